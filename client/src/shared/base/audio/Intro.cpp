@@ -1,0 +1,5 @@
+#include "audio/Intro.h"
+
+bool g_introPlaying = false;
+
+void PlayIntro() {}

@@ -1,0 +1,3 @@
+#include "comm/HtmlDocument.h"
+
+void HTMLDocument::FreeVisitedLinks() {}

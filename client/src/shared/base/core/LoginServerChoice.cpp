@@ -1,0 +1,8 @@
+// Login-server lists, the speech queue, word and ignore lists and character data.
+#include "core/CApp.h"
+
+void CApp::LoadCharData() {}
+void CApp::LoadLists() {}
+void CApp::DrainSpeechQueue() {}
+void CApp::ToggleWarMode(int) {}
+void CApp::RedrawInputLine() {}

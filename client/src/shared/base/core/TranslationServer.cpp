@@ -1,0 +1,3 @@
+#include "core/TranslationServer.h"
+
+void LanguageTranslationServer::update() {}

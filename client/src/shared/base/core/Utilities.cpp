@@ -1,0 +1,98 @@
+#include "core/Utilities.h"
+
+#include "core/QXReport.h"
+#include "core/WinApp.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "render/DirtyRect.h"
+#include "render/Surfaces.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+void ShowMessageBox(const char* text, const char* caption, bool end, std::uint32_t icon) {
+    platform::MessageBox(text, caption, platform::MB_OK | icon);
+    if (end) std::exit(1);
+}
+
+namespace {
+
+constexpr const char* kBrowser = "xdg-open";
+
+bool browserKnown() {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((dir + "/" + kBrowser).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
+    if (!address || !*address) return -1;
+    // An address that looks like an option would be read as one by the browser.
+    if (address[0] == '-') {
+        QXReport::warning("LaunchHtmlHandler: refusing address '%s'.\n", address);
+        return -1;
+    }
+    if (!browserKnown()) return 0;
+    return platform::RunProgram({kBrowser, address}, workingDirectory ? workingDirectory : "");
+}
+
+bool OpenURL(const char* address) {
+    const long started = LaunchHtmlHandler(address, "");
+    if (started > 0) return true;
+    CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, 0, 0, 0);
+    return false;
+}
+
+void ResetCursorForType(int id) {
+    const bool item = (id >= 1 && id <= 8) || (id >= 31 && id <= 38);
+    MouseManager::SetCursor(item ? 0 : 17);
+}
+
+void LeaveFullScreen() {
+    if (!IsFullScreenActive()) return;
+    CWinApp::PostToggleFullScreen();
+    g_gameAreaX = g_gameAreaY = 0;
+    DirtyRect_All();
+}
+
+void SetFullScreen(bool on) {
+    if (on == IsFullScreenActive()) return;
+    CWinApp::PostToggleFullScreen();
+    g_gameAreaX = g_gameAreaY = 0;
+    DirtyRect_All();
+}
+
+bool IsGodClient() { return false; }
+
+void IntRing::Reset() { position_ = count_ = 0; }
+
+int IntRing::Current() const { return count_ > 0 ? items_[static_cast<std::size_t>(position_)] : 0; }
+
+int IntRing::Next() {
+    if (count_ == 0) return 0;
+    if (++position_ >= count_) position_ = 0;
+    return items_[static_cast<std::size_t>(position_)];
+}
+
+void IntRing::Push(int value) {
+    if (count_ >= static_cast<int>(items_.size())) {
+        QXReport::warning("IntRing::Push: ring full, dropping %d.\n", value);
+        return;
+    }
+    items_[static_cast<std::size_t>(count_++)] = value;
+}

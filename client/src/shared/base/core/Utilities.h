@@ -1,0 +1,36 @@
+#pragma once
+// Small services: the message box, web pages, cursor reset, leaving full screen, an integer ring.
+#include "platform/messages.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one message box for conditions the user must see; with end set the process ends with code 1.
+void ShowMessageBox(const char* text, const char* caption, bool end, std::uint32_t icon = platform::MB_OK);
+
+// Starts the user's web browser with the address; the process id, -1 on a failed start, 0 when no
+// browser is known.
+long LaunchHtmlHandler(const char* address, const char* workingDirectory);
+bool OpenURL(const char* address);
+
+void ResetCursorForType(int id);
+void LeaveFullScreen();
+void SetFullScreen(bool on);
+bool IsGodClient();
+
+// A small cyclic array of integers.
+class IntRing {
+public:
+    explicit IntRing(int capacity) : items_(capacity > 0 ? static_cast<std::size_t>(capacity) : 0) {}
+    void Reset();
+    int Current() const;
+    int Next();
+    void Push(int value);
+    int Count() const { return count_; }
+
+private:
+    std::vector<int> items_;
+    int position_ = 0;
+    int count_ = 0;
+};

@@ -1,0 +1,8 @@
+#pragma once
+// The program's entry: the start-up order, the main loop and the quit.
+#include <cstdint>
+
+int WinMain(std::uintptr_t instance, std::uintptr_t previousInstance, const char* commandLine, int showCommand);
+
+// One pass of the 50 ms pacing: runs the tick when due. Exposed for the tests of the pacing rule.
+void PaceFrameTick(std::uint32_t now, std::uint32_t* base);

@@ -1,0 +1,8 @@
+#include "gumps/Macros.h"
+
+#include "core/CApp.h"
+
+void CApp::LoadMacros() {}
+void CApp::UpdateMacros() {}
+void CApp::StartMacro(int) {}
+int FindMacro(int, bool, bool, bool) { return -1; }

@@ -1,0 +1,3 @@
+#include "gumps/MapGump.h"
+
+void CMapGump::UpdatePathWalk() {}

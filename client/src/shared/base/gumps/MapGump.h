@@ -1,0 +1,7 @@
+#pragma once
+// The game view.
+
+class CMapGump {
+public:
+    static void UpdatePathWalk();
+};

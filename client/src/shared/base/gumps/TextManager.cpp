@@ -1,0 +1,7 @@
+#include "gumps/TextManager.h"
+
+#include "core/QXReport.h"
+
+void TextManager::startup() { QXReport::message("TextManager::startup: begin.\n"); }
+void TextManager::shutdown() { QXReport::message("TextManager::shutdown: begin.\n"); }
+void TextManager::CloseJournalLog() {}

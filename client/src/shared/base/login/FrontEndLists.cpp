@@ -1,0 +1,3 @@
+#include "login/FrontEndLists.h"
+
+void FreeFrontEndLists() {}

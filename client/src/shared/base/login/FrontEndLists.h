@@ -1,0 +1,4 @@
+#pragma once
+// The login screens' shard list and character list.
+
+void FreeFrontEndLists();

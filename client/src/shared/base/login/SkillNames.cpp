@@ -1,0 +1,3 @@
+#include "login/SkillNames.h"
+
+void LoadSkillNames() {}

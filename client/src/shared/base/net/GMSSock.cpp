@@ -1,0 +1,5 @@
+#include "net/GMSSock.h"
+
+CGMSSock* g_pGMSSock = nullptr;
+
+void CGMSSock::SelectPoll() {}

@@ -1,0 +1,5 @@
+#include "net/PacketManager.h"
+
+#include "core/QXReport.h"
+
+void PacketManager::startup() { QXReport::message("PacketManager::startup: begin.\n"); }

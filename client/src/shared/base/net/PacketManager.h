@@ -1,0 +1,7 @@
+#pragma once
+// The packet-length table and the packet writer and reader.
+
+class PacketManager {
+public:
+    static void startup();
+};

@@ -1,0 +1,3 @@
+#include "net/TargetHandlers.h"
+
+void SendTargetCancel() {}

@@ -1,0 +1,4 @@
+#pragma once
+// Target requests from the server and their answers.
+
+void SendTargetCancel();

@@ -1,0 +1,8 @@
+#include "render/AnimatedArt.h"
+
+#include "core/QXReport.h"
+
+MultiPreview* g_pMultiPreview = nullptr;
+
+void animCrap::Load() { QXReport::message("animCrap::Load: begin.\n"); }
+void ResetSeasonRemap() {}

@@ -1,0 +1,7 @@
+#pragma once
+// The hue table.
+
+class HueManager {
+public:
+    static void startup();
+};

@@ -1,0 +1,7 @@
+#include "render/Lighting.h"
+
+#include "core/QXReport.h"
+
+void thelightthingie::startup() { QXReport::message("thelightthingie::startup: begin.\n"); }
+void thelightthingie::shutdown() { QXReport::message("thelightthingie::shutdown: begin.\n"); }
+void ResetLightLevels() {}

@@ -1,0 +1,6 @@
+#pragma once
+
+class SkipDrawHandler {
+public:
+    static void startup();
+};

@@ -1,0 +1,11 @@
+#pragma once
+// Every world object: creation from server records, finding by serial, movement and deletion.
+
+class CObjectManager {
+public:
+    static void startup();
+    static void shutdown();
+    static void AgeSavedTexts();
+    static void UpdateMovement();
+    static void DeleteAll();
+};

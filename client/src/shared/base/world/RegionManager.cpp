@@ -1,0 +1,5 @@
+#include "world/RegionManager.h"
+
+#include "core/QXReport.h"
+
+void RegionManager::startup() { QXReport::message("RegionManager::startup: begin.\n"); }

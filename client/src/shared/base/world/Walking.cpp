@@ -1,0 +1,5 @@
+#include "world/Walking.h"
+
+void UpdateWalk() {}
+void WalkInDirection(int, bool) {}
+void ResetWalkState() {}

@@ -1,0 +1,9 @@
+#pragma once
+// Rain, snow and storms over the game view.
+
+class WeatherManager {
+public:
+    static void startup();
+    static void shutdown();
+    static void Update();
+};

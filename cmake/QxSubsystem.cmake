@@ -1,0 +1,10 @@
+# One static library per source folder; every .cpp below the folder belongs to it.
+function(qx_subsystem target dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+  else()
+    add_library(${target} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  target_link_libraries(${target} PUBLIC qx_common qx_platform OpenSSL::Crypto)
+endfunction()

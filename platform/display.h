@@ -1,0 +1,37 @@
+#pragma once
+// The window's 16-bit image and the full-screen display, in the shape the presenting code expects
+// of a device-context blit and of a lockable primary surface.
+#include <cstdint>
+
+namespace platform {
+
+enum class PixelFormat { RGB555, RGB565 };
+
+int GetDesktopBitsPerPixel();
+
+// Copies a rectangle of 16-bit pixels into the window's image (any thread).
+// srcPitch is in pixels; pixels are in the given format.
+void BlitToWindow(int dstX, int dstY, int width, int height, const std::uint16_t* src, int srcPitch, int srcX,
+                  int srcY, PixelFormat format);
+// Shows the window's image. From another thread the main thread shows it at its next pump.
+void PresentWindow();
+
+// Exclusive full screen at the given mode; false when the mode is refused.
+bool EnterFullScreen(int width, int height, int bitsPerPixel);
+void LeaveFullScreen();
+bool IsFullScreen();
+// True when the full-screen surface can flip between two buffers.
+bool FullScreenSupportsFlip();
+
+struct LockedSurface {
+    std::uint16_t* pixels = nullptr;
+    int pitchBytes = 0;
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGB565;
+};
+// Locks the full-screen drawing surface; false when not in full screen or the surface was lost.
+bool LockFullScreenSurface(LockedSurface* out);
+void UnlockFullScreenSurface();
+void FlipFullScreen();
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// Controls of the headless backend: scripted input, captured frames and a configurable display.
+#include "platform/display.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+struct Frame {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGB555;
+    std::vector<std::uint16_t> pixels;
+    std::uint16_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+struct RecordedMessageBox {
+    std::string text, caption;
+    std::uint32_t flags;
+};
+
+// Input: each becomes a queued window message for the main window.
+void PushKeyDown(int virtualKey, bool autoRepeat = false);
+void PushKeyUp(int virtualKey);
+void PushSysKeyDown(int virtualKey);
+void PushChar(char16_t unit);
+void PushText(const std::u16string& text);
+void PushMouseMove(int x, int y);
+void PushLButton(bool down, int x, int y);
+void PushRButton(bool down, int x, int y);
+void PushSize(int clientWidth, int clientHeight);
+void PushMinimize();
+void PushActivate(bool active);
+void PushClose();
+void SetCursorPos(int x, int y);
+void SetFocus(bool focused);
+
+// Display.
+void SetScreenSize(int width, int height);
+void SetDesktopBitsPerPixel(int bpp);
+void SetDisplayFormat(PixelFormat format);
+void SetFullScreenModes(const std::vector<std::pair<int, int>>& modes);
+void SetFlipSupported(bool supported);
+void LoseSurfaceOnce();
+void SetClipboard(const std::string& text);
+
+// Output.
+const std::vector<Frame>& Frames();
+Frame CurrentWindowImage();
+void ClearFrames();
+int FlipCount();
+bool WriteFramePng(const Frame& frame, const std::string& path);
+const std::vector<RecordedMessageBox>& MessageBoxes();
+const std::vector<std::vector<std::string>>& StartedPrograms();
+
+// Runs every live timer's callback once on the calling thread.
+void FireTimers();
+
+} // namespace platform::headless

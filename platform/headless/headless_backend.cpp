@@ -1,0 +1,255 @@
+// The headless backend: no display; input comes from tests or a script file, frames are kept.
+#include "platform/headless.h"
+
+#include "platform/clock.h"
+#include "platform/internal.h"
+#include "platform/messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace platform::headless {
+namespace {
+
+struct ScriptEvent {
+    std::uint32_t atMs;
+    std::string verb;
+    std::vector<std::string> args;
+};
+
+struct HeadlessState {
+    int screenW = 1024, screenH = 768;
+    int bpp = 16;
+    PixelFormat format = PixelFormat::RGB555;
+    std::vector<std::pair<int, int>> modes{{640, 480}, {800, 600}, {1024, 768}};
+    bool flip = true;
+    bool loseOnce = false;
+    bool focused = true;
+    int cursorX = 0, cursorY = 0;
+    std::string clipboard;
+    std::vector<Frame> frames;
+    int flips = 0;
+    std::vector<RecordedMessageBox> boxes;
+    std::vector<std::vector<std::string>> programs;
+    std::vector<ScriptEvent> script;
+    std::size_t scriptPos = 0;
+    std::uint32_t scriptStart = 0;
+    bool scriptLoaded = false;
+};
+
+HeadlessState& hs() {
+    static HeadlessState s;
+    return s;
+}
+
+constexpr std::size_t kMaxFrames = 64;
+
+std::uint32_t keyLParam(bool repeat, bool up) {
+    std::uint32_t l = 1;
+    if (repeat || up) l |= KF_PREVIOUS_DOWN;
+    if (up) l |= KF_TRANSITION_UP;
+    if (detail::keyDown(VK_MENU)) l |= KF_ALTDOWN;
+    return l;
+}
+
+void loadScript() {
+    auto& s = hs();
+    s.scriptLoaded = true;
+    const char* path = std::getenv("QX_HEADLESS_SCRIPT");
+    if (!path) return;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        ScriptEvent e{};
+        if (!(ls >> e.atMs >> e.verb)) continue;
+        std::string a;
+        while (ls >> a) e.args.push_back(a);
+        s.script.push_back(std::move(e));
+    }
+    s.scriptStart = GetTickCount();
+}
+
+int argInt(const ScriptEvent& e, std::size_t i) { return i < e.args.size() ? std::atoi(e.args[i].c_str()) : 0; }
+
+void runScriptEvent(const ScriptEvent& e) {
+    if (e.verb == "close") PushClose();
+    else if (e.verb == "key") { PushKeyDown(argInt(e, 0)); PushKeyUp(argInt(e, 0)); }
+    else if (e.verb == "keydown") PushKeyDown(argInt(e, 0));
+    else if (e.verb == "keyup") PushKeyUp(argInt(e, 0));
+    else if (e.verb == "text") { for (auto& a : e.args) for (char c : a) PushChar(static_cast<unsigned char>(c)); }
+    else if (e.verb == "move") PushMouseMove(argInt(e, 0), argInt(e, 1));
+    else if (e.verb == "click") {
+        PushMouseMove(argInt(e, 0), argInt(e, 1));
+        PushLButton(true, argInt(e, 0), argInt(e, 1));
+        PushLButton(false, argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "size") PushSize(argInt(e, 0), argInt(e, 1));
+    else if (e.verb == "shot" && !e.args.empty()) WriteFramePng(CurrentWindowImage(), e.args[0]);
+}
+
+void stepScript() {
+    auto& s = hs();
+    if (!s.scriptLoaded) loadScript();
+    const std::uint32_t elapsed = GetTickCount() - s.scriptStart;
+    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= elapsed) runScriptEvent(s.script[s.scriptPos++]);
+}
+
+class HeadlessBackend final : public detail::Backend {
+public:
+    void createWindow(const char*, int, int) override {}
+    void destroyWindow() override {}
+    void setTitle(const char*) override {}
+    void show(bool) override {}
+    void resizeWindow(int, int) override {}
+    void setBorderless(bool) override {}
+    void pump() override { stepScript(); }
+    void present(const detail::WindowImage& image) override {
+        auto& s = hs();
+        if (s.frames.size() >= kMaxFrames) s.frames.erase(s.frames.begin());
+        s.frames.push_back(Frame{image.width, image.height, image.format, image.pixels});
+    }
+    bool cursorPos(int* x, int* y) override {
+        if (x) *x = hs().cursorX;
+        if (y) *y = hs().cursorY;
+        return true;
+    }
+    void showCursor(bool) override {}
+    void screenSize(int* w, int* h) override {
+        *w = hs().screenW;
+        *h = hs().screenH;
+    }
+    int desktopBpp() override { return hs().bpp; }
+    PixelFormat displayFormat() override { return hs().format; }
+    bool enterFullScreen(int w, int h) override {
+        for (auto& [mw, mh] : hs().modes)
+            if (mw == w && mh == h) return true;
+        return false;
+    }
+    void leaveFullScreen() override {}
+    bool flipSupported() override { return hs().flip; }
+    bool takeSurfaceLost() override {
+        bool lost = hs().loseOnce;
+        hs().loseOnce = false;
+        return lost;
+    }
+    void flip() override { ++hs().flips; }
+    void messageBox(const char* text, const char* caption, std::uint32_t flags) override {
+        hs().boxes.push_back(RecordedMessageBox{text ? text : "", caption ? caption : "", flags});
+        std::fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "", text ? text : "");
+    }
+    std::string clipboard() override { return hs().clipboard; }
+    void setClipboard(const std::string& text) override { hs().clipboard = text; }
+    bool hasFocus() override { return hs().focused; }
+    void captureMouse(bool) override {}
+    long runProgram(const std::vector<std::string>& argv, const std::string&) override {
+        hs().programs.push_back(argv);
+        return 4242;
+    }
+};
+
+} // namespace
+
+void PushKeyDown(int vk, bool autoRepeat) {
+    detail::setKeyDown(vk, true);
+    const bool alt = detail::keyDown(VK_MENU);
+    detail::postInput(alt || vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
+                      keyLParam(autoRepeat, false));
+}
+
+void PushKeyUp(int vk) {
+    detail::postInput(detail::keyDown(VK_MENU) && vk != VK_MENU ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk),
+                      keyLParam(false, true));
+    detail::setKeyDown(vk, false);
+}
+
+void PushSysKeyDown(int vk) {
+    detail::setKeyDown(vk, true);
+    detail::postInput(WM_SYSKEYDOWN, static_cast<WPARAM>(vk), keyLParam(false, false) | KF_ALTDOWN);
+}
+
+void PushChar(char16_t unit) { detail::postChar(unit); }
+void PushText(const std::u16string& text) {
+    for (char16_t c : text) detail::postChar(c);
+}
+
+void PushMouseMove(int x, int y) {
+    SetCursorPos(x, y);
+    detail::postInput(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+}
+
+void PushLButton(bool down, int x, int y) {
+    SetCursorPos(x, y);
+    detail::setKeyDown(VK_LBUTTON, down);
+    detail::postInput(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, MakeLParam(x, y));
+}
+
+void PushRButton(bool down, int x, int y) {
+    SetCursorPos(x, y);
+    detail::setKeyDown(VK_RBUTTON, down);
+    detail::postInput(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, MakeLParam(x, y));
+}
+
+void PushSize(int w, int h) {
+    detail::noteClientSize(w, h);
+    detail::postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
+}
+
+void PushMinimize() {
+    detail::noteClientSize(0, 0);
+    detail::postInput(WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void PushActivate(bool active) {
+    hs().focused = active;
+    detail::postInput(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+void PushClose() { detail::postInput(WM_CLOSE, 0, 0); }
+
+void SetCursorPos(int x, int y) {
+    hs().cursorX = x;
+    hs().cursorY = y;
+}
+
+void SetFocus(bool focused) { hs().focused = focused; }
+void SetScreenSize(int w, int h) {
+    hs().screenW = w;
+    hs().screenH = h;
+}
+void SetDesktopBitsPerPixel(int bpp) { hs().bpp = bpp; }
+void SetDisplayFormat(PixelFormat format) {
+    hs().format = format;
+    auto& image = detail::windowImage();
+    std::lock_guard lock(image.mutex);
+    image.format = format;
+}
+void SetFullScreenModes(const std::vector<std::pair<int, int>>& modes) { hs().modes = modes; }
+void SetFlipSupported(bool supported) { hs().flip = supported; }
+void LoseSurfaceOnce() { hs().loseOnce = true; }
+void SetClipboard(const std::string& text) { hs().clipboard = text; }
+
+const std::vector<Frame>& Frames() { return hs().frames; }
+
+Frame CurrentWindowImage() {
+    auto& image = detail::windowImage();
+    std::lock_guard lock(image.mutex);
+    return Frame{image.width, image.height, image.format, image.pixels};
+}
+
+void ClearFrames() { hs().frames.clear(); }
+int FlipCount() { return hs().flips; }
+const std::vector<RecordedMessageBox>& MessageBoxes() { return hs().boxes; }
+const std::vector<std::vector<std::string>>& StartedPrograms() { return hs().programs; }
+
+} // namespace platform::headless
+
+namespace platform::detail {
+
+std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<headless::HeadlessBackend>(); }
+
+void resetHeadless() { headless::hs() = headless::HeadlessState{}; }
+
+} // namespace platform::detail

@@ -1,0 +1,76 @@
+#pragma once
+// Shared state of the platform layer and the interface its backends implement. Not for subsystems.
+#include "platform/display.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::detail {
+
+// The window's 16-bit image, in the display's format.
+struct WindowImage {
+    std::mutex mutex;
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGB555;
+    std::vector<std::uint16_t> pixels;
+    bool pendingPresent = false;
+    void resize(int w, int h);
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void createWindow(const char* title, int width, int height) = 0;
+    virtual void destroyWindow() = 0;
+    virtual void setTitle(const char* title) = 0;
+    virtual void show(bool visible) = 0;
+    virtual void resizeWindow(int width, int height) = 0;
+    virtual void setBorderless(bool borderless) = 0;
+    // Turns pending system events into queued messages.
+    virtual void pump() = 0;
+    // Shows the window image; called on the main thread with the image locked.
+    virtual void present(const WindowImage& image) = 0;
+    virtual bool cursorPos(int* x, int* y) = 0;
+    virtual void showCursor(bool show) = 0;
+    virtual void screenSize(int* w, int* h) = 0;
+    virtual int desktopBpp() = 0;
+    virtual PixelFormat displayFormat() = 0;
+    virtual bool enterFullScreen(int w, int h) = 0;
+    virtual void leaveFullScreen() = 0;
+    virtual bool flipSupported() = 0;
+    virtual bool takeSurfaceLost() = 0;
+    virtual void flip() = 0;
+    virtual void messageBox(const char* text, const char* caption, std::uint32_t flags) = 0;
+    virtual std::string clipboard() = 0;
+    virtual void setClipboard(const std::string& text) = 0;
+    virtual bool hasFocus() = 0;
+    virtual void captureMouse(bool on) = 0;
+    virtual long runProgram(const std::vector<std::string>& argv, const std::string& cwd) = 0;
+};
+
+Backend& backend();
+WindowImage& windowImage();
+bool onMainThread();
+void noteMainThread();
+
+// Queue helpers for backends.
+void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam);
+void postChar(char16_t unit);
+void setKeyDown(int vk, bool down);
+bool keyDown(int vk);
+// Window size as the backend changed it (sends nothing; the backend posts WM_SIZE).
+void noteClientSize(int w, int h);
+
+std::unique_ptr<Backend> makeSdlBackend();
+std::unique_ptr<Backend> makeHeadlessBackend();
+void resetWindowState();
+void resetTimers();
+void resetDisplayState();
+void resetHeadless();
+
+} // namespace platform::detail

@@ -1,0 +1,291 @@
+// The SDL2 backend: a real window, keyboard and mouse input, and presenting the window image.
+#include "platform/internal.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform::detail {
+namespace {
+
+int vkFromKeycode(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + (k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (k - SDLK_KP_1);
+    switch (k) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "SDL video start failed: %s\n", SDL_GetError());
+            return;
+        }
+        videoUp_ = true;
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            screenW_ = mode.w;
+            screenH_ = mode.h;
+            bpp_ = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+        }
+    }
+
+    ~SdlBackend() override {
+        destroyWindow();
+        if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void createWindow(const char* title, int w, int h) override {
+        if (!videoUp_ || window_) return;
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            std::fprintf(stderr, "SDL window failed: %s\n", SDL_GetError());
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_StartTextInput();
+    }
+
+    void destroyWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+    void setTitle(const char* title) override {
+        if (window_) SDL_SetWindowTitle(window_, Cp1252ToUtf8(title).c_str());
+    }
+    void show(bool visible) override {
+        if (!window_) return;
+        if (visible) SDL_ShowWindow(window_);
+        else SDL_HideWindow(window_);
+    }
+    void resizeWindow(int w, int h) override {
+        if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
+    }
+    void setBorderless(bool borderless) override {
+        if (window_) SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
+    }
+
+    void pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+    void present(const WindowImage& image) override {
+        if (!renderer_ || image.width <= 0 || image.height <= 0) return;
+        const Uint32 fmt = image.format == PixelFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        if (!texture_ || texW_ != image.width || texH_ != image.height || texFmt_ != fmt) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, fmt, SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+            texW_ = image.width;
+            texH_ = image.height;
+            texFmt_ = fmt;
+            SDL_RenderSetLogicalSize(renderer_, image.width, image.height);
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, image.pixels.data(), image.width * 2);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool cursorPos(int* x, int* y) override {
+        if (x) *x = mouseX_.load();
+        if (y) *y = mouseY_.load();
+        return window_ != nullptr;
+    }
+    void showCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+    void screenSize(int* w, int* h) override {
+        *w = screenW_;
+        *h = screenH_;
+    }
+    int desktopBpp() override { return bpp_; }
+    PixelFormat displayFormat() override { return PixelFormat::RGB565; }
+
+    bool enterFullScreen(int w, int h) override {
+        if (!window_) return false;
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        fullScreen_ = true;
+        if (renderer_) SDL_RenderSetLogicalSize(renderer_, w, h);
+        return true;
+    }
+    void leaveFullScreen() override {
+        if (window_) SDL_SetWindowFullscreen(window_, 0);
+        fullScreen_ = false;
+    }
+    bool flipSupported() override { return true; }
+    bool takeSurfaceLost() override { return false; }
+    void flip() override {}
+
+    void messageBox(const char* text, const char* caption, std::uint32_t flags) override {
+        Uint32 kind = (flags & 0x70) == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+                      : (flags & 0x70) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                                        : SDL_MESSAGEBOX_INFORMATION;
+        std::fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "", text ? text : "");
+        SDL_ShowSimpleMessageBox(kind, Cp1252ToUtf8(caption ? caption : "").c_str(),
+                                 Cp1252ToUtf8(text ? text : "").c_str(), window_);
+    }
+
+    std::string clipboard() override {
+        char* t = SDL_GetClipboardText();
+        std::string out = t ? Utf8ToCp1252(t) : std::string();
+        SDL_free(t);
+        return out;
+    }
+    void setClipboard(const std::string& text) override { SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()); }
+    bool hasFocus() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS); }
+    void captureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+    long runProgram(const std::vector<std::string>& argv, const std::string& cwd) override {
+        return SpawnProgram(argv, cwd);
+    }
+
+private:
+    void noteMouse(int x, int y) {
+        mouseX_ = x;
+        mouseY_ = y;
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT: postInput(WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT: handleWindow(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: handleKey(e.key); break;
+        case SDL_TEXTINPUT:
+            for (char16_t u : Utf8ToUtf16(e.text.text)) postChar(u);
+            break;
+        case SDL_MOUSEMOTION:
+            noteMouse(e.motion.x, e.motion.y);
+            postInput(WM_MOUSEMOVE, 0, MakeLParam(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            noteMouse(e.button.x, e.button.y);
+            std::uint32_t m;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                m = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                setKeyDown(VK_LBUTTON, down);
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                m = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                setKeyDown(VK_RBUTTON, down);
+            } else {
+                break;
+            }
+            postInput(m, 0, MakeLParam(e.button.x, e.button.y));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void handleWindow(const SDL_WindowEvent& w) {
+        switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: postInput(WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (fullScreen_) break;
+            noteClientSize(w.data1, w.data2);
+            postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(w.data1, w.data2));
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            noteClientSize(0, 0);
+            postInput(WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED: {
+            int cw = 0, ch = 0;
+            SDL_GetWindowSize(window_, &cw, &ch);
+            noteClientSize(cw, ch);
+            postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(cw, ch));
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED: postInput(WM_ACTIVATE, WA_ACTIVE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: postInput(WM_ACTIVATE, WA_INACTIVE, 0); break;
+        default: break;
+        }
+    }
+
+    void handleKey(const SDL_KeyboardEvent& k) {
+        const int vk = vkFromKeycode(k.keysym.sym);
+        if (vk == 0) return;
+        const bool down = k.type == SDL_KEYDOWN;
+        const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+        setKeyDown(vk, down);
+        std::uint32_t l = 1;
+        if (!down || k.repeat) l |= KF_PREVIOUS_DOWN;
+        if (!down) l |= KF_TRANSITION_UP;
+        if (alt) l |= KF_ALTDOWN;
+        const bool sys = alt || vk == VK_MENU;
+        postInput(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
+                  static_cast<WPARAM>(vk), static_cast<LPARAM>(l));
+    }
+
+    bool videoUp_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    Uint32 texFmt_ = 0;
+    int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
+    bool fullScreen_ = false;
+    std::atomic<int> mouseX_{0}, mouseY_{0};
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+} // namespace platform::detail

@@ -1,0 +1,358 @@
+#include "platform/window.h"
+
+#include "platform/backend.h"
+#include "platform/internal.h"
+#include "platform/markers.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+struct WindowClass {
+    WndProc proc = nullptr;
+    bool unicode = false;
+};
+
+struct WindowState {
+    std::map<std::string, WindowClass> classes;
+    WindowHandle main = 0;
+    WndProc proc = nullptr;
+    std::string className;
+    std::string title;
+    std::uint32_t style = 0;
+    int clientW = 0, clientH = 0;
+    int x = 0, y = 0;
+    bool visible = false;
+    bool minimized = false;
+    bool captured = false;
+    bool systemCursorShown = true;
+    std::unique_ptr<NamedMarker> classMarker;
+    std::mutex queueMutex;
+    std::deque<Msg> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::mutex keyMutex;
+    bool keys[256] = {};
+};
+
+WindowState& state() {
+    static WindowState s;
+    return s;
+}
+
+std::thread::id& mainThreadId() {
+    static std::thread::id id = std::this_thread::get_id();
+    return id;
+}
+
+std::string classMarkerName(const char* className) { return std::string("window-class-") + className; }
+
+bool inFilter(std::uint32_t m, std::uint32_t lo, std::uint32_t hi) {
+    return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
+}
+
+} // namespace
+
+namespace detail {
+
+bool onMainThread() { return std::this_thread::get_id() == mainThreadId(); }
+void noteMainThread() { mainThreadId() = std::this_thread::get_id(); }
+
+void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    s.queue.push_back(Msg{s.main, message, wParam, lParam});
+}
+
+void postChar(char16_t unit) { postInput(WM_CHAR, unit, 1); }
+
+void setKeyDown(int vk, bool down) {
+    auto& s = state();
+    std::lock_guard lock(s.keyMutex);
+    if (vk >= 0 && vk < 256) s.keys[vk] = down;
+}
+
+bool keyDown(int vk) {
+    auto& s = state();
+    std::lock_guard lock(s.keyMutex);
+    return vk >= 0 && vk < 256 && s.keys[vk];
+}
+
+void noteClientSize(int w, int h) {
+    auto& s = state();
+    s.minimized = (w == 0 && h == 0);
+    if (!s.minimized) {
+        s.clientW = w;
+        s.clientH = h;
+        if (!IsFullScreen()) windowImage().resize(w, h);
+    }
+}
+
+void resetWindowState() {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.queueMutex);
+        s.queue.clear();
+    }
+    s.classes.clear();
+    s.main = 0;
+    s.proc = nullptr;
+    s.className.clear();
+    s.title.clear();
+    s.style = 0;
+    s.clientW = s.clientH = 0;
+    s.visible = s.minimized = s.captured = false;
+    s.systemCursorShown = true;
+    s.classMarker.reset();
+    s.quitPosted = false;
+    s.quitCode = 0;
+    std::lock_guard lock(s.keyMutex);
+    std::memset(s.keys, 0, sizeof s.keys);
+}
+
+} // namespace detail
+
+bool RegisterWindowClass(const char* className, WndProc proc, bool unicode) {
+    if (!className || !proc) return false;
+    state().classes[className] = WindowClass{proc, unicode};
+    return true;
+}
+
+WindowHandle CreateMainWindow(const char* className, const char* title, int clientWidth, int clientHeight,
+                              std::uint32_t style) {
+    auto& s = state();
+    auto it = s.classes.find(className ? className : "");
+    if (it == s.classes.end() || s.main != 0) return 0;
+    detail::noteMainThread();
+    bool held = false;
+    s.classMarker = NamedMarker::Create(classMarkerName(className), &held);
+    s.main = 1;
+    s.proc = it->second.proc;
+    s.className = className;
+    s.title = title ? title : "";
+    s.style = style;
+    s.clientW = clientWidth;
+    s.clientH = clientHeight;
+    detail::windowImage().resize(clientWidth, clientHeight);
+    detail::backend().createWindow(s.title.c_str(), clientWidth, clientHeight);
+    SendMessage(s.main, WM_CREATE, 0, 0);
+    SendMessage(s.main, WM_SIZE, SIZE_RESTORED, MakeLParam(clientWidth, clientHeight));
+    return s.main;
+}
+
+void DestroyWindow(WindowHandle hwnd) {
+    auto& s = state();
+    if (hwnd == 0 || hwnd != s.main) return;
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    detail::backend().destroyWindow();
+    s.classMarker.reset();
+    s.main = 0;
+    s.visible = false;
+}
+
+WindowHandle GetMainWindow() { return state().main; }
+
+bool FindWindowByClass(const char* className) {
+    if (!className) return false;
+    auto& s = state();
+    if (s.main != 0 && s.className == className) return true;
+    return NamedMarker::Exists(classMarkerName(className));
+}
+
+void SetWindowTitle(WindowHandle hwnd, const char* title) {
+    auto& s = state();
+    if (hwnd != s.main || hwnd == 0) return;
+    s.title = title ? title : "";
+    detail::backend().setTitle(s.title.c_str());
+}
+
+const char* GetWindowTitle(WindowHandle hwnd) { return hwnd == state().main ? state().title.c_str() : ""; }
+
+void ShowWindow(WindowHandle hwnd, int command) {
+    auto& s = state();
+    if (hwnd != s.main || hwnd == 0) return;
+    s.visible = command != SW_HIDE;
+    detail::backend().show(s.visible);
+}
+
+bool IsWindowVisible(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && state().visible; }
+bool IsWindowMinimized(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && state().minimized; }
+
+void SetWindowStyle(WindowHandle hwnd, std::uint32_t style) {
+    auto& s = state();
+    if (hwnd != s.main || hwnd == 0) return;
+    s.style = style;
+    detail::backend().setBorderless((style & WS_POPUP) != 0);
+}
+
+std::uint32_t GetWindowStyle(WindowHandle hwnd) { return hwnd == state().main ? state().style : 0; }
+
+bool SetWindowPos(WindowHandle hwnd, int x, int y, int cx, int cy, std::uint32_t flags) {
+    auto& s = state();
+    if (hwnd != s.main || hwnd == 0) return false;
+    WindowPos pos{hwnd, x, y, cx, cy, flags};
+    SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!(pos.flags & SWP_NOMOVE)) {
+        s.x = pos.x;
+        s.y = pos.y;
+    }
+    if (!(pos.flags & SWP_NOSIZE)) {
+        int w = pos.cx - 2 * GetSystemMetrics(SM_CXFRAME);
+        int h = pos.cy - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYFRAME);
+        if (w < 0) w = 0;
+        if (h < 0) h = 0;
+        if (w != s.clientW || h != s.clientH) {
+            detail::backend().resizeWindow(w, h);
+            detail::noteClientSize(w, h);
+            SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
+        }
+    }
+    return true;
+}
+
+void GetWindowRect(WindowHandle, int* left, int* top, int* right, int* bottom) {
+    auto& s = state();
+    int w = s.clientW + 2 * GetSystemMetrics(SM_CXFRAME);
+    int h = s.clientH + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+    if (left) *left = s.x;
+    if (top) *top = s.y;
+    if (right) *right = s.x + w;
+    if (bottom) *bottom = s.y + h;
+}
+
+void GetClientSize(WindowHandle, int* width, int* height) {
+    if (width) *width = state().clientW;
+    if (height) *height = state().clientH;
+}
+
+void InvalidateWindow(WindowHandle) {}
+
+int GetSystemMetrics(int index) {
+    int w = 0, h = 0;
+    switch (index) {
+    case SM_CXSCREEN: detail::backend().screenSize(&w, &h); return w;
+    case SM_CYSCREEN: detail::backend().screenSize(&w, &h); return h;
+    default: return 0; // the client area is the whole window here
+    }
+}
+
+bool GetCursorClientPos(int* x, int* y) { return detail::backend().cursorPos(x, y); }
+
+void ShowSystemCursor(bool show) {
+    state().systemCursorShown = show;
+    detail::backend().showCursor(show);
+}
+
+bool IsSystemCursorShown() { return state().systemCursorShown; }
+
+void SetCapture(WindowHandle hwnd) {
+    state().captured = hwnd != 0;
+    detail::backend().captureMouse(hwnd != 0);
+}
+
+void ReleaseCapture() {
+    state().captured = false;
+    detail::backend().captureMouse(false);
+}
+
+WindowHandle GetCapture() { return state().captured ? state().main : 0; }
+
+void SetFocus(WindowHandle) {}
+
+bool HasFocus(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && detail::backend().hasFocus(); }
+
+std::int16_t GetKeyState(int virtualKey) {
+    return detail::keyDown(virtualKey) ? static_cast<std::int16_t>(0x8000) : 0;
+}
+
+std::uint32_t GetDoubleClickTime() { return 500; }
+
+bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin, std::uint32_t filterMax) {
+    auto& s = state();
+    if (detail::onMainThread()) {
+        detail::backend().pump();
+        auto& image = detail::windowImage();
+        std::lock_guard lock(image.mutex);
+        if (image.pendingPresent) {
+            image.pendingPresent = false;
+            detail::backend().present(image);
+        }
+    }
+    std::lock_guard lock(s.queueMutex);
+    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+        if (!inFilter(it->message, filterMin, filterMax)) continue;
+        if (msg) *msg = *it;
+        if (remove) s.queue.erase(it);
+        return true;
+    }
+    if (s.quitPosted && inFilter(WM_QUIT, filterMin, filterMax)) {
+        if (msg) *msg = Msg{0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0};
+        if (remove) s.quitPosted = false;
+        return true;
+    }
+    return false;
+}
+
+void PostMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    s.queue.push_back(Msg{hwnd, message, wParam, lParam});
+}
+
+void PostQuitMessage(int exitCode) {
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    s.quitPosted = true;
+    s.quitCode = exitCode;
+}
+
+LRESULT SendMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    auto& s = state();
+    if (hwnd == 0 || hwnd != s.main || !s.proc) return 0;
+    return s.proc(hwnd, message, wParam, lParam);
+}
+
+LRESULT DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd ? msg.hwnd : state().main, msg.message, msg.wParam, msg.lParam); }
+
+void TranslateMessage(const Msg& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+    const int vk = static_cast<int>(msg.wParam);
+    char16_t ch = 0;
+    switch (vk) {
+    case VK_RETURN: ch = 13; break;
+    case VK_BACK: ch = 8; break;
+    case VK_TAB: ch = 9; break;
+    case VK_ESCAPE: ch = 27; break;
+    default:
+        if (vk >= 'A' && vk <= 'Z' && detail::keyDown(VK_CONTROL) && !detail::keyDown(VK_MENU))
+            ch = static_cast<char16_t>(vk - 'A' + 1);
+    }
+    if (ch != 0 && msg.message == WM_KEYDOWN) detail::postChar(ch);
+}
+
+LRESULT DefWindowProc(WindowHandle hwnd, std::uint32_t message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE) DestroyWindow(hwnd);
+    return 0;
+}
+
+bool TranslateAccelerator(WindowHandle hwnd, const Accelerator* table, int count, const Msg& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    const int vk = static_cast<int>(msg.wParam);
+    const bool ctrl = detail::keyDown(VK_CONTROL), shift = detail::keyDown(VK_SHIFT), alt = detail::keyDown(VK_MENU);
+    for (int i = 0; i < count; ++i) {
+        const Accelerator& a = table[i];
+        if (a.virtualKey == vk && a.ctrl == ctrl && a.shift == shift && a.alt == alt) {
+            SendMessage(hwnd, WM_COMMAND, a.command, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/backend.h"
+#include "platform/paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qxtest {
+namespace {
+std::string g_scratch;
+}
+
+void PrepareProcess() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    char pattern[512];
+    std::snprintf(pattern, sizeof pattern, "%s/qxtest-XXXXXX", base.c_str());
+    char* made = ::mkdtemp(pattern);
+    g_scratch = made ? made : base;
+    for (const char* sub : {"config", "state", "cache", "runtime"})
+        std::filesystem::create_directories(g_scratch + "/" + sub);
+    ::setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (g_scratch + "/state").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (g_scratch + "/cache").c_str(), 1);
+    ::setenv("QX_RUNTIME_DIR", (g_scratch + "/runtime").c_str(), 1);
+    ::setenv("QX_BACKEND", "headless", 1);
+    ::unsetenv("QX_REGISTRY_FILE");
+    platform::UseHeadlessBackend();
+    // Leave no scratch folder behind.
+    static std::string cleanup = g_scratch;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(cleanup, ec);
+    });
+}
+
+std::string MakeTempDir(const std::string& name) {
+    const std::string dir = g_scratch + "/" + name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+const std::string& ScratchDir() { return g_scratch; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+} // namespace qxtest

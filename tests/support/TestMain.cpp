@@ -1,0 +1,10 @@
+// Every test process gets its own folders and the headless backend before anything runs.
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qxtest::PrepareProcess();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
