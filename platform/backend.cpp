@@ -18,9 +18,10 @@ BackendKind& kind() {
     return k;
 }
 
+// Never destroyed at exit: the window system may already be gone when static objects die.
 std::unique_ptr<detail::Backend>& instance() {
-    static std::unique_ptr<detail::Backend> b;
-    return b;
+    static auto* b = new std::unique_ptr<detail::Backend>;
+    return *b;
 }
 
 } // namespace

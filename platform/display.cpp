@@ -18,8 +18,8 @@ void WindowImage::resize(int w, int h) {
 }
 
 WindowImage& windowImage() {
-    static WindowImage image;
-    return image;
+    static auto* image = new WindowImage; // outlives the exit list
+    return *image;
 }
 
 namespace {

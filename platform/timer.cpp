@@ -34,9 +34,10 @@ struct Timers {
     std::uint32_t nextId = 1;
 };
 
+// Never destroyed: the exit list stops timers after static objects may already be gone.
 Timers& timers() {
-    static Timers t;
-    return t;
+    static auto* t = new Timers;
+    return *t;
 }
 
 void runTimer(std::shared_ptr<Timer> t) {

@@ -41,9 +41,10 @@ struct WindowState {
     bool keys[256] = {};
 };
 
+// Never destroyed, so exit-list entries can still reach the window.
 WindowState& state() {
-    static WindowState s;
-    return s;
+    static auto* s = new WindowState;
+    return *s;
 }
 
 std::thread::id& mainThreadId() {

@@ -40,9 +40,17 @@ struct HeadlessState {
     bool scriptLoaded = false;
 };
 
-HeadlessState& hs() {
-    static HeadlessState s;
+// QX_HEADLESS_SCREEN=<w>x<h> and QX_HEADLESS_BPP=<n> describe the display of a scripted run.
+HeadlessState initialState() {
+    HeadlessState s;
+    if (const char* v = std::getenv("QX_HEADLESS_SCREEN")) std::sscanf(v, "%dx%d", &s.screenW, &s.screenH);
+    if (const char* v = std::getenv("QX_HEADLESS_BPP")) s.bpp = std::atoi(v);
     return s;
+}
+
+HeadlessState& hs() {
+    static auto* s = new HeadlessState(initialState()); // outlives the exit list
+    return *s;
 }
 
 constexpr std::size_t kMaxFrames = 64;
@@ -139,6 +147,13 @@ public:
     void messageBox(const char* text, const char* caption, std::uint32_t flags) override {
         hs().boxes.push_back(RecordedMessageBox{text ? text : "", caption ? caption : "", flags});
         std::fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "", text ? text : "");
+        // A scripted run records its boxes for the test that started it.
+        if (const char* path = std::getenv("QX_HEADLESS_BOX_LOG")) {
+            if (FILE* f = std::fopen(path, "a")) {
+                std::fprintf(f, "%s|%s\n", caption ? caption : "", text ? text : "");
+                std::fclose(f);
+            }
+        }
     }
     std::string clipboard() override { return hs().clipboard; }
     void setClipboard(const std::string& text) override { hs().clipboard = text; }
@@ -250,6 +265,6 @@ namespace platform::detail {
 
 std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<headless::HeadlessBackend>(); }
 
-void resetHeadless() { headless::hs() = headless::HeadlessState{}; }
+void resetHeadless() { headless::hs() = headless::initialState(); }
 
 } // namespace platform::detail

@@ -183,15 +183,15 @@ void quitCleanUp(std::unique_ptr<CNetInfo>& netInfo) {
 
 } // namespace
 
-void PaceFrameTick(std::uint32_t now, std::uint32_t* base) {
+void PaceFrameTick(std::uint32_t now, std::uint32_t* base, void (*tick)(bool skipDraw)) {
     const std::uint32_t period = static_cast<std::uint32_t>(CApp::tickPeriod);
     const std::uint32_t elapsed = now - *base;
     if (elapsed >= 2 * period) {
-        if (cfg::FrameSkipping) CApp::Update(true);
-        CApp::Update(false);
+        if (cfg::FrameSkipping) tick(true);
+        tick(false);
         *base = now;
     } else if (elapsed >= period) {
-        CApp::Update(false);
+        tick(false);
         *base += period;
     }
 }
@@ -242,7 +242,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
         if (g_pClientSock) g_pClientSock->SelectPoll();
         if (g_pGMSSock) g_pGMSSock->SelectPoll();
         SoundManager::Update();
-        PaceFrameTick(GetTickCount(), &base);
+        PaceFrameTick(GetTickCount(), &base, &CApp::Update);
     }
 
     quitCleanUp(netInfo);

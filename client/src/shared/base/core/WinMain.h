@@ -4,5 +4,6 @@
 
 int WinMain(std::uintptr_t instance, std::uintptr_t previousInstance, const char* commandLine, int showCommand);
 
-// One pass of the 50 ms pacing: runs the tick when due. Exposed for the tests of the pacing rule.
-void PaceFrameTick(std::uint32_t now, std::uint32_t* base);
+// One pass of the 50 ms pacing: runs the tick (CApp::Update) when due, at most one catch-up tick
+// without drawing when two periods have passed.
+void PaceFrameTick(std::uint32_t now, std::uint32_t* base, void (*tick)(bool skipDraw));
