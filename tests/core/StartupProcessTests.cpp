@@ -78,13 +78,13 @@ TEST(ClientProcess, DesktopBelowSixteenBitsEndsWithOne) {
     EXPECT_NE(run.boxes().find("Error: Color Mode|ERROR: Quendaro Online requires"), std::string::npos);
 }
 
-TEST(ClientProcess, MissingInstallRegistrationWarnsAndRunsOnDefaults) {
+TEST(ClientProcess, MissingInstallRegistrationIsFatalBeforeTheConfiguration) {
     const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"));
     auto options = closingAfter(300, install);
     options.registryFile = qxtest::ScratchDir() + "/no-registry.txt";
     const auto run = qxtest::RunClient(options);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.boxes().find("ERROR|Quendaro Online does not appear to be installed correctly"),
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.boxes().find("QXReport::fatal: |Quendaro Online does not appear to be installed correctly"),
               std::string::npos);
     EXPECT_EQ(run.log().find("CApp::readConfig"), std::string::npos);
 }
