@@ -1,5 +1,6 @@
 #pragma once
 // Every world object: creation from server records, finding by serial, movement and deletion.
+#include "world/TileData.h"
 
 class CObjectManager {
 public:
