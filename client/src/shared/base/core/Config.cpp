@@ -17,6 +17,8 @@ bool Footsteps = true;
 int SpamLimit = 30;
 int CacheSize = 0;
 char LoginServerFile[260] = "";
+bool use565 = false;
+int CensoredBloodColor = 0x03E0;
 } // namespace cfg
 
 void CApp::readConfig(const char* name, bool perCharacterAllowed) {

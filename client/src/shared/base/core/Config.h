@@ -52,6 +52,8 @@ extern bool Footsteps;
 extern int SpamLimit;
 extern int CacheSize;
 extern char LoginServerFile[260];
+extern bool use565;
+extern int CensoredBloodColor;
 } // namespace cfg
 
 // Applies one configuration file; see CApp::readConfig.

@@ -1,0 +1,248 @@
+// Static art and gump art walked row by row into spans, and pixel rectangles.
+#include "render/Blitters.h"
+
+#include "core/Config.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "art pixels are handed to the span functions in place");
+
+namespace {
+
+Color16* g_targetPixels = nullptr;
+int g_targetPitch = 0;
+
+std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | (static_cast<std::uint32_t>(ReadU16(p + 2)) << 16); }
+
+// A scratch row of at least count pixels.
+Color16* ScratchRow(std::vector<Color16>& row, int count) {
+    if (row.size() < static_cast<std::size_t>(count)) row.resize(static_cast<std::size_t>(count));
+    return row.data();
+}
+
+// Columns [left, right) and rows [top, bottom) of a picture to draw.
+struct Limits {
+    int left, right, top, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+// The part of a width x height picture at (x, y) that lies inside the clip rectangle.
+Limits ClipLimits(const ScreenRect& clip, int x, int y, int width, int height) {
+    return {std::max(clip.left - x, 0), std::min(clip.right - x, width), std::max(clip.top - y, 0),
+            std::min(clip.bottom - y, height)};
+}
+
+// The clip rectangle cut to a buffer of width x height pixels.
+ScreenRect Intersect(const ScreenRect& a, int width, int height) {
+    return {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, width), std::min(a.bottom, height)};
+}
+
+// Static art, read within the item's bytes.
+class RleSprite {
+public:
+    explicit RleSprite(ArtItem item) : item_(item) {
+        if (item.size() < 8) return;
+        const int width = ReadU16(&item[4]), height = ReadU16(&item[6]);
+        if (8 + 2 * static_cast<std::size_t>(height) > item.size()) return;
+        // Pixels are handed out in place; an item at an odd address is copied once.
+        if (reinterpret_cast<std::uintptr_t>(item.data()) % alignof(Color16) != 0) {
+            static thread_local std::vector<Color16> aligned;
+            std::memcpy(ScratchRow(aligned, static_cast<int>(item.size() / 2 + 1)), item.data(), item.size());
+            item_ = ArtItem(reinterpret_cast<const std::uint8_t*>(aligned.data()), item.size());
+        }
+        width_ = width;
+        height_ = height;
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Calls visit(column, pixels, count) for each run of the row, in order, while it returns true.
+    template <typename Visit> void ForEachRun(int row, Visit visit) const {
+        std::size_t at = 8 + 2 * static_cast<std::size_t>(height_) + 2 * static_cast<std::size_t>(ReadU16(&item_[8 + 2 * row]));
+        int column = 0;
+        while (at + 4 <= item_.size()) {
+            const int offset = ReadU16(&item_[at]);
+            int count = ReadU16(&item_[at + 2]);
+            if (count == 0) return;
+            at += 4;
+            count = static_cast<int>(std::min<std::size_t>(count, (item_.size() - at) / 2));
+            column += offset;
+            if (count == 0 || !visit(column, reinterpret_cast<const Color16*>(&item_[at]), count)) return;
+            column += count;
+            at += 2 * static_cast<std::size_t>(count);
+        }
+    }
+
+private:
+    ArtItem item_;
+    int width_ = 0, height_ = 0;
+};
+
+// Walks the sprite's rows and runs inside the limits (sprite coordinates); the sprite's (0, 0)
+// lies at linear index origin of the blit target.
+void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, Limits limits) {
+    limits.right = std::min(limits.right, sprite.width());
+    limits.bottom = std::min(limits.bottom, sprite.height());
+    if (limits.empty() || !g_targetPixels) return;
+    for (int row = limits.top; row < limits.bottom; ++row) {
+        Color16* line = g_targetPixels + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch;
+        sprite.ForEachRun(row, [&](int column, const Color16* pixels, int count) {
+            if (column >= limits.right) return false;
+            const int start = std::max(column, limits.left);
+            const int end = std::min(column + count, limits.right);
+            if (end > start) span(line + start, pixels + (start - column), end - start);
+            return true;
+        });
+    }
+}
+
+// Gump art rows expanded into a line buffer, read within the item's bytes.
+class GumpArtRows {
+public:
+    explicit GumpArtRows(const GumpArt& art) : art_(art) {
+        valid_ = art.width > 0 && art.height > 0 && 4 * static_cast<std::size_t>(art.height) <= art.item.size();
+    }
+
+    bool valid() const { return valid_; }
+
+    // Calls visit(column, length, colour) for the row's runs until the width is covered.
+    template <typename Visit> void ForEachRun(int row, Visit visit) const {
+        std::size_t at = 4 * static_cast<std::size_t>(ReadU32(&art_.item[4 * row]));
+        for (int column = 0; column < art_.width && at + 4 <= art_.item.size(); at += 4) {
+            const std::uint32_t run = ReadU32(&art_.item[at]);
+            const int length = std::min(static_cast<int>(run >> 16), art_.width - column);
+            if (length == 0) continue;
+            visit(column, length, static_cast<Color16>(run & 0xFFFF));
+            column += length;
+        }
+    }
+
+    // Columns [0, end) of the row; columns no run covers are 0.
+    void Expand(int row, Color16* line, int end) const {
+        std::fill(line, line + end, Color16{0});
+        ForEachRun(row, [&](int column, int length, Color16 colour) {
+            if (column < end) std::fill(line + column, line + std::min(column + length, end), colour);
+        });
+    }
+
+private:
+    const GumpArt& art_;
+    bool valid_ = false;
+};
+
+void NarrowSpan(Color16* pixels, int count) {
+    for (int i = 0; i < count; ++i) pixels[i] = Narrow565To555(pixels[i]);
+}
+
+void WidenSpan(Color16* pixels, int count) {
+    for (int i = 0; i < count; ++i) pixels[i] = Widen555To565(pixels[i]);
+}
+
+bool IsPlainCopy(BlitSpanFunc span) { return span == &BlitSpanCopy || span == &BlitSpanCopyWords; }
+
+// A span over a destination that holds the screen's format: in 5:6:5 the span function sees the
+// destination as 5:5:5, so blends come out as they do in 5:5:5.
+void SpanOverScreenPixels(BlitSpanFunc span, Color16* destination, const Color16* source, int count) {
+    if (!cfg::use565) return span(destination, source, count);
+    NarrowSpan(destination, count);
+    span(destination, source, count);
+    WidenSpan(destination, count);
+}
+
+} // namespace
+
+void SetBlitTarget(Color16* pixels, int pitch) {
+    g_targetPixels = pixels;
+    g_targetPitch = pitch;
+}
+
+SpriteSize GetRleSpriteSize(ArtItem sprite) {
+    const RleSprite parsed(sprite);
+    return {parsed.width(), parsed.height()};
+}
+
+void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y) {
+    const RleSprite parsed(sprite);
+    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_targetPitch + x, {0, parsed.width(), 0, parsed.height()});
+}
+
+void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y) {
+    const RleSprite parsed(sprite);
+    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_targetPitch + x,
+            ClipLimits(clip, x, y, parsed.width(), parsed.height()));
+}
+
+Color16 GetRleSpritePixel(ArtItem sprite, int x, int row) {
+    const RleSprite parsed(sprite);
+    Color16 found = 0;
+    if (row < 0 || row >= parsed.height()) return 0;
+    parsed.ForEachRun(row, [&](int column, const Color16* pixels, int count) {
+        if (x < column) return false;
+        if (x < column + count) {
+            std::memcpy(&found, pixels + (x - column), sizeof found);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+void DrawGumpArt(BlitSpanFunc span, const GumpArt& art, int x, int y, Color16* destination, int width, int height) {
+    DrawGumpArtClipped(span, art, ScreenRect{0, 0, width, height}, x, y, destination, width, height);
+}
+
+void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect& clip, int x, int y,
+                        Color16* destination, int width, int height) {
+    const GumpArtRows rows(art);
+    const Limits limits = ClipLimits(Intersect(clip, width, height), x, y, art.width, art.height);
+    if (!rows.valid() || limits.empty() || !destination) return;
+    static thread_local std::vector<Color16> lineBuffer;
+    Color16* line = ScratchRow(lineBuffer, limits.right);
+    for (int row = limits.top; row < limits.bottom; ++row) {
+        rows.Expand(row, line, limits.right);
+        Color16* out = destination + static_cast<std::ptrdiff_t>(y + row) * width + x + limits.left;
+        SpanOverScreenPixels(span, out, line + limits.left, limits.right - limits.left);
+    }
+}
+
+Color16 GetGumpArtPixel(const GumpArt& art, int x, int y) {
+    const GumpArtRows rows(art);
+    if (!rows.valid() || x < 0 || x >= art.width || y < 0 || y >= art.height) return 0;
+    Color16 found = 0;
+    rows.ForEachRun(y, [&](int column, int length, Color16 colour) {
+        if (x >= column && x < column + length) found = colour;
+    });
+    return cfg::use565 ? Widen555To565(found) : found;
+}
+
+void BlitRect(BlitSpanFunc span, const Color16* source, int sourceWidth, int sourceHeight, int x, int y,
+              Color16* destination, int width, int height) {
+    BlitRectClipped(span, source, ScreenRect{0, 0, width, height}, sourceWidth, sourceHeight, x, y, destination,
+                    width, height);
+}
+
+void BlitRectClipped(BlitSpanFunc span, const Color16* source, const ScreenRect& clip, int sourceWidth,
+                     int sourceHeight, int x, int y, Color16* destination, int width, int height) {
+    const Limits limits = ClipLimits(Intersect(clip, width, height), x, y, sourceWidth, sourceHeight);
+    if (limits.empty() || !source || !destination) return;
+    const int count = limits.right - limits.left;
+    // In 5:6:5 both sides are narrowed around the span; plain copies need no conversion.
+    const bool convert = cfg::use565 && !IsPlainCopy(span);
+    static thread_local std::vector<Color16> sourceLine;
+    for (int row = limits.top; row < limits.bottom; ++row) {
+        const Color16* in = source + static_cast<std::ptrdiff_t>(row) * sourceWidth + limits.left;
+        Color16* out = destination + static_cast<std::ptrdiff_t>(y + row) * width + x + limits.left;
+        if (!convert) {
+            span(out, in, count);
+            continue;
+        }
+        Color16* narrowed = ScratchRow(sourceLine, count);
+        for (int i = 0; i < count; ++i) narrowed[i] = Narrow565To555(in[i]);
+        SpanOverScreenPixels(span, out, narrowed, count);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Static art and gump art drawn into 16-bit pixel buffers one horizontal span at a time, through
+// a span function the caller chooses.
+#include "render/DrawItem.h"
+#include "render/PixelFormat.h"
+
+#include <cstdint>
+#include <span>
+
+// Writes count pixels left to right from 5:5:5 source pixels over 5:5:5 destination pixels.
+using BlitSpanFunc = void (*)(Color16* destination, const Color16* source, int count);
+
+// Keyed functions leave the destination where the source pixel is 0; the others write every pixel.
+void BlitSpanCopyWords(Color16* d, const Color16* s, int count);
+void BlitSpanCopy(Color16* d, const Color16* s, int count);
+void BlitSpanHue(Color16* d, const Color16* s, int count);
+void BlitSpanHueKeyed(Color16* d, const Color16* s, int count);
+void BlitSpanPartialHue(Color16* d, const Color16* s, int count);
+void BlitSpanPartialHueKeyed(Color16* d, const Color16* s, int count);
+void BlitSpanTranslucent(Color16* d, const Color16* s, int count);
+void BlitSpanTranslucentKeyed(Color16* d, const Color16* s, int count);
+void BlitSpanFaint(Color16* d, const Color16* s, int count);
+void BlitSpanHalfBlend(Color16* d, const Color16* s, int count);
+void BlitSpanHueTranslucent(Color16* d, const Color16* s, int count);
+void BlitSpanHueTranslucentKeyed(Color16* d, const Color16* s, int count);
+void BlitSpanPartialHueTranslucent(Color16* d, const Color16* s, int count);
+void BlitSpanPartialHueTranslucentKeyed(Color16* d, const Color16* s, int count);
+void BlitSpanCensorBlood(Color16* d, const Color16* s, int count);
+void BlitSpanHueByGreen(Color16* d, const Color16* s, int count);
+void BlitSpanBlendTable(Color16* d, const Color16* s, int count);
+void BlitSpanHueByGreenBlendTable(Color16* d, const Color16* s, int count);
+// As BlitSpanPartialHueKeyed with the hue record index given instead of the current hue.
+void BlitSpanPartialHueOf(Color16* d, const Color16* s, int count, int hueIndex);
+
+// The hue record (HueId - 1 for art and fonts) that the hue span functions use. An index outside
+// the table (a hue number from the server past its 3000 records) makes them draw unhued.
+void SetCurrentHue(int index);
+bool IsBlendModeNone(int mode);
+// Makes the blend table of the mode's low four bits current and returns those bits.
+int SelectBlendTable(int mode);
+
+// Static art: an item of the art files as the data cache serves it; empty when missing. Use or
+// copy it at once.
+using ArtItem = std::span<const std::uint8_t>;
+
+struct SpriteSize {
+    int width = 0, height = 0;
+};
+// 0 x 0 when the item is too short for its header and row table.
+SpriteSize GetRleSpriteSize(ArtItem sprite);
+
+// The pixels (and row pitch in pixels) BlitRleSprite and BlitRleSpriteClipped draw into.
+void SetBlitTarget(Color16* pixels, int pitch);
+// Top-left at (x, y) of the blit target; the caller guarantees the sprite's rectangle fits.
+void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
+// Only the part inside the clip rectangle (right and bottom exclusive).
+void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y);
+// The pixel at column x of a row; 0 where no run covers it.
+Color16 GetRleSpritePixel(ArtItem sprite, int x, int row);
+
+// Gump art: runs of (length << 16 | colour) per row; the size comes from the index record.
+struct GumpArt {
+    std::span<const std::uint8_t> item;
+    int width = 0, height = 0;
+};
+// Draws into a buffer of width x height pixels (width = pitch), clipped to it; widened in place
+// to 5:6:5 when use565 is on.
+void DrawGumpArt(BlitSpanFunc span, const GumpArt& art, int x, int y, Color16* destination, int width, int height);
+void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect& clip, int x, int y,
+                        Color16* destination, int width, int height);
+// The colour at (x, y), widened when use565 is on; 0 when missing or outside.
+Color16 GetGumpArtPixel(const GumpArt& art, int x, int y);
+
+// Copies a pixel rectangle to (x, y) of a buffer, cut at the buffer's edges. Source and
+// destination hold the screen's format (5:6:5 when use565 is on).
+void BlitRect(BlitSpanFunc span, const Color16* source, int sourceWidth, int sourceHeight, int x, int y,
+              Color16* destination, int width, int height);
+void BlitRectClipped(BlitSpanFunc span, const Color16* source, const ScreenRect& clip, int sourceWidth,
+                     int sourceHeight, int x, int y, Color16* destination, int width, int height);
