@@ -110,12 +110,12 @@ public:
 
     bool valid() const { return valid_; }
 
-    // Calls visit(column, length, colour) for the row's runs until the width is covered.
-    template <typename Visit> void ForEachRun(int row, Visit visit) const {
+    // Calls visit(column, length, colour) for the row's runs, cut at column end.
+    template <typename Visit> void ForEachRun(int row, int end, Visit visit) const {
         std::size_t at = 4 * static_cast<std::size_t>(ReadU32(&art_.item[4 * row]));
-        for (int column = 0; column < art_.width && at + 4 <= art_.item.size(); at += 4) {
+        for (int column = 0; column < end && at + 4 <= art_.item.size(); at += 4) {
             const std::uint32_t run = ReadU32(&art_.item[at]);
-            const int length = std::min(static_cast<int>(run >> 16), art_.width - column);
+            const int length = std::min(static_cast<int>(run >> 16), end - column);
             if (length == 0) continue;
             visit(column, length, static_cast<Color16>(run & 0xFFFF));
             column += length;
@@ -124,10 +124,12 @@ public:
 
     // Columns [0, end) of the row; columns no run covers are 0.
     void Expand(int row, Color16* line, int end) const {
-        std::fill(line, line + end, Color16{0});
-        ForEachRun(row, [&](int column, int length, Color16 colour) {
-            if (column < end) std::fill(line + column, line + std::min(column + length, end), colour);
+        int filled = 0;
+        ForEachRun(row, end, [&](int column, int length, Color16 colour) {
+            std::fill(line + column, line + column + length, colour);
+            filled = column + length;
         });
+        std::fill(line + filled, line + end, Color16{0});
     }
 
 private:
@@ -214,7 +216,7 @@ Color16 GetGumpArtPixel(const GumpArt& art, int x, int y) {
     const GumpArtRows rows(art);
     if (!rows.valid() || x < 0 || x >= art.width || y < 0 || y >= art.height) return 0;
     Color16 found = 0;
-    rows.ForEachRun(y, [&](int column, int length, Color16 colour) {
+    rows.ForEachRun(y, x + 1, [&](int column, int length, Color16 colour) {
         if (x >= column && x < column + length) found = colour;
     });
     return cfg::use565 ? Widen555To565(found) : found;
