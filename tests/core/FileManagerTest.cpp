@@ -170,9 +170,9 @@ TEST(FileManager, MissingInstallIsFatal) {
 
 TEST(CMMF, MapsWholeFilesAndReportsFailures) {
     Tree t;
-    qxtest::WriteFile(t.install + "Art.MUL", "0123456789");
+    qxtest::WriteFile(t.install + "Sample.MUL", "0123456789");
     {
-        CMMF map((t.install + "art.mul").c_str());
+        CMMF map((t.install + "sample.mul").c_str());
         const std::uint8_t* view = map.Open();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(map.size(), 10);
