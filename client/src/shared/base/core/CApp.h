@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 class CPlayerMobile;
 class CDynamicObj;
@@ -63,6 +65,8 @@ public:
     static int warModeRequest;
     // Counts down once per game step while a macro waits.
     static int macroWaitCounter;
+    // The player's word list ("qxbscene.lst"), masked in incoming speech; filled by LoadLists.
+    static std::vector<std::u16string> obsceneWords;
 
     // Time bases of the tick; exposed so tests can drive the tick.
     static std::uint32_t lastFastStep, lastSecond, lastGameStep;
