@@ -1,6 +1,10 @@
 #include "render/HueManager.h"
 
+#include "core/FileManager.h"
+#include "core/QXReport.h"
 #include "fixtures/ArtWriter.h"
+#include "fixtures/InstallWriter.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,39 @@ TEST(HueTable, TruncatedImageKeepsTheWholeRecordsAndClearsTheRest) {
     EXPECT_EQ(HueManager::LoadImage(image), 10);
     EXPECT_EQ(HueManager::Find(9)->colors[3], 503);
     EXPECT_EQ(HueManager::Find(10)->colors[0], 0);
+}
+
+TEST(HueManagerStartup, LoadsHuesMulFromTheSearchPathsAndFixesItUp) {
+    qxfix::InstallOptions options;
+    options.hues = {Ramp(0x100), Ramp(0x200)};
+    options.hues[0].colors[5] = 0;
+    options.hues[1].colors[31] = 0x8001;
+    qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
+    FileManager::startup();
+    HueManager::startup();
+
+    EXPECT_EQ(HueManager::Find(0)->colors[4], 0x104);
+    EXPECT_EQ(HueManager::Find(0)->colors[5], 1);
+    EXPECT_EQ(HueManager::Find(1)->colors[30], 0x21E);
+    EXPECT_EQ(HueManager::Find(1)->colors[31], 1);
+    EXPECT_EQ(HueManager::Find(2999)->colors[0], 1);
+    EXPECT_EQ(qxtest::ReadFile(QXReport::reportFilePath()).find("cannot open file"), std::string::npos);
+}
+
+TEST(HueManagerStartup, MissingFileLogsAndPaintsEveryHueColourOne) {
+    qxfix::InstallOptions options;
+    options.hues.clear();
+    qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
+    FileManager::startup();
+    HueManager::Records()[7].colors[3] = 0x1234;
+    HueManager::startup();
+
+    for (int i : {0, 7, 2999})
+        for (int c : {0, 3, 31}) EXPECT_EQ(HueManager::Find(i)->colors[c], 1);
+    EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath())
+                  .find("QXReport::error: File:HueManager.cpp, Function:HueManager::CHueManager(): cannot open file ''. "
+                        "in-game colours may no be correct.\n"),
+              std::string::npos);
 }
 
 TEST(ParseColorString, Forms) {

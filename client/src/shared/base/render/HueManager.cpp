@@ -1,10 +1,12 @@
 #include "render/HueManager.h"
 
+#include "core/FileManager.h"
 #include "core/QXReport.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,17 @@ void HueManager::FixUpColors() {
 
 void HueManager::startup() {
     QXReport::message("HueManager::startup: begin.\n");
+    std::vector<std::uint8_t> image;
+    if (FILE* file = FileManager::open("hues.mul", "rb")) {
+        image.resize(kHueCount / kHuesPerGroup * kGroupBytes);
+        image.resize(FileManager::read(image.data(), 1, image.size(), file));
+        FileManager::close(file);
+    } else {
+        QXReport::error("File:%s, Function:HueManager::CHueManager(): cannot open file ''. in-game colours may no be "
+                        "correct.\n",
+                        __FILE_NAME__);
+    }
+    LoadImage(image);
     FixUpColors();
 }
 
