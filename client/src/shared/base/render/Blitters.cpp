@@ -1,6 +1,7 @@
 // Static art and gump art walked row by row into spans, and pixel rectangles.
 #include "render/Blitters.h"
 
+#include "core/ByteOrder.h"
 #include "core/Config.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@ namespace {
 
 Color16* g_targetPixels = nullptr;
 int g_targetPitch = 0;
-
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | (static_cast<std::uint32_t>(ReadU16(p + 2)) << 16); }
 
 // A scratch row of at least count pixels.
 Color16* ScratchRow(std::vector<Color16>& row, int count) {
@@ -46,7 +44,7 @@ class RleSprite {
 public:
     explicit RleSprite(ArtItem item) : item_(item) {
         if (item.size() < 8) return;
-        const int width = ReadU16(&item[4]), height = ReadU16(&item[6]);
+        const int width = ReadLE16(&item[4]), height = ReadLE16(&item[6]);
         if (8 + 2 * static_cast<std::size_t>(height) > item.size()) return;
         // Pixels are handed out in place; an item at an odd address is copied once.
         if (reinterpret_cast<std::uintptr_t>(item.data()) % alignof(Color16) != 0) {
@@ -63,11 +61,11 @@ public:
 
     // Calls visit(column, pixels, count) for each run of the row, in order, while it returns true.
     template <typename Visit> void ForEachRun(int row, Visit visit) const {
-        std::size_t at = 8 + 2 * static_cast<std::size_t>(height_) + 2 * static_cast<std::size_t>(ReadU16(&item_[8 + 2 * row]));
+        std::size_t at = 8 + 2 * static_cast<std::size_t>(height_) + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
         int column = 0;
         while (at + 4 <= item_.size()) {
-            const int offset = ReadU16(&item_[at]);
-            int count = ReadU16(&item_[at + 2]);
+            const int offset = ReadLE16(&item_[at]);
+            int count = ReadLE16(&item_[at + 2]);
             if (count == 0) return;
             at += 4;
             count = static_cast<int>(std::min<std::size_t>(count, (item_.size() - at) / 2));
@@ -112,9 +110,9 @@ public:
 
     // Calls visit(column, length, colour) for the row's runs, cut at column end.
     template <typename Visit> void ForEachRun(int row, int end, Visit visit) const {
-        std::size_t at = 4 * static_cast<std::size_t>(ReadU32(&art_.item[4 * row]));
+        std::size_t at = 4 * static_cast<std::size_t>(ReadLE32U(&art_.item[4 * row]));
         for (int column = 0; column < end && at + 4 <= art_.item.size(); at += 4) {
-            const std::uint32_t run = ReadU32(&art_.item[at]);
+            const std::uint32_t run = ReadLE32U(&art_.item[at]);
             const int length = std::min(static_cast<int>(run >> 16), end - column);
             if (length == 0) continue;
             visit(column, length, static_cast<Color16>(run & 0xFFFF));

@@ -1,5 +1,6 @@
 #include "render/HueManager.h"
 
+#include "core/ByteOrder.h"
 #include "core/FileManager.h"
 #include "core/QXReport.h"
 
@@ -11,8 +12,6 @@
 namespace {
 
 HueRecord g_hues[HueManager::kHueCount];
-
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -45,9 +44,9 @@ const HueRecord* HueManager::Find(int index) { return index >= 0 && index < kHue
 
 HueRecord HueManager::DecodeRecord(std::span<const std::uint8_t, kRecordBytes> bytes) {
     HueRecord record{};
-    for (int c = 0; c < 32; ++c) record.colors[c] = ReadU16(&bytes[2 * c]);
-    record.tableStart = ReadU16(&bytes[64]);
-    record.tableEnd = ReadU16(&bytes[66]);
+    for (int c = 0; c < 32; ++c) record.colors[c] = ReadLE16(&bytes[2 * c]);
+    record.tableStart = ReadLE16(&bytes[64]);
+    record.tableEnd = ReadLE16(&bytes[66]);
     std::memcpy(record.name, &bytes[68], sizeof record.name);
     return record;
 }
