@@ -106,8 +106,7 @@ void keepAlive() {
         CApp::lastKeepAlive = CApp::currentTime;
         if (g_pClientSock) {
             std::uint8_t packet[8];
-            const int length = BuildPing(packet, 0);
-            g_pClientSock->Send(packet, length);
+            if (BuildPing(packet, 0) > 0) g_pClientSock->Send(packet);
         }
     }
 }
@@ -131,8 +130,7 @@ void gameStep(bool skipDraw) {
 void sendTextCommand(int type, const char* text) {
     if (!g_pClientSock) return;
     std::uint8_t packet[600];
-    const int length = BuildTextCommand(packet, sizeof packet, type, text);
-    if (length > 0) g_pClientSock->Send(packet, length);
+    if (BuildTextCommand(packet, static_cast<std::uint8_t>(type), text) > 0) g_pClientSock->Send(packet);
 }
 
 CGump* textFocus() {

@@ -31,6 +31,8 @@ public:
     static void UpdateMacros();
     static void StartMacro(int index);
     static void ToggleWarMode(int on);
+    // Sends the account login (again after a reconnect).
+    static void ShowVerifyingAccount(const char* account, const char* password, std::uint8_t loginKey);
     static void RedrawInputLine();
 
     // Targeting.
@@ -52,6 +54,9 @@ public:
     static char name[32];
     static char installPath[260];
     static char acctID[32], acctLastName[32], acctPassword[32];
+    // The login server that ChooseServer picked, for CClientSock::Connect (host order).
+    static std::uint32_t chosenServerAddress;
+    static std::uint16_t chosenServerPort;
     static int characterSlot;
     static int tickPeriod;
     static std::uint32_t currentTick;
@@ -74,6 +79,9 @@ public:
 };
 
 extern CPlayerMobile* pPlayerObject;
+
+// Picks the current entry of the main (0) or backup (1) login-server list as the chosen server.
+void ChooseServer(int backup);
 
 int Random(int n);
 void OutOfMemoryHandler();

@@ -19,6 +19,7 @@ int CacheSize = 0;
 char LoginServerFile[260] = "";
 bool use565 = false;
 int CensoredBloodColor = 0x03E0;
+int NextLoginKey = 0;
 } // namespace cfg
 
 void CApp::readConfig(const char* name, bool perCharacterAllowed) {

@@ -54,6 +54,7 @@ extern int CacheSize;
 extern char LoginServerFile[260];
 extern bool use565;
 extern int CensoredBloodColor;
+extern int NextLoginKey;
 } // namespace cfg
 
 // Applies one configuration file; see CApp::readConfig.

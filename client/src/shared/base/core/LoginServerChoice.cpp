@@ -2,6 +2,22 @@
 #include "core/CApp.h"
 
 std::vector<std::u16string> CApp::obsceneWords;
+#include "core/QXReport.h"
+#include "net/ClientSock.h"
+
+std::uint32_t CApp::chosenServerAddress = 0;
+std::uint16_t CApp::chosenServerPort = 0;
+
+void ChooseServer(int) {
+    QXReport::output("File:%s, Function:ChooseServer: begin.\n", "LoginServerChoice.cpp");
+    g_bInWorld = false;
+    if (g_pClientSock) {
+        g_pClientSock->SetGameMode(false);
+        g_pClientSock->SetGameConnection(false);
+    }
+}
+
+void CApp::ShowVerifyingAccount(const char*, const char*, std::uint8_t) {}
 
 void CApp::LoadCharData() {}
 void CApp::LoadLists() {}

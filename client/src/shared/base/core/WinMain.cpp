@@ -177,6 +177,7 @@ void quitCleanUp(std::unique_ptr<CNetInfo>& netInfo) {
     g_pInputWindow = nullptr;
     delete g_pClientSock;
     g_pClientSock = nullptr;
+    CClientSock::DeleteRetired();
     netInfo.reset();
     TextManager::CloseJournalLog();
 }

@@ -1,21 +1,127 @@
 #pragma once
-// The one login/game connection.
+// The one login/game connection: seed, send buffer, Huffman decompression of the game stream,
+// framing by the packet-length table, grouping (packet 0x33) and dispatch by packet id.
+#include "platform/socket.h"
+
 #include <cstdint>
+#include <span>
+#include <vector>
 
-class CClientSock {
+class CGump;
+
+// Base of the stream sockets: owns one handle.
+class CSocket {
 public:
-    CClientSock() = default;
-    ~CClientSock() = default;
-    CClientSock(const CClientSock&) = delete;
-    CClientSock& operator=(const CClientSock&) = delete;
+    CSocket();
+    virtual ~CSocket();
+    CSocket(const CSocket&) = delete;
+    CSocket& operator=(const CSocket&) = delete;
 
-    void SelectPoll();
-    void Send(const std::uint8_t* packet, int length);
-    bool IsGameMode() const { return gameMode_; }
+    // Closes an open handle; the object stays usable.
+    void Close();
+    bool SetNonBlocking();
+    bool SetBlocking();
+    bool IsOpen() const { return m_sock != platform::INVALID_SOCKET; }
 
-private:
-    bool gameMode_ = false;
+protected:
+    platform::SOCKET m_sock = platform::INVALID_SOCKET;
 };
 
+// Packets held back while the server groups them: offsets from the front of the receive buffer.
+class GroupedPackets {
+public:
+    GroupedPackets();
+    void Add(int offset);
+    void Clear() { offsets_.clear(); }
+    int Count() const { return static_cast<int>(offsets_.size()); }
+    int operator[](int i) const { return offsets_[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<int> offsets_;
+};
+
+class CClientSock : public CSocket {
+public:
+    static constexpr int kBufferSize = 65536;
+    static constexpr int kReconnectInterval = 13;
+    // Connecting gives up after this instead of the system's long default.
+    static constexpr int kConnectTimeoutMs = 4000;
+
+    CClientSock();
+    ~CClientSock() override;
+
+    // Opens the connection and sends the seed; 1 connected, 0 failed. Address and port in host order.
+    int Connect(std::uint32_t address, std::uint16_t port);
+    // Queues one built packet. A variable packet's length (bytes 1-2) is turned into network order
+    // in place; a fixed packet goes out with the table's length.
+    void Send(std::span<std::uint8_t> packet);
+    void AppendToSendBuffer(const std::uint8_t* bytes, int count);
+    // One poll with a zero time-out: read, write, decode, dispatch. After a lost connection this
+    // object may have been replaced in g_pClientSock; it is deleted on the next poll.
+    void SelectPoll();
+    // One send of the send buffer; whether bytes remain.
+    bool Flush();
+    // Flushes until nothing remains (for a blocking socket, before closing at log-out).
+    void FlushAll();
+    void ProcessIncoming();
+    // Grouping control, or the packet's handler. The packet lies in the active receive buffer.
+    void Dispatch(std::uint8_t* packet, int length);
+    void ConnectionLost(const char* reason);
+
+    static void DebugPrintError(int code);
+    // The description DebugPrintError writes for a socket error number.
+    static const char* ErrorDescription(int code);
+    static void BuildHuffmanTree();
+    // Deletes a connection object that a lost connection replaced.
+    static void DeleteRetired();
+
+    bool IsGameMode() const { return gameMode_; }
+    void SetGameMode(bool on) { gameMode_ = on; }
+    bool IsGameConnection() const { return gameConnection_; }
+    void SetGameConnection(bool on) { gameConnection_ = on; }
+    bool IsGrouping() const { return grouping_; }
+    std::uint32_t LocalAddress() const { return localAddress_; }
+    int RawCount() const { return rawCount_; }
+    int DecodedCount() const { return decodedCount_; }
+    int SendCount() const { return sendCount_; }
+    int BitPosition() const { return bitPosition_; }
+
+private:
+    enum class FlushResult { Empty, Remaining, Lost };
+    FlushResult FlushOnce();
+    void Decompress();
+    void SplitPackets();
+    void DispatchAll();
+    void ProtocolError(const char* what, int id);
+    void Reconnect();
+    std::uint8_t* Active() { return gameMode_ ? decoded_.data() : raw_.data(); }
+    int& ActiveCount() { return gameMode_ ? decodedCount_ : rawCount_; }
+
+    bool gameConnection_ = false;
+    bool gameMode_ = false;
+    int decodedCount_ = 0;
+    int bitPosition_ = 0;
+    int rawCount_ = 0;
+    int sendCount_ = 0;
+    bool seedSent_ = false;
+    std::uint32_t localAddress_ = 0;
+    bool grouping_ = false;
+    // Bytes at the front of the active buffer that belong to held-back packets.
+    int splitOffset_ = 0;
+    // Bytes at the front of the active buffer already handled, removed at the end of a pass.
+    int front_ = 0;
+    // Changes whenever the buffers are reset, so a pass notices a handler that reconnected.
+    unsigned generation_ = 0;
+    GroupedPackets grouped_;
+    std::vector<std::uint8_t> decoded_, raw_, send_;
+};
+
+// Process-wide connection state.
 extern CClientSock* g_pClientSock;
+// The login connection, closed but kept after a relay until the world is entered.
+extern CClientSock* g_pOldClientSock;
+extern std::uint32_t LoginSeed;
 extern bool g_bConnectionExpected, g_bQuitting, g_bLoggedIn, g_bOnGameServer, g_bInWorld;
+// The current modal waiting box of the login flow, and the gump of the dragged item.
+extern CGump* g_pWaitingGump;
+extern CGump* g_pDragGump;

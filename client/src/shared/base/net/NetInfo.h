@@ -1,10 +1,15 @@
 #pragma once
-// Socket start-up for the life of the connections.
+// Starts the socket library for the life of the connections.
+#include "platform/socket.h"
 
 class CNetInfo {
 public:
     CNetInfo();
-    ~CNetInfo();
+    virtual ~CNetInfo();
     CNetInfo(const CNetInfo&) = delete;
     CNetInfo& operator=(const CNetInfo&) = delete;
+
+private:
+    platform::WSADATA wsaData_;
+    bool started_ = false;
 };

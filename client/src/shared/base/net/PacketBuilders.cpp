@@ -1,4 +1,16 @@
 #include "net/PacketBuilders.h"
 
-int BuildPing(std::uint8_t*, int) { return 0; }
-int BuildTextCommand(std::uint8_t*, std::size_t, int, const char*) { return 0; }
+#include "net/PacketManager.h"
+
+int BuildPing(std::span<std::uint8_t> buffer, std::uint8_t value) {
+    PacketWriter w(buffer, 0x73);
+    w.PutByte(value);
+    return w.Finish();
+}
+
+int BuildTextCommand(std::span<std::uint8_t> buffer, std::uint8_t type, const char* text) {
+    PacketWriter w(buffer, 0x12);
+    w.PutByte(type);
+    w.PutTerminated(text ? text : "");
+    return w.Finish();
+}

@@ -1,7 +1,8 @@
 #pragma once
-// Outgoing requests, each written into the caller's buffer; each returns the packet's length.
-#include <cstddef>
+// Outgoing requests, each written into the caller's buffer with the packet writer and then handed to
+// CClientSock::Send. Each returns the packet's length, 0 when it did not fit the buffer.
 #include <cstdint>
+#include <span>
 
-int BuildPing(std::uint8_t* buffer, int sequence);
-int BuildTextCommand(std::uint8_t* buffer, std::size_t size, int type, const char* text);
+int BuildPing(std::span<std::uint8_t> buffer, std::uint8_t value);
+int BuildTextCommand(std::span<std::uint8_t> buffer, std::uint8_t type, const char* text);

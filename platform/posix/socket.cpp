@@ -1,0 +1,264 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+std::atomic<int> g_startups{0};
+thread_local int g_lastError = 0;
+
+int toWsaError(int e) {
+    switch (e) {
+    case EINTR: return WSAEINTR;
+    case EACCES: case EPERM: return WSAEACCES;
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE: case ENFILE: return WSAEMFILE;
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+    case EWOULDBLOCK: return WSAEWOULDBLOCK;
+    case EINPROGRESS: return WSAEINPROGRESS;
+    case EALREADY: return WSAEALREADY;
+    case EBADF: case ENOTSOCK: return WSAENOTSOCK;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EPROTOTYPE: return WSAEPROTOTYPE;
+    case EOPNOTSUPP: return WSAEOPNOTSUPP;
+    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EADDRINUSE: return WSAEADDRINUSE;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETDOWN: return WSAENETDOWN;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ENETRESET: return WSAENETRESET;
+    case ECONNABORTED: return WSAECONNABORTED;
+    case ECONNRESET: case EPIPE: return WSAECONNRESET;
+    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+    case EISCONN: return WSAEISCONN;
+    case ENOTCONN: return WSAENOTCONN;
+    case ESHUTDOWN: return WSAESHUTDOWN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: case EHOSTDOWN: return WSAEHOSTUNREACH;
+    default: return WSAEINVAL;
+    }
+}
+
+int fail(int wsaError) {
+    g_lastError = wsaError;
+    return SOCKET_ERROR;
+}
+
+int failErrno() { return fail(toWsaError(errno)); }
+
+sockaddr_in makeAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons(port);
+    return a;
+}
+
+int waitWritable(SOCKET s, int timeoutMs) {
+    pollfd p{s, POLLOUT, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+} // namespace
+
+int WSAStartup(std::uint16_t version, WSADATA* data) {
+    if (data) {
+        *data = WSADATA{};
+        data->wVersion = version;
+        data->wHighVersion = 0x0101;
+        std::snprintf(data->szDescription, sizeof data->szDescription, "POSIX sockets");
+        std::snprintf(data->szSystemStatus, sizeof data->szSystemStatus, "Running");
+    }
+    ++g_startups;
+    return 0;
+}
+
+int WSACleanup() {
+    int n = g_startups.load();
+    while (n > 0 && !g_startups.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0 ? 0 : fail(WSANOTINITIALISED);
+}
+
+int WSAGetLastError() { return g_lastError; }
+
+SOCKET socket() {
+    if (g_startups.load() <= 0) return fail(WSANOTINITIALISED);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return s < 0 ? failErrno() : s;
+}
+
+int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : failErrno(); }
+
+int connect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    if (setNonBlocking(s, true) != 0) return SOCKET_ERROR;
+    const sockaddr_in a = makeAddress(address, port);
+    int result = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        if (errno != EINPROGRESS) {
+            result = failErrno();
+        } else {
+            const int ready = waitWritable(s, timeoutMs);
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (ready < 0) result = failErrno();
+            else if (ready == 0) result = fail(WSAETIMEDOUT);
+            else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) result = failErrno();
+            else if (error != 0) result = fail(toWsaError(error));
+        }
+    }
+    if (setNonBlocking(s, false) != 0 && result == 0) result = SOCKET_ERROR;
+    return result;
+}
+
+int bind(SOCKET s, std::uint32_t address, std::uint16_t port) {
+    const sockaddr_in a = makeAddress(address, port);
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? 0 : failErrno();
+}
+
+int listen(SOCKET s, int backlog) { return ::listen(s, backlog) == 0 ? 0 : failErrno(); }
+
+SOCKET accept(SOCKET s, std::uint32_t* address, std::uint16_t* port) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    const int c = ::accept4(s, reinterpret_cast<sockaddr*>(&a), &length, SOCK_CLOEXEC);
+    if (c < 0) return failErrno();
+    if (address) *address = ntohl(a.sin_addr.s_addr);
+    if (port) *port = ntohs(a.sin_port);
+    return c;
+}
+
+int getsockname(SOCKET s, std::uint32_t* address, std::uint16_t* port) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) return failErrno();
+    if (address) *address = ntohl(a.sin_addr.s_addr);
+    if (port) *port = ntohs(a.sin_port);
+    return 0;
+}
+
+int send(SOCKET s, const void* data, int length) {
+    if (length < 0) return fail(WSAEINVAL);
+    for (;;) {
+        // No signal for a peer that has gone; the error is reported instead.
+        const ssize_t n = ::send(s, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno != EINTR) return failErrno();
+    }
+}
+
+int recv(SOCKET s, void* data, int length) {
+    if (length < 0) return fail(WSAEINVAL);
+    for (;;) {
+        const ssize_t n = ::recv(s, data, static_cast<std::size_t>(length), 0);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno != EINTR) return failErrno();
+    }
+}
+
+int setNonBlocking(SOCKET s, bool on) {
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0) return failErrno();
+    const int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(s, F_SETFL, wanted) == 0 ? 0 : failErrno();
+}
+
+int setNoDelay(SOCKET s, bool on) {
+    const int value = on ? 1 : 0;
+    return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0 : failErrno();
+}
+
+int gethostname(char* name, int size) {
+    if (!name || size <= 0) return fail(WSAEFAULT);
+    if (::gethostname(name, static_cast<std::size_t>(size)) != 0) return failErrno();
+    name[size - 1] = '\0';
+    return 0;
+}
+
+bool gethostbyname(const char* name, std::uint32_t* address) {
+    if (!name || !address) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return false;
+    *address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo(found);
+    return true;
+}
+
+void FdZero(SocketSet* set) { set->count = 0; }
+
+void FdSet(SOCKET s, SocketSet* set) {
+    if (FdIsSet(s, set)) return;
+    if (set->count < static_cast<int>(std::size(set->sockets))) set->sockets[set->count++] = s;
+}
+
+bool FdIsSet(SOCKET s, const SocketSet* set) {
+    for (int i = 0; i < set->count; ++i)
+        if (set->sockets[i] == s) return true;
+    return false;
+}
+
+int select(SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet, int timeoutMs) {
+    constexpr int kMax = 48;
+    pollfd polls[kMax];
+    int n = 0;
+    auto add = [&](const SocketSet* set, short events) {
+        if (!set) return;
+        for (int i = 0; i < set->count; ++i) {
+            int j = 0;
+            while (j < n && polls[j].fd != set->sockets[i]) ++j;
+            if (j == n) polls[n++] = pollfd{set->sockets[i], 0, 0};
+            polls[j].events = static_cast<short>(polls[j].events | events);
+        }
+    };
+    add(readSet, POLLIN);
+    add(writeSet, POLLOUT);
+    add(exceptSet, POLLPRI);
+    int r;
+    do {
+        r = ::poll(polls, static_cast<nfds_t>(n), timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return failErrno();
+
+    int ready = 0;
+    auto keep = [&](SocketSet* set, short events) {
+        if (!set) return;
+        SocketSet kept;
+        for (int i = 0; i < set->count; ++i)
+            for (int j = 0; j < n; ++j)
+                if (polls[j].fd == set->sockets[i] && (polls[j].revents & events)) {
+                    kept.sockets[kept.count++] = set->sockets[i];
+                    ++ready;
+                }
+        *set = kept;
+    };
+    keep(readSet, POLLIN | POLLHUP);
+    keep(writeSet, POLLOUT);
+    keep(exceptSet, POLLPRI | POLLERR | POLLNVAL);
+    return ready;
+}
+
+} // namespace platform

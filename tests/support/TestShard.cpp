@@ -1,0 +1,283 @@
+#include "support/TestShard.h"
+
+#include "net/ClientSock.h"
+#include "net/Huffman.h"
+#include "net/PacketManager.h"
+#include "platform/socket.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace qxtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLifetime = std::chrono::seconds(120);
+
+class BitWriter {
+public:
+    void put(std::uint32_t code, std::uint32_t bits) {
+        for (int b = static_cast<int>(bits) - 1; b >= 0; --b) {
+            if (count_ % 8 == 0) out_.push_back(0);
+            if ((code >> b) & 1) out_.back() |= static_cast<std::uint8_t>(0x80 >> (count_ % 8));
+            ++count_;
+        }
+    }
+    int count() const { return count_; }
+    Bytes take() { return std::move(out_); }
+
+private:
+    Bytes out_;
+    int count_ = 0;
+};
+
+// The length of the packet at the front of bytes: 0 while incomplete, -1 when it can't be cut.
+int frontPacketLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    if (!IsKnownPacketId(bytes[0])) return -1;
+    int length = PacketFixedLength(bytes[0]);
+    if (IsVariablePacket(bytes[0])) {
+        if (bytes.size() < 3) return 0;
+        length = bytes[1] << 8 | bytes[2];
+        if (length < 3) return -1;
+    }
+    return bytes.size() >= static_cast<std::size_t>(length) ? length : 0;
+}
+
+} // namespace
+
+Bytes HuffmanCompress(std::span<const std::uint8_t> bytes, std::vector<int>* codeStarts) {
+    BitWriter w;
+    auto code = [&](int symbol) {
+        if (codeStarts) codeStarts->push_back(w.count());
+        w.put(HuffmanCodeTable[symbol].code, HuffmanCodeTable[symbol].bitCount);
+    };
+    for (std::uint8_t b : bytes) code(b);
+    code(kHuffmanEndOfBlock);
+    return w.take();
+}
+
+struct TestShard::State {
+    struct Connection {
+        platform::SOCKET socket = platform::INVALID_SOCKET;
+        Bytes seed;
+        Bytes received;
+        std::size_t parsed = 0;
+        bool closed = false;
+    };
+
+    mutable std::recursive_mutex mutex;
+    platform::SOCKET listener = platform::INVALID_SOCKET;
+    std::uint16_t port = 0;
+    std::vector<Connection> connections;
+    std::deque<std::uint8_t> outgoing;
+    bool compress = false;
+    bool closeRequested = false;
+    PacketHook hook;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    Connection* current() {
+        if (connections.empty() || connections.back().socket == platform::INVALID_SOCKET) return nullptr;
+        return &connections.back();
+    }
+
+    const Connection* at(int i) const {
+        if (i < 0) i = static_cast<int>(connections.size()) - 1;
+        return i >= 0 && i < static_cast<int>(connections.size()) ? &connections[static_cast<std::size_t>(i)] : nullptr;
+    }
+
+    void close(Connection& c) {
+        if (c.socket == platform::INVALID_SOCKET) return;
+        platform::closesocket(c.socket);
+        c.socket = platform::INVALID_SOCKET;
+    }
+
+    void accept() {
+        const platform::SOCKET s = platform::accept(listener, nullptr, nullptr);
+        if (s == platform::INVALID_SOCKET) return;
+        std::lock_guard lock(mutex);
+        if (Connection* old = current()) close(*old);
+        closeRequested = false;
+        platform::setNonBlocking(s, true);
+        connections.push_back(Connection{s, {}, {}, 0, false});
+    }
+
+    void read(TestShard& shard) {
+        std::uint8_t buffer[65536];
+        std::vector<Bytes> complete;
+        {
+            std::lock_guard lock(mutex);
+            Connection* c = current();
+            if (!c) return;
+            const int n = platform::recv(c->socket, buffer, sizeof buffer);
+            if (n == platform::SOCKET_ERROR && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) return;
+            if (n <= 0) {
+                c->closed = true;
+                close(*c);
+                return;
+            }
+            int i = 0;
+            while (i < n && c->seed.size() < 4) c->seed.push_back(buffer[i++]);
+            c->received.insert(c->received.end(), buffer + i, buffer + n);
+            for (;;) {
+                const auto rest = std::span<const std::uint8_t>(c->received).subspan(c->parsed);
+                const int length = frontPacketLength(rest);
+                if (length <= 0) break;
+                complete.emplace_back(rest.begin(), rest.begin() + length);
+                c->parsed += static_cast<std::size_t>(length);
+            }
+        }
+        std::lock_guard lock(mutex);
+        if (hook)
+            for (const Bytes& packet : complete) hook(shard, packet);
+    }
+
+    void write() {
+        std::lock_guard lock(mutex);
+        Connection* c = current();
+        if (!c) return;
+        if (closeRequested) {
+            closeRequested = false;
+            close(*c);
+            return;
+        }
+        while (!outgoing.empty()) {
+            std::uint8_t chunk[4096];
+            std::size_t n = 0;
+            while (n < sizeof chunk && n < outgoing.size()) chunk[n] = outgoing[n], ++n;
+            const int sent = platform::send(c->socket, chunk, static_cast<int>(n));
+            if (sent <= 0) return;
+            outgoing.erase(outgoing.begin(), outgoing.begin() + sent);
+        }
+    }
+
+    void run(TestShard& shard) {
+        const auto deadline = Clock::now() + kLifetime;
+        while (!stop && Clock::now() < deadline) {
+            platform::SocketSet readSet;
+            platform::FdSet(listener, &readSet);
+            platform::SOCKET client;
+            {
+                std::lock_guard lock(mutex);
+                const Connection* c = current();
+                client = c ? c->socket : platform::INVALID_SOCKET;
+            }
+            if (client != platform::INVALID_SOCKET) platform::FdSet(client, &readSet);
+            if (platform::select(&readSet, nullptr, nullptr, 1) == platform::SOCKET_ERROR) break;
+            if (platform::FdIsSet(listener, &readSet)) accept();
+            if (client != platform::INVALID_SOCKET && platform::FdIsSet(client, &readSet)) read(shard);
+            write();
+        }
+        std::lock_guard lock(mutex);
+        for (Connection& c : connections) close(c);
+    }
+};
+
+TestShard::TestShard() : state_(std::make_unique<State>()) {
+    platform::WSAStartup(0x0101, nullptr);
+    State& s = *state_;
+    s.listener = platform::socket();
+    if (s.listener == platform::INVALID_SOCKET || platform::bind(s.listener, Address(), 0) != 0 ||
+        platform::listen(s.listener, 8) != 0 || platform::getsockname(s.listener, nullptr, &s.port) != 0)
+        return;
+    s.thread = std::thread([this] { state_->run(*this); });
+}
+
+TestShard::~TestShard() {
+    state_->stop = true;
+    if (state_->thread.joinable()) state_->thread.join();
+    if (state_->listener != platform::INVALID_SOCKET) platform::closesocket(state_->listener);
+    platform::WSACleanup();
+}
+
+std::uint32_t TestShard::Address() { return platform::kLoopbackAddress; }
+
+std::uint16_t TestShard::Port() const { return state_->port; }
+
+void TestShard::SendRaw(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->outgoing.insert(state_->outgoing.end(), bytes.begin(), bytes.end());
+}
+
+void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->compress) SendRaw(HuffmanCompress(packet));
+    else SendRaw(packet);
+}
+
+void TestShard::SetCompression(bool on) {
+    std::lock_guard lock(state_->mutex);
+    state_->compress = on;
+}
+
+void TestShard::CloseClient() {
+    std::lock_guard lock(state_->mutex);
+    state_->closeRequested = true;
+}
+
+int TestShard::Connections() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->connections.size());
+}
+
+std::optional<std::uint32_t> TestShard::Seed(int connection) const {
+    std::lock_guard lock(state_->mutex);
+    const State::Connection* c = state_->at(connection);
+    if (!c || c->seed.size() < 4) return std::nullopt;
+    return static_cast<std::uint32_t>(c->seed[0]) << 24 | static_cast<std::uint32_t>(c->seed[1]) << 16 |
+           static_cast<std::uint32_t>(c->seed[2]) << 8 | c->seed[3];
+}
+
+Bytes TestShard::Received(int connection) const {
+    std::lock_guard lock(state_->mutex);
+    const State::Connection* c = state_->at(connection);
+    return c ? c->received : Bytes();
+}
+
+std::vector<Bytes> TestShard::ReceivedPackets(int connection) const {
+    const Bytes bytes = Received(connection);
+    std::vector<Bytes> packets;
+    for (std::size_t at = 0;;) {
+        const auto rest = std::span<const std::uint8_t>(bytes).subspan(at);
+        const int length = frontPacketLength(rest);
+        if (length <= 0) break;
+        packets.emplace_back(rest.begin(), rest.begin() + length);
+        at += static_cast<std::size_t>(length);
+    }
+    return packets;
+}
+
+bool TestShard::ClientClosed(int connection) const {
+    std::lock_guard lock(state_->mutex);
+    const State::Connection* c = state_->at(connection);
+    return c && c->closed;
+}
+
+void TestShard::OnPacket(PacketHook hook) {
+    std::lock_guard lock(state_->mutex);
+    state_->hook = std::move(hook);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return WaitUntil(
+        [&] {
+            if (g_pClientSock) g_pClientSock->SelectPoll();
+            return condition();
+        },
+        timeoutMs);
+}
+
+} // namespace qxtest

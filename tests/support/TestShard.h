@@ -1,0 +1,64 @@
+#pragma once
+// The loopback test shard: a scripted server for the client's connection. It listens on 127.0.0.1
+// on an ephemeral port and serves on its own thread until it is destroyed (or, at the latest, after
+// two minutes). Script it with a queue of bytes or packets to send; it records every connection's
+// seed and the bytes that followed, and can answer each client packet through a hook.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qxtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Compresses bytes as the game server does: each byte's code, then the end-of-block code, then zero
+// bits up to the byte boundary. codeStarts, when given, receives the bit offset of every code.
+Bytes HuffmanCompress(std::span<const std::uint8_t> bytes, std::vector<int>* codeStarts = nullptr);
+
+class TestShard {
+public:
+    TestShard();
+    ~TestShard();
+    TestShard(const TestShard&) = delete;
+    TestShard& operator=(const TestShard&) = delete;
+
+    static std::uint32_t Address(); // 127.0.0.1, host order
+    std::uint16_t Port() const;
+
+    // Sent to the current client in order (kept until a client is there).
+    void SendRaw(std::span<const std::uint8_t> bytes);
+    // One packet, compressed while compression is on (the game server's stream).
+    void SendPacket(std::span<const std::uint8_t> packet);
+    void SetCompression(bool on);
+    // Closes the current client's connection from the shard's end.
+    void CloseClient();
+
+    // Connections accepted so far; the per-connection queries take an index, -1 for the last.
+    int Connections() const;
+    // The seed, once its 4 bytes have arrived.
+    std::optional<std::uint32_t> Seed(int connection = -1) const;
+    // The bytes that followed the seed.
+    Bytes Received(int connection = -1) const;
+    // Those bytes cut into packets by the packet-length table.
+    std::vector<Bytes> ReceivedPackets(int connection = -1) const;
+    // Whether the client has closed that connection.
+    bool ClientClosed(int connection = -1) const;
+
+    // Runs on the shard's thread for every complete packet a client sends; may send answers.
+    using PacketHook = std::function<void(TestShard& shard, const Bytes& packet)>;
+    void OnPacket(PacketHook hook);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Waits until the condition holds, checking every millisecond; false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// The same, polling g_pClientSock before every check.
+bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+
+} // namespace qxtest
