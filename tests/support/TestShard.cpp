@@ -1,5 +1,6 @@
 #include "support/TestShard.h"
 
+#include "core/ByteOrder.h"
 #include "net/ClientSock.h"
 #include "net/Huffman.h"
 #include "net/PacketManager.h"
@@ -41,7 +42,7 @@ int frontPacketLength(std::span<const std::uint8_t> bytes) {
     int length = PacketFixedLength(bytes[0]);
     if (IsVariablePacket(bytes[0])) {
         if (bytes.size() < 3) return 0;
-        length = bytes[1] << 8 | bytes[2];
+        length = ReadBE16(bytes.data() + 1);
         if (length < 3) return -1;
     }
     return bytes.size() >= static_cast<std::size_t>(length) ? length : 0;
@@ -228,8 +229,7 @@ std::optional<std::uint32_t> TestShard::Seed(int connection) const {
     std::lock_guard lock(state_->mutex);
     const State::Connection* c = state_->at(connection);
     if (!c || c->seed.size() < 4) return std::nullopt;
-    return static_cast<std::uint32_t>(c->seed[0]) << 24 | static_cast<std::uint32_t>(c->seed[1]) << 16 |
-           static_cast<std::uint32_t>(c->seed[2]) << 8 | c->seed[3];
+    return ReadBE32(c->seed.data());
 }
 
 Bytes TestShard::Received(int connection) const {

@@ -1,10 +1,10 @@
 // Login-server lists, the speech queue, word and ignore lists and character data.
 #include "core/CApp.h"
 
-std::vector<std::u16string> CApp::obsceneWords;
 #include "core/QXReport.h"
 #include "net/ClientSock.h"
 
+std::vector<std::u16string> CApp::obsceneWords;
 std::uint32_t CApp::chosenServerAddress = 0;
 std::uint16_t CApp::chosenServerPort = 0;
 

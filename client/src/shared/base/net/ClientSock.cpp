@@ -1,5 +1,6 @@
 #include "net/ClientSock.h"
 
+#include "core/ByteOrder.h"
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/MemoryManager.h"
@@ -106,8 +107,8 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
 
     seedSent_ = true;
     if (LoginSeed == 0) LoginSeed = localAddress_;
-    const std::uint8_t seed[4] = {static_cast<std::uint8_t>(LoginSeed >> 24), static_cast<std::uint8_t>(LoginSeed >> 16),
-                                  static_cast<std::uint8_t>(LoginSeed >> 8), static_cast<std::uint8_t>(LoginSeed)};
+    std::uint8_t seed[4];
+    WriteBE32(seed, LoginSeed);
     for (int sent = 0; sent < 4;) {
         const int n = platform::send(m_sock, seed + sent, 4 - sent);
         if (n <= 0) {
@@ -134,10 +135,7 @@ void CClientSock::Send(std::span<std::uint8_t> packet) {
                         packet.size());
         return;
     }
-    if (IsVariablePacket(id)) {
-        packet[1] = static_cast<std::uint8_t>(length >> 8);
-        packet[2] = static_cast<std::uint8_t>(length);
-    }
+    if (IsVariablePacket(id)) WriteBE16(packet.data() + 1, static_cast<std::uint16_t>(length));
     AppendToSendBuffer(packet.data(), length);
 }
 
@@ -255,7 +253,7 @@ void CClientSock::SplitPackets() {
         int length = PacketFixedLength(id);
         if (IsVariablePacket(id)) {
             if (available < 3) break;
-            length = packet[1] << 8 | packet[2];
+            length = ReadBE16(packet + 1);
             if (length < 3) return ProtocolError("packet length below 3", id);
         }
         if (splitOffset_ + length > kBufferSize) {

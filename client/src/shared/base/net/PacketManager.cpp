@@ -1,5 +1,6 @@
 #include "net/PacketManager.h"
 
+#include "core/ByteOrder.h"
 #include "core/QXReport.h"
 
 #include <algorithm>
@@ -97,13 +98,14 @@ void PacketWriter::PutByte(std::uint8_t value) {
 }
 
 void PacketWriter::PutShort(std::uint16_t value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    std::uint8_t bytes[2];
+    WriteBE16(bytes, value);
     PutBytes(bytes, sizeof bytes);
 }
 
 void PacketWriter::PutLong(std::uint32_t value) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    std::uint8_t bytes[4];
+    WriteBE32(bytes, value);
     PutBytes(bytes, sizeof bytes);
 }
 
@@ -165,14 +167,12 @@ std::uint8_t PacketReader::GetByte() {
 
 std::uint16_t PacketReader::GetShort() {
     const std::uint8_t* p = take(2);
-    return p ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : 0;
+    return p ? ReadBE16(p) : 0;
 }
 
 std::uint32_t PacketReader::GetLong() {
     const std::uint8_t* p = take(4);
-    return p ? static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-                   static_cast<std::uint32_t>(p[2]) << 8 | p[3]
-             : 0;
+    return p ? ReadBE32(p) : 0;
 }
 
 std::span<const std::uint8_t> PacketReader::GetPtr(std::size_t count) {
