@@ -1,6 +1,270 @@
 #include "render/FontManager.h"
 
+#include "core/FileManager.h"
 #include "core/QXReport.h"
 
-void FontManager::startup() { QXReport::message("FontManager::startup: begin.\n"); }
-void FontManager::shutdown() { QXReport::message("FontManager::shutdown: begin.\n"); }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Fonts 0 to 8 after start-up; the others, and fonts replaced later, hue every pixel.
+constexpr std::uint32_t kPartialHueFlags[] = {1, 1, 1, 1, 0, 0, 0, 1, 0};
+
+const FontGlyph* GlyphOf(const CFont& font, unsigned char c) {
+    return c < CFont::kFirstChar ? nullptr : font.glyphs[c - CFont::kFirstChar].get();
+}
+
+int DescentOf(const CFont& font, unsigned char c) {
+    return c < CFont::kFirstChar ? 0 : font.descents[c - CFont::kFirstChar];
+}
+
+int Width(const CFont& font, unsigned char c) {
+    const FontGlyph* g = GlyphOf(font, c);
+    return g ? g->width : 0;
+}
+
+int Width(const CFont& font, std::string_view text) {
+    int sum = 0;
+    for (char c : text) sum += Width(font, static_cast<unsigned char>(c));
+    return sum;
+}
+
+struct Extent {
+    int width = 0, height = 0, baseline = -1;
+};
+
+Extent Measure(const CFont& font, std::string_view text) {
+    int ascent = 0, descent = 0, width = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const FontGlyph* g = GlyphOf(font, c);
+        if (!g) continue;
+        width += g->width;
+        ascent = std::max(ascent, g->height - DescentOf(font, c));
+        descent = std::max(descent, DescentOf(font, c));
+    }
+    return {width, ascent + descent, ascent - 1};
+}
+
+// The first kMaxWrapText characters; drawing callers log a longer text.
+std::string_view Bounded(const char* text, const char* caller = nullptr) {
+    const std::size_t length = std::strlen(text);
+    if (length >= FontManager::kMaxWrapText && caller)
+        QXReport::message("%s - OVERFLOW: msg is %d bytes\n", caller, static_cast<int>(length + 1));
+    return std::string_view(text, std::min<std::size_t>(length, FontManager::kMaxWrapText));
+}
+
+// The last character of the first line, or -1 when the text fits or its first character alone
+// is too wide. A space at index i > 1 makes i - 1 the break candidate, even when the space itself
+// overflows.
+int FindBreak(const CFont& font, std::string_view text, int width) {
+    int sum = 0, candidate = -1;
+    for (int j = 0; j < static_cast<int>(text.size()); ++j) {
+        if (text[j] == ' ' && j > 1) candidate = j - 1;
+        sum += Width(font, static_cast<unsigned char>(text[j]));
+        if (sum > width) return j == 0 ? -1 : candidate >= 0 ? candidate : j - 1;
+    }
+    return -1;
+}
+
+// A text broken into lines: each is `indent` spaces, then `count` characters of the text from `start`.
+class Wrapped {
+public:
+    struct Line {
+        int start, count, indent;
+    };
+
+    Wrapped(const CFont& font, std::string_view text, int wrapWidth, int indent) : font_(font), text_(text) {
+        const int length = static_cast<int>(text.size());
+        indent = std::max(indent, 0);
+        int pos = 0, pad = 0;
+        for (;;) {
+            const std::string rest = std::string(static_cast<std::size_t>(pad), ' ') + std::string(text.substr(pos));
+            const int b = FindBreak(font, rest, wrapWidth);
+            const int skip = b >= 0 && b + 1 < static_cast<int>(rest.size()) && rest[b + 1] == ' ' ? 1 : 0;
+            // A break that would not get past the indent puts the rest on one line, so wrapping ends.
+            if (b < 0 || b + 1 + skip <= pad) {
+                lines.push_back({pos, length - pos, pad});
+                return;
+            }
+            lines.push_back({pos, b + 1 - pad, pad});
+            pos += b + 1 + skip - pad;
+            pad = indent;
+        }
+    }
+
+    std::string text(std::size_t i) const {
+        const Line& l = lines[i];
+        return std::string(static_cast<std::size_t>(l.indent), ' ') + std::string(text_.substr(l.start, l.count));
+    }
+    Extent extent(std::size_t i) const { return Measure(font_, text(i)); }
+
+    // The caret after the first n characters: on the first line that holds that place, so a
+    // place just after a dropped space starts the next line.
+    void caret(int n, int& x, int& y) const {
+        n = std::clamp(n, 0, static_cast<int>(text_.size()));
+        y = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (n <= l.start + l.count || i + 1 == lines.size()) {
+                x = Width(font_, std::string(static_cast<std::size_t>(l.indent), ' ')) +
+                    Width(font_, text_.substr(l.start, std::max(0, n - l.start)));
+                return;
+            }
+            y += extent(i).height;
+        }
+    }
+
+    std::vector<Line> lines;
+
+private:
+    const CFont& font_;
+    std::string_view text_;
+};
+
+std::vector<std::uint8_t> ReadWhole(FILE* file) {
+    FileManager::seek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    FileManager::seek(file, 0, SEEK_SET);
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    bytes.resize(FileManager::read(bytes.data(), 1, bytes.size(), file));
+    return bytes;
+}
+
+} // namespace
+
+void FontManager::startup() {
+    QXReport::output("FontManager::startup: starting...\n");
+    for (auto& f : g_fonts) f.reset();
+    LoadFonts();
+    for (int i = 0; i < static_cast<int>(std::size(kPartialHueFlags)); ++i)
+        if (g_fonts[i]) g_fonts[i]->partialHue = kPartialHueFlags[i];
+    QXReport::output("FontManager::startup: started.\n");
+}
+
+void FontManager::shutdown() {
+    QXReport::output("FontManager::shutdown: stopping...\n");
+    for (auto& f : g_fonts) f.reset();
+    QXReport::output("FontManager::shutdown: stopped.\n");
+}
+
+int FontManager::LoadFonts() {
+    constexpr const char* kName = "fonts.mul";
+    FILE* file = FileManager::open(kName, "rb");
+    if (!file) QXReport::fatal("FontManager::LoadFonts: cannot open '%s'.\n", kName);
+    const std::vector<std::uint8_t> image = ReadWhole(file);
+    FileManager::close(file);
+    LoadFontImage(image);
+    return 1;
+}
+
+void FontManager::LoadFontImage(std::span<const std::uint8_t> image) {
+    for (auto& f : g_fonts) f.reset();
+    std::size_t at = 0;
+    for (int slot = 0; slot < kFontSlots; ++slot) {
+        if (at >= image.size()) {
+            QXReport::error("FontManager::LoadFonts: the file ends before font %d. fonts %d to %d stay empty.\n", slot,
+                            slot, kFontSlots - 1);
+            return;
+        }
+        if (image[at++] == 0) continue;
+        g_fonts[slot] = std::make_unique<CFont>();
+        const std::size_t used = g_fonts[slot]->ReadGlyphs(image.subspan(at));
+        if (used == 0) {
+            QXReport::error("FontManager::LoadFonts: font %d is cut short. its last glyphs and the fonts after it stay "
+                            "empty.\n",
+                            slot);
+            return;
+        }
+        at += used;
+    }
+}
+
+const CFont* FontManager::Font(int font) { return font >= 0 && font < kFontSlots ? g_fonts[font].get() : nullptr; }
+
+bool FontManager::FontExists(int font) { return Font(font) != nullptr; }
+
+bool FontManager::GlyphExists(int font, unsigned char c) { return GetCharWidth(font, c) != 0; }
+
+int FontManager::GetCharWidth(int font, unsigned char c) {
+    const CFont* f = Font(font);
+    return f ? Width(*f, c) : 0;
+}
+
+int FontManager::GetStringWidth(int font, int n, const char* text) {
+    const CFont* f = Font(font);
+    if (!f || !text || n <= 0) return 0;
+    int length = 0;
+    while (length < n && text[length]) ++length;
+    return Width(*f, std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+int FontManager::GetStringExtent(int font, const char* text, int& width, int& height, int& baseline) {
+    const CFont* f = Font(font);
+    if (!f) {
+        width = height = 0;
+        baseline = -1;
+        return 0;
+    }
+    const Extent e = Measure(*f, text ? text : "");
+    width = e.width;
+    height = e.height;
+    baseline = e.baseline;
+    return 1;
+}
+
+int FontManager::CharsThatFit(int font, const char* text, int width) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    int n = 0;
+    for (int sum = 0; text[n]; ++n) {
+        sum += Width(*f, static_cast<unsigned char>(text[n]));
+        if (sum >= width) break;
+    }
+    return n;
+}
+
+int FontManager::FindWrapPoint(int font, const char* text, int width) {
+    const CFont* f = Font(font);
+    if (!f || !text) return -1;
+    return FindBreak(*f, text, width);
+}
+
+int FontManager::CalcInfoWrap(int font, const char* text, int wrapWidth, int& widest, int& totalHeight,
+                              int& firstBaseline, int indent) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    const Wrapped w(*f, Bounded(text), wrapWidth, indent);
+    widest = totalHeight = 0;
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        const Extent e = w.extent(i);
+        widest = std::max(widest, e.width);
+        totalHeight += e.height;
+        if (i == 0) firstBaseline = e.baseline;
+    }
+    return 1;
+}
+
+void FontManager::GetStringWrapEndXY(int font, int n, const char* text, int wrapWidth, int& x, int& y) {
+    x = y = 0;
+    const CFont* f = Font(font);
+    if (!f || !text) return;
+    Wrapped(*f, Bounded(text), wrapWidth, 0).caret(n, x, y);
+}
+
+int FontManager::FitStringInBox(int font, const char* text, int wrapWidth, int boxWidth, int boxHeight) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    const std::string_view bounded = Bounded(text);
+    const Wrapped w(*f, bounded, wrapWidth, 0);
+    for (int n = static_cast<int>(bounded.size()); n > 0; --n) {
+        int x = 0, y = 0;
+        w.caret(n, x, y);
+        if (x <= boxWidth && y <= boxHeight) return n;
+    }
+    return 0;
+}
