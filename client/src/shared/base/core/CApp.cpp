@@ -47,6 +47,7 @@ char CApp::acctID[32] = "";
 char CApp::acctLastName[32] = "";
 char CApp::acctPassword[32] = "";
 int CApp::characterSlot = 0;
+HDConfig CApp::hdConfig = HDConfig::MaxHD;
 int CApp::tickPeriod = 50;
 std::uint32_t CApp::currentTick = 0;
 std::time_t CApp::currentTime = 0;
@@ -147,6 +148,9 @@ void CApp::startup() {
 
     copyText(name, sizeof name, "QX Player");
     cfg::CacheSize = 0;
+    hdConfig = HDConfig::MaxHD;
+    cfg::CdRomDataPath[0] = cfg::Password[0] = cfg::FilterPassword[0] = '\0';
+    cfg::LoginServerFile[0] = '\0';
     acctID[0] = acctLastName[0] = acctPassword[0] = '\0';
     speechFont = emoteFont = 3;
     speechHue = emoteHue = 995;

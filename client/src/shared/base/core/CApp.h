@@ -10,6 +10,9 @@
 class CPlayerMobile;
 class CDynamicObj;
 
+// Where the data files lie: all on the hard disk (HdUsage "max"), or in the CD data folder.
+enum class HDConfig { MaxHD, CD };
+
 class CApp {
 public:
     // Start-up and shutdown.
@@ -58,6 +61,7 @@ public:
     static std::uint32_t chosenServerAddress;
     static std::uint16_t chosenServerPort;
     static int characterSlot;
+    static HDConfig hdConfig;
     static int tickPeriod;
     static std::uint32_t currentTick;
     static std::time_t currentTime;

@@ -1,7 +1,16 @@
 #pragma once
 // The configuration keys of "qx.cfg" and "login.cfg", and the settings they set. Settings are
 // process globals named after their keys, in namespace cfg.
+//
+// File syntax: one "Key=value" a line. The key is the first token (delimited by blanks, tabs, line
+// ends, form feeds and "="); the value is the rest of the line after the one character that ended
+// the key, up to a tab, line end or form feed. Writers end lines with CR LF.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 enum class ConfigKey : int {
     CdRomDataPath = 0, CacheSize = 1, HdUsage = 2, PlayerName = 3, Password = 4, Sound = 5, SoundVol = 6,
@@ -39,25 +48,92 @@ enum class ConfigKey : int {
 };
 
 namespace cfg {
-extern bool UnicodeSpeech;
-extern bool MouseThread;
-extern bool FullScreen;
-extern bool AllowWindowResize;
+
+// On/off settings.
+extern bool Sound, Music, ObscenityFilter, GDIFullScreen, FrameCounter, FullScreen, ShowIntroAnim, autoLogIn,
+    OrderCacheOnStartup, RememberAcctPW, UseVerData, JournalSaveUnicode, NotorietyQuery, UseCircleTrans, FilterPWOn,
+    Footsteps, ShowTips, ScaleBarkTimes, FrameSkipping, AllowPathfind, HoldTabForCombat, OffsetGumps,
+    AutoArrangeMinimized, UnicodeSpeech, Sound8Bit, ReverseSpeakers, ChatAntiAlias, AssumePlayAsGhost, UseToolTips,
+    CensorFlesh, CensorBlood, ColoredLighting, ShadedFonts, ClientFirstLaunch, ShowIncomingNames, StatReport,
+    DarkNights, AlwaysRun, FilterWeather, TreeCanopies, Desolation;
+// Set once a GDIFullScreen line was read; PageFlip then leaves GDIFullScreen alone.
+extern bool GDIFullScreenGiven;
+extern bool PageFlip, use565, EnableMessenger, QXMessengerPing, GlobalQueue, MouseThread, PopupHelpEnabled,
+    PopupHelpSticky, PopupHelpPersistant, TranslationServer, TranslationServerAutomatic, AllowWindowResize,
+    SaveJournal;
+
+// Numbers.
+extern std::int32_t CacheSize, SoundVol, MusicVol, CircleTransRadius, LastTip, CurrentVer, BarkTimeModifier,
+    AltKeyModNum, ChatFontNumber, ChatSpaceWidth, BarkFontNumber, ToolTipFont, ToolTipPreDelay, PopupHelpPreDelay,
+    PopupHelpTextFont, PartyMessageColor, SpamLimit, SkillReportDiff, LastServerID;
+// The hue of party text: PartyMessageColor once it was read or set, 0 before.
+extern std::uint16_t PartyMessageHue;
+extern std::uint8_t NextLoginKey;
+struct Point {
+    int x, y;
+};
+// The centre given for the circle of transparency, when one was given.
+extern std::optional<Point> CircleTransPos;
+
+// Colours (15-bit; a negative value is a number the user gave, e.g. gump art behind chat text).
+extern std::int32_t CombatHueColor, ChatColorSelfText, ChatColorSelfName, ChatColorOpsText, ChatColorOpsName,
+    ChatColorMutedText, ChatColorMutedName, ChatColorText, ChatColorName, ChatColorMenuOption, ChatColorInput,
+    ChatColorSystemMessage, ChatColorConferenceMenuBackground, ChatColorCommandMenuBackground,
+    ChatColorUserListBackground, ChatColorTextBackground, ChatColorInputBackground, ChatColorDialogBackground,
+    ProfileColor1, ProfileColor2, ToolTipTextColor, PopupHelpTextColor, CensoredBloodColor;
+// Hue numbers of the notoriety classes 1 to 6 ...
+extern std::int32_t HighlightColorInnocent, HighlightColorFriend, HighlightColorCanAttack, HighlightColorCriminal,
+    HighlightColorEnemy, HighlightColorMurderer;
+// ... and their highlight colours, by notoriety class (index 0 unused).
+extern std::uint16_t NotorietyHighlightColor[7];
+
+// Texts.
+extern char CdRomDataPath[261];
+extern char Password[32];       // the character password
+extern char FilterPassword[32]; // locks the options window's filter page
+extern char FullScreenRes[512];
 extern char GamePlayWindowSize[512];
-extern bool FrameSkipping;
-extern bool ShowIntroAnim;
-extern bool ClientFirstLaunch;
-extern bool HoldTabForCombat;
-extern bool Footsteps;
-extern int SpamLimit;
-extern int CacheSize;
+extern char Language[512];
 extern char LoginServerFile[260];
-extern bool use565;
-extern int CensoredBloodColor;
-extern int NextLoginKey;
+extern char JournalSaveFile[260];
+extern std::string UserCentral;
+// Translation link settings, kept for the link to the local translation program.
+extern std::string TranslationServerIPAddress, TranslationServerTranslatorName, TranslationServerEngineNFWMarker,
+    TranslationServerEngineTopicalGlossaries, TranslationServerEngineDocumentType;
+
+// The login-server lists from the login list file: at most 8 values each ("address,port" or
+// "host,port"), and the main list's current index (-1 until the first LoginServer line).
+constexpr std::size_t MaxLoginServers = 8;
+extern std::vector<std::string> LoginServer, BackupLoginServer;
+extern int LoginServerIndex;
+
 } // namespace cfg
 
-// Applies one configuration file; see CApp::readConfig.
+// While set (the player chose not to save the account password) the account password is neither
+// read from nor written to the configuration.
+extern bool passwordSavingOff;
+
+// The key's name in the files ("Sound"), or null for an index without a key.
+const char* ConfigKeyName(ConfigKey key);
+// The key named by the text, ignoring case; ConfigKey::None when there is none.
+ConfigKey FindConfigKey(std::string_view name);
+
+struct ConfigLine {
+    ConfigKey key = ConfigKey::None;
+    std::string_view token; // the first token
+    std::string_view value; // empty when the line has none
+};
+// Splits a line into its key and value; stopAtBlank also ends the value at a blank.
+ConfigLine ParseConfigLine(std::string_view line, bool stopAtBlank = false);
+
+// Applies one key; perCharacterAllowed is set while reading "qx.cfg" or its per-character copy,
+// which give no login servers.
 void ApplyConfigDirective(ConfigKey key, const char* value, bool perCharacterAllowed);
-// Rewrites one key in the per-character copy when it exists, else in "qx.cfg".
+// Rewrites one key in the per-character copy when it exists, else in "qx.cfg"; the line is added
+// when the key is absent. Passwords are written in their protected form.
 void saveConfigDirective(ConfigKey key, const char* value);
+// The same, always in "qx.cfg".
+void saveConfigDirectiveGlobal(ConfigKey key, const char* value);
+// The raw value of the key's last line (the per-character copy when it exists, else "qx.cfg"), cut
+// to the caller's buffer; false when no line has the key.
+bool getQXCfgDirective(ConfigKey key, char* out, std::size_t outSize);
