@@ -2,14 +2,28 @@
 
 #include "core/FileManager.h"
 #include "core/QXReport.h"
+#include "core/Config.h"
+#include "fixtures/ArtWriter.h"
 #include "fixtures/FontWriter.h"
 #include "fixtures/InstallWriter.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "render/HueManager.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+// Found by argument lookup from inside the test macros.
+static bool operator==(const ScreenRect& a, const ScreenRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+static std::ostream& operator<<(std::ostream& o, const ScreenRect& r) {
+    return o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
 
 namespace {
 
@@ -29,6 +43,7 @@ qxfix::Font8 MeasureFont() {
     for (int c = 'A'; c <= 'Z'; ++c) font[c - 32] = Block(10, 10, 0);
     font[' ' - 32] = Block(5, 10, 0, 0);
     font['.' - 32] = Block(2, 2, 0);
+    font['|' - 32] = Block(1, 10, 0);
     font['g' - 32] = Block(8, 10, 3);
     font[233 - 32] = Block(12, 11, 1);
     return font;
@@ -238,6 +253,253 @@ TEST(FontManagerDeathTest, AMissingFontFileIsFatal) {
     FileManager::startup();
     ::setenv("QX_LOG_STDERR", "1", 1);
     EXPECT_EXIT(FontManager::startup(), testing::ExitedWithCode(1), "FontManager::LoadFonts: cannot open 'fonts.mul'.");
+}
+
+// A pixel buffer to draw into, cleared to 0.
+struct Canvas {
+    int width, height;
+    std::vector<Color16> pixels;
+    Canvas(int w = 64, int h = 32) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
+    ScreenRect all() const { return {0, 0, width, height}; }
+    Color16 at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // Left, top, right and bottom (exclusive) of the drawn pixels; all 0 when none.
+    ScreenRect ink() const {
+        ScreenRect r{width, height, 0, 0};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y)) r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+        return r.right == 0 ? ScreenRect{} : r;
+    }
+    int columnsWithInk() const {
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (at(x, y)) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+};
+
+// Hue 5 maps red channel c to colour 0x0400 + c.
+void LoadHues() {
+    std::vector<qxfix::HueFixture> hues(5);
+    for (int c = 0; c < 32; ++c) hues[4].colors[c] = static_cast<std::uint16_t>(0x0400 + c);
+    HueManager::LoadImage(qxfix::MakeHuesFile(hues));
+}
+
+TEST(FontDrawing, GlyphsSitOnTheBaselineByTheirDescent) {
+    LoadMeasureFont();
+    Canvas c;
+    EXPECT_EQ(FontManager::DrawGlyph(F, 3, 20, 0, 'g', c.pixels.data(), c.width, c.all()), 8);
+    EXPECT_EQ(c.ink(), (ScreenRect{3, 14, 11, 24})); // top row 20 + 3 - 10 + 1
+    Canvas a;
+    EXPECT_EQ(FontManager::DrawGlyph(F, 0, 20, 0, 'A', a.pixels.data(), a.width, a.all()), 10);
+    EXPECT_EQ(a.ink(), (ScreenRect{0, 11, 10, 21}));
+
+    // Rows outside the clip rectangle are cut; the width still counts.
+    Canvas cut;
+    EXPECT_EQ(FontManager::DrawGlyph(F, 0, 20, 0, 'A', cut.pixels.data(), cut.width, {0, 13, 64, 18}), 10);
+    EXPECT_EQ(cut.ink(), (ScreenRect{0, 13, 10, 18}));
+    EXPECT_EQ(FontManager::DrawGlyph(F, 0, 20, 0, 'A', cut.pixels.data(), cut.width, {0, 0, 64, 5}), 10);
+
+    // Nothing for control characters, missing glyphs and glyphs not wholly inside horizontally.
+    Canvas none;
+    for (unsigned char ch : {'\n', 'a'})
+        EXPECT_EQ(FontManager::DrawGlyph(F, 0, 20, 0, ch, none.pixels.data(), none.width, none.all()), 0);
+    EXPECT_EQ(FontManager::DrawGlyph(F, 55, 20, 0, 'A', none.pixels.data(), none.width, none.all()), 0);
+    EXPECT_EQ(FontManager::DrawGlyph(F, -1, 20, 0, 'A', none.pixels.data(), none.width, none.all()), 0);
+    EXPECT_EQ(none.ink(), ScreenRect{});
+    EXPECT_EQ(FontManager::DrawGlyph(F, 54, 20, 0, 'A', none.pixels.data(), none.width, none.all()), 10);
+}
+
+TEST(FontDrawing, HuesColourEveryPixelOrOnlyTheGreyOnes) {
+    qxfix::Font8 font;
+    font['A' - 32] = Block(3, 1, 0);
+    font['A' - 32].pixels = {0x4210, 0x7C00, 0}; // grey (red 16), pure red (31), transparent
+    FontManager::LoadFontImage(qxfix::MakeFontsFile({font, font}));
+    const_cast<CFont*>(FontManager::Font(0))->partialHue = 1;
+    LoadHues();
+    struct Case {
+        int font, hue;
+        Color16 first, second;
+    } cases[] = {
+        {0, 0, 0x4210, 0x7C00},           // no hue: copied
+        {0, 5, 0x0410, 0x7C00},           // partial: only grey takes the hue
+        {1, 5, 0x0410, 0x041F},           // full: every pixel by its red channel
+        {1, 4000, 0x4210, 0x7C00},        // a hue past the table draws unhued
+    };
+    for (const Case& k : cases) {
+        Canvas c(4, 1);
+        c.pixels[2] = 0x1234;
+        FontManager::DrawGlyph(k.font, 0, 0, k.hue, 'A', c.pixels.data(), c.width, c.all());
+        EXPECT_EQ(c.at(0, 0), k.first) << k.font << " " << k.hue;
+        EXPECT_EQ(c.at(1, 0), k.second) << k.font << " " << k.hue;
+        EXPECT_EQ(c.at(2, 0), 0x1234); // transparent pixels leave the destination
+    }
+}
+
+TEST(FontDrawing, ShadedFontsDarkenRowByRowAndWideningFollows) {
+    qxfix::Font8 font;
+    font['A' - 32] = Block(2, 4, 0);
+    font['A' - 32].pixels = {0x7FFF, 0x7C00, 0x7FFF, 0, 0x7FFF, 0x4210, 0x7FFF, 0};
+    FontManager::LoadFontImage(qxfix::MakeFontsFile({font, font}));
+    const_cast<CFont*>(FontManager::Font(0))->partialHue = 1;
+    LoadHues();
+    cfg::ShadedFonts = true;
+
+    Canvas plain(2, 4);
+    FontManager::DrawGlyph(1, 0, 3, 0, 'A', plain.pixels.data(), 2, plain.all());
+    EXPECT_EQ(plain.at(0, 0), Rgb5(31, 31, 31));
+    EXPECT_EQ(plain.at(1, 0), Rgb5(31, 1, 1)); // channels stay at 1 at least
+    EXPECT_EQ(plain.at(0, 1), Rgb5(30, 30, 30));
+    EXPECT_EQ(plain.at(0, 2), Rgb5(30, 30, 30));
+    EXPECT_EQ(plain.at(1, 2), Rgb5(15, 15, 15));
+    EXPECT_EQ(plain.at(0, 3), Rgb5(29, 29, 29));
+    EXPECT_EQ(plain.at(1, 3), 0);
+
+    Canvas partial(2, 4);
+    FontManager::DrawGlyph(0, 0, 3, 5, 'A', partial.pixels.data(), 2, partial.all());
+    EXPECT_EQ(partial.at(0, 1), 0x0400 + 30);
+    EXPECT_EQ(partial.at(1, 0), Rgb5(31, 1, 1)); // not grey: written shaded
+    Canvas full(2, 4);
+    FontManager::DrawGlyph(1, 0, 3, 5, 'A', full.pixels.data(), 2, full.all());
+    EXPECT_EQ(full.at(1, 0), 0x0400 + 31);
+
+    // The first drawn row is the lightest, wherever the clip starts.
+    Canvas clipped(2, 4);
+    FontManager::DrawGlyph(1, 0, 3, 0, 'A', clipped.pixels.data(), 2, {0, 2, 2, 4});
+    EXPECT_EQ(clipped.at(0, 2), Rgb5(31, 31, 31));
+
+    cfg::ShadedFonts = false;
+    cfg::use565 = true;
+    Canvas wide(2, 4);
+    wide.pixels[3] = 0x7FFF; // under a transparent glyph pixel: left as it is
+    FontManager::DrawGlyph(1, 0, 3, 0, 'A', wide.pixels.data(), 2, wide.all());
+    EXPECT_EQ(wide.at(0, 0), 0xFFDF);
+    EXPECT_EQ(wide.at(1, 0), 0xF800);
+    EXPECT_EQ(wide.at(1, 1), 0x7FFF);
+}
+
+TEST(FontDrawing, StringsStopAtTheFirstGlyphThatDrawsNothing) {
+    LoadMeasureFont();
+    Canvas c;
+    EXPECT_EQ(FontManager::DrawString(0, 20, F, 0, "AAAAAAAAA", c.pixels.data(), c.width, {0, 0, 45, 32}), 1);
+    EXPECT_EQ(c.ink(), (ScreenRect{0, 11, 40, 21})); // the fifth glyph crosses the right edge
+    Canvas gap;
+    FontManager::DrawString(0, 20, F, 0, "AA\nAA", gap.pixels.data(), gap.width, gap.all());
+    EXPECT_EQ(gap.ink().right, 20);
+    Canvas accent;
+    FontManager::DrawString(0, 20, F, 0, "\xE9", accent.pixels.data(), accent.width, accent.all());
+    EXPECT_EQ(accent.ink(), (ScreenRect{0, 11, 12, 22}));
+}
+
+TEST(FontDrawing, BlocksWrapCentreAndIndentAsTheyMeasure) {
+    LoadMeasureFont();
+    Canvas wide(300, 64);
+    // "AAAAAAAAAA|" is 101 wide: centred in 200 it starts at x + 49.
+    EXPECT_EQ(FontManager::DrawstringBuf(10, 0, F, 0, "AAAAAAAAAA|", 200, wide.pixels.data(), wide.width,
+                                         wide.all(), 0, 0, true),
+              10);
+    EXPECT_EQ(wide.ink(), (ScreenRect{59, 0, 160, 10}));
+
+    Canvas block(64, 64);
+    int widest = 0, height = 0, baseline = 0;
+    FontManager::CalcInfoWrap(F, "AB CD EF", 35, widest, height, baseline, 2);
+    EXPECT_EQ(FontManager::DrawstringBuf(0, 0, F, 0, "AB CD EF", 35, block.pixels.data(), block.width,
+                                         block.all(), 2, 0, false),
+              height);
+    EXPECT_EQ(block.ink(), (ScreenRect{0, 0, 30, 30}));
+    EXPECT_EQ(block.at(9, 15), 0);  // the indent of the second line is blank
+    EXPECT_NE(block.at(10, 15), 0); // its first letter follows the two spaces
+
+    Canvas fixed(64, 64);
+    EXPECT_EQ(FontManager::DrawstringBuf(0, 0, F, 0, "AB CD", 35, fixed.pixels.data(), fixed.width, fixed.all(),
+                                         0, 14, false),
+              28);
+    EXPECT_NE(fixed.at(0, 14), 0); // the second line's top row
+    EXPECT_EQ(fixed.at(0, 12), 0);
+}
+
+TEST(FontDrawing, EllipsisOnlyWhenTheLinePassesTheRightEdge) {
+    LoadMeasureFont();
+    Canvas fits;
+    FontManager::DrawStringBufEllips(0, 20, F, 0, "AAA", fits.pixels.data(), fits.width, {0, 0, 30, 32});
+    EXPECT_EQ(fits.ink(), (ScreenRect{0, 11, 30, 21}));
+    EXPECT_EQ(fits.columnsWithInk(), 30); // no dots
+
+    // Four letters pass 35: three letters and the dots (6 pixels) would too, so two letters remain.
+    Canvas cut;
+    FontManager::DrawStringBufEllips(0, 20, F, 0, "AAAA", cut.pixels.data(), cut.width, {0, 0, 35, 32});
+    EXPECT_EQ(cut.ink(), (ScreenRect{0, 11, 26, 21}));
+    EXPECT_NE(cut.at(20, 20), 0); // the first dot on the baseline
+    EXPECT_EQ(cut.at(20, 18), 0);
+
+    Canvas wide;
+    FontManager::DrawStringW(0, 20, F, 0, u"AAAA", wide.pixels.data(), wide.width, {0, 0, 35, 32});
+    EXPECT_EQ(wide.pixels, cut.pixels);
+    Canvas units;
+    FontManager::DrawStringW(0, 20, F, 0, u"\u00E9A\u4E00A", units.pixels.data(), units.width, units.all());
+    EXPECT_EQ(units.ink(), (ScreenRect{0, 11, 22, 22})); // the ideograph has no glyph and ends the line
+}
+
+TEST(FontDrawing, EmptySlotsDrawNothingAndAreReportedOnce) {
+    LoadMeasureFont();
+    Canvas c;
+    EXPECT_EQ(FontManager::DrawString(0, 20, 0, 0, "A", c.pixels.data(), c.width, c.all()), 0);
+    EXPECT_NE(QXReport::lastLine().find("Missing Font!"), std::string::npos);
+    const std::string reported = QXReport::lastLine();
+    QXReport::message("marker\n");
+    EXPECT_EQ(FontManager::DrawstringBuf(0, 0, 0, 0, "A", 50, c.pixels.data(), c.width, c.all(), 0, 0, false), 0);
+    EXPECT_EQ(FontManager::DrawStringBufEllips(0, 20, 0, 0, "A", c.pixels.data(), c.width, c.all()), 0);
+    EXPECT_EQ(FontManager::DrawGlyph(0, 0, 20, 0, 'A', c.pixels.data(), c.width, c.all()), 0);
+    EXPECT_EQ(QXReport::lastLine(), "marker\n");
+    EXPECT_EQ(FontManager::DrawString(0, 20, 25, 0, "A", c.pixels.data(), c.width, c.all()), 0);
+    EXPECT_EQ(FontManager::DrawStringW(0, 20, -1, 0, u"A", c.pixels.data(), c.width, c.all()), 0);
+    EXPECT_EQ(c.ink(), ScreenRect{});
+    EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    EXPECT_EQ(FontManager::DrawString(0, 20, F, 0, nullptr, c.pixels.data(), c.width, c.all()), 0);
+}
+
+TEST(FontDrawing, OverlongTextsAreLoggedAndCut) {
+    LoadMeasureFont();
+    const std::string text(300, 'A');
+    Canvas c(3000, 12);
+    FontManager::DrawstringBuf(0, 0, F, 0, text.c_str(), 100000, c.pixels.data(), c.width, c.all(), 0, 0, false);
+    EXPECT_EQ(QXReport::lastLine(), "FontManager::DrawstringBuf - OVERFLOW: msg is 301 bytes\n");
+    EXPECT_EQ(c.ink().right, 2550);
+    FontManager::DrawStringBufEllips(0, 10, F, 0, text.c_str(), c.pixels.data(), c.width, c.all());
+    EXPECT_EQ(QXReport::lastLine(), "FontManager::DrawStringBufEllips - OVERFLOW: msg is 301 bytes\n");
+}
+
+// The legible fixture font drawn into the window: each letter shows its rows in the frame.
+TEST(FontDrawing, LegibleTextReachesTheWindow) {
+    using namespace platform;
+    const qxfix::Font8 legible = qxfix::LegibleFont8(0x739C);
+    FontManager::LoadFontImage(qxfix::MakeFontsFile({legible}));
+    Canvas screen(640, 480);
+    const char* text = "Quendaro Online: The quick brown fox jumps, gjpqy! \xE9\xE8\xFC 0123456789";
+    FontManager::DrawString(100, 200, 0, 0, text, screen.pixels.data(), screen.width, screen.all());
+    RegisterWindowClass("FontTest", [](WindowHandle h, std::uint32_t m, WPARAM w, LPARAM l) {
+        return DefWindowProc(h, m, w, l);
+    }, false);
+    ASSERT_NE(CreateMainWindow("FontTest", "FontTest", 640, 480, WS_OVERLAPPEDWINDOW), 0u);
+    BlitToWindow(0, 0, 640, 480, screen.pixels.data(), 640, 0, 0, PixelFormat::RGB555);
+    PresentWindow();
+    ASSERT_FALSE(headless::Frames().empty());
+    const headless::Frame frame = headless::Frames().back();
+
+    int x = 100;
+    for (const char* p = text; *p; ++p) {
+        const qxfix::FontGlyph& g = legible[static_cast<unsigned char>(*p) - 32];
+        const int top = 200 + g.descent - g.height + 1;
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+                EXPECT_EQ(frame.at(x + col, top + row) != 0, g.pixels[row * g.width + col] != 0)
+                    << *p << " at " << col << "," << row;
+        x += g.width;
+    }
 }
 
 } // namespace

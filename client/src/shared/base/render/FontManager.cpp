@@ -1,9 +1,14 @@
 #include "render/FontManager.h"
 
+#include "core/Config.h"
 #include "core/FileManager.h"
 #include "core/QXReport.h"
+#include "platform/text.h"
+#include "render/Blitters.h"
+#include "render/HueManager.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -267,4 +272,137 @@ int FontManager::FitStringInBox(int font, const char* text, int wrapWidth, int b
         if (x <= boxWidth && y <= boxHeight) return n;
     }
     return 0;
+}
+
+namespace {
+
+// Slots already reported empty; the last bit stands for numbers outside the table.
+std::bitset<kFontSlots + 1> g_reportedMissing;
+
+const CFont* DrawingFont(int font, const char* caller) {
+    if (const CFont* f = FontManager::Font(font)) return f;
+    const std::size_t bit = font >= 0 && font < kFontSlots ? static_cast<std::size_t>(font) : kFontSlots;
+    if (!g_reportedMissing[bit]) {
+        g_reportedMissing[bit] = true;
+        QXReport::error("%s: Missing Font! font %d has no glyphs. drawing nothing.\n", caller, font);
+    }
+    return nullptr;
+}
+
+// The shaded form of a glyph pixel on the k-th drawn row: each channel darker by (k + 1) / 2, at least 1.
+Color16 Shade(Color16 p, int k) {
+    const int m = (k + 1) / 2;
+    return Rgb5(std::max(Red5(p) - m, 1), std::max(Green5(p) - m, 1), std::max(Blue5(p) - m, 1));
+}
+
+void DrawShadedRow(Color16* d, const Color16* s, int count, int k, const Color16* hue, bool partial) {
+    for (int i = 0; i < count; ++i) {
+        if (!s[i]) continue;
+        const Color16 p = Shade(s[i], k);
+        const bool grey = Red5(p) == Green5(p) && Green5(p) == Blue5(p);
+        d[i] = hue && (!partial || grey) ? hue[Red5(p)] : p;
+    }
+}
+
+int DrawGlyphOf(const CFont& font, int x, int y, int hue, unsigned char c, Color16* destination, int pitch,
+                const ScreenRect& clip) {
+    const FontGlyph* g = GlyphOf(font, c);
+    if (!g || g->width == 0 || !destination) return 0;
+    const int width = g->width;
+    if (x < clip.left || x + width - 1 >= clip.right) return 0;
+    const int top = y + DescentOf(font, c) - g->height + 1;
+    const int first = std::max(0, clip.top - top), end = std::min<int>(g->height, clip.bottom - top);
+    const bool partial = font.partialHue != 0;
+    const HueRecord* record = hue != 0 ? HueManager::Find(hue - 1) : nullptr;
+    if (hue != 0 && !partial) SetCurrentHue(hue - 1);
+    for (int row = first; row < end; ++row) {
+        Color16* d = destination + static_cast<std::ptrdiff_t>(top + row) * pitch + x;
+        const Color16* s = g->pixels.data() + static_cast<std::size_t>(row) * width;
+        if (cfg::ShadedFonts) DrawShadedRow(d, s, width, row - first, record ? record->colors : nullptr, partial);
+        else if (hue == 0) BlitSpanCopy(d, s, width);
+        else if (partial) BlitSpanPartialHueOf(d, s, width, hue - 1);
+        else BlitSpanHueKeyed(d, s, width);
+        if (cfg::use565)
+            for (int i = 0; i < width; ++i)
+                if (s[i]) d[i] = Widen555To565(d[i]);
+    }
+    return width;
+}
+
+void DrawRun(const CFont& font, int x, int y, int hue, std::string_view text, Color16* destination, int pitch,
+             const ScreenRect& clip) {
+    for (char c : text) {
+        const int advance = DrawGlyphOf(font, x, y, hue, static_cast<unsigned char>(c), destination, pitch, clip);
+        if (advance == 0) return;
+        x += advance;
+    }
+}
+
+// The text itself when it ends left of the clip's right edge, else as much of it as leaves room for "...".
+std::string Ellipsized(const CFont& font, int x, std::string_view text, const ScreenRect& clip) {
+    if (x + Width(font, text) <= clip.right) return std::string(text);
+    const int dots = 3 * Width(font, static_cast<unsigned char>('.'));
+    std::size_t n = text.size();
+    while (n > 0 && x + Width(font, text.substr(0, n)) + dots > clip.right) --n;
+    return std::string(text.substr(0, n)) + "...";
+}
+
+// The font's glyph of a unit: its code page 1252 byte, none for control and unmapped units.
+char GlyphByteOf(char16_t unit) {
+    if (unit < 0x20 || (unit >= 0x80 && unit < 0xA0)) return 0;
+    const char byte = platform::UnitToCp1252(unit);
+    return byte == '?' && unit != u'?' ? 0 : byte;
+}
+
+} // namespace
+
+int FontManager::DrawGlyph(int font, int x, int y, int hue, unsigned char c, Color16* destination, int pitch,
+                           const ScreenRect& clip) {
+    const CFont* f = DrawingFont(font, "FontManager::DrawGlyph");
+    return f ? DrawGlyphOf(*f, x, y, hue, c, destination, pitch, clip) : 0;
+}
+
+int FontManager::DrawString(int x, int y, int font, int hue, const char* text, Color16* destination, int pitch,
+                            const ScreenRect& clip) {
+    const CFont* f = DrawingFont(font, "FontManager::DrawString");
+    if (!f || !text) return 0;
+    DrawRun(*f, x, y, hue, text, destination, pitch, clip);
+    return 1;
+}
+
+int FontManager::DrawstringBuf(int x, int y, int font, int hue, const char* text, int wrapWidth,
+                               Color16* destination, int pitch, const ScreenRect& clip, int indent, int lineHeight,
+                               bool centred) {
+    const CFont* f = DrawingFont(font, "FontManager::DrawstringBuf");
+    if (!f || !text) return 0;
+    const Wrapped w(*f, Bounded(text, "FontManager::DrawstringBuf"), wrapWidth, indent);
+    int height = 0;
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        const std::string line = w.text(i);
+        const Extent e = Measure(*f, line);
+        const int left = centred ? x + (wrapWidth - e.width) / 2 : x;
+        DrawRun(*f, left, y + height + e.baseline, hue, line, destination, pitch, clip);
+        height += lineHeight != 0 ? lineHeight : e.height;
+    }
+    return height;
+}
+
+int FontManager::DrawStringBufEllips(int x, int y, int font, int hue, const char* text, Color16* destination,
+                                     int pitch, const ScreenRect& clip) {
+    const CFont* f = DrawingFont(font, "FontManager::DrawStringBufEllips");
+    if (!f || !text) return 0;
+    DrawRun(*f, x, y, hue, Ellipsized(*f, x, Bounded(text, "FontManager::DrawStringBufEllips"), clip), destination,
+            pitch, clip);
+    return 1;
+}
+
+int FontManager::DrawStringW(int x, int y, int font, int hue, const char16_t* text, Color16* destination, int pitch,
+                             const ScreenRect& clip) {
+    const CFont* f = DrawingFont(font, "FontManager::DrawStringW");
+    if (!f || !text) return 0;
+    constexpr int kMaxUnits = 256;
+    std::string bytes;
+    for (int i = 0; i < kMaxUnits && text[i]; ++i) bytes += GlyphByteOf(text[i]);
+    DrawRun(*f, x, y, hue, Ellipsized(*f, x, bytes, clip), destination, pitch, clip);
+    return 1;
 }

@@ -41,4 +41,25 @@ public:
     static void GetStringWrapEndXY(int font, int n, const char* text, int wrapWidth, int& x, int& y);
     // The largest n whose caret lies within the box.
     static int FitStringInBox(int font, const char* text, int wrapWidth, int boxWidth, int boxHeight);
+
+    // Drawing into 16-bit pixels of the given pitch (in pixels), with y the baseline row. Hue 0
+    // keeps the glyphs' colours. An empty slot draws nothing and is reported once.
+
+    // Characters one after another until one draws nothing. 1, or 0 for an empty slot.
+    static int DrawString(int x, int y, int font, int hue, const char* text, Color16* destination, int pitch,
+                          const ScreenRect& clip);
+    // Wrapped lines from the top y, centred in the wrap width when asked; a line height of 0 takes each
+    // line's own. The height of the block.
+    static int DrawstringBuf(int x, int y, int font, int hue, const char* text, int wrapWidth, Color16* destination,
+                             int pitch, const ScreenRect& clip, int indent, int lineHeight, bool centred);
+    // One line, cut with three dots when it passes the clip rectangle's right edge.
+    static int DrawStringBufEllips(int x, int y, int font, int hue, const char* text, Color16* destination,
+                                   int pitch, const ScreenRect& clip);
+    // The same for UTF-16 text of at most 256 units; units without a code page 1252 glyph have none.
+    static int DrawStringW(int x, int y, int font, int hue, const char16_t* text, Color16* destination, int pitch,
+                           const ScreenRect& clip);
+    // A glyph lying wholly inside the clip rectangle horizontally; its rows are cut at the top and
+    // bottom. The glyph's width, or 0 when nothing was drawn.
+    static int DrawGlyph(int font, int x, int y, int hue, unsigned char c, Color16* destination, int pitch,
+                         const ScreenRect& clip);
 };
