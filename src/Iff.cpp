@@ -1,5 +1,6 @@
 #include "Iff.h"
 
+#include "core/ByteOrder.h"
 #include "core/QXReport.h"
 
 #include <algorithm>
@@ -36,10 +37,7 @@ bool Iff::hasData(const char* function) const {
 
 std::size_t Iff::limit() const { return depth_ > 0 ? entryEnd(stack_[depth_ - 1]) : image_.size(); }
 
-std::uint32_t Iff::bigEndianAt(std::size_t offset) const {
-    return (std::uint32_t(image_[offset]) << 24) | (std::uint32_t(image_[offset + 1]) << 16) |
-           (std::uint32_t(image_[offset + 2]) << 8) | std::uint32_t(image_[offset + 3]);
-}
+std::uint32_t Iff::bigEndianAt(std::size_t offset) const { return ReadBE32(image_.data() + offset); }
 
 IffTag Iff::currentTag() const {
     if (position_ + 4 > limit()) return 0;
@@ -164,8 +162,7 @@ std::int32_t Iff::readInt32(bool bigEndian) {
         reportError("int Iff::readInt32", "At end of CHUNK. Not enough data ?", true);
         return 0;
     }
-    std::uint32_t v = bigEndianAt(position_);
-    if (!bigEndian) v = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+    const std::uint32_t v = bigEndian ? bigEndianAt(position_) : ReadLE32U(image_.data() + position_);
     position_ += 4;
     return static_cast<std::int32_t>(v);
 }

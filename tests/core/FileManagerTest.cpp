@@ -46,7 +46,7 @@ TEST(FileManager, SearchPathsInOrderWithCaseAndSeparatorMapping) {
     qxtest::WriteFile(t.cdClient + "both.txt", "cd");
     qxtest::WriteFile(t.cdClient + "cdonly.txt", "cd only");
     qxtest::WriteFile(t.install + "tutorial/tut.txt", "tutorial");
-    qxtest::WriteFile(t.cdClient + "Language/LangCode.IFF", "lang");
+    qxtest::WriteFile(t.cdClient + "Language/CdLang.IFF", "lang");
     FileManager::startup();
 
     const auto& paths = FileManager::searchPaths();
@@ -63,7 +63,7 @@ TEST(FileManager, SearchPathsInOrderWithCaseAndSeparatorMapping) {
         {"both.txt", "install", t.install + "both.txt"},
         {"cdonly.txt", "cd only", t.cdClient + "cdonly.txt"},
         {"tut.txt", "tutorial", t.install + "tutorial/tut.txt"},
-        {"language\\langcode.iff", "lang", t.cdClient + "Language/LangCode.IFF"},
+        {"language\\cdlang.iff", "lang", t.cdClient + "Language/CdLang.IFF"},
         {"BOTH.TXT", "install", t.install + "both.txt"},
     };
     for (const auto& c : cases) {

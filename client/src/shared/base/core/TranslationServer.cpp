@@ -1,3 +1,6 @@
 #include "core/TranslationServer.h"
 
+void LanguageTranslationServer::install() {}
+void LanguageTranslationServer::setUserLanguageCode(const char*) {}
 void LanguageTranslationServer::update() {}
+void LanguageTranslationServer::shutdown() {}

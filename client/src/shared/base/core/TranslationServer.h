@@ -3,5 +3,8 @@
 
 class LanguageTranslationServer {
 public:
+    static void install();
+    static void setUserLanguageCode(const char* code);
     static void update();
+    static void shutdown();
 };
