@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/internal.h"
+#include "platform/window.h"
 
 #include <algorithm>
 
@@ -92,11 +93,20 @@ void LeaveFullScreen() {
     if (!detail::g_fullScreen) return;
     detail::backend().leaveFullScreen();
     detail::g_fullScreen = false;
+    int w = 0, h = 0;
+    GetClientSize(GetMainWindow(), &w, &h);
+    detail::windowImage().resize(w, h);
 }
 
 bool IsFullScreen() { return detail::g_fullScreen; }
 
 bool FullScreenSupportsFlip() { return detail::g_fullScreen && detail::backend().flipSupported(); }
+
+PixelFormat GetDisplayFormat() { return detail::backend().displayFormat(); }
+
+bool GetFullScreenSurfaceDC() { return detail::g_fullScreen && !detail::backend().takeSurfaceLost(); }
+
+void ReleaseFullScreenSurfaceDC() { PresentWindow(); }
 
 bool LockFullScreenSurface(LockedSurface* out) {
     if (!detail::g_fullScreen || !out || detail::g_surfaceLocked) return false;

@@ -22,6 +22,14 @@ void LeaveFullScreen();
 bool IsFullScreen();
 // True when the full-screen surface can flip between two buffers.
 bool FullScreenSupportsFlip();
+// The pixel format of the display's 16-bit mode.
+PixelFormat GetDisplayFormat();
+
+// The full-screen surface as a blit target: while it is held, BlitToWindow draws into it. False when
+// not in full screen or the surface was lost (it is restored for the next frame).
+bool GetFullScreenSurfaceDC();
+// Shows what was drawn into the surface.
+void ReleaseFullScreenSurfaceDC();
 
 struct LockedSurface {
     std::uint16_t* pixels = nullptr;

@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "core/QXReport.h"
+#include "render/Surfaces.h"
 
 CGump* CGumpManager::textFocusGump = nullptr;
 int g_gameAreaX = 0, g_gameAreaY = 0;
@@ -9,7 +10,12 @@ void CGumpManager::startup() { QXReport::message("CGumpManager::startup: begin.\
 void CGumpManager::shutdown() { QXReport::message("CGumpManager::shutdown: begin.\n"); }
 void CGumpManager::Update() {}
 void CGumpManager::SaveDesktop() {}
-void CGumpManager::RebuildDC() {}
+void CGumpManager::RebuildDC() { CreateBackBuffer(); }
+void CGumpManager::DrawAllGumps(const ScreenRect&, bool last) {
+    if (last) PresentBackBuffer();
+}
+CGump* CGumpManager::GetGumpAt(int, int, CGump*, bool) { return nullptr; }
+void CGumpManager::EnsureSaveBuffer(std::size_t) {}
 bool CGumpManager::IsRestoreQueueActive() { return false; }
 void CGumpManager::UpdateRestoreQueue() {}
 void CGumpManager::ShowWaitingGump(const char* text, CGump*, int, int, int) {

@@ -1,7 +1,8 @@
 #pragma once
 // The game view.
+#include "gumps/Gump.h"
 
-class CMapGump {
+class CMapGump : public CGump {
 public:
     static void UpdatePathWalk();
 };

@@ -32,3 +32,10 @@ void MouseManager::GetPosition(int* x, int* y) {
 void MouseManager::UpdateCursorShape() {}
 bool MouseManager::IsCursorChanged() { return false; }
 void MouseManager::DrawCursor(bool) {}
+void MouseManager::TrackCursor() {}
+void MouseManager::RestoreBackground() {}
+
+void GetLocationAtScreenPoint(int, int, int* mapX, int* mapY) {
+    *mapX = -1;
+    *mapY = -1;
+}

@@ -19,7 +19,14 @@ public:
     static void UpdateCursorShape();
     static bool IsCursorChanged();
     static void DrawCursor(bool draw);
+    // Before and after presenting: draws the software cursor into the back buffer, then puts
+    // back the pixels under it.
+    static void TrackCursor();
+    static void RestoreBackground();
 
     // Guards presenting, the window/full-screen switch, the software cursor and the timer's end.
     static platform::CriticalSection surfaceLock;
 };
+
+// Map x and y of the land tile under a play-window point, or -1, -1.
+void GetLocationAtScreenPoint(int x, int y, int* mapX, int* mapY);

@@ -14,3 +14,9 @@ int BuildTextCommand(std::span<std::uint8_t> buffer, std::uint8_t type, const ch
     w.PutTerminated(text ? text : "");
     return w.Finish();
 }
+
+int BuildDeathMenuChoice(std::span<std::uint8_t> buffer, std::uint8_t choice) {
+    PacketWriter w(buffer, 0x2C);
+    w.PutByte(choice);
+    return w.Finish();
+}

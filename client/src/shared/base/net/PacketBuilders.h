@@ -6,3 +6,5 @@
 
 int BuildPing(std::span<std::uint8_t> buffer, std::uint8_t value);
 int BuildTextCommand(std::span<std::uint8_t> buffer, std::uint8_t type, const char* text);
+// 0x2C: the answer to the death menu.
+int BuildDeathMenuChoice(std::span<std::uint8_t> buffer, std::uint8_t choice);

@@ -6,3 +6,5 @@ MultiPreview* g_pMultiPreview = nullptr;
 
 void animCrap::Load() { QXReport::message("animCrap::Load: begin.\n"); }
 void ResetSeasonRemap() {}
+void MultiPreview::Place(int, int) {}
+void MultiPreview::RemoveObjects() {}

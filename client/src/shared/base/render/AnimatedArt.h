@@ -9,6 +9,11 @@ public:
 class MultiPreview {
 public:
     MultiPreview() = default;
+    // Creates the preview objects at the world location (x, y), and deletes them again.
+    void Place(int x, int y);
+    void RemoveObjects();
+
+    bool loaded = false;
 };
 
 extern MultiPreview* g_pMultiPreview;

@@ -1,6 +1,216 @@
 #include "render/DrawManager.h"
 
+#include "core/CApp.h"
+#include "core/Config.h"
 #include "core/QXReport.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MapGump.h"
+#include "gumps/MouseManager.h"
+#include "render/AnimatedArt.h"
+#include "render/DirtyRect.h"
+#include "render/GraphicManager.h"
+#include "render/Lighting.h"
+#include "render/Surfaces.h"
+#include "windows/PartyList.h"
+#include "world/ObjectManager.h"
+#include "world/Objects.h"
 
-void DrawManager::startup() { QXReport::message("DrawManager::startup: begin.\n"); }
-void DrawManager::ClearTable() {}
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+std::int32_t g_viewX = 0, g_viewY = 0;
+CDrawItem* DrawMapThingie::table[64][64] = {};
+std::int32_t DrawManager::lastWindowX = -128, DrawManager::lastWindowY = -128;
+std::int32_t DrawManager::firstColumn = 0, DrawManager::firstRow = 0;
+std::int32_t DrawManager::landZCutoffMode = 0, DrawManager::landCutoffZ = 0;
+
+namespace {
+
+constexpr std::uint32_t kFoliage = 0x20000;
+constexpr std::uint32_t kTranslucent = 0x8;
+
+std::uint16_t g_visibleCells[DrawManager::kVisibleCells];
+int g_visibleCount = 0;
+
+// Built during static initialisation; the order never changes.
+const bool g_visibleBuilt = (DrawManager::BuildVisibleCellOrder(), true);
+
+void cullColumn(int x) {
+    for (int y = 0; y < 64; ++y) DrawManager::CullCell(x & 63, y);
+}
+
+void cullRow(int y) {
+    for (int x = 0; x < 64; ++x) DrawManager::CullCell(x, y & 63);
+}
+
+// The entry meets the world rectangle r; touching an edge counts.
+bool meets(const ScreenRect& e, const ScreenRect& r) {
+    return !(e.top > r.bottom || e.bottom < r.top || e.left > r.right || e.right < r.left);
+}
+
+// Hidden foliage (a tree in front of the player) is drawn translucent.
+void drawHiddenFoliage(CDrawItem* item, const ScreenRect& clip) {
+    auto* obj = static_cast<CObj*>(item);
+    const int graphic = (obj->graphic + obj->graphicIncrement) & 0x3FFF;
+    std::uint32_t& flags = ItemTileData[graphic].flags;
+    const std::uint32_t saved = flags;
+    flags |= kTranslucent;
+    item->DrawClip(clip);
+    flags = saved;
+}
+
+void placePreview() {
+    if (!g_pMultiPreview || !g_pMultiPreview->loaded) return;
+    int mx = 0, my = 0;
+    MouseManager::GetPosition(&mx, &my);
+    CGump* under = CGumpManager::GetGumpAt(mx, my);
+    if (!under || under != GraphicManager::pMapGump) return;
+    int x = -1, y = -1;
+    GetLocationAtScreenPoint(mx, my, &x, &y);
+    g_pMultiPreview->Place(x, y);
+}
+
+void drawPiece(const ScreenRect& piece) {
+    const int total = g_screenWidth * g_screenHeight;
+    const int seam = total - RingOffset();
+    g_drawBase = piece.top * g_screenWidth + piece.left < seam ? RingOffset() : RingOffset() - total;
+    DrawManager::DrawCellsInRect(piece);
+    if (cfg::ColoredLighting)
+        thelightthingie::LightRectColored(piece);
+    else
+        thelightthingie::LightRectMono(piece);
+    g_drawBase = 0;
+}
+
+} // namespace
+
+void DrawManager::startup() {
+    QXReport::message("DrawManager::startup: begin.\n");
+    landZCutoffMode = 0;
+}
+
+void DrawManager::BuildVisibleCellOrder() {
+    g_visibleCount = 0;
+    for (int sum = 31; sum <= 97; ++sum)
+        for (int cx = 0; cx < 64; ++cx) {
+            const int cy = sum - cx;
+            if (cy < 0 || cy > 63 || std::abs(cx - cy) > 29) continue;
+            g_visibleCells[g_visibleCount++] = static_cast<std::uint16_t>(cy * 64 + cx);
+        }
+}
+
+std::span<const std::uint16_t> DrawManager::VisibleCellOrder() {
+    return {g_visibleCells, static_cast<std::size_t>(g_visibleCount)};
+}
+
+void DrawManager::ClearTable() {
+    std::memset(DrawMapThingie::table, 0, sizeof DrawMapThingie::table);
+    firstColumn = firstRow = 0;
+    lastWindowX = lastWindowY = -128;
+}
+
+void DrawManager::RecenterTable() {
+    if (!pPlayerObject) return;
+    const int x = pPlayerObject->location.x - 32, y = pPlayerObject->location.y - 32;
+    if (x == lastWindowX && y == lastWindowY) return;
+    int lastX = lastWindowX, lastY = lastWindowY;
+    if (lastX + 32 < 5120) {
+        if (lastX >= 5056 && x < 0) lastX -= 5120;
+        else if (lastX < 0 && x > 5056) lastX += 5120;
+        if (lastY >= 4032 && y < 0) lastY -= 4096;
+        else if (lastY < 0 && y > 4032) lastY += 4096;
+    }
+    const int dx = x - lastX, dy = y - lastY;
+    if (std::abs(dx) >= 64 || std::abs(dy) >= 64) {
+        CullAll();
+    } else {
+        if (dx > 0)
+            for (int i = lastX; i < x; ++i) cullColumn(i);
+        else
+            for (int i = x; i < lastX; ++i) cullColumn(i);
+        if (dy > 0)
+            for (int j = lastY; j < y; ++j) cullRow(j);
+        else
+            for (int j = y; j < lastY; ++j) cullRow(j);
+    }
+    lastWindowX = x;
+    lastWindowY = y;
+    firstColumn = x & 63;
+    firstRow = y & 63;
+}
+
+void DrawManager::CullAll() {
+    for (int x = 0; x < 64; ++x) cullColumn(x);
+}
+
+void DrawManager::CullCell(int cx, int cy) {
+    CDrawItem*& head = DrawMapThingie::table[cy & 63][cx & 63];
+    CDrawItem* player = nullptr;
+    for (CDrawItem* e = head; e;) {
+        CDrawItem* following = e->next;
+        if (e->ReleasedOnCull() || e->IsLand()) {
+            // Unlink without dirtying: the cell is leaving the window.
+            if (e->prev) e->prev->next = e->next;
+            else head = e->next;
+            if (e->next) e->next->prev = e->prev;
+            e->next = e->prev = nullptr;
+            e->listed = 0;
+            if (e->IsPlayer()) {
+                player = e;
+                DirtyRect_All();
+            } else if (!(e->IsMobile() && g_partyList.IsMember(static_cast<CDynamicObj*>(e)->serial))) {
+                e->Release();
+            }
+        }
+        e = following;
+    }
+    if (player) player->AddToDrawList();
+}
+
+void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
+    const ScreenRect world{rect.left + g_viewX, rect.top + g_viewY, rect.right + g_viewX, rect.bottom + g_viewY};
+    if (landZCutoffMode && g_backBuffer)
+        for (int y = rect.top; y < rect.bottom; ++y)
+            std::fill_n(BackBufferPixel(rect.left, y), rect.right - rect.left, std::uint16_t{0});
+    for (const std::uint16_t cell : VisibleCellOrder()) {
+        const int cx = cell & 63, cy = cell >> 6;
+        for (CDrawItem* e = DrawMapThingie::table[(firstRow + cy) & 63][(firstColumn + cx) & 63]; e; e = e->next) {
+            if (!meets(e->rect, world)) continue;
+            if (!e->IsHidden())
+                e->DrawClip(rect);
+            else if (e->IsItem() && (e->GetTileFlags() & kFoliage))
+                drawHiddenFoliage(e, rect);
+        }
+    }
+}
+
+CDrawItem* DrawManager::GetTopItemInCell(int x, int y) {
+    CDrawItem* e = DrawMapThingie::table[y & 63][x & 63];
+    while (e && e->next) e = e->next;
+    return e;
+}
+
+void DrawManager::DrawWorld() {
+    placePreview();
+    const ScreenRect play = PlayWindowRect();
+    for (ScreenRect entry : DirtyRects()) {
+        entry.left = std::max(entry.left, 0);
+        entry.top = std::max(entry.top, 0);
+        entry.right = std::min(entry.right, play.right);
+        entry.bottom = std::min(entry.bottom, play.bottom);
+        if (entry.right <= entry.left || entry.bottom <= entry.top) continue;
+        // A scroll across the ring's wrap can leave an entry over the seam: draw it in pieces.
+        ScreenRect pieces[4];
+        const int n = SplitAtSeam(entry, pieces);
+        for (int i = 0; i < n; ++i)
+            if (pieces[i].right > pieces[i].left && pieces[i].bottom > pieces[i].top) drawPiece(pieces[i]);
+    }
+    ClearDirtyRects();
+    ClearFullRedrawPending();
+    if (g_pMultiPreview && g_pMultiPreview->loaded) {
+        SetDirtyBulk(true);
+        g_pMultiPreview->RemoveObjects();
+        SetDirtyBulk(false);
+    }
+}

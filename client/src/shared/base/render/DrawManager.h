@@ -1,8 +1,42 @@
 #pragma once
-// The 64 x 64 cell table of z-sorted draw items.
+// The 64 x 64 cell table of z-sorted draw items, the visible-cell order and the world pass.
+#include "render/DrawItem.h"
+
+#include <cstdint>
+#include <span>
+
+// World pixels of a map location: column c = x - y + world width, row r = x + y; the diamond of
+// (x, y, z) covers columns 22c - 22 .. 22c + 21 and rows 22r - 4z .. 22r - 4z + 43.
+constexpr std::int32_t kWorldTileWidth = 6144;
+// World-pixel position of the play window's top-left pixel.
+extern std::int32_t g_viewX, g_viewY;
+
+class DrawMapThingie {
+public:
+    // Heads of the cell lists, indexed [y and 63][x and 63] of the world cell; back to front.
+    static CDrawItem* table[64][64];
+};
 
 class DrawManager {
 public:
+    static constexpr int kVisibleCells = 1977;
+
     static void startup();
+    static void BuildVisibleCellOrder();
     static void ClearTable();
+    static void RecenterTable();
+    static void CullAll();
+    static void CullCell(int cx, int cy);
+    static void DrawCellsInRect(const ScreenRect& rect);
+    static CDrawItem* GetTopItemInCell(int x, int y);
+    static void ScrollView(int dx, int dy);
+    static void DrawWorld();
+
+    // Cell numbers cy * 64 + cx relative to the window corner, back to front.
+    static std::span<const std::uint16_t> VisibleCellOrder();
+
+    // Window state: the world cell at the corner (-128, -128 when empty) and its table cell.
+    static std::int32_t lastWindowX, lastWindowY, firstColumn, firstRow;
+    // Land z cut-off mode (the player is below the land surface) and its height.
+    static std::int32_t landZCutoffMode, landCutoffZ;
 };

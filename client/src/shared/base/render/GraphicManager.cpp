@@ -1,21 +1,139 @@
 #include "render/GraphicManager.h"
 
+#include "core/CApp.h"
+#include "core/Config.h"
 #include "core/QXReport.h"
+#include "gumps/GumpManager.h"
+#include "net/ClientSock.h"
+#include "net/PacketBuilders.h"
+#include "platform/display.h"
+#include "render/DirtyRect.h"
+#include "render/DrawManager.h"
+#include "render/Surfaces.h"
+
+#include <algorithm>
+
+PaletteEntry g_palette[256];
+bool g_is8BitDesktop = false;
+std::uint16_t g_greyTable[32768];
+std::int32_t g_deathFadeFrame = 0;
+std::int8_t MovesPerTile[1000][2];
+CMapGump* GraphicManager::pMapGump = nullptr;
 
 namespace {
+
 int g_playWidth = 640, g_playHeight = 480;
+
+void buildGreyTable() {
+    g_greyTable[0] = 0;
+    for (int c = 1; c < 32768; ++c) {
+        const int r = c >> 10, g = (c >> 5) & 31, b = c & 31;
+        const int v = ((536 * r + 104 * g + 160 * b) / 100) >> 3;
+        g_greyTable[c] = static_cast<std::uint16_t>(v << 10 | v << 5 | v);
+    }
 }
 
-void GraphicManager::startup() { QXReport::message("GraphicManager::startup: begin.\n"); }
+std::uint16_t darken555(std::uint16_t p) {
+    std::uint16_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+    if (r) --r;
+    if (g) --g;
+    if (b) --b;
+    return static_cast<std::uint16_t>(r << 10 | g << 5 | b);
+}
+
+// The low green bit is dropped: green keeps five bits, as the 5:5:5 pixels it was widened from.
+std::uint16_t darken565(std::uint16_t p) {
+    std::uint16_t r = (p >> 11) & 31, g = (p >> 6) & 31, b = p & 31;
+    if (r) --r;
+    if (g) --g;
+    if (b) --b;
+    return static_cast<std::uint16_t>(r << 11 | g << 6 | b);
+}
+
+// Darkens the world view in the ring: play height rows of play width pixels from the ring offset.
+void darkenWorldView() {
+    const int total = g_screenWidth * g_screenHeight;
+    if (!g_backBuffer || total <= 0) return;
+    const ScreenRect play = PlayWindowRect();
+    const int width = play.right, height = play.bottom;
+    int index = RingOffset() % total;
+    for (int row = 0; row < height; ++row) {
+        const int first = std::min(width, total - index);
+        GraphicManager::DarkenSpan(g_backBuffer + index, first);
+        if (first < width) GraphicManager::DarkenSpan(g_backBuffer, width - first);
+        index += g_screenWidth;
+        if (index >= total) index -= total;
+    }
+}
+
+void endDeathFade() {
+    g_deathFadeFrame = 0;
+    DirtyRect_All();
+    if (!g_pClientSock) return;
+    std::uint8_t packet[2];
+    const int length = BuildDeathMenuChoice(packet, 2);
+    if (length > 0) g_pClientSock->Send(packet, length);
+}
+
+} // namespace
+
+void GraphicManager::startup() {
+    QXReport::message("GraphicManager::startup: begin.\n");
+    g_is8BitDesktop = platform::GetDesktopBitsPerPixel() == 8;
+    buildGreyTable();
+    pMapGump = nullptr;
+    LoadAnimInfo();
+}
+
 void GraphicManager::shutdown() { QXReport::message("GraphicManager::shutdown: begin.\n"); }
-void GraphicManager::CreateStartupGumps() {}
-void GraphicManager::DrawFrame() {}
+
+void GraphicManager::LoadAnimInfo() {
+    for (auto& body : MovesPerTile) {
+        body[0] = 4;
+        body[1] = 2;
+    }
+}
+
+void GraphicManager::CreateStartupGumps() { CGumpManager::RebuildDC(); }
+
+void GraphicManager::DrawFrame() {
+    if (!g_pClientSock) return;
+    if (g_deathFadeFrame == 0) {
+        DrawManager::DrawWorld();
+    } else {
+        darkenWorldView();
+        ++g_deathFadeFrame;
+        // At frame 16 the bark "You are dead." (hue 0, font 3) is centred in the play window;
+        // it waits for the overhead-text gumps.
+        if (g_deathFadeFrame >= 32) endDeathFade();
+    }
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, true);
+    CApp::RedrawInputLine();
+}
+
+void GraphicManager::DarkenSpan(std::uint16_t* pixels, int count) {
+    const auto step = cfg::use565 ? darken565 : darken555;
+    for (int i = 0; i < count; ++i) pixels[i] = step(pixels[i]);
+}
+
+void GraphicManager::TileToScreen(int tileX, int tileY, int* x, int* y) {
+    *x = (tileX - tileY + kWorldTileWidth) * 22 - g_viewX;
+    *y = (tileX + tileY) * 22 - g_viewY + 20;
+}
+
 int GraphicManager::getGameplayWindowPixelWidth() { return g_playWidth; }
 int GraphicManager::getGameplayWindowPixelHeight() { return g_playHeight; }
+int GraphicManager::getGameplayWindowHalfWidth() { return g_playWidth / 2; }
+int GraphicManager::getGameplayWindowHalfHeight() { return g_playHeight / 2; }
 
 void GraphicManager::setGameplayWindowPixelWidthAndHeight(int width, int height) {
     if ((width == 640 && height == 480) || (width == 800 && height == 600)) {
         g_playWidth = width;
         g_playHeight = height;
+        return;
     }
+    QXReport::warning("GraphicManager::setGameplayWindowPixelWidthAndHeight: Currently only supports 640x480 & "
+                      "800x600. Using 640x480.\n");
+    g_playWidth = 640;
+    g_playHeight = 480;
 }

@@ -1,0 +1,9 @@
+#include "windows/PartyList.h"
+
+PartyList g_partyList;
+
+bool PartyList::IsMember(std::uint32_t serial) const {
+    for (const Member& m : members)
+        if (m.serial == serial) return true;
+    return false;
+}
