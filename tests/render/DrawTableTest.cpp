@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using namespace rendertest;
 
@@ -123,6 +124,8 @@ struct RecenterCase {
     int fromX, fromY, toX, toY;
     int culledColumns, culledRows; // -1: every cell
 };
+
+std::ostream& operator<<(std::ostream& os, const RecenterCase& c) { return os << c.name; }
 
 class Recenter : public ::testing::TestWithParam<RecenterCase> {};
 

@@ -71,6 +71,7 @@ void placePreview() {
     g_pMultiPreview->Place(x, y);
 }
 
+// Draws one dirty entry; it lies wholly on one side of the ring seam.
 void drawPiece(const ScreenRect& piece) {
     const int total = g_screenWidth * g_screenHeight;
     const int seam = total - RingOffset();
@@ -200,11 +201,7 @@ void DrawManager::DrawWorld() {
         entry.right = std::min(entry.right, play.right);
         entry.bottom = std::min(entry.bottom, play.bottom);
         if (entry.right <= entry.left || entry.bottom <= entry.top) continue;
-        // A scroll across the ring's wrap can leave an entry over the seam: draw it in pieces.
-        ScreenRect pieces[4];
-        const int n = SplitAtSeam(entry, pieces);
-        for (int i = 0; i < n; ++i)
-            if (pieces[i].right > pieces[i].left && pieces[i].bottom > pieces[i].top) drawPiece(pieces[i]);
+        drawPiece(entry);
     }
     ClearDirtyRects();
     ClearFullRedrawPending();

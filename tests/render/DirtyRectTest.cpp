@@ -1,0 +1,235 @@
+// Dirty rectangles: subtraction, overflow, the ring seam, scrolling and the world pass.
+#include "RenderTestItems.h"
+
+#include "render/DirtyRect.h"
+#include "render/DrawManager.h"
+#include "render/GraphicManager.h"
+#include "render/Surfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+using namespace rendertest;
+
+namespace {
+
+std::vector<ScreenRect> list() {
+    auto span = DirtyRects();
+    return {span.begin(), span.end()};
+}
+
+long long area(const std::vector<ScreenRect>& rects) {
+    long long a = 0;
+    for (const auto& r : rects)
+        if (r.right > r.left && r.bottom > r.top) a += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+    return a;
+}
+
+class Dirty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_screenWidth = 640;
+        g_screenHeight = 480;
+        CreateBackBuffer();
+        ClearDirtyRects();
+        ClearFullRedrawPending();
+    }
+    // Moves the ring to r without touching the list.
+    static void setRing(int r) {
+        ResetRingAndScroll();
+        ClearFullRedrawPending();
+        DrawManager::ScrollView(-r, 0);
+        ClearDirtyRects();
+    }
+};
+
+TEST_F(Dirty, OverlapsAreSubtractedNeverAddedTwice) {
+    const ScreenRect outer{100, 100, 200, 200}, inner{120, 120, 140, 140};
+    DirtyRect(&outer);
+    DirtyRect(&inner);
+    EXPECT_EQ(list(), (std::vector<ScreenRect>{outer}));
+
+    ClearDirtyRects();
+    DirtyRect(&inner);
+    DirtyRect(&outer);
+    const auto rects = list();
+    EXPECT_EQ(rects.size(), 5u); // the inner one and four strips around it
+    EXPECT_EQ(area(rects), 100 * 100);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        for (std::size_t j = i + 1; j < rects.size(); ++j) {
+            const auto &a = rects[i], &b = rects[j];
+            EXPECT_FALSE(a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom);
+        }
+}
+
+TEST_F(Dirty, ClipsIgnoresOutsideAndLogsNull) {
+    const ScreenRect partly{-10, -10, 20, 20}, outside{640, 0, 700, 10};
+    DirtyRect(&partly);
+    DirtyRect(&outside);
+    DirtyRect(nullptr);
+    EXPECT_EQ(list(), (std::vector<ScreenRect>{{0, 0, 20, 20}}));
+}
+
+TEST_F(Dirty, OverflowBecomesOneFullRedrawThatClearsTheBuffer) {
+    g_backBuffer[1234] = 0x7FFF;
+    for (int i = 0; i < 256; ++i) {
+        const ScreenRect r{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 10, (i / 32) * 20 + 10};
+        DirtyRect(&r);
+    }
+    EXPECT_EQ(list().size(), 256u);
+    EXPECT_EQ(g_backBuffer[1234], 0x7FFF);
+    const ScreenRect more{0, 400, 10, 410};
+    DirtyRect(&more);
+    EXPECT_EQ(list(), (std::vector<ScreenRect>{{0, 0, 640, 480}}));
+    EXPECT_TRUE(IsFullRedrawPending());
+    EXPECT_EQ(g_backBuffer[1234], 0);
+
+    // A second full redraw before the frame does not clear again; nothing is added meanwhile.
+    g_backBuffer[1234] = 0x1F;
+    DirtyRect_All();
+    DirtyRect(&more);
+    EXPECT_EQ(g_backBuffer[1234], 0x1F);
+    EXPECT_EQ(list().size(), 1u);
+    DirtyRect_AllForced();
+    EXPECT_EQ(g_backBuffer[1234], 0);
+}
+
+TEST_F(Dirty, BulkFlagRaisesTheLimit) {
+    SetDirtyBulk(true);
+    for (int i = 0; i < 300; ++i) {
+        const ScreenRect r{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 10, (i / 32) * 20 + 10};
+        DirtyRect(&r);
+    }
+    EXPECT_EQ(list().size(), 300u);
+    EXPECT_FALSE(IsFullRedrawPending());
+}
+
+struct SeamCase {
+    int ring;
+    ScreenRect rect;
+    std::vector<ScreenRect> pieces;
+};
+
+std::ostream& operator<<(std::ostream& os, const SeamCase& c) {
+    return os << "ring " << c.ring << " rect " << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
+              << c.rect.bottom;
+}
+
+class Seam : public Dirty, public ::testing::WithParamInterface<SeamCase> {};
+
+TEST_P(Seam, RectanglesAreSplitAtTheRingSeam) {
+    setRing(GetParam().ring);
+    ASSERT_EQ(RingOffset(), GetParam().ring);
+    DirtyRect(&GetParam().rect);
+    EXPECT_EQ(list(), GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Seam,
+    ::testing::Values(
+        // No ring: nothing is split.
+        SeamCase{0, {620, 470, 640, 480}, {{620, 470, 640, 480}}},
+        // Seam at row 479, column 630: three pieces and an empty fourth.
+        SeamCase{10, {620, 470, 640, 480}, {{620, 470, 630, 480}, {630, 470, 640, 479}, {630, 479, 640, 480}}},
+        // Seam column right of the rectangle: split below the seam row.
+        SeamCase{640 * 480 - (100 * 640 + 300), {0, 90, 200, 110}, {{0, 90, 200, 101}, {0, 101, 200, 110}}},
+        // Seam column at or left of the rectangle: split at the seam row.
+        SeamCase{640 * 480 - (100 * 640 + 300), {300, 90, 400, 110}, {{300, 90, 400, 100}, {300, 100, 400, 110}}}));
+
+TEST_F(Dirty, ScrollExposesStripsAndMovesTheRing) {
+    DrawManager::ScrollView(0, 0);
+    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(RingOffset(), 0);
+
+    const ScreenRect old{100, 100, 150, 150};
+    DirtyRect(&old);
+    DrawManager::ScrollView(22, 22);
+    // The old entry moves with the content; the strips (split at the new seam) cover the left
+    // column and the top row.
+    const auto rects = list();
+    ASSERT_GE(rects.size(), 3u);
+    EXPECT_EQ(rects[0], (ScreenRect{122, 122, 172, 172}));
+    const std::vector<ScreenRect> strips(rects.begin() + 1, rects.end());
+    EXPECT_EQ(area(strips), 22 * 480 + 618 * 22);
+    for (const auto& s : strips) EXPECT_TRUE(s.right <= 22 || s.bottom <= 22);
+    EXPECT_EQ(RingOffset(), 640 * 480 - 22 - 22 * 640);
+    EXPECT_EQ(RingColumn(), RingOffset() % 640);
+    EXPECT_EQ(RingRow(), RingOffset() / 640);
+
+    // No scrolling while a full redraw is pending.
+    DirtyRect_All();
+    const int ring = RingOffset();
+    DrawManager::ScrollView(22, 0);
+    EXPECT_EQ(RingOffset(), ring);
+}
+
+TEST_F(Dirty, ScrollClearsThePixelsTheStripsWillShow) {
+    std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0x7FFF});
+    DrawManager::ScrollView(-30, 10);
+    const int ring = RingOffset();
+    auto shown = [&](int x, int y) { return g_backBuffer[(y * 640 + x + ring) % (640 * 480)]; };
+    EXPECT_EQ(shown(639, 240), 0); // right strip
+    EXPECT_EQ(shown(100, 5), 0);   // top strip
+    EXPECT_EQ(shown(300, 200), 0x7FFF);
+    EXPECT_EQ(shown(609, 10), 0x7FFF);
+}
+
+// A pixel-writing item: fills its clip through the piece's base in the ring.
+class Painter : public TestItem {
+public:
+    Painter() : TestItem("painter", 0, 0, 0) { worldRect = {-100000, -100000, 100000, 100000}; }
+    void DrawClip(const ScreenRect& clip) override {
+        TestItem::DrawClip(clip);
+        for (int y = clip.top; y < clip.bottom; ++y)
+            for (int x = clip.left; x < clip.right; ++x) *BackBufferPixel(x, y) = 0x1234;
+    }
+};
+
+TEST_F(Dirty, WorldPassRedrawsOnlyDirtyPiecesThroughTheRing) {
+    Painter painter;
+    DrawManager::firstColumn = (0 - 32) & 63;
+    DrawManager::firstRow = (0 - 32) & 63;
+    painter.AddToDrawList();
+    setRing(5);
+    std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0});
+
+    // Crosses the seam at row 479, column 635: drawn in pieces, each at its own base.
+    const ScreenRect r{600, 470, 640, 480};
+    DirtyRect(&r);
+    DrawLog().clear();
+    DrawManager::DrawWorld();
+    EXPECT_TRUE(DirtyRects().empty());
+    EXPECT_EQ(DrawLog().size(), 3u);
+
+    int painted = 0;
+    for (int i = 0; i < 640 * 480; ++i) painted += g_backBuffer[i] == 0x1234;
+    EXPECT_EQ(painted, 40 * 10);
+    for (int y = 470; y < 480; ++y)
+        for (int x = 600; x < 640; ++x) ASSERT_EQ(g_backBuffer[(y * 640 + x + 5) % (640 * 480)], 0x1234) << x;
+
+    // The next frame draws nothing: the list was emptied.
+    DrawLog().clear();
+    DrawManager::DrawWorld();
+    EXPECT_TRUE(DrawLog().empty());
+}
+
+TEST_F(Dirty, NothingIsAddedWhileTheDeathFadeRuns) {
+    g_deathFadeFrame = 5;
+    const ScreenRect r{0, 0, 10, 10};
+    DirtyRect(&r);
+    DirtyRect_All();
+    EXPECT_TRUE(list().empty());
+    EXPECT_FALSE(IsFullRedrawPending());
+    g_deathFadeFrame = 0;
+}
+
+TEST_F(Dirty, PlayWindowLargerThanTheBufferIsCut) {
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(800, 600);
+    DirtyRect_AllForced();
+    EXPECT_EQ(list(), (std::vector<ScreenRect>{{0, 0, 640, 480}}));
+}
+
+} // namespace
