@@ -1,6 +1,8 @@
 // Dirty rectangles: subtraction, overflow, the ring seam, scrolling and the world pass.
 #include "RenderTestItems.h"
 
+#include "fixtures/ArtWriter.h"
+#include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
@@ -214,6 +216,37 @@ TEST_F(Dirty, WorldPassRedrawsOnlyDirtyPiecesThroughTheRing) {
     DrawLog().clear();
     DrawManager::DrawWorld();
     EXPECT_TRUE(DrawLog().empty());
+}
+
+// Draws a solid sprite through the blitters at its rectangle, clipped.
+class SpriteItem : public TestItem {
+public:
+    SpriteItem() : TestItem("sprite", 0, 0, 0) {
+        worldRect = {590, 465, 640, 480};
+        art = qxfix::MakeStaticArtFromPixels(50, 15, std::vector<std::uint16_t>(50 * 15, 0x2222));
+    }
+    void DrawClip(const ScreenRect& clip) override {
+        TestItem::DrawClip(clip);
+        BlitRleSpriteClipped(BlitSpanCopy, art, clip, rect.left - g_viewX, rect.top - g_viewY);
+    }
+    qxfix::Bytes art;
+};
+
+TEST_F(Dirty, BlittersDrawEachPieceAtItsRingBase) {
+    SpriteItem sprite;
+    DrawManager::firstColumn = (0 - 32) & 63;
+    DrawManager::firstRow = (0 - 32) & 63;
+    sprite.AddToDrawList();
+    setRing(5);
+    std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0});
+    const ScreenRect r{560, 460, 640, 480};
+    DirtyRect(&r);
+    DrawManager::DrawWorld();
+    int painted = 0;
+    for (int i = 0; i < 640 * 480; ++i) painted += g_backBuffer[i] == 0x2222;
+    EXPECT_EQ(painted, 50 * 15);
+    for (int y = 465; y < 480; ++y)
+        for (int x = 590; x < 640; ++x) ASSERT_EQ(g_backBuffer[(y * 640 + x + 5) % (640 * 480)], 0x2222) << x;
 }
 
 TEST_F(Dirty, NothingIsAddedWhileTheDeathFadeRuns) {

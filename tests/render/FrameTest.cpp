@@ -2,6 +2,10 @@
 #include "RenderTestItems.h"
 
 #include "core/Config.h"
+#include "core/FileManager.h"
+#include "fixtures/InstallWriter.h"
+#include "fixtures/RenderFiles.h"
+#include "support/TestEnvironment.h"
 #include "core/QXReport.h"
 #include "net/ClientSock.h"
 #include "platform/headless.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 using namespace rendertest;
@@ -20,16 +25,54 @@ namespace hl = platform::headless;
 
 namespace {
 
-TEST(GraphicManager, GreyTable) {
-    GraphicManager::startup();
+class DataFiles : public ::testing::Test {
+protected:
+    void SetUp() override { folder = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")).folder; }
+    void start() {
+        FileManager::startup();
+        GraphicManager::startup();
+    }
+    std::string folder;
+};
+
+TEST_F(DataFiles, PaletteAndSpeedsAreRead) {
+    start();
+    EXPECT_EQ(g_palette[10].red, 10);
+    EXPECT_EQ(g_palette[10].green, 245);
+    EXPECT_EQ(g_palette[255].blue, 127);
+    EXPECT_EQ(MovesPerTile[400][0], 5);
+    EXPECT_EQ(MovesPerTile[400][1], 3);
+    EXPECT_EQ(MovesPerTile[0][0], 4);
+}
+
+TEST_F(DataFiles, ShortFileAndNonPositiveSpeedsKeepTheDefaults) {
+    // Body 1 walks 0 and runs -3, body 2 walks 7; the file ends in the middle of body 500.
+    qxtest::WriteFile(folder + "animinfo.mul", qxfix::AnimInfoBytes({{1, {0, -3}}, {2, {7, 1}}, {500, {9, 9}}}, 1001));
+    start();
+    EXPECT_EQ(MovesPerTile[1][0], 4);
+    EXPECT_EQ(MovesPerTile[1][1], 2);
+    EXPECT_EQ(MovesPerTile[2][0], 7);
+    EXPECT_EQ(MovesPerTile[500][0], 9);
+    EXPECT_EQ(MovesPerTile[500][1], 2);
+    EXPECT_EQ(MovesPerTile[999][0], 4);
+}
+
+TEST_F(DataFiles, MissingFilesLeaveZeroPaletteAndDefaults) {
+    std::remove((folder + "palette.mul").c_str());
+    std::remove((folder + "animinfo.mul").c_str());
+    start();
+    EXPECT_EQ(g_palette[10].green, 0);
+    EXPECT_EQ(MovesPerTile[400][0], 4);
+}
+
+TEST_F(DataFiles, GreyTable) {
+    start();
     EXPECT_EQ(g_greyTable[0], 0);
     // v = ((536 R + 104 G + 160 B) / 100) >> 3
     EXPECT_EQ(g_greyTable[0x7C00], (20 << 10) | (20 << 5) | 20); // pure red: 166 >> 3
     EXPECT_EQ(g_greyTable[0x03E0], (4 << 10) | (4 << 5) | 4);    // pure green: 32 >> 3
     EXPECT_EQ(g_greyTable[0x7FFF], 0x7FFF);
     EXPECT_EQ(g_greyTable[0x0001], 0); // (160 / 100) >> 3
-    EXPECT_EQ(MovesPerTile[0][0], 4);
-    EXPECT_EQ(MovesPerTile[999][1], 2);
 }
 
 struct DarkenCase {
@@ -44,7 +87,7 @@ std::ostream& operator<<(std::ostream& os, const DarkenCase& c) {
 class Darken : public ::testing::TestWithParam<DarkenCase> {};
 
 TEST_P(Darken, EveryChannelLosesOneStep) {
-    cfg::Use565 = GetParam().use565;
+    cfg::use565 = GetParam().use565;
     std::uint16_t p = GetParam().in;
     GraphicManager::DarkenSpan(&p, 1);
     EXPECT_EQ(p, GetParam().out);
@@ -58,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Pixels, Darken,
 
 TEST(GraphicManager, ThirtyOneStepsMakeEveryPixelBlack) {
     for (bool use565 : {false, true}) {
-        cfg::Use565 = use565;
+        cfg::use565 = use565;
         std::uint16_t p = 0xFFFF;
         for (int i = 0; i < 30; ++i) GraphicManager::DarkenSpan(&p, 1);
         EXPECT_NE(p, 0);

@@ -8,6 +8,7 @@
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
+#include "render/PixelFormat.h"
 #include "render/Surfaces.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ void expectUnrolled(const hl::Frame& frame, int d, bool widened = false) {
     for (int r = 0; r < frame.height; ++r)
         for (int c = 0; c < frame.width; ++c) {
             const std::uint16_t p = pattern((d + r * w + c) % total);
-            ASSERT_EQ(frame.at(c, r), widened ? Widen565(p) : p) << "at " << c << "," << r;
+            ASSERT_EQ(frame.at(c, r), widened ? Widen555To565(p) : p) << "at " << c << "," << r;
         }
 }
 
@@ -117,7 +118,7 @@ TEST_F(FullScreen, LockedCopyWidensFor565Surfaces) {
     expectUnrolled(hl::Frames().back(), 777, true);
 
     // With use565 the buffer already holds 5:6:5 and is copied as it is.
-    cfg::Use565 = true;
+    cfg::use565 = true;
     PresentBackBuffer();
     expectUnrolled(hl::Frames().back(), 777, false);
 }

@@ -15,6 +15,7 @@ namespace {
 
 Color16* g_targetPixels = nullptr;
 int g_targetPitch = 0;
+std::ptrdiff_t g_targetBase = 0;
 
 // A scratch row of at least count pixels.
 Color16* ScratchRow(std::vector<Color16>& row, int count) {
@@ -88,12 +89,13 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
     limits.bottom = std::min(limits.bottom, sprite.height());
     if (limits.empty() || !g_targetPixels) return;
     for (int row = limits.top; row < limits.bottom; ++row) {
-        Color16* line = g_targetPixels + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch;
+        // An index, not a pointer: the row start may lie outside the buffer where the clip does not.
+        const std::ptrdiff_t line = g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch;
         sprite.ForEachRun(row, [&](int column, const Color16* pixels, int count) {
             if (column >= limits.right) return false;
             const int start = std::max(column, limits.left);
             const int end = std::min(column + count, limits.right);
-            if (end > start) span(line + start, pixels + (start - column), end - start);
+            if (end > start) span(g_targetPixels + (line + start), pixels + (start - column), end - start);
             return true;
         });
     }
@@ -156,9 +158,10 @@ void SpanOverScreenPixels(BlitSpanFunc span, Color16* destination, const Color16
 
 } // namespace
 
-void SetBlitTarget(Color16* pixels, int pitch) {
+void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) {
     g_targetPixels = pixels;
     g_targetPitch = pitch;
+    g_targetBase = base;
 }
 
 SpriteSize GetRleSpriteSize(ArtItem sprite) {

@@ -49,8 +49,10 @@ struct SpriteSize {
 // 0 x 0 when the item is too short for its header and row table.
 SpriteSize GetRleSpriteSize(ArtItem sprite);
 
-// The pixels (and row pitch in pixels) BlitRleSprite and BlitRleSpriteClipped draw into.
-void SetBlitTarget(Color16* pixels, int pitch);
+// The pixels (and row pitch in pixels) BlitRleSprite and BlitRleSpriteClipped draw into. Pixel
+// (x, y) is element base + y * pitch + x of pixels: the world pass gives the base of the ring
+// piece it draws, which may be negative (the piece past the ring seam).
+void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base = 0);
 // Top-left at (x, y) of the blit target; the caller guarantees the sprite's rectangle fits.
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 // Only the part inside the clip rectangle (right and bottom exclusive).

@@ -7,6 +7,7 @@
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "render/AnimatedArt.h"
+#include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
@@ -170,6 +171,7 @@ void DrawManager::CullCell(int cx, int cy) {
 }
 
 void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
+    SetBlitTarget(g_backBuffer, g_screenWidth, g_drawBase);
     const ScreenRect world{rect.left + g_viewX, rect.top + g_viewY, rect.right + g_viewX, rect.bottom + g_viewY};
     if (landZCutoffMode && g_backBuffer)
         for (int y = rect.top; y < rect.bottom; ++y)

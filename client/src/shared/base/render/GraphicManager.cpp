@@ -2,6 +2,7 @@
 
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "core/FileManager.h"
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
@@ -79,6 +80,12 @@ void endDeathFade() {
 
 void GraphicManager::startup() {
     QXReport::message("GraphicManager::startup: begin.\n");
+    if (FILE* file = FileManager::open("palette.mul", "rb")) {
+        std::uint8_t bytes[768] = {};
+        FileManager::read(bytes, 1, sizeof bytes, file);
+        FileManager::close(file);
+        for (int i = 0; i < 256; ++i) g_palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    }
     g_is8BitDesktop = platform::GetDesktopBitsPerPixel() == 8;
     buildGreyTable();
     pMapGump = nullptr;
@@ -87,11 +94,20 @@ void GraphicManager::startup() {
 
 void GraphicManager::shutdown() { QXReport::message("GraphicManager::shutdown: begin.\n"); }
 
+// Missing entries (a short or absent file) and values that are not positive keep the defaults:
+// the walk code divides by them.
 void GraphicManager::LoadAnimInfo() {
     for (auto& body : MovesPerTile) {
         body[0] = 4;
         body[1] = 2;
     }
+    FILE* file = FileManager::open("animinfo.mul", "rb");
+    if (!file) return;
+    std::int8_t bytes[2000];
+    const std::size_t count = FileManager::read(bytes, 1, sizeof bytes, file);
+    FileManager::close(file);
+    for (std::size_t i = 0; i < count; ++i)
+        if (bytes[i] > 0) MovesPerTile[i / 2][i % 2] = bytes[i];
 }
 
 void GraphicManager::CreateStartupGumps() { CGumpManager::RebuildDC(); }
