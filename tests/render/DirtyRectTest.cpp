@@ -30,6 +30,17 @@ long long area(const std::vector<ScreenRect>& rects) {
     return a;
 }
 
+// The stored pixels of rect (play-window pixels, ring offset ring) all hold value, and no other
+// pixel of the buffer does.
+void expectOnlyRectHolds(const ScreenRect& rect, int ring, std::uint16_t value) {
+    int count = 0;
+    for (int i = 0; i < 640 * 480; ++i) count += g_backBuffer[i] == value;
+    EXPECT_EQ(count, (rect.right - rect.left) * (rect.bottom - rect.top));
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            ASSERT_EQ(g_backBuffer[(y * 640 + x + ring) % (640 * 480)], value) << x << "," << y;
+}
+
 class Dirty : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -190,27 +201,30 @@ public:
     }
 };
 
-TEST_F(Dirty, WorldPassRedrawsOnlyDirtyPiecesThroughTheRing) {
-    Painter painter;
+// Lists the item in the cell that the window's corner at (-32, -32) shows, moves the ring to 5
+// (the seam at row 479, column 635) and runs one world pass over a dirty rectangle.
+void drawAtRing5(TestItem& item, const ScreenRect& dirty) {
     DrawManager::firstColumn = (0 - 32) & 63;
     DrawManager::firstRow = (0 - 32) & 63;
-    painter.AddToDrawList();
-    setRing(5);
+    item.AddToDrawList();
+    ResetRingAndScroll();
+    ClearFullRedrawPending();
+    DrawManager::ScrollView(-5, 0);
+    ClearDirtyRects();
     std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0});
-
-    // Crosses the seam at row 479, column 635: drawn in pieces, each at its own base.
-    const ScreenRect r{600, 470, 640, 480};
-    DirtyRect(&r);
+    DirtyRect(&dirty);
     DrawLog().clear();
     DrawManager::DrawWorld();
+}
+
+TEST_F(Dirty, WorldPassRedrawsOnlyDirtyPiecesThroughTheRing) {
+    Painter painter;
+    const ScreenRect r{600, 470, 640, 480}; // crosses the seam: drawn in pieces, each at its base
+    drawAtRing5(painter, r);
     EXPECT_TRUE(DirtyRects().empty());
     EXPECT_EQ(DrawLog().size(), 3u);
 
-    int painted = 0;
-    for (int i = 0; i < 640 * 480; ++i) painted += g_backBuffer[i] == 0x1234;
-    EXPECT_EQ(painted, 40 * 10);
-    for (int y = 470; y < 480; ++y)
-        for (int x = 600; x < 640; ++x) ASSERT_EQ(g_backBuffer[(y * 640 + x + 5) % (640 * 480)], 0x1234) << x;
+    expectOnlyRectHolds(r, 5, 0x1234);
 
     // The next frame draws nothing: the list was emptied.
     DrawLog().clear();
@@ -234,19 +248,8 @@ public:
 
 TEST_F(Dirty, BlittersDrawEachPieceAtItsRingBase) {
     SpriteItem sprite;
-    DrawManager::firstColumn = (0 - 32) & 63;
-    DrawManager::firstRow = (0 - 32) & 63;
-    sprite.AddToDrawList();
-    setRing(5);
-    std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0});
-    const ScreenRect r{560, 460, 640, 480};
-    DirtyRect(&r);
-    DrawManager::DrawWorld();
-    int painted = 0;
-    for (int i = 0; i < 640 * 480; ++i) painted += g_backBuffer[i] == 0x2222;
-    EXPECT_EQ(painted, 50 * 15);
-    for (int y = 465; y < 480; ++y)
-        for (int x = 590; x < 640; ++x) ASSERT_EQ(g_backBuffer[(y * 640 + x + 5) % (640 * 480)], 0x2222) << x;
+    drawAtRing5(sprite, {560, 460, 640, 480});
+    expectOnlyRectHolds(sprite.worldRect, 5, 0x2222);
 }
 
 TEST_F(Dirty, NothingIsAddedWhileTheDeathFadeRuns) {

@@ -34,21 +34,15 @@ void buildGreyTable() {
     }
 }
 
-std::uint16_t darken555(std::uint16_t p) {
-    std::uint16_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+// One step off each 5-bit channel. In 5:6:5 green keeps its five high bits and the low green
+// bit becomes 0, as in the 5:5:5 pixels the buffer was widened from.
+template <int RedShift, int GreenShift>
+std::uint16_t darken(std::uint16_t p) {
+    int r = (p >> RedShift) & 31, g = (p >> GreenShift) & 31, b = p & 31;
     if (r) --r;
     if (g) --g;
     if (b) --b;
-    return static_cast<std::uint16_t>(r << 10 | g << 5 | b);
-}
-
-// The low green bit is dropped: green keeps five bits, as the 5:5:5 pixels it was widened from.
-std::uint16_t darken565(std::uint16_t p) {
-    std::uint16_t r = (p >> 11) & 31, g = (p >> 6) & 31, b = p & 31;
-    if (r) --r;
-    if (g) --g;
-    if (b) --b;
-    return static_cast<std::uint16_t>(r << 11 | g << 6 | b);
+    return static_cast<std::uint16_t>(r << RedShift | g << GreenShift | b);
 }
 
 // Darkens the world view in the ring: play height rows of play width pixels from the ring offset.
@@ -128,7 +122,7 @@ void GraphicManager::DrawFrame() {
 }
 
 void GraphicManager::DarkenSpan(std::uint16_t* pixels, int count) {
-    const auto step = cfg::use565 ? darken565 : darken555;
+    const auto step = cfg::use565 ? darken<11, 6> : darken<10, 5>;
     for (int i = 0; i < count; ++i) pixels[i] = step(pixels[i]);
 }
 
