@@ -98,8 +98,9 @@ TEST(ConfigReader, PlayWindowSizeChangesTheScreenBuffer) {
     EXPECT_EQ(g_screenWidth, 800);
     EXPECT_EQ(g_screenHeight, 600);
 
-    readLines("GamePlayWindowSize=1024x768\r\n"); // refused: the size stays
-    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 800);
+    readLines("GamePlayWindowSize=1024x768\r\n"); // unsupported: falls back to 640x480
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 640);
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelHeight(), 480);
     EXPECT_EQ(std::string(cfg::GamePlayWindowSize), "1024x768");
 }
 

@@ -191,6 +191,7 @@ TEST_F(Frame, DeathFadeDarkensThirtyOneFramesThenRedrawsAll) {
         }
     }
     EXPECT_EQ(frames, 31);
+    EXPECT_EQ(sock.SendCount(), 2); // 0x2C with the choice 2, once
     EXPECT_TRUE(DrawLog().empty());
     EXPECT_EQ(std::count(g_backBuffer, g_backBuffer + 640 * 480, 0), 640 * 480);
     EXPECT_EQ(platform::headless::Frames().size(), 32u); // gumps and the present ran every frame
@@ -198,6 +199,7 @@ TEST_F(Frame, DeathFadeDarkensThirtyOneFramesThenRedrawsAll) {
     GraphicManager::DrawFrame();
     ASSERT_EQ(DrawLog().size(), 1u);
     EXPECT_EQ(DrawLog()[0].clip, (ScreenRect{0, 0, 640, 480}));
+    EXPECT_EQ(sock.SendCount(), 2);
 }
 
 TEST_F(Frame, DeathFadeFollowsTheRing) {

@@ -67,7 +67,7 @@ void endDeathFade() {
     if (!g_pClientSock) return;
     std::uint8_t packet[2];
     const int length = BuildDeathMenuChoice(packet, 2);
-    if (length > 0) g_pClientSock->Send(packet, length);
+    if (length > 0) g_pClientSock->Send(std::span(packet, static_cast<std::size_t>(length)));
 }
 
 } // namespace
