@@ -18,9 +18,6 @@
 #include <string>
 
 // Found by argument lookup from inside the test macros.
-static bool operator==(const ScreenRect& a, const ScreenRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 static std::ostream& operator<<(std::ostream& o, const ScreenRect& r) {
     return o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
 }
