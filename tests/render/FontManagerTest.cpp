@@ -10,17 +10,13 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "render/HueManager.h"
+#include "render/TextCanvas.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-// Found by argument lookup from inside the test macros.
-static std::ostream& operator<<(std::ostream& o, const ScreenRect& r) {
-    return o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
-}
 
 namespace {
 
@@ -251,33 +247,6 @@ TEST(FontManagerDeathTest, AMissingFontFileIsFatal) {
     ::setenv("QX_LOG_STDERR", "1", 1);
     EXPECT_EXIT(FontManager::startup(), testing::ExitedWithCode(1), "FontManager::LoadFonts: cannot open 'fonts.mul'.");
 }
-
-// A pixel buffer to draw into, cleared to 0.
-struct Canvas {
-    int width, height;
-    std::vector<Color16> pixels;
-    Canvas(int w = 64, int h = 32) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
-    ScreenRect all() const { return {0, 0, width, height}; }
-    Color16 at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    // Left, top, right and bottom (exclusive) of the drawn pixels; all 0 when none.
-    ScreenRect ink() const {
-        ScreenRect r{width, height, 0, 0};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y)) r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
-        return r.right == 0 ? ScreenRect{} : r;
-    }
-    int columnsWithInk() const {
-        int n = 0;
-        for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y)
-                if (at(x, y)) {
-                    ++n;
-                    break;
-                }
-        return n;
-    }
-};
 
 // Hue 5 maps red channel c to colour 0x0400 + c.
 void LoadHues() {

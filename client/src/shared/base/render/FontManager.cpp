@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "render/Blitters.h"
 #include "render/HueManager.h"
+#include "render/UnicodeFont.h"
 
 #include <algorithm>
 #include <bitset>
@@ -148,6 +149,8 @@ void FontManager::startup() {
     LoadFonts();
     for (int i = 0; i < static_cast<int>(std::size(kPartialHueFlags)); ++i)
         if (g_fonts[i]) g_fonts[i]->partialHue = kPartialHueFlags[i];
+    // Loaded here so that a missing file is reported at start-up, not in the middle of play.
+    LoadUnicodeFont();
     QXReport::output("FontManager::startup: started.\n");
 }
 
