@@ -1,6 +1,8 @@
 // The graphic manager: grey table, fade steps, the death fade over frames and the play sizes.
 #include "RenderTestItems.h"
 
+#include "core/CApp.h"
+#include "core/CDHDCache.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
 #include "fixtures/InstallWriter.h"
@@ -55,6 +57,30 @@ TEST_F(DataFiles, ShortFileAndNonPositiveSpeedsKeepTheDefaults) {
     EXPECT_EQ(MovesPerTile[500][0], 9);
     EXPECT_EQ(MovesPerTile[500][1], 2);
     EXPECT_EQ(MovesPerTile[999][0], 4);
+}
+
+TEST(LandArt, IdsAreMaskedAndMissingArtFallsBackToArtZero) {
+    // Art 0, 1 and 0x103 exist; 2 is absent.
+    qxfix::InstallOptions options;
+    auto& art = options.gameData.items[4];
+    art.assign(0x104, qxfix::IndexedItem::Absent());
+    art[0] = qxfix::IndexedItem::Of({0xA0, 0xA0, 0xA0, 0xA0});
+    art[1] = qxfix::IndexedItem::Of({0xA1, 0xA1, 0xA1, 0xA1});
+    art[0x103] = qxfix::IndexedItem::Of({0xB3, 0xB3, 0xB3, 0xB3});
+    qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
+    FileManager::startup();
+    std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
+    CApp::hdConfig = HDConfig::MaxHD;
+    CDHDCache::startup();
+    CDHDCache::Init();
+
+    const auto first = [](int id) {
+        const ArtItem a = GraphicManager::GetLandArt(id);
+        return a.empty() ? -1 : a[0];
+    };
+    EXPECT_EQ(first(1), 0xA1);
+    EXPECT_EQ(first(0x4103), 0xB3); // 0x4103 would be item art
+    EXPECT_EQ(first(2), 0xA0);
 }
 
 TEST_F(DataFiles, MissingFilesLeaveZeroPaletteAndDefaults) {

@@ -2,6 +2,7 @@
 #include "render/Blitters.h"
 
 #include "core/ByteOrder.h"
+#include "core/CDHDCache.h"
 #include "core/Config.h"
 
 #include <algorithm>
@@ -157,6 +158,13 @@ void SpanOverScreenPixels(BlitSpanFunc span, Color16* destination, const Color16
 }
 
 } // namespace
+
+ArtItem GetArtItem(int artId) {
+    std::int32_t length = 0, extra = 0;
+    const std::uint8_t* item = CDHDCache::GetCacheItem(3, 4, artId, &length, &extra);
+    if (!item || length <= 0) return {};
+    return {item, static_cast<std::size_t>(length)};
+}
 
 void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) {
     g_targetPixels = pixels;

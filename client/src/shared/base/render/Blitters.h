@@ -43,6 +43,10 @@ int SelectBlendTable(int mode);
 // copy it at once.
 using ArtItem = std::span<const std::uint8_t>;
 
+// Static art id (land below 0x4000, items at 0x4000 + graphic) through the data cache (art index
+// and data files 3 and 4); empty when missing.
+ArtItem GetArtItem(int artId);
+
 struct SpriteSize {
     int width = 0, height = 0;
 };

@@ -131,6 +131,12 @@ void GraphicManager::TileToScreen(int tileX, int tileY, int* x, int* y) {
     *y = (tileX + tileY) * 22 - g_viewY + 20;
 }
 
+// Land ids are masked to 0x3FFF: above it lies item art in another layout.
+ArtItem GraphicManager::GetLandArt(int id) {
+    const ArtItem art = GetArtItem(id & 0x3FFF);
+    return art.empty() ? GetArtItem(0) : art;
+}
+
 int GraphicManager::getGameplayWindowPixelWidth() { return g_playWidth; }
 int GraphicManager::getGameplayWindowPixelHeight() { return g_playHeight; }
 int GraphicManager::getGameplayWindowHalfWidth() { return g_playWidth / 2; }

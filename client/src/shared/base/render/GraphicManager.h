@@ -1,5 +1,7 @@
 #pragma once
 // Pixel format, the palette and grey lookup, the play-window size and the per-frame entry.
+#include "render/Blitters.h"
+
 #include <cstdint>
 
 class CMapGump;
@@ -15,6 +17,8 @@ public:
     static void DarkenSpan(std::uint16_t* pixels, int count);
     // Play-window pixel of a tile's corner at height 0.
     static void TileToScreen(int tileX, int tileY, int* x, int* y);
+    // The art of a land tile, or the art of 0 when it is missing.
+    static ArtItem GetLandArt(int id);
 
     static int getGameplayWindowPixelWidth();
     static int getGameplayWindowPixelHeight();
