@@ -20,3 +20,30 @@ int BuildDeathMenuChoice(std::span<std::uint8_t> buffer, std::uint8_t choice) {
     w.PutByte(choice);
     return w.Finish();
 }
+
+int BuildDoubleClick(std::span<std::uint8_t> buffer, std::uint32_t serial) {
+    PacketWriter w(buffer, 0x06);
+    w.PutLong(serial);
+    return w.Finish();
+}
+
+int BuildPickUpItem(std::span<std::uint8_t> buffer, std::uint32_t serial, std::uint16_t amount) {
+    PacketWriter w(buffer, 0x07);
+    w.PutLong(serial);
+    w.PutShort(amount);
+    return w.Finish();
+}
+
+int BuildSingleClick(std::span<std::uint8_t> buffer, std::uint32_t serial) {
+    PacketWriter w(buffer, 0x09);
+    w.PutLong(serial);
+    return w.Finish();
+}
+
+int BuildStatusRequest(std::span<std::uint8_t> buffer, std::uint8_t type, std::uint32_t serial) {
+    PacketWriter w(buffer, 0x34);
+    w.PutLong(0xEDEDEDED);
+    w.PutByte(type);
+    w.PutLong(serial);
+    return w.Finish();
+}

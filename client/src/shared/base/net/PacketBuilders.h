@@ -8,3 +8,7 @@ int BuildPing(std::span<std::uint8_t> buffer, std::uint8_t value);
 int BuildTextCommand(std::span<std::uint8_t> buffer, std::uint8_t type, const char* text);
 // 0x2C: the answer to the death menu.
 int BuildDeathMenuChoice(std::span<std::uint8_t> buffer, std::uint8_t choice);
+int BuildDoubleClick(std::span<std::uint8_t> buffer, std::uint32_t serial);
+int BuildPickUpItem(std::span<std::uint8_t> buffer, std::uint32_t serial, std::uint16_t amount);
+int BuildSingleClick(std::span<std::uint8_t> buffer, std::uint32_t serial);
+int BuildStatusRequest(std::span<std::uint8_t> buffer, std::uint8_t type, std::uint32_t serial);
