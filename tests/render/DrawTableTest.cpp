@@ -9,7 +9,7 @@
 #include "render/Surfaces.h"
 #include "windows/PartyList.h"
 #include "world/ObjectManager.h"
-#include "world/Objects.h"
+#include "world/Mobiles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST_F(DrawTable, EqualKeysKeepLandFirstAndLaterItemsLater) {
 }
 
 TEST_F(DrawTable, ContainerLikeItemsUseTheirCellOffset) {
-    CMobile mobile;
+    CMobile mobile(0x1, 400, 0);
     mobile.location = {40, 40, 0};
     mobile.bigBodyCellOffset = 2;
     mobile.AddToDrawList();
@@ -172,14 +172,11 @@ TEST_F(DrawTable, CullingKeepsPlayerStaticsAndPartyMembers) {
     CPlayerMobile player;
     player.location = {12, 12, 0};
     player.AddToDrawList();
-    CMobile member, stranger;
-    member.serial = 0x1111;
-    stranger.serial = 0x2222;
-    member.location = stranger.location = {12, 12, 0};
+    CMobile member(0x1111, 400, 0);
+    member.location = {12, 12, 0};
     g_partyList.members[0].serial = 0x1111;
     member.AddToDrawList();
-    auto* strangerPtr = new CMobile; // released (deleted) by the cull
-    strangerPtr->serial = 0x2222;
+    auto* strangerPtr = new CMobile(0x2222, 400, 0); // released (deleted) by the cull
     strangerPtr->location = {12, 12, 0};
     strangerPtr->AddToDrawList();
     TestItem fixed("static", 12, 12, 3);

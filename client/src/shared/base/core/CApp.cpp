@@ -24,7 +24,7 @@
 #include "render/AnimatedArt.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
-#include "world/Objects.h"
+#include "world/Mobiles.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
 #include "world/Walking.h"

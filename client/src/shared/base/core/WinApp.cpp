@@ -21,7 +21,7 @@
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/OptionValues.h"
-#include "world/Objects.h"
+#include "world/Mobiles.h"
 
 #include <atomic>
 #include <cstdio>

@@ -40,7 +40,7 @@
 #include "world/MapManager.h"
 #include "world/Multis.h"
 #include "world/ObjectManager.h"
-#include "world/Objects.h"
+#include "world/Mobiles.h"
 #include "world/PathManager.h"
 #include "world/RegionManager.h"
 #include "world/WeatherManager.h"

@@ -1,6 +1,7 @@
 #include "net/DispatchTable.h"
 
 #include "net/PacketManager.h"
+#include "net/WorldHandlers.h"
 
 #include <array>
 
@@ -15,6 +16,27 @@ struct HandlerEntry {
 
 // One line per handler, in id order. Packet 0x33 (grouping) is the connection's own.
 constexpr HandlerEntry kHandlers[] = {
+    {0x1A, &HandleWorldItem},
+    {0x1D, &HandleDeleteObject},
+    {0x20, &HandlePlayerUpdate},
+    {0x21, &HandleMoveReject},
+    {0x22, &HandleMoveAccept},
+    {0x25, &HandleContainerAddItem},
+    {0x27, &HandlePickupRefused},
+    {0x28, &HandleDropRefused},
+    {0x29, &HandleDropAccepted},
+    {0x2E, &HandleEquipItem},
+    {0x38, &HandleWalkTo},
+    {0x3C, &HandleContainerContents},
+    {0x57, &IgnorePacket},
+    {0x6E, &HandleAnimation},
+    {0x76, &HandleMapChange},
+    {0x77, &HandleMobileMoving},
+    {0x78, &HandleMobileIncoming},
+    {0x89, &HandleCorpseEquipment},
+    {0x97, &HandleForcedWalk},
+    {0xAF, &HandleDeathAnimation},
+    {0xBC, &HandleSeasonChange},
     {0x69, &IgnorePacket},
     {0x6A, &IgnorePacket},
     {0x73, &IgnorePacket},

@@ -20,3 +20,6 @@ extern MultiPreview* g_pMultiPreview;
 
 // Season remap state back to its start (world reset).
 void ResetSeasonRemap();
+
+// The season, 0 to 4 (initially 1): the world reset and the season packet set it.
+extern int g_season;

@@ -14,7 +14,7 @@
 #include "render/Surfaces.h"
 #include "windows/PartyList.h"
 #include "world/ObjectManager.h"
-#include "world/Objects.h"
+#include "world/Mobiles.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,37 +1,222 @@
 #pragma once
-// The world objects.
+// The world objects that are items: statics, multi components, server items, containers, corpses and
+// items that open their own gump. Mobiles are in world/Mobiles.h, land tiles in world/LandTiles.h.
 #include "render/DrawItem.h"
+#include "world/ObjectLists.h"
 
 #include <cstdint>
+#include <string>
 
+class CGump;
+class CContainerObj;
+class CMobile;
+class CPlayerMobile;
+struct MultiComponentList;
+
+// One overhead text of an object, newest first. The world keeps the text; the bark that shows it is
+// made and deleted through WorldWindows, and a bark that goes by itself calls
+// CObj::RemoveOverheadText.
+struct OverheadText {
+    std::string text;
+    std::uint16_t hue = 0;
+    std::uint16_t font = 0;
+    bool keep = false;
+    std::uint32_t startTime = 0;
+    std::uint32_t lifetime = 0;
+    CGump* bark = nullptr;
+    OverheadText* older = nullptr;
+};
+
+// Equipment layers 0 .. 29; layer 0 is the item in the hand while dragging.
+constexpr int kLayerCount = 30;
+constexpr std::uint32_t kItemSerialBit = 0x40000000;
+constexpr std::uint16_t kCorpseGraphic = 0x2006;
+
+// Hues that reach objects from the server: index 0 keeps only bit 15, 3000 and above become 1.
+std::uint16_t NormalizeHue(std::uint16_t hue);
+// Graphics hidden by the CensorFlesh and CensorBlood options.
+bool IsCensorFleshGraphic(int graphic);
+bool IsCensorBloodGraphic(int graphic);
+// The tile-data name of an item graphic, with its article when not plural, in one static buffer
+// that the next call overwrites. "loa%ves/f%" gives "loaves" or "loaf".
+const char* GetTileName(int graphic, bool plural);
+
+// A static object (statics of the map, multi components) and the base of every item.
 class CObj : public CDrawItem {
 public:
-    void DrawClip(const ScreenRect&) override {}
-    void UpdateRect() override {}
+    CObj();
+    ~CObj() override;
 
-    std::uint16_t graphic = 0;           // masked with 0x3FFF
-    std::int8_t graphicIncrement = 0;    // tile data and art use graphic + increment
+    // Slots of the draw item.
+    void Release() override;
+    void DrawClip(const ScreenRect& clip) override;
+    void UpdateRect() override;
+    void AddToDrawList() override;
+    bool IsItem() const override { return true; }
+    bool ReleasedOnCull() const override { return false; }
+    std::uint32_t GetTileFlags() const override;
+    int GetTopZ() const override;
+    void RemoveFromWorld() override;
+
+    // Slots of the world objects.
+    virtual bool IsCorpse() const { return false; }
+    virtual bool IsWornByParent() const { return false; }
+    virtual bool IsMovable() const { return false; }
+    virtual bool IsGumpItem() const { return false; }
+    virtual bool IsSpellbook() const { return false; }
+    virtual bool IsMultiComponent() const { return (flagBits & 1) != 0; }
+    virtual void SetMultiComponent() { flagBits |= 1; }
+    virtual int GetHeight() const;
+    virtual int GetTileWord() const;
+    // The art id: land below 0x4000, items at 0x4000 + graphic; -1 for none.
+    virtual int GetArt() const;
+    virtual bool IsDoublePile() const;
+    virtual bool IsCoins() const;
+
+    // Graphic plus increment: what tile data and art are looked up by.
+    int EffectiveGraphic() const { return graphic + graphicIncrement; }
+    bool IsServerObject() const { return ReleasedOnCull(); }
+    bool IsPlaced() const { return notPlaced == 0; }
+    bool GivesLight() const;
+
+    void AddToWorld(int x, int y, int z);
+    // Off and back on the draw table when listed.
+    void Relist();
+    // Server objects: status flags, war mode of mobiles; hiding a mobile closes its gumps.
+    void SetStatusFlags(std::uint8_t flags);
+    bool IsWithinRange(int range) const;
+    bool IsInReach() const;
+    bool IsInside(const CContainerObj* container) const;
+    // Plural when the tile flags have the pile bit and the amount is above 1.
+    const char* GetName() const;
+    bool IsCensorFlesh() const { return IsCensorFleshGraphic(EffectiveGraphic()); }
+    bool IsCensorBlood() const { return IsCensorBloodGraphic(EffectiveGraphic()); }
+
+    // Overhead texts: at most three unless kept ones push it higher.
+    OverheadText* AddOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump, bool keep);
+    OverheadText* SetOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump);
+    void TrimOverheadTexts();
+    void ClearOverheadTexts();
+    // Every text, kept or not (destruction).
+    void DeleteOverheadTexts();
+    // A bark that ends by itself takes its text off the object.
+    void RemoveOverheadText(CGump* bark);
+    int OverheadTextCount() const;
+
+    std::uint16_t graphic = 0; // masked with 0x3FFF
+    std::int8_t graphicIncrement = 0;
+    std::uint16_t amount = 0;
+    std::uint16_t hue = 0;
+    // World list; while the object lies in a container, the container's content list.
+    ObjLinks<CObj> worldLinks;
+    ObjLinks<CObj> lightLinks;
+    ObjLinks<CObj> animatedLinks;
+    ObjLinks<CObj> foliageLinks;
+    ObjLinks<CObj> multiLinks;
+    OverheadText* overheadTexts = nullptr;
+    std::uint8_t notPlaced = 1;
+    std::uint8_t direction = 0;
+    std::uint8_t active = 1; // 0 while a party member's object is parked out of range
+    std::uint8_t flagBits = 0; // bit 0: a multi component
+
+protected:
+    // The static form of RemoveFromWorld's list handling.
+    void LeaveSpecialLists();
+    void JoinLightList();
+    OverheadText* MakeOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump, bool keep);
+    void DeleteOverheadTextsWhere(bool keptToo, int keepCount);
 };
 
+// An object the server knows by serial (a plain item) and the base of containers and mobiles.
 class CDynamicObj : public CObj {
 public:
-    std::uint32_t serial = 0;
+    CDynamicObj(std::uint32_t serial, int graphic, int increment);
+    ~CDynamicObj() override;
+
+    void Release() override;
+    bool ReleasedOnCull() const override { return true; }
+    void RemoveFromWorld() override;
+    bool IsWornByParent() const override;
+    bool IsMovable() const override;
+
+    void PutInContainer(CContainerObj* container, int x, int y, int z);
+    // Layer 0 .. 29; an item already on the layer comes off.
+    void Equip(CMobile* mobile, int layer);
+    // Only the player's counts: it moves the global light level while the player is placed.
+    void SetPersonalLight(int level);
+
+    bool IsMobileSerial() const { return (serial & kItemSerialBit) == 0; }
+    // The outermost container or mobile (itself when in the world).
+    const CObj* Outermost() const;
+
+    std::uint32_t serial = 0; // bit 0x80000000: a mobile whose death animation runs
+    CContainerObj* parent = nullptr; // the container or mobile holding or wearing it
+    ObjLinks<CDynamicObj> dynamicLinks; // next older, previous newer
+    CGump* linkedGump[2] = {};
+    CGump* attachedWindow = nullptr;
+    MultiComponentList* componentList = nullptr;
+    std::uint8_t status = 0; // 0x20 movable, 0x40 war mode, 0x80 hidden
+    std::uint8_t layer = 0;
+    std::int32_t personalLight = 0;
+
+    static constexpr std::uint8_t StatusMovable = 0x20;
+    static constexpr std::uint8_t StatusWarMode = 0x40;
+    static constexpr std::uint8_t StatusHidden = 0x80;
 };
 
+// An item whose graphic has the container flag; the base of corpses and mobiles.
 class CContainerObj : public CDynamicObj {
 public:
+    CContainerObj(std::uint32_t serial, int graphic, int increment);
+    ~CContainerObj() override;
+
+    void Release() override { delete this; }
     bool IsContainerLike() const override { return true; }
     std::int32_t GetDrawCellOffset() const override { return bigBodyCellOffset; }
+    bool IsSpellbook() const override { return graphic == 3834 || graphic == 3643; }
 
+    // Releases every contained object.
+    void DeleteContents();
+
+    // Newest first unless the container sorts (vendor stock, graphic 4006, spellbooks).
+    ObjList<CObj, &CObj::worldLinks> contents;
+    CGump* openGump = nullptr;
     std::int32_t bigBodyCellOffset = 0;
 };
-class CMobile : public CContainerObj {
-public:
-    bool IsMobile() const override { return true; }
 
-    std::uint32_t warMode = 0;
-};
-class CPlayerMobile : public CMobile {
+// An item whose use opens its own gump (a map with pins).
+class CGumpItemObj : public CDynamicObj {
 public:
-    bool IsPlayer() const override { return true; }
+    struct Pin {
+        std::uint16_t x = 0, y = 0;
+        Pin* next = nullptr;
+    };
+
+    CGumpItemObj(std::uint32_t serial, int graphic, int increment);
+    ~CGumpItemObj() override;
+
+    void Release() override { delete this; }
+    bool IsGumpItem() const override { return true; }
+
+    // 1 append, 2 insert at n, 3 set pin n, 4 remove pin n, 5 remove all; the new count, or for 3
+    // the index of the changed pin (-1 when n is no pin).
+    int EditPins(int operation, int n, std::uint16_t x, std::uint16_t y);
+    const Pin* PinAt(int n) const;
+
+    Pin* pins = nullptr;
+    int pinCount = 0;
+    CGump* openMapGump = nullptr;
+};
+
+// A corpse; it remembers the serials of the items it wore on layers 1 to 26.
+class CCorpse : public CContainerObj {
+public:
+    CCorpse(std::uint32_t serial, int graphic = kCorpseGraphic);
+
+    bool IsCorpse() const override { return true; }
+    std::uint32_t GetTileFlags() const override { return 0; }
+    int GetHeight() const override { return 6; }
+    void AddToDrawList() override;
+
+    std::uint32_t wornSerials[26] = {}; // layers 1 .. 26
 };

@@ -1,5 +1,6 @@
 #include "world/TileData.h"
 
+#include "core/ByteOrder.h"
 #include "core/QXReport.h"
 
 #include <cstring>
@@ -9,29 +10,23 @@ ItemTileRecord ItemTileData[kTileDataCount];
 
 namespace {
 
-std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t readU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 LandTileRecord decodeLand(const std::uint8_t* p) {
     LandTileRecord r;
-    r.flags = readU32(p);
-    r.texture = readU16(p + 4);
+    r.flags = ReadLE32U(p);
+    r.texture = ReadLE16(p + 4);
     std::memcpy(r.name, p + 6, sizeof r.name);
     return r;
 }
 
 ItemTileRecord decodeItem(const std::uint8_t* p) {
     ItemTileRecord r;
-    r.flags = readU32(p);
+    r.flags = ReadLE32U(p);
     r.weight = p[4];
     r.quality = p[5];
-    r.value = readU32(p + 6);
-    r.word1 = readU16(p + 10);
-    r.word2 = readU16(p + 12);
-    r.word3 = readU16(p + 14);
+    r.value = ReadLE32U(p + 6);
+    r.word1 = ReadLE16(p + 10);
+    r.word2 = ReadLE16(p + 12);
+    r.word3 = ReadLE16(p + 14);
     r.height = p[16];
     std::memcpy(r.name, p + 17, sizeof r.name);
     return r;

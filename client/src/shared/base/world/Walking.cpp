@@ -3,3 +3,7 @@
 void UpdateWalk() {}
 void WalkInDirection(int, bool) {}
 void ResetWalkState() {}
+void HandleWalkAck(int) {}
+void HandleWalkDeny(int, int, int, int) {}
+void RequestWalkDirection(int) {}
+void PathfindTo(int, int, int) {}

@@ -1,0 +1,162 @@
+#include "world/Mobiles.h"
+
+#include "core/CApp.h"
+#include "platform/clock.h"
+#include "render/GraphicManager.h"
+#include "world/ObjectManager.h"
+#include "world/WorldSeams.h"
+
+namespace {
+
+// Notoriety values of 100 and more are read modulo 100; once one is seen, the targeting warning
+// changes its wording for the rest of the run.
+bool g_notorietyBelow100 = true;
+
+} // namespace
+
+bool NotorietyWarningFlag() { return g_notorietyBelow100; }
+
+CMobile::CMobile(std::uint32_t objectSerial, int body, int increment)
+    : CContainerObj(objectSerial, body, increment) {
+    g_objects.mobiles.PushFront(this);
+    lastMoveTime = platform::GetTickCount();
+    ++g_objects.liveMobiles;
+}
+
+CMobile::~CMobile() {
+    active = 1;
+    CDynamicObj::RemoveFromWorld();
+    CObjectManager::RemoveDeathLink(0, serial, true);
+    StopAction();
+    GetWorldWindows().DeleteGump(attachedEffects);
+    attachedEffects = nullptr;
+    if (tradeGump) GetWorldWindows().CancelTrade(this, tradeGump);
+    tradeGump = nullptr;
+    if (pPlayerObject && pPlayerObject != this && pPlayerObject->following &&
+        pPlayerObject->followedSerial == serial) {
+        pPlayerObject->following = 0;
+        pPlayerObject->followedSerial = 0;
+    }
+    for (CDynamicObj*& worn : layers) {
+        CDynamicObj* item = worn;
+        if (!item) continue;
+        item->Release();
+        worn = nullptr;
+    }
+    g_objects.mobiles.Remove(this);
+    --g_objects.liveMobiles;
+}
+
+int CMobile::GetArt() const {
+    static constexpr int kIcons[][2] = {{5, 24861},   {201, 24859}, {212, 24862}, {225, 24866}, {6, 24858},
+                                        {204, 24868}, {214, 24857}, {226, 24864}, {200, 24863}, {205, 24869},
+                                        {217, 24860}, {228, 24865}, {211, 24856}, {238, 24867}, {291, 24870},
+                                        {292, 24871}};
+    for (const auto& icon : kIcons)
+        if (icon[0] == graphic) return icon[1];
+    return -1;
+}
+
+void CMobile::AddToDrawList() { InsertWithKey(location.z + 1); }
+
+void CMobile::UpdateDrawZ() { drawZ = location.z; }
+
+void CMobile::SetNotoriety(int value) {
+    notoriety = value;
+    DirtyOwnRect();
+}
+
+int CMobile::GetNotoriety() const {
+    if (notoriety >= 100) g_notorietyBelow100 = false;
+    return notoriety % 100;
+}
+
+int CMobile::GetMovesPerTile() {
+    if (graphic >= 1000) graphic = 50;
+    const int walk = MovesPerTile[graphic][0];
+    if (falling) return walk + (fallHeight / 11) * 2;
+    return running ? MovesPerTile[graphic][1] : walk;
+}
+
+void CMobile::PlayAction(int newAction, int frameCount, int delay, int repeatCount, bool backwards, bool repeat) {
+    lastMoveTime = platform::GetTickCount();
+    const bool wasListed = listed != 0;
+    if (wasListed) RemoveFromDrawList();
+    animating = 1;
+    action = static_cast<std::uint16_t>(newAction);
+    actionFrameCount = static_cast<std::uint16_t>(frameCount);
+    actionDelay = static_cast<std::uint16_t>(delay);
+    actionSubCounter = 0;
+    actionBackwards = backwards ? 1 : 0;
+    actionRepeat = repeat ? 1 : 0;
+    actionRepeatCount = static_cast<std::int16_t>(repeatCount);
+    actionFrame = static_cast<std::uint16_t>(backwards && frameCount > 0 ? frameCount - 1 : 0);
+    actionRepeatsLeft = static_cast<std::int16_t>(backwards && repeatCount > 0 ? repeatCount - 1 : 0);
+    if (wasListed) AddToDrawList();
+}
+
+void CMobile::PlayDeath(std::uint32_t corpseSerial, bool flag) {
+    serial |= 0x80000000u;
+    if (corpseSerial != 0) CObjectManager::AddDeathLink(corpseSerial, serial, direction, flag ? 1 : 0);
+    int deathAction = 0, frames = 5;
+    if (graphic < 150) {
+        deathAction = flag ? 130 : 131;
+    } else if (graphic < 200) {
+        deathAction = 136;
+        frames = 15;
+    } else if (graphic < 400) {
+        deathAction = flag ? 136 : 140;
+    } else {
+        deathAction = flag ? 149 : 150;
+    }
+    PlayAction(deathAction, frames, 0, 1, false, false);
+}
+
+void CMobile::StopAction() {
+    animating = 0;
+    actionAnimSlot = -1;
+}
+
+void CMobile::ChooseIdleAction() {
+    if (layers[25]) return;
+    const int live = g_objects.liveMobiles;
+    if (live > 20 || platform::GetTickCount() - lastMoveTime < 15001) return;
+    const int r = Random(4 * live + 120);
+    if (r > 1) return;
+    struct Choice {
+        int action, frames;
+        bool repeat;
+    };
+    Choice c{};
+    if (graphic == 21)
+        c = r == 0 ? Choice{18, 5, true} : Choice{17, 5, true};
+    else if (graphic == 5)
+        c = {17, 5, false};
+    else if (graphic < 150)
+        c = r == 0 ? Choice{18, 5, false} : Choice{17, 5, false};
+    else if (graphic < 200)
+        c = r == 0 ? Choice{4, 20, false} : Choice{3, 15, false};
+    else if (graphic < 400)
+        c = r == 0 ? Choice{10, 3, false} : Choice{9, 5, false};
+    else
+        c = r == 0 ? Choice{6, 5, false} : Choice{5, 5, true};
+    PlayAction(c.action, c.frames, 0, 1, false, c.repeat);
+}
+
+WorldLoc CMobile::DestinationLoc() const {
+    if (queuedSteps <= 0) return location;
+    const MobileStep& s = steps[queuedSteps - 1];
+    return {s.x, s.y, s.z};
+}
+
+CPlayerMobile::CPlayerMobile(std::uint32_t objectSerial, int body, int increment)
+    : CMobile(objectSerial, body, increment) {}
+
+CPlayerMobile::~CPlayerMobile() {
+    if (pPlayerObject == this) pPlayerObject = nullptr;
+}
+
+void CPlayerMobile::SetNotoriety(int value) {
+    notoriety = value;
+    for (CMobile* m = g_objects.mobiles.head; m; m = g_objects.mobiles.Next(m)) m->DirtyOwnRect();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Creatures and characters, and the player's own mobile.
+#include "world/Objects.h"
+
+#include <cstdint>
+
+// One queued step of a mobile, as the server's records give it.
+struct MobileStep {
+    std::int16_t x = 0, y = 0, z = 0;
+    std::uint16_t body = 0;
+    std::uint8_t direction = 0; // bit 0x80: running
+    std::uint8_t status = 0;
+};
+
+class CMobile : public CContainerObj {
+public:
+    static constexpr int kMaxSteps = 4;
+
+    CMobile(std::uint32_t serial, int body, int increment);
+    ~CMobile() override;
+
+    bool IsMobile() const override { return true; }
+    std::uint32_t GetTileFlags() const override { return 0; }
+    int GetHeight() const override { return 15; }
+    int GetTileWord() const override { return 1; }
+    int GetArt() const override;
+    bool IsMovable() const override { return false; }
+    void AddToDrawList() override;
+
+    virtual int GetActionFrame() const { return animating ? actionFrame : -1; }
+    virtual void UpdateDrawZ();
+    virtual bool IsGhost() const { return graphic == 402 || graphic == 403; }
+    virtual void SetNotoriety(int value);
+    virtual bool CanHarmFreely() const { return GetNotoriety() != 1; }
+    virtual bool CanHelpFreely() const {
+        const int n = GetNotoriety();
+        return n < 4 || n > 6;
+    }
+
+    // The notoriety class: the stored value modulo 100.
+    int GetNotoriety() const;
+    // Frames of one step; a body of 1000 or more becomes body 50. Never 0 or less.
+    int GetMovesPerTile();
+    void PlayAction(int action, int frameCount, int delay, int repeatCount, bool backwards, bool repeat);
+    void PlayDeath(std::uint32_t corpseSerial, bool flag);
+    void StopAction();
+    // Idle actions of a mobile that has stood still for a while.
+    void ChooseIdleAction();
+    // The location of the last queued step, or the location.
+    WorldLoc DestinationLoc() const;
+
+    ObjLinks<CMobile> mobileLinks;
+    CDynamicObj* layers[kLayerCount] = {};
+    std::int32_t framesLeft = 0;
+    std::int32_t frameCounter = 0;
+    std::int32_t running = 0;
+    std::int32_t idle = 0;
+    std::uint32_t lastMoveTime = 0;
+    std::uint32_t warMode = 0;
+    MobileStep steps[kMaxSteps];
+    WorldLoc previousLoc;
+    std::int32_t queuedSteps = 0;
+    std::int32_t stepOffsetX = 0, stepOffsetY = 0;
+    std::int32_t drawZ = 0;
+    std::int32_t falling = 0, fallHeight = 0;
+    // Action animation.
+    std::int32_t animating = 0;
+    std::uint16_t actionFrame = 0, actionFrameCount = 0, action = 0, actionSubCounter = 0, actionDelay = 0;
+    std::int16_t actionBackwards = 0, actionRepeat = 0, actionRepeatCount = 0, actionRepeatsLeft = 0;
+    CGump* attachedEffects = nullptr;
+    std::int32_t actionAnimSlot = -1;
+    CGump* tradeGump = nullptr;
+    std::int32_t notoriety = 0;
+};
+
+// True until a notoriety of 100 or more was read; it chooses the wording of the targeting warning.
+bool NotorietyWarningFlag();
+
+class CPlayerMobile : public CMobile {
+public:
+    CPlayerMobile(std::uint32_t serial = 0, int body = 0, int increment = 0);
+    ~CPlayerMobile() override;
+
+    bool IsPlayer() const override { return true; }
+    void SetNotoriety(int value) override;
+    bool CanHarmFreely() const override { return true; }
+    bool CanHelpFreely() const override { return true; }
+
+    std::int32_t stamina = 0, maxStamina = 0;
+    std::int32_t following = 0;
+    std::uint32_t followedSerial = 0;
+    std::int32_t followDx = 0, followDy = 0;
+    std::uint32_t fastWalkKeys[5] = {};
+};

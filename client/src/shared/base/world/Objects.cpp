@@ -1,0 +1,549 @@
+#include "world/Objects.h"
+
+#include "core/CApp.h"
+#include "core/Config.h"
+#include "core/MemoryManager.h"
+#include "core/QXReport.h"
+#include "gumps/Gump.h"
+#include "platform/clock.h"
+#include "render/AnimatedArt.h"
+#include "render/DirtyRect.h"
+#include "render/DrawManager.h"
+#include "windows/PartyList.h"
+#include "world/MapManager.h"
+#include "world/Mobiles.h"
+#include "world/Multis.h"
+#include "world/ObjectManager.h"
+#include "world/ObjectPool.h"
+#include "world/WorldSeams.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+WorldObjectLists g_objects;
+
+namespace {
+
+// The pools never give their blocks back; they live until the process ends.
+ObjectPool<CObj, 512>& staticPool() {
+    static auto* pool = new ObjectPool<CObj, 512>;
+    return *pool;
+}
+
+ObjectPool<CDynamicObj, 64>& dynamicPool() {
+    static auto* pool = new ObjectPool<CDynamicObj, 64>;
+    return *pool;
+}
+
+bool isLightGraphic(int graphic) {
+    return (graphic >= 15874 && graphic <= 15883) || (graphic >= 14612 && graphic <= 14633);
+}
+
+void lightLevelChanged(int delta) {
+    GetWorldLight().AdjustGlobalLight(delta);
+    GetWorldWindows().RebuildRadar();
+    DirtyRect_All();
+}
+
+bool isPartyMember(std::uint32_t serial) { return g_partyList.IsMember(serial); }
+
+} // namespace
+
+std::uint16_t NormalizeHue(std::uint16_t hue) {
+    const int index = hue & 0x3FFF;
+    if (index == 0) return static_cast<std::uint16_t>(hue & 0x8000);
+    if (index >= 3000) return static_cast<std::uint16_t>((hue & 0xC000) | 1);
+    return hue;
+}
+
+bool IsCensorFleshGraphic(int g) {
+    return g == 6941 || g == 6942 || (g >= 7389 && g <= 7408) || (g >= 7583 && g <= 7588) ||
+           (g >= 7597 && g <= 7602);
+}
+
+bool IsCensorBloodGraphic(int g) {
+    static constexpr int kRanges[][2] = {{3616, 3616}, {3618, 3619}, {4379, 4385}, {4622, 4630}, {4650, 4656},
+                                         {4677, 4685}, {4702, 4705}, {4719, 4722}, {4728, 4731}, {7367, 7388},
+                                         {7409, 7442}, {7570, 7582}};
+    for (const auto& r : kRanges)
+        if (g >= r[0] && g <= r[1]) return true;
+    return false;
+}
+
+const char* GetTileName(int graphic, bool plural) {
+    static char buffer[64];
+    std::size_t n = 0;
+    if (!plural) {
+        switch (TileData::Item(graphic).flags & TileFlags::ArticleMask) {
+        case TileFlags::ArticleA: n = std::snprintf(buffer, sizeof buffer, "a "); break;
+        case TileFlags::ArticleAn: n = std::snprintf(buffer, sizeof buffer, "an "); break;
+        case TileFlags::ArticleThe: n = std::snprintf(buffer, sizeof buffer, "the "); break;
+        default: break;
+        }
+    }
+    const char* name = TileData::Item(graphic).name;
+    // Inside %plural/singular% the plural copies the part before the slash, the singular the part after.
+    bool inPercent = false, afterSlash = false;
+    for (std::size_t i = 0; i < sizeof TileData::Item(graphic).name && name[i]; ++i) {
+        const char c = name[i];
+        if (c == '%') {
+            inPercent = !inPercent;
+            afterSlash = false;
+            continue;
+        }
+        if (inPercent && c == '/') {
+            afterSlash = true;
+            continue;
+        }
+        if (inPercent && plural == afterSlash) continue;
+        if (n + 1 < sizeof buffer) buffer[n++] = c;
+    }
+    buffer[n] = '\0';
+    return buffer;
+}
+
+// ---------------------------------------------------------------- CObj
+
+CObj::CObj() {
+    location = {-1, -1, 0};
+    if (!QX_VALID(this))
+        QXReport::warning("CObj::CObj: either pointer 'this' is not valid, or the data it points to is not valid. "
+                          "the program may crash!\n");
+}
+
+CObj::~CObj() {
+    if (IsPlaced()) CObj::RemoveFromWorld();
+    DeleteOverheadTexts();
+    g_objects.multiComponents.Remove(this);
+}
+
+void CObj::Release() { staticPool().Give(this); }
+
+void CObj::DrawClip(const ScreenRect&) {}
+
+void CObj::UpdateRect() {
+    // The flat diamond of the cell; the art's own rectangle replaces it once art is placed.
+    const int c = location.x - location.y + kWorldTileWidth, r = location.x + location.y;
+    rect = {22 * c - 22, 22 * r - 4 * location.z, 22 * c + 22, 22 * r - 4 * location.z + 44};
+}
+
+void CObj::AddToDrawList() {
+    int key = location.z;
+    if (GetTileFlags() & TileFlags::Background) --key;
+    if (GetHeight() > 0) ++key;
+    InsertWithKey(key);
+}
+
+std::uint32_t CObj::GetTileFlags() const { return TileData::Item(EffectiveGraphic()).flags; }
+
+int CObj::GetHeight() const { return TileData::Item(EffectiveGraphic()).height; }
+
+int CObj::GetTileWord() const { return TileData::Item(EffectiveGraphic()).word3; }
+
+int CObj::GetTopZ() const {
+    const int h = GetHeight();
+    return location.z + ((GetTileFlags() & TileFlags::HalfHeight) ? h / 2 : h);
+}
+
+int CObj::GetArt() const {
+    if (IsCoins()) return graphic + 0x4000 + (amount <= 1 ? 0 : amount <= 5 ? 1 : 2);
+    return EffectiveGraphic() + 0x4000;
+}
+
+bool CObj::IsCoins() const { return IsCoinGraphic(graphic); }
+
+bool CObj::IsDoublePile() const { return (GetTileFlags() & TileFlags::Pile) && !IsCoins() && amount > 1; }
+
+bool CObj::GivesLight() const { return (GetTileFlags() & TileFlags::LightSource) || isLightGraphic(graphic); }
+
+void CObj::JoinLightList() {
+    if (g_objects.light.Contains(this)) return;
+    g_objects.light.PushFront(this);
+    GetWorldLight().DirtyLightShape(this);
+}
+
+void CObj::LeaveSpecialLists() {
+    g_objects.animated.Remove(this);
+    if (g_objects.light.Contains(this)) {
+        g_objects.light.Remove(this);
+        GetWorldLight().DirtyLightShape(this);
+    }
+    g_objects.foliage.Remove(this);
+}
+
+void CObj::AddToWorld(int x, int y, int z) {
+    if (IsPlaced()) RemoveFromWorld();
+    g_objects.world.PushBack(this);
+    location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+    notPlaced = 0;
+    AddToDrawList();
+    if (TileData::Item(graphic).flags & TileFlags::Animated) g_objects.animated.PushFront(this);
+    if (GetTileFlags() & TileFlags::Foliage) {
+        g_objects.foliage.PushFront(this);
+        // Bare trees in autumn and winter: in the world and the lists, but not drawn.
+        const bool bare = (g_season == 3 || g_season == 4) && !cfg::TreeCanopies;
+        if (bare && graphic != 1 && !(graphic >= 15935 && graphic <= 16108) && listed) RemoveFromDrawList();
+    }
+    if (GivesLight()) JoinLightList();
+    if (IsPlayer()) {
+        const auto* player = static_cast<const CDynamicObj*>(this);
+        if (player->personalLight != 0) lightLevelChanged(player->personalLight);
+    }
+}
+
+void CObj::Relist() {
+    if (!listed) return;
+    RemoveFromDrawList();
+    AddToDrawList();
+}
+
+void CObj::RemoveFromWorld() {
+    if (listed) RemoveFromDrawList();
+    LeaveSpecialLists();
+    g_objects.world.Remove(this);
+    notPlaced = 1;
+}
+
+void CObj::SetStatusFlags(std::uint8_t flags) {
+    if (!IsServerObject()) return;
+    auto* self = static_cast<CDynamicObj*>(this);
+    if (IsMobile()) {
+        auto* m = static_cast<CMobile*>(this);
+        const bool newlyHidden = (flags & CDynamicObj::StatusHidden) && !(self->status & CDynamicObj::StatusHidden);
+        if (!IsPlayer() && newlyHidden) GetWorldWindows().CloseGumpsOwnedBy(this);
+        m->warMode = (flags & CDynamicObj::StatusWarMode) && !m->IsGhost() ? 1 : 0;
+    }
+    self->status = flags;
+}
+
+bool CObj::IsWithinRange(int range) const {
+    if (IsPlayer()) return true;
+    WorldLoc at = location;
+    if (IsMobile()) {
+        at = static_cast<const CMobile*>(this)->DestinationLoc();
+    } else if (IsServerObject()) {
+        const auto* self = static_cast<const CDynamicObj*>(this);
+        const CObj* outer = self->Outermost();
+        at = outer->location;
+        if (self->componentList) range += self->componentList->extent;
+        if (outer != this && outer->IsMobile()) at = static_cast<const CMobile*>(outer)->DestinationLoc();
+    }
+    const WorldLoc& p = MapManager::position;
+    return std::abs(at.x - p.x) <= range && std::abs(at.y - p.y) <= range;
+}
+
+bool CObj::IsInReach() const {
+    if (!IsWithinRange(3)) return false;
+    const CObj* from = IsServerObject() ? static_cast<const CDynamicObj*>(this)->Outermost() : this;
+    if (!pPlayerObject) return true;
+    WorldLoc to = pPlayerObject->location;
+    to.z = static_cast<std::int16_t>(to.z + 12);
+    return MapManager::LineTrace(from->location, to, TileFlags::Impassable) != 0;
+}
+
+bool CObj::IsInside(const CContainerObj* container) const {
+    if (!IsServerObject()) return false;
+    for (const CObj* p = static_cast<const CDynamicObj*>(this)->parent; p;
+         p = static_cast<const CDynamicObj*>(p)->parent)
+        if (p == container) return true;
+    return false;
+}
+
+const char* CObj::GetName() const {
+    const bool plural = (GetTileFlags() & TileFlags::Pile) && amount > 1;
+    return GetTileName(EffectiveGraphic(), plural);
+}
+
+OverheadText* CObj::MakeOverheadText(const char* text, std::uint16_t textHue, std::uint16_t font, CGump* inGump,
+                                     bool keep) {
+    auto* t = new OverheadText;
+    t->text = text ? text : "";
+    t->hue = textHue;
+    t->font = font;
+    t->keep = keep;
+    t->startTime = platform::GetTickCount();
+    t->older = overheadTexts;
+    overheadTexts = t;
+    t->bark = GetWorldWindows().ShowOverheadText(this, *t, inGump, true);
+    return t;
+}
+
+void CObj::DeleteOverheadTextsWhere(bool keptToo, int keepCount) {
+    for (;;) {
+        if (OverheadTextCount() <= keepCount) return;
+        // The oldest text that may go.
+        OverheadText** victim = nullptr;
+        for (OverheadText** p = &overheadTexts; *p; p = &(*p)->older)
+            if (keptToo || !(*p)->keep) victim = p;
+        if (!victim) return;
+        OverheadText* t = *victim;
+        *victim = t->older;
+        GetWorldWindows().DeleteGump(t->bark);
+        delete t;
+    }
+}
+
+OverheadText* CObj::AddOverheadText(const char* text, std::uint16_t textHue, std::uint16_t font, CGump* inGump,
+                                    bool keep) {
+    TrimOverheadTexts();
+    return MakeOverheadText(text, textHue, font, inGump, keep);
+}
+
+OverheadText* CObj::SetOverheadText(const char* text, std::uint16_t textHue, std::uint16_t font, CGump* inGump) {
+    ClearOverheadTexts();
+    return MakeOverheadText(text, textHue, font, inGump, false);
+}
+
+void CObj::TrimOverheadTexts() { DeleteOverheadTextsWhere(false, 2); }
+void CObj::ClearOverheadTexts() { DeleteOverheadTextsWhere(false, 0); }
+void CObj::DeleteOverheadTexts() { DeleteOverheadTextsWhere(true, 0); }
+
+void CObj::RemoveOverheadText(CGump* bark) {
+    for (OverheadText** p = &overheadTexts; *p; p = &(*p)->older) {
+        if ((*p)->bark != bark) continue;
+        OverheadText* t = *p;
+        *p = t->older;
+        delete t;
+        return;
+    }
+}
+
+int CObj::OverheadTextCount() const {
+    int n = 0;
+    for (const OverheadText* t = overheadTexts; t; t = t->older) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- CDynamicObj
+
+CDynamicObj::CDynamicObj(std::uint32_t objectSerial, int objectGraphic, int increment) : serial(objectSerial) {
+    graphic = static_cast<std::uint16_t>(objectGraphic & 0x3FFF);
+    graphicIncrement = static_cast<std::int8_t>(increment);
+    g_objects.dynamic.PushFront(this);
+}
+
+CDynamicObj::~CDynamicObj() {
+    // Parked objects are out of the world already; every link goes all the same.
+    active = 1;
+    CDynamicObj::RemoveFromWorld();
+    for (CGump*& g : linkedGump) {
+        if (g && MemoryManager::isLive(g) && g->owner == this) g->owner = nullptr;
+        g = nullptr;
+    }
+    GetWorldWindows().ObjectDestroyed(this);
+    MzeduRanager::FreeComponentList(componentList);
+    componentList = nullptr;
+    g_objects.dynamic.Remove(this);
+}
+
+void CDynamicObj::Release() { dynamicPool().Give(this); }
+
+bool CDynamicObj::IsWornByParent() const {
+    if (!parent || !parent->IsMobile()) return false;
+    const auto* m = static_cast<const CMobile*>(parent);
+    for (const CDynamicObj* worn : m->layers)
+        if (worn == this) return true;
+    return false;
+}
+
+bool CDynamicObj::IsMovable() const {
+    return (status & StatusMovable) || TileData::Item(EffectiveGraphic()).weight <= 90;
+}
+
+const CObj* CDynamicObj::Outermost() const {
+    const CObj* o = this;
+    while (static_cast<const CDynamicObj*>(o)->parent) o = static_cast<const CDynamicObj*>(o)->parent;
+    return o;
+}
+
+void CDynamicObj::RemoveFromWorld() {
+    if (!active) return;
+    CContainerObj* holder = parent;
+    if (holder && holder->IsMobile())
+        holder->DirtyOwnRect();
+    else if (!holder && listed)
+        RemoveFromDrawList();
+    if (notPlaced) return;
+    LeaveSpecialLists();
+    if (holder) {
+        if (holder->IsCorpse()) holder->DirtyOwnRect();
+        if (IsWornByParent()) {
+            auto* m = static_cast<CMobile*>(holder);
+            for (CDynamicObj*& worn : m->layers)
+                if (worn == this) worn = nullptr;
+            GetWorldWindows().PaperdollsChanged(m);
+        } else {
+            holder->contents.Remove(this);
+        }
+        parent = nullptr;
+        if (holder->graphic == 11000) GetWorldWindows().VendorStockChanged(holder, this);
+    } else {
+        if (personalLight != 0) lightLevelChanged(-personalLight);
+        g_objects.world.Remove(this);
+    }
+    notPlaced = 1;
+    if (holder && !holder->IsMobile()) GetWorldWindows().ContainerItemLeft(holder, this);
+
+    CGump*& first = linkedGump[0];
+    if (first && MemoryManager::isLive(first)) {
+        const bool statusStays = IsPlayer() || isPartyMember(serial);
+        if (GetWorldWindows().KeepLinkedGump(this, first, statusStays)) return;
+        GetWorldWindows().DeleteGump(first);
+    }
+    first = nullptr;
+    GetWorldWindows().DeleteGump(linkedGump[1]);
+    linkedGump[1] = nullptr;
+    GetWorldWindows().DeleteGump(attachedWindow);
+    attachedWindow = nullptr;
+}
+
+void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) {
+    if (!container || container == this) return;
+    if (IsPlaced()) RemoveFromWorld();
+    auto& list = container->contents;
+    CObj* before = list.head;
+    if (container->graphic == 11000) {
+        while (before && before->location.x < x) before = list.Next(before);
+    } else if (container->graphic == 4006) {
+        while (before && before->location.y > y) before = list.Next(before);
+    } else if (container->IsSpellbook()) {
+        while (before && before->amount < amount) before = list.Next(before);
+    }
+    list.InsertBefore(this, before);
+    parent = container;
+    location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+    notPlaced = 0;
+    GetWorldWindows().ItemEnteredContainer(container, this);
+    if (container->graphic == 11000) GetWorldWindows().VendorStockChanged(container, this);
+    if (container->IsCorpse() && !container->parent && container->IsPlaced()) container->Relist();
+}
+
+void CDynamicObj::Equip(CMobile* mobile, int wornLayer) {
+    if (!mobile || wornLayer < 0 || wornLayer >= kLayerCount) {
+        QXReport::error("CObj::Equip: layer %d is outside 0 .. 29. ignored.\n", wornLayer);
+        return;
+    }
+    if (IsPlaced()) RemoveFromWorld();
+    // An item already on the layer comes off first, so no item keeps a holder that does not hold it.
+    if (CDynamicObj* old = mobile->layers[wornLayer]; old && old != this) old->RemoveFromWorld();
+    layer = static_cast<std::uint8_t>(wornLayer);
+    mobile->layers[wornLayer] = this;
+    parent = mobile;
+    notPlaced = 0;
+    if (wornLayer == 0) return;
+    if (GivesLight()) JoinLightList();
+    GetWorldWindows().PaperdollsChanged(mobile);
+}
+
+void CDynamicObj::SetPersonalLight(int level) {
+    if (!IsPlayer()) return;
+    if (level != personalLight && IsPlaced()) lightLevelChanged(level - personalLight);
+    personalLight = level;
+}
+
+// ---------------------------------------------------------------- containers
+
+CContainerObj::CContainerObj(std::uint32_t objectSerial, int objectGraphic, int increment)
+    : CDynamicObj(objectSerial, objectGraphic, increment) {}
+
+CContainerObj::~CContainerObj() {
+    active = 1;
+    CDynamicObj::RemoveFromWorld();
+    DeleteContents();
+    GetWorldWindows().DeleteGump(openGump);
+    openGump = nullptr;
+}
+
+void CContainerObj::DeleteContents() {
+    while (CObj* item = contents.head) {
+        item->Release();
+        // A contained object always leaves the list as it goes; never loop on one that did not.
+        if (contents.head == item) contents.Remove(item);
+    }
+}
+
+
+CGumpItemObj::CGumpItemObj(std::uint32_t objectSerial, int objectGraphic, int increment)
+    : CDynamicObj(objectSerial, objectGraphic, increment) {}
+
+CGumpItemObj::~CGumpItemObj() {
+    GetWorldWindows().DeleteGump(openMapGump);
+    EditPins(5, 0, 0, 0);
+}
+
+const CGumpItemObj::Pin* CGumpItemObj::PinAt(int n) const {
+    const Pin* p = pins;
+    for (int i = 0; p && i < n; ++i) p = p->next;
+    return n >= 0 ? p : nullptr;
+}
+
+int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t y) {
+    auto link = [&](int at) {
+        Pin** p = &pins;
+        for (int i = 0; *p && i < at; ++i) p = &(*p)->next;
+        return p;
+    };
+    switch (operation) {
+    case 1: {
+        Pin** p = link(pinCount);
+        *p = new Pin{x, y, nullptr};
+        ++pinCount;
+        break;
+    }
+    case 2: {
+        Pin** p = link(n < 0 ? 0 : n);
+        *p = new Pin{x, y, *p};
+        ++pinCount;
+        break;
+    }
+    case 3: {
+        if (n < 0 || n >= pinCount) return -1;
+        Pin* pin = *link(n);
+        pin->x = x;
+        pin->y = y;
+        return n;
+    }
+    case 4: {
+        if (n < 0 || n >= pinCount) break;
+        Pin** p = link(n);
+        Pin* gone = *p;
+        *p = gone->next;
+        delete gone;
+        --pinCount;
+        break;
+    }
+    case 5:
+        while (pins) {
+            Pin* gone = pins;
+            pins = gone->next;
+            delete gone;
+        }
+        pinCount = 0;
+        break;
+    default: break;
+    }
+    return pinCount;
+}
+
+CCorpse::CCorpse(std::uint32_t objectSerial, int objectGraphic) : CContainerObj(objectSerial, objectGraphic, 0) {}
+
+void CCorpse::AddToDrawList() { InsertWithKey(location.z + 1); }
+
+// ---------------------------------------------------------------- pools
+
+CObj* NewStaticObj(int objectGraphic) {
+    CObj* o = staticPool().Take();
+    o->graphic = static_cast<std::uint16_t>(objectGraphic & 0x3FFF);
+    const ItemTileRecord& tile = TileData::Item(o->graphic);
+    o->amount = static_cast<std::uint16_t>(tile.value & 0xFFFF);
+    o->hue = tile.word2;
+    return o;
+}
+
+CDynamicObj* NewDynamicObj(std::uint32_t objectSerial, int objectGraphic, int increment) {
+    return dynamicPool().Take(objectSerial, objectGraphic, increment);
+}
+
+PoolCounts StaticPoolCounts() { return {staticPool().live(), staticPool().allocated()}; }
+PoolCounts DynamicPoolCounts() { return {dynamicPool().live(), dynamicPool().allocated()}; }

@@ -1,0 +1,68 @@
+#pragma once
+// Server packets of world objects and movement, built from their layouts for the test shard and
+// for handler tests. Variable packets carry their length in network order, as on the wire;
+// AsHandled turns it into the machine's order, as a handler sees it.
+#include <cstdint>
+#include <vector>
+
+namespace qxtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct WorldItem {
+    std::uint32_t serial = 0;
+    std::uint16_t graphic = 0;
+    std::int8_t increment = 0;  // sent when not 0
+    std::uint16_t amount = 0;   // sent when not 0
+    std::uint16_t x = 0, y = 0;
+    std::int8_t z = 0;
+    std::uint8_t direction = 0; // sent when not 0
+    std::uint16_t hue = 0;      // sent when not 0
+    std::uint8_t flags = 0;     // sent when not 0
+};
+
+struct WornItem {
+    std::uint32_t serial = 0;
+    std::uint16_t graphic = 0;
+    std::uint8_t layer = 0;
+    std::uint16_t hue = 0; // sent when not 0
+};
+
+struct MobileRecord {
+    std::uint32_t serial = 0;
+    std::uint16_t body = 0;
+    std::uint16_t x = 0, y = 0;
+    std::int8_t z = 0;
+    std::uint8_t direction = 0;
+    std::uint16_t hue = 0;
+    std::uint8_t status = 0;
+    std::uint8_t notoriety = 0;
+};
+
+struct ContainedItem {
+    std::uint32_t serial = 0;
+    std::uint16_t graphic = 0;
+    std::int8_t increment = 0;
+    std::uint16_t amount = 1;
+    std::uint16_t x = 0, y = 0;
+    std::uint32_t container = 0;
+    std::uint16_t hue = 0;
+};
+
+// A packet of the given bytes, with bytes 1-2 set to its length (network order).
+Bytes Variable(std::uint8_t id, const Bytes& payload);
+Bytes AsHandled(Bytes packet);
+
+Bytes WorldItemPacket(const WorldItem& item);                              // 0x1A
+Bytes DeletePacket(std::uint32_t serial);                                   // 0x1D
+Bytes PlayerUpdatePacket(const MobileRecord& m, std::uint16_t map = 0);     // 0x20
+Bytes ContainerAddPacket(const ContainedItem& item);                        // 0x25
+Bytes EquipPacket(std::uint32_t item, std::uint16_t graphic, std::uint8_t layer, std::uint32_t mobile,
+                  std::uint16_t hue = 0);                                   // 0x2E
+Bytes ContentsPacket(const std::vector<ContainedItem>& items);              // 0x3C
+Bytes MobileMovingPacket(const MobileRecord& m);                            // 0x77
+Bytes MobileIncomingPacket(const MobileRecord& m, const std::vector<WornItem>& worn); // 0x78
+Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<std::uint8_t, std::uint32_t>>& pairs);
+Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation);       // 0xBC
+
+} // namespace qxtest

@@ -1,0 +1,343 @@
+// The object manager: records that create and move objects, stepping each game step, range,
+// parking, saved overhead texts, picking up and using, and the world reset.
+#include "world/ObjectManager.h"
+
+#include "platform/headless.h"
+#include "world/WorldFixture.h"
+
+namespace {
+
+using namespace worldtest;
+
+TEST_F(World, RecordsAcrossTheWrapSeamLandBesideThePlayer) {
+    pPlayerObject->RemoveFromWorld();
+    PlacePlayer(3, 4090, 0);
+    CMobile* m = Mobile(0x20, 5117, 2);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->location.x, -3);
+    EXPECT_EQ(m->location.y, 4098);
+
+    // Beyond x 5120 nothing wraps: the same record is simply out of range.
+    pPlayerObject->RemoveFromWorld();
+    PlacePlayer(5200, 100, 0);
+    EXPECT_EQ(Mobile(0x21, 5117, 2), nullptr);
+}
+
+TEST_F(World, AMobileQueuesChangedRecordsAndStepsAlongThem) {
+    CMobile* m = Mobile(0x20, 102, 102, 0, 2);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->queuedSteps, 0); // the creating record is where it stands
+
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 2, 0, 0); // identical
+    EXPECT_EQ(m->queuedSteps, 0);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 103, 103, 0, 3, 0, 0);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 103, 103, 0, 3, 0, 0); // equal to the last queued
+    ASSERT_EQ(m->queuedSteps, 1);
+
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->location.x, 103);
+    EXPECT_EQ(m->direction, 3);
+    EXPECT_EQ(m->previousLoc.x, 102);
+    EXPECT_EQ(m->framesLeft, 3); // four walking frames per tile, one of them done
+    EXPECT_EQ(m->stepOffsetX, 0);
+    EXPECT_EQ(m->stepOffsetY, 44 * 3 / 4);
+    EXPECT_TRUE(m->listed);
+
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->framesLeft, 2);
+    EXPECT_EQ(m->stepOffsetY, 22);
+
+    // A running step to the south-east.
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 104, 104, 0, 0x83, 0, 0);
+    for (int i = 0; i < 2; ++i) CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->location.x, 104);
+    EXPECT_EQ(m->running, 1);
+    EXPECT_EQ(m->framesLeft, 1); // two running frames per tile
+}
+
+TEST_F(World, AJumpOrATurnTakesNoFrames) {
+    CMobile* m = Mobile(0x20, 102, 102);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 104, 102, 0, 2, 0, 0); // two cells away
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->location.x, 104);
+    EXPECT_EQ(m->framesLeft, 0);
+    EXPECT_EQ(m->stepOffsetX, 0);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 104, 102, 0, 6, 0, 0); // a turn on the spot
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->direction, 6);
+    EXPECT_EQ(m->framesLeft, 0);
+}
+
+TEST_F(World, AFifthRecordMovesTheMobileAtOnce) {
+    CMobile* m = Mobile(0x20, 102, 102);
+    for (int i = 1; i <= 4; ++i) CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102 + i, 102, 0, 2, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 4);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 110, 103, 5, 0x84, 0x4000, 0);
+    EXPECT_EQ(m->queuedSteps, 0);
+    EXPECT_EQ(m->location.x, 110);
+    EXPECT_EQ(m->location.y, 103);
+    EXPECT_EQ(m->location.z, 5);
+    EXPECT_EQ(m->direction, 4);
+    EXPECT_EQ(m->hue, 0);
+    EXPECT_EQ(m->framesLeft, 1);
+    EXPECT_TRUE(m->listed);
+}
+
+TEST_F(World, ABodyWithoutFramesPerTileMovesWithOneAndWarnsOnce) {
+    MovesPerTile[kHumanBody][0] = 0;
+    CMobile* a = Mobile(0x20, 102, 102);
+    CMobile* b = Mobile(0x21, 105, 105);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 103, 102, 0, 2, 0, 0);
+    CObjectManager::HandleMove(0x21, kHumanBody, 0, 0, 106, 105, 0, 2, 0, 0);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->location.x, 103);
+    EXPECT_EQ(a->framesLeft, 0);
+    EXPECT_EQ(b->location.x, 106);
+    int boxes = 0;
+    for (const auto& box : platform::headless::MessageBoxes())
+        if (box.text == "MovesPerTile()==0" && box.caption == "UpdateMovement:") ++boxes;
+    EXPECT_EQ(boxes, 1);
+
+    // A fall takes the walking frames plus two for every 11 units.
+    MovesPerTile[kHumanBody][0] = 4;
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 104, 102, -33, 2, 0, 0);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->falling, 1);
+    EXPECT_EQ(a->fallHeight, 33);
+    EXPECT_EQ(a->GetMovesPerTile(), 10);
+    EXPECT_EQ(a->framesLeft, 9);
+
+    a->graphic = 1200; // bodies past the table walk as body 50
+    a->falling = 0;
+    EXPECT_EQ(a->GetMovesPerTile(), 4);
+    EXPECT_EQ(a->graphic, 50);
+}
+
+TEST_F(World, AStandingMobileGoesIdleAfterTwoSeconds) {
+    CMobile* m = Mobile(0x20);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->idle, 0);
+    clock->advance(2001);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->idle, 1);
+    EXPECT_EQ(m->frameCounter, 3);
+    EXPECT_TRUE(m->listed);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 103, 102, 0, 2, 0, 0);
+    EXPECT_EQ(m->idle, 0);
+}
+
+TEST_F(World, ObjectsOutOfRangeAreReleasedAndPartyMembersParked) {
+    EXPECT_EQ(Item(1, kPlain, 119, 100), nullptr); // 19 tiles away on arrival
+    EXPECT_NE(Item(2, kPlain, 118, 100), nullptr);
+
+    g_partyList.members[3].serial = 0x30;
+    CMobile* member = Mobile(0x30, 110, 100);
+    CMobile* stranger = Mobile(0x31, 110, 101);
+    auto* pack = static_cast<CContainerObj*>(Item(3, kBackpack, 110, 102));
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 4, kPlain, 0, 1, 5, 5, kItemSerialBit | 3, 0);
+    pPlayerObject->RemoveFromWorld();
+    PlacePlayer(80, 100, 0);
+    CObjectManager::UpdateMovement();
+
+    EXPECT_EQ(Serials(), (std::set<std::uint32_t>{0x30}));
+    (void)stranger, (void)pack;
+    ASSERT_EQ(CObjectManager::FindObject(0x30), member);
+    EXPECT_EQ(member->active, 0);
+    EXPECT_TRUE(member->notPlaced);
+    EXPECT_FALSE(g_objects.world.Contains(member));
+
+    // Its next record brings it back.
+    pPlayerObject->RemoveFromWorld();
+    PlacePlayer(100, 100, 0);
+    CObjectManager::HandleMove(0x30, kHumanBody, 0, 0, 111, 100, 0, 2, 0, 0);
+    EXPECT_EQ(member->active, 1);
+}
+
+TEST_F(World, OverheadTextsOfADeletedItemComeBackForFourSeconds) {
+    CDynamicObj* o = Item(1, kPlain);
+    o->AddOverheadText("older", 33, 3, nullptr, false);
+    o->AddOverheadText("newer", 34, 3, nullptr, false);
+    const std::uint32_t started = o->overheadTexts->startTime;
+    CObjectManager::HandleDelete(kItemSerialBit | 1);
+    ASSERT_EQ(CObjectManager::SavedTextCount(), 2);
+
+    for (int s = 0; s < 4; ++s) CObjectManager::AgeSavedTexts();
+    clock->advance(4000);
+    CDynamicObj* again = Item(1, kPlain);
+    std::vector<std::string> texts;
+    for (const OverheadText* t = again->overheadTexts; t; t = t->older) texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"newer", "older"}));
+    EXPECT_EQ(again->overheadTexts->hue, 34);
+    EXPECT_EQ(again->overheadTexts->startTime, started);
+    EXPECT_EQ(CObjectManager::SavedTextCount(), 0);
+
+    CObjectManager::HandleDelete(kItemSerialBit | 1);
+    for (int s = 0; s < 5; ++s) CObjectManager::AgeSavedTexts();
+    EXPECT_EQ(CObjectManager::SavedTextCount(), 0);
+    EXPECT_EQ(Item(1, kPlain)->overheadTexts, nullptr);
+
+    // A mobile made again gets none back.
+    CMobile* m = Mobile(0x40);
+    m->AddOverheadText("hello", 0, 3, nullptr, false);
+    CObjectManager::HandleDelete(0x40);
+    EXPECT_EQ(Mobile(0x40)->overheadTexts, nullptr);
+}
+
+TEST_F(World, DeletingOnTheServersWord) {
+    CDynamicObj* held = Item(1, kPlain);
+    held->Equip(pPlayerObject, 0);
+    CObjectManager::holding = true;
+    CObjectManager::HandleDelete(kItemSerialBit | 1);
+    EXPECT_FALSE(CObjectManager::holding);
+    EXPECT_EQ(pPlayerObject->layers[0], nullptr);
+    EXPECT_EQ(windows.targetCloses, (std::vector<std::uint32_t>{kItemSerialBit | 1}));
+
+    CObjectManager::HandleDelete(kPlayerSerial);
+    EXPECT_TRUE(MemoryManager::isLive(pPlayerObject));
+
+    g_partyList.members[0].serial = 0x50;
+    CMobile* member = Mobile(0x50);
+    CObjectManager::HandleDelete(0x50);
+    EXPECT_EQ(CObjectManager::FindObject(0x50), member);
+    EXPECT_EQ(member->active, 0);
+
+    CMobile* dying = Mobile(0x51);
+    dying->PlayDeath(kItemSerialBit | 0x99, false);
+    EXPECT_EQ(dying->serial, 0x80000051u);
+    EXPECT_EQ(dying->action, 150); // a human body, no flag
+    CObjectManager::HandleDelete(0x80000051u);
+    EXPECT_TRUE(MemoryManager::isLive(dying));
+    EXPECT_EQ(CObjectManager::AddDeathLink(kItemSerialBit | 0x99, 0x80000077u, 0, 0), 0); // one entry a corpse
+    CObjectManager::RemoveDeathLink(kItemSerialBit | 0x99, 0, false);
+    EXPECT_FALSE(MemoryManager::isLive(dying));
+}
+
+TEST_F(World, APileWithoutAnAmountAsksForOneAndAnyOtherPickUpGoesAtOnce) {
+    CDynamicObj* coins = Item(1, kCoins, 101, 100, 50);
+    CObjectManager::GetObject(coins, 0);
+    EXPECT_EQ(windows.stackGumps, 1);
+    EXPECT_TRUE(g_sent.empty());
+
+    CObjectManager::GetObject(coins, 20);
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 1), nullptr);
+    EXPECT_TRUE(CObjectManager::holding);
+    EXPECT_EQ(windows.dragGumps, 1);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (Bytes{0x07, 0x40, 0x00, 0x00, 0x01, 0x00, 20}));
+
+    // Too far away, or behind a wall: nothing happens.
+    CDynamicObj* far = Item(2, kPlain, 104, 100);
+    CObjectManager::GetObject(far, 0);
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 2), far);
+    CDynamicObj* behind = Item(3, kPlain, 102, 100);
+    Item(4, kWall, 101, 100);
+    CObjectManager::GetObject(behind, 0);
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 3), behind);
+}
+
+TEST_F(World, ARefusedPickUpPutsTheObjectBackWhereItWas) {
+    auto* pack = static_cast<CContainerObj*>(Item(1, kBackpack, 101, 101));
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 2, kPlain, 0, 3, 40, 50, kItemSerialBit | 1, 0x21);
+    CObjectManager::GetObject(CObjectManager::FindObject(kItemSerialBit | 2), 0);
+    ASSERT_EQ(pack->contents.count, 0u);
+
+    CObjectManager::HandlePickupRefused(5);
+    ASSERT_EQ(pack->contents.count, 1u);
+    const CObj* back = pack->contents.head;
+    EXPECT_EQ(back->location.x, 40);
+    EXPECT_EQ(back->location.y, 50);
+    EXPECT_EQ(back->amount, 3);
+    EXPECT_EQ(back->hue, 0x21);
+    EXPECT_TRUE(windows.messages.empty());
+    EXPECT_FALSE(CObjectManager::holding);
+    EXPECT_EQ(windows.deletedGumps, 1); // the drag gump
+
+    CDynamicObj* ring = Item(3, kPlain);
+    ring->Equip(pPlayerObject, 8);
+    CObjectManager::GetObject(ring, 0);
+    CObjectManager::HandlePickupRefused(1);
+    EXPECT_EQ(pPlayerObject->layers[8]->serial, kItemSerialBit | 3);
+    EXPECT_EQ(windows.messages, (std::vector<std::string>{"That is too far away."}));
+
+    CObjectManager::HandlePickupRefused(0); // nothing held: nothing rebuilt
+    EXPECT_EQ(Serials().size(), 3u);
+}
+
+TEST_F(World, UsingAnObject) {
+    CDynamicObj* plain = Item(1, kPlain);
+    CObjectManager::UseObject(plain);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (Bytes{0x06, 0x40, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(CObjectManager::lastUsedSerial, kItemSerialBit | 1);
+
+    FakeGump open;
+    windows.gumpByOwner = &open;
+    CObjectManager::UseObject(Item(2, kMapItem));
+    EXPECT_EQ(windows.broughtToFront, 1);
+    CObjectManager::UseObject(Item(3, 3827)); // a scroll asks for a target instead
+    EXPECT_EQ(g_sent.size(), 1u);
+    windows.gumpByOwner = nullptr;
+
+    CObj* wallStatic = NewStaticObj(kArrows);
+    wallStatic->amount = 3;
+    wallStatic->AddToWorld(101, 100, 0);
+    CObjectManager::UseObject(wallStatic);
+    EXPECT_EQ(g_sent.size(), 1u); // statics are not used
+    CObjectManager::ShowItemLabel(wallStatic);
+    ASSERT_EQ(windows.shownTexts.size(), 1u);
+    EXPECT_EQ(windows.shownTexts[0], "3 arrows");
+    EXPECT_EQ(wallStatic->overheadTexts->hue, 995);
+}
+
+TEST_F(World, ContainerRecordsReplaceTheirObjectAndNeverSwallowTheirContainer) {
+    auto* pack = static_cast<CContainerObj*>(Item(1, kBackpack));
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 2, kBackpack, 0, 1, 1, 1, kItemSerialBit | 1, 0);
+    auto* inner = static_cast<CContainerObj*>(CObjectManager::FindObject(kItemSerialBit | 2));
+    ASSERT_TRUE(inner && inner->IsInside(pack));
+
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 1, kPlain, 0, 1, 1, 1, kItemSerialBit | 2, 0);
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 1, kPlain, 0, 1, 1, 1, kItemSerialBit | 1, 0);
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 1), pack);
+    EXPECT_EQ(inner->parent, pack);
+
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 3, kPlain, 0, 1, 1, 1, kItemSerialBit | 2, 0);
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 3, kCoins, 0, 9, 2, 2, kItemSerialBit | 2, 0);
+    ASSERT_EQ(inner->contents.count, 1u);
+    EXPECT_EQ(inner->contents.head->amount, 9);
+
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 4, kPlain, 0, 1, 1, 1, kPlayerSerial, 0);
+    EXPECT_EQ(pPlayerObject->contents.count, 1u);
+    CObjectManager::HandleAddToContainer(kItemSerialBit | 5, kPlain, 0, 1, 1, 1, kItemSerialBit | 3, 0);
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 5), nullptr); // not a container
+}
+
+TEST_F(World, TheWorldResetKeepsThePlayerAndWhatItCarriesDeepest) {
+    CDynamicObj* shirt = NewDynamicObj(kItemSerialBit | 1, kPlain, 0);
+    shirt->Equip(pPlayerObject, 5);
+    CDynamicObj* bank = NewDynamicObj(kItemSerialBit | 2, kPlain, 0);
+    bank->Equip(pPlayerObject, 29);
+    Item(3, kPlain);
+    Mobile(0x40);
+    CObj* rock = NewStaticObj(kWall);
+    rock->AddToWorld(99, 99, 0);
+    const std::size_t staticsBefore = StaticPoolCounts().live;
+
+    CObjectManager::DeleteAll();
+    EXPECT_EQ(Serials(), (std::set<std::uint32_t>{kItemSerialBit | 2}));
+    EXPECT_EQ(pPlayerObject->layers[29], bank);
+    EXPECT_FALSE(pPlayerObject->IsPlaced());
+    EXPECT_EQ(StaticPoolCounts().live, staticsBefore - 1);
+    EXPECT_EQ(g_objects.world.count, 0u);
+}
+
+TEST_F(World, TheObjectAtACellIsTheNewestWhoseHeightHoldsZ) {
+    CDynamicObj* low = Item(1, kWall, 101, 101);
+    EXPECT_EQ(CObjectManager::GetObjectAt(101, 101, 0), low);
+    EXPECT_EQ(CObjectManager::GetObjectAt(101, 101, 19), low);
+    EXPECT_EQ(CObjectManager::GetObjectAt(101, 101, 20), nullptr);
+    CDynamicObj* newer = Item(2, kWall, 101, 101);
+    EXPECT_EQ(CObjectManager::GetObjectAt(101, 101, 5), newer);
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), pPlayerObject);
+}
+
+} // namespace
