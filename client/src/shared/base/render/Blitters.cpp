@@ -63,7 +63,8 @@ public:
 
     // Calls visit(column, pixels, count) for each run of the row, in order, while it returns true.
     template <typename Visit> void ForEachRun(int row, Visit visit) const {
-        std::size_t at = 8 + 2 * static_cast<std::size_t>(height_) + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
+        const std::size_t runs = 8 + 2 * static_cast<std::size_t>(height_);
+        std::size_t at = runs + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
         int column = 0;
         while (at + 4 <= item_.size()) {
             const int offset = ReadLE16(&item_[at]);
@@ -257,3 +258,29 @@ void BlitRectClipped(BlitSpanFunc span, const Color16* source, const ScreenRect&
         SpanOverScreenPixels(span, out, narrowed, count);
     }
 }
+
+GumpArt GetGumpArt(int gumpArtId) {
+    std::int32_t length = 0, extra = 0;
+    const std::uint8_t* item = CDHDCache::GetCacheItem(11, 12, gumpArtId, &length, &extra);
+    if (!item || length <= 0) return {};
+    const auto size = static_cast<std::uint32_t>(extra);
+    return {std::span(item, static_cast<std::size_t>(length)), static_cast<int>(size >> 16),
+            static_cast<int>(size & 0xFFFF)};
+}
+
+void GetGumpArtSize(int gumpArtId, int& width, int& height) {
+    const GumpArt art = GetGumpArt(gumpArtId);
+    width = art.width;
+    height = art.height;
+}
+
+void DrawGumpArt(BlitSpanFunc span, int gumpArtId, int x, int y, Color16* destination, int width, int height) {
+    DrawGumpArt(span, GetGumpArt(gumpArtId), x, y, destination, width, height);
+}
+
+void DrawGumpArtClipped(BlitSpanFunc span, int gumpArtId, const ScreenRect& clip, int x, int y, Color16* destination,
+                        int width, int height) {
+    DrawGumpArtClipped(span, GetGumpArt(gumpArtId), clip, x, y, destination, width, height);
+}
+
+Color16 GetGumpArtPixel(int gumpArtId, int x, int y) { return GetGumpArtPixel(GetGumpArt(gumpArtId), x, y); }

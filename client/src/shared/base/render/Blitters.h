@@ -69,12 +69,19 @@ struct GumpArt {
     std::span<const std::uint8_t> item;
     int width = 0, height = 0;
 };
+// Empty (0 x 0) when the item is missing.
+GumpArt GetGumpArt(int gumpArtId);
+void GetGumpArtSize(int gumpArtId, int& width, int& height);
 // Draws into a buffer of width x height pixels (width = pitch), clipped to it; widened in place
 // to 5:6:5 when use565 is on.
+void DrawGumpArt(BlitSpanFunc span, int gumpArtId, int x, int y, Color16* destination, int width, int height);
 void DrawGumpArt(BlitSpanFunc span, const GumpArt& art, int x, int y, Color16* destination, int width, int height);
+void DrawGumpArtClipped(BlitSpanFunc span, int gumpArtId, const ScreenRect& clip, int x, int y,
+                        Color16* destination, int width, int height);
 void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect& clip, int x, int y,
                         Color16* destination, int width, int height);
 // The colour at (x, y), widened when use565 is on; 0 when missing or outside.
+Color16 GetGumpArtPixel(int gumpArtId, int x, int y);
 Color16 GetGumpArtPixel(const GumpArt& art, int x, int y);
 
 // Copies a pixel rectangle to (x, y) of a buffer, cut at the buffer's edges. Source and
