@@ -69,8 +69,11 @@ protected:
 
     static CClientSock& client() { return *g_pClientSock; }
 
+    // As after a relay: no login cipher, Blowfish out, compression in.
     void gameMode() {
+        client().SetGameConnection(true);
         client().SetGameMode(true);
+        shard.SetCipher(qxtest::TestShard::Cipher::Game);
         shard.SetCompression(true);
     }
 

@@ -5,11 +5,13 @@
 #include "net/Huffman.h"
 #include "net/PacketManager.h"
 #include "platform/socket.h"
+#include "support/ShardCipher.h"
 
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qxtest {
@@ -65,9 +67,26 @@ struct TestShard::State {
     struct Connection {
         platform::SOCKET socket = platform::INVALID_SOCKET;
         Bytes seed;
-        Bytes received;
+        Bytes received, raw;
         std::size_t parsed = 0;
         bool closed = false;
+        std::optional<Cipher> cipher;
+        std::optional<LoginStreamDecipher> login;
+        std::optional<GameStreamDecipher> game;
+
+        void decipher(const std::uint8_t* bytes, std::size_t n, Cipher mode) {
+            if (!cipher) {
+                cipher = mode;
+                if (mode == Cipher::Login) login.emplace(ReadBE32(seed.data()));
+                if (mode == Cipher::Game) game.emplace();
+            }
+            raw.insert(raw.end(), bytes, bytes + n);
+            const std::size_t at = received.size();
+            received.insert(received.end(), bytes, bytes + n);
+            if (login)
+                for (std::size_t i = at; i < received.size(); ++i) received[i] = (*login)(received[i]);
+            if (game) (*game)(received.data() + at, n);
+        }
     };
 
     mutable std::recursive_mutex mutex;
@@ -76,6 +95,7 @@ struct TestShard::State {
     std::vector<Connection> connections;
     std::deque<std::uint8_t> outgoing;
     bool compress = false;
+    Cipher cipher = Cipher::Login;
     bool closeRequested = false;
     PacketHook hook;
     std::atomic<bool> stop{false};
@@ -104,7 +124,8 @@ struct TestShard::State {
         if (Connection* old = current()) close(*old);
         closeRequested = false;
         platform::setNonBlocking(s, true);
-        connections.push_back(Connection{s, {}, {}, 0, false});
+        connections.emplace_back();
+        connections.back().socket = s;
     }
 
     void read(TestShard& shard) {
@@ -123,7 +144,7 @@ struct TestShard::State {
             }
             int i = 0;
             while (i < n && c->seed.size() < 4) c->seed.push_back(buffer[i++]);
-            c->received.insert(c->received.end(), buffer + i, buffer + n);
+            if (i < n) c->decipher(buffer + i, static_cast<std::size_t>(n - i), cipher);
             for (;;) {
                 const auto rest = std::span<const std::uint8_t>(c->received).subspan(c->parsed);
                 const int length = frontPacketLength(rest);
@@ -210,6 +231,11 @@ void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
     else SendRaw(packet);
 }
 
+void TestShard::SetCipher(Cipher cipher) {
+    std::lock_guard lock(state_->mutex);
+    state_->cipher = cipher;
+}
+
 void TestShard::SetCompression(bool on) {
     std::lock_guard lock(state_->mutex);
     state_->compress = on;
@@ -236,6 +262,12 @@ Bytes TestShard::Received(int connection) const {
     std::lock_guard lock(state_->mutex);
     const State::Connection* c = state_->at(connection);
     return c ? c->received : Bytes();
+}
+
+Bytes TestShard::ReceivedRaw(int connection) const {
+    std::lock_guard lock(state_->mutex);
+    const State::Connection* c = state_->at(connection);
+    return c ? c->raw : Bytes();
 }
 
 std::vector<Bytes> TestShard::ReceivedPackets(int connection) const {

@@ -2,7 +2,8 @@
 // The loopback test shard: a scripted server for the client's connection. It listens on 127.0.0.1
 // on an ephemeral port and serves on its own thread until it is destroyed (or, at the latest, after
 // two minutes). Script it with a queue of bytes or packets to send; it records every connection's
-// seed and the bytes that followed, and can answer each client packet through a hook.
+// seed and the bytes that followed (deciphered as a login or a game server would), and can answer
+// each client packet through a hook.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ public:
     TestShard(const TestShard&) = delete;
     TestShard& operator=(const TestShard&) = delete;
 
+    // How the client's bytes after the seed are deciphered: as a login server does (the default), as
+    // a game server does, or not at all. A connection takes the mode in force at its first such byte.
+    enum class Cipher { Login, Game, None };
+    void SetCipher(Cipher cipher);
+
     static std::uint32_t Address(); // 127.0.0.1, host order
     std::uint16_t Port() const;
 
@@ -40,8 +46,9 @@ public:
     int Connections() const;
     // The seed, once its 4 bytes have arrived.
     std::optional<std::uint32_t> Seed(int connection = -1) const;
-    // The bytes that followed the seed.
+    // The bytes that followed the seed, deciphered, and as they came.
     Bytes Received(int connection = -1) const;
+    Bytes ReceivedRaw(int connection = -1) const;
     // Those bytes cut into packets by the packet-length table.
     std::vector<Bytes> ReceivedPackets(int connection = -1) const;
     // Whether the client has closed that connection.

@@ -131,7 +131,7 @@ void gameStep(bool skipDraw) {
 void sendTextCommand(int type, const char* text) {
     if (!g_pClientSock) return;
     std::uint8_t packet[600];
-    if (BuildTextCommand(packet, static_cast<std::uint8_t>(type), text) > 0) g_pClientSock->Send(packet);
+    if (BuildTextCommand(packet, static_cast<std::uint8_t>(type), text ? text : "") > 0) g_pClientSock->Send(packet);
 }
 
 CGump* textFocus() {

@@ -3,6 +3,7 @@
 
 #include "core/QXReport.h"
 #include "net/ClientSock.h"
+#include "net/PacketBuilders.h"
 
 std::vector<std::u16string> CApp::obsceneWords;
 std::uint32_t CApp::chosenServerAddress = 0;
@@ -17,7 +18,11 @@ void ChooseServer(int) {
     }
 }
 
-void CApp::ShowVerifyingAccount(const char*, const char*, std::uint8_t) {}
+void CApp::ShowVerifyingAccount(const char* account, const char* password, std::uint8_t loginKey) {
+    std::uint8_t packet[62];
+    if (g_pClientSock && BuildAccountLogin(packet, account ? account : "", password ? password : "", loginKey) > 0)
+        g_pClientSock->Send(packet);
+}
 
 void CApp::LoadCharData() {}
 void CApp::LoadLists() {}

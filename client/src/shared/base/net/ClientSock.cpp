@@ -10,10 +10,12 @@
 #include "net/DispatchTable.h"
 #include "net/Huffman.h"
 #include "net/PacketManager.h"
+#include "net/ProtocolKeys.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "render/GraphicManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 CClientSock* g_pClientSock = nullptr;
@@ -63,10 +65,12 @@ void GroupedPackets::Add(int offset) {
     offsets_.push_back(offset);
 }
 
-CClientSock::CClientSock() : decoded_(kBufferSize), raw_(kBufferSize), send_(kBufferSize) {
+CClientSock::CClientSock()
+    : cipher_(std::make_unique<NetCrypt>()), decoded_(kBufferSize), raw_(kBufferSize), send_(kBufferSize) {
     QXReport::message("CClientSock::CClientSock(): begin.\n");
     localAddress_ = lookUpLocalAddress();
     BuildHuffmanTree();
+    cipher_->Init(1, 1);
 }
 
 CClientSock::~CClientSock() {
@@ -83,6 +87,7 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
     splitOffset_ = 0;
     grouping_ = false;
     sendCount_ = 0;
+    encipheredCount_ = 0;
     rawCount_ = 0;
     // Held-back packets and decoded bytes belong to the old stream.
     decodedCount_ = 0;
@@ -107,6 +112,7 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
 
     seedSent_ = true;
     if (LoginSeed == 0) LoginSeed = localAddress_;
+    loginCipher_.Key(LoginSeed);
     std::uint8_t seed[4];
     WriteBE32(seed, LoginSeed);
     for (int sent = 0; sent < 4;) {
@@ -146,7 +152,12 @@ void CClientSock::AppendToSendBuffer(const std::uint8_t* bytes, int count) {
         QXReport::error("CClientSock::AppendToSendBuffer: the send buffer is full; %d bytes dropped.\n", count);
         return;
     }
-    std::memcpy(send_.data() + sendCount_, bytes, static_cast<std::size_t>(count));
+    std::uint8_t* to = send_.data() + sendCount_;
+    if (seedSent_ && !gameConnection_) {
+        for (int i = 0; i < count; ++i) to[i] = loginCipher_.Apply(bytes[i]);
+    } else {
+        std::memcpy(to, bytes, static_cast<std::size_t>(count));
+    }
     sendCount_ += count;
 }
 
@@ -196,6 +207,7 @@ CClientSock::FlushResult CClientSock::FlushOnce() {
         if (!g_bQuitting) ConnectionLost("no socket");
         return FlushResult::Lost;
     }
+    if (gameMode_) EncipherPending();
     if (sendCount_ == 0) return FlushResult::Empty;
     const int n = platform::send(m_sock, send_.data(), sendCount_);
     if (n == platform::SOCKET_ERROR) {
@@ -208,7 +220,23 @@ CClientSock::FlushResult CClientSock::FlushOnce() {
     }
     std::memmove(send_.data(), send_.data() + n, static_cast<std::size_t>(sendCount_ - n));
     sendCount_ -= n;
+    encipheredCount_ = encipheredCount_ > n ? encipheredCount_ - n : 0;
     return sendCount_ > 0 ? FlushResult::Remaining : FlushResult::Empty;
+}
+
+// Each byte passes the stage once, in stream order; bytes the socket did not take stay enciphered.
+void CClientSock::EncipherPending() {
+    while (encipheredCount_ < sendCount_) {
+        if (keyByteCount_ >= protocol::kGameBytesPerKey) {
+            cipher_->Init(0, (cipher_->KeyIndex() + 3) % 11);
+            keyByteCount_ = 0;
+        }
+        const int n = std::min(sendCount_ - encipheredCount_, protocol::kGameBytesPerKey - keyByteCount_);
+        std::uint8_t* p = send_.data() + encipheredCount_;
+        cipher_->EncryptOutgoing(p, p, n);
+        keyByteCount_ += n;
+        encipheredCount_ += n;
+    }
 }
 
 bool CClientSock::Flush() { return FlushOnce() == FlushResult::Remaining; }

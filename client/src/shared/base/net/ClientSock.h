@@ -1,9 +1,13 @@
 #pragma once
-// The one login/game connection: seed, send buffer, Huffman decompression of the game stream,
-// framing by the packet-length table, grouping (packet 0x33) and dispatch by packet id.
+// The one login/game connection: seed, send buffer with its cipher stage (the login stream cipher on
+// a login connection, Blowfish in game mode), Huffman decompression of the game stream, framing by
+// the packet-length table, grouping (packet 0x33) and dispatch by packet id.
+#include "net/LoginCipher.h"
+#include "net/NetCrypt.h"
 #include "platform/socket.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -52,14 +56,14 @@ public:
 
     // Opens the connection and sends the seed; 1 connected, 0 failed. Address and port in host order.
     int Connect(std::uint32_t address, std::uint16_t port);
-    // Queues one built packet. A variable packet's length (bytes 1-2) is turned into network order
+    // Queues one built packet (through the login stream cipher on a login connection). A variable packet's length (bytes 1-2) is turned into network order
     // in place; a fixed packet goes out with the table's length.
     void Send(std::span<std::uint8_t> packet);
     void AppendToSendBuffer(const std::uint8_t* bytes, int count);
     // One poll with a zero time-out: read, write, decode, dispatch. After a lost connection this
     // object may have been replaced in g_pClientSock; it is deleted on the next poll.
     void SelectPoll();
-    // One send of the send buffer; whether bytes remain.
+    // One send of the send buffer, through the Blowfish stage in game mode; whether bytes remain.
     bool Flush();
     // Flushes until nothing remains (for a blocking socket, before closing at log-out).
     void FlushAll();
@@ -85,10 +89,12 @@ public:
     int DecodedCount() const { return decodedCount_; }
     int SendCount() const { return sendCount_; }
     int BitPosition() const { return bitPosition_; }
+    const NetCrypt& Cipher() const { return *cipher_; }
 
 private:
     enum class FlushResult { Empty, Remaining, Lost };
     FlushResult FlushOnce();
+    void EncipherPending();
     void Decompress();
     void SplitPackets();
     void DispatchAll();
@@ -97,12 +103,18 @@ private:
     std::uint8_t* Active() { return gameMode_ ? decoded_.data() : raw_.data(); }
     int& ActiveCount() { return gameMode_ ? decodedCount_ : rawCount_; }
 
+    // Bytes enciphered by the game stage under its current key.
+    int keyByteCount_ = 0;
+    std::unique_ptr<NetCrypt> cipher_;
     bool gameConnection_ = false;
     bool gameMode_ = false;
     int decodedCount_ = 0;
     int bitPosition_ = 0;
     int rawCount_ = 0;
     int sendCount_ = 0;
+    // Bytes at the front of the send buffer already through the game stage.
+    int encipheredCount_ = 0;
+    LoginCipher loginCipher_;
     bool seedSent_ = false;
     std::uint32_t localAddress_ = 0;
     bool grouping_ = false;
