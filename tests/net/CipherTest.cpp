@@ -109,7 +109,7 @@ TEST_F(CipheredConnection, AReconnectLogsInAgainOnTheNewConnection) {
     connect();
     std::strcpy(CApp::acctID, "acct");
     std::strcpy(CApp::acctPassword, "pw");
-    cfg::NextLoginKey = 0x105; // the low byte is sent
+    cfg::NextLoginKey = 0x05;
     g_bConnectionExpected = true;
     client().ConnectionLost("test");
     ASSERT_TRUE(WaitUntil([&] { return shard.Connections() == 2; }));

@@ -378,7 +378,7 @@ void CClientSock::Reconnect() {
     g_pClientSock = new CClientSock;
     ChooseServer(0);
     if (g_pClientSock->Connect(CApp::chosenServerAddress, CApp::chosenServerPort))
-        CApp::ShowVerifyingAccount(CApp::acctID, CApp::acctPassword, static_cast<std::uint8_t>(cfg::NextLoginKey));
+        CApp::ShowVerifyingAccount(CApp::acctID, CApp::acctPassword, cfg::NextLoginKey);
 }
 
 const char* CClientSock::ErrorDescription(int code) {
