@@ -1,5 +1,6 @@
 #include "net/GMSSock.h"
 
 CGMSSock* g_pGMSSock = nullptr;
+int OwnMessengerNumber = -1;
 
 void CGMSSock::SelectPoll() {}

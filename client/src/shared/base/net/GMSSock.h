@@ -8,3 +8,5 @@ public:
 };
 
 extern CGMSSock* g_pGMSSock;
+// The player's own messenger number; -1 (none) from start to end, and again after log-out.
+extern int OwnMessengerNumber;

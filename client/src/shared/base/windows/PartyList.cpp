@@ -7,3 +7,10 @@ bool PartyList::IsMember(std::uint32_t serial) const {
         if (m.serial == serial) return true;
     return false;
 }
+
+void PartyList::Clear() {
+    for (Member& m : members) {
+        m.serial = 0;
+        m.name[0] = '\0';
+    }
+}

@@ -11,6 +11,8 @@ public:
 
     // True when a slot holds the serial (0 matches a free slot).
     bool IsMember(std::uint32_t serial) const;
+    // Frees every slot (log-out).
+    void Clear();
 
     Member members[10];
     std::uint32_t inviter = 0;

@@ -91,4 +91,7 @@ public:
     std::uint32_t followedSerial = 0;
     std::int32_t followDx = 0, followDy = 0;
     std::uint32_t fastWalkKeys[5] = {};
+    // The last strength, dexterity and intelligence the server gave, against which stat changes are
+    // reported; -1 until the first status.
+    std::int32_t rememberedStats[3] = {-1, -1, -1};
 };

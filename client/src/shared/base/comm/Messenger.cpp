@@ -1,0 +1,4 @@
+#include "comm/Messenger.h"
+
+void Messenger::ClearMessages() {}
+void Messenger::ClearAddresses() {}

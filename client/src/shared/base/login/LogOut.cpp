@@ -1,0 +1,70 @@
+#include "login/LogOut.h"
+
+#include "comm/Messenger.h"
+#include "core/CApp.h"
+#include "core/CharacterFolder.h"
+#include "core/QXReport.h"
+#include "core/WinApp.h"
+#include "gumps/GumpManager.h"
+#include "net/ClientSock.h"
+#include "net/GMSSock.h"
+#include "net/PacketBuilders.h"
+#include "render/Surfaces.h"
+#include "windows/PartyList.h"
+#include "world/Mobiles.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+void SendLogoutNotice() {
+    if (!g_pClientSock) return;
+    std::uint8_t notice[5];
+    if (BuildDisconnectNotice(notice) <= 0) return;
+    g_pClientSock->Send(notice);
+    if (!g_pClientSock->IsOpen()) return;
+    g_pClientSock->SetBlocking();
+    g_pClientSock->FlushAll();
+    g_pClientSock->SetNonBlocking();
+}
+
+void LogOutToMainMenu() {
+    QXReport::message("LogOutToMainMenu: begin.\n");
+    if (g_pClientSock) {
+        SendLogoutNotice();
+        delete g_pClientSock;
+        g_pClientSock = nullptr;
+    }
+    delete g_pOldClientSock;
+    g_pOldClientSock = nullptr;
+    g_bLoggedIn = false;
+    g_bConnectionExpected = false;
+    // Nothing of the world is left, so nothing may send as if in it (the keep-alive).
+    g_bInWorld = false;
+    if (pPlayerObject)
+        for (std::int32_t& stat : pPlayerObject->rememberedStats) stat = -1;
+    g_bOnGameServer = false;
+    g_pClientSock = new CClientSock;
+
+    CApp::ResetWorld();
+    CWinApp::SetTitle("");
+    ShardName[0] = '\0';
+    CApp::name[0] = '\0';
+
+    delete g_pGMSSock;
+    Messenger::ClearMessages();
+    Messenger::ClearAddresses();
+    g_pGMSSock = new CGMSSock;
+    OwnMessengerNumber = -1;
+
+    if (!IsFullScreenActive()) CWinApp::MoveWindow(0, 0, 640, 480);
+    CApp::ClearBackBuffer();
+    g_partyList.Clear();
+}
+
+void OnLogOutConfirmed(CGump*) { LogOutToMainMenu(); }
+
+void SaveAndQuit(CGump*) {
+    CGumpManager::SaveDesktop();
+    CApp::ResetWorld();
+    std::exit(0);
+}
