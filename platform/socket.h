@@ -76,6 +76,9 @@ int setNoDelay(SOCKET s, bool on);
 int gethostname(char* name, int size);
 // The first IPv4 address of the host; false when the name does not resolve.
 bool gethostbyname(const char* name, std::uint32_t* address);
+// Every IPv4 address of the host (at most max, each once, in the resolver's order); 0 when the name
+// does not resolve.
+int gethostaddresses(const char* name, std::uint32_t* addresses, int max);
 
 // A small set of sockets for select.
 struct SocketSet {

@@ -208,6 +208,24 @@ bool gethostbyname(const char* name, std::uint32_t* address) {
     return true;
 }
 
+int gethostaddresses(const char* name, std::uint32_t* addresses, int max) {
+    if (!name || !addresses || max <= 0) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0) return 0;
+    int count = 0;
+    for (const addrinfo* a = found; a && count < max; a = a->ai_next) {
+        const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+        bool seen = false;
+        for (int i = 0; i < count; ++i) seen = seen || addresses[i] == address;
+        if (!seen) addresses[count++] = address;
+    }
+    ::freeaddrinfo(found);
+    return count;
+}
+
 void FdZero(SocketSet* set) { set->count = 0; }
 
 void FdSet(SOCKET s, SocketSet* set) {

@@ -128,12 +128,6 @@ void gameStep(bool skipDraw) {
     if (CGumpManager::IsRestoreQueueActive()) CGumpManager::UpdateRestoreQueue();
 }
 
-void sendTextCommand(int type, const char* text) {
-    if (!g_pClientSock) return;
-    std::uint8_t packet[600];
-    if (BuildTextCommand(packet, static_cast<std::uint8_t>(type), text ? text : "") > 0) g_pClientSock->Send(packet);
-}
-
 CGump* textFocus() {
     CGump* g = CGumpManager::textFocusGump;
     return (g && MemoryManager::isLive(g)) ? g : nullptr;
@@ -307,7 +301,7 @@ void CApp::SendTargetReply(CDynamicObj* target, int x, int y, int z) {
         break;
     default: send = false;
     }
-    if (send) sendTextCommand(type, text);
+    if (send) SendTextCommand(type, text);
     EndTargeting();
 }
 

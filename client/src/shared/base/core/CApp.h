@@ -3,6 +3,7 @@
 #include "core/GameClock.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -27,16 +28,42 @@ public:
 
     static void LoadPlayerFile();
     static void readConfig(const char* name, bool perCharacterAllowed);
-    static void LoadCharData();
-    static void LoadLists();
     static void LoadMacros();
-    static void DrainSpeechQueue();
     static void UpdateMacros();
     static void StartMacro(int index);
-    static void ToggleWarMode(int on);
-    // Sends the account login (again after a reconnect).
-    static void ShowVerifyingAccount(const char* account, const char* password, std::uint8_t loginKey);
     static void RedrawInputLine();
+
+    // Connects the login/game connection to a login server of the main, then the backup list.
+    static bool ConnectLoginServer();
+    // The login requests, each with its waiting box: the account login (again after a reconnect),
+    // playing a character, creating one.
+    static void ShowVerifyingAccount(const char* account, const char* password, std::uint8_t loginKey);
+    static void ShowEnteringWorld(const char* name, const char* password, int slot);
+    static void ShowCreatingCharacter();
+
+    // Speech budget and the queue of held-back speech.
+    static bool CanSpeakNow();
+    static void AddSpeechCost(int n);
+    static void QueueSpeech(const char* text, int argument, int mode);
+    static void DrainSpeechQueue();
+    static void ReportSpamDelay();
+
+    // The word list ("qxbscene.lst") and the ignore list ("ignore.lst").
+    static void LoadLists();
+    // One word of the word list file; the static buffer the next call overwrites.
+    static const char16_t* ReadObsceneWord(std::FILE* file);
+    // 0 writes the word list, 1 the ignore list.
+    static void SaveIgnoreList(int which);
+    static bool IsIgnored(std::uint32_t serial);
+
+    // Speech and emote hues per character slot ("chardata.mul").
+    static void LoadCharData();
+    static void SaveCharData();
+
+    // 1 war, 0 peace, -1 the opposite of the player's war mode; the server's answer is SetWarMode.
+    static void ToggleWarMode(int mode);
+    static void SetWarMode(int mode);
+    static void SendTextCommand(int type, const char* text);
 
     // Targeting.
     static void BeginTargeting();
@@ -75,7 +102,16 @@ public:
     // Counts down once per game step while a macro waits.
     static int macroWaitCounter;
     // The player's word list ("qxbscene.lst"), masked in incoming speech; filled by LoadLists.
+    static constexpr std::size_t kMaxObsceneWords = 80, kMaxObsceneWordLength = 30;
     static std::vector<std::u16string> obsceneWords;
+    struct IgnoreEntry {
+        char name[30];
+        std::uint32_t serial;
+    };
+    static constexpr std::size_t kMaxIgnored = 20;
+    static std::vector<IgnoreEntry> ignoreList;
+    // Speech and emote hue of each character slot.
+    static std::uint16_t slotSpeechHue[5], slotEmoteHue[5];
 
     // Time bases of the tick; exposed so tests can drive the tick.
     static std::uint32_t lastFastStep, lastSecond, lastGameStep;
@@ -86,6 +122,12 @@ extern CPlayerMobile* pPlayerObject;
 
 // Picks the current entry of the main (0) or backup (1) login-server list as the chosen server.
 void ChooseServer(int backup);
+// "a.b.c.d,port": four dotted parts of 1 to 3 digits (each at most 255) and a port of 4 or 5 digits.
+bool IsNumericAddress(const char* text);
+// Splits "host,port" and resolves the host; every output 0 when it does not resolve. Successive calls
+// step through a host's addresses.
+void ResolveServerAddress(const char* text, std::uint8_t* a, std::uint8_t* b, std::uint8_t* c, std::uint8_t* d,
+                          std::uint16_t* port);
 
 int Random(int n);
 void OutOfMemoryHandler();

@@ -401,6 +401,16 @@ std::string FileManager::resolvePath(const char* path) {
     return found ? *found : platform::NativeSeparators(path ? path : "");
 }
 
+std::string FileManager::pathForWriting(const char* name) {
+    if (FILE* f = open(name, "rb")) {
+        std::string path = actualPath(f);
+        close(f);
+        return path;
+    }
+    const std::string path = std::string(getHDPath()) + (name ? name : "");
+    return platform::FindPathNoCase(path, true).value_or(path);
+}
+
 const std::vector<SearchPathInfo>& FileManager::searchPaths() { return g.searchPaths; }
 const std::vector<FileManager::OpenFileRecord>& FileManager::openFiles() { return g.files; }
 

@@ -69,6 +69,9 @@ public:
     // An existing path as the system spells it: separators mapped, letter case found; the path
     // itself (separators mapped) when nothing matches.
     static std::string resolvePath(const char* path);
+    // Where a whole-file rewrite of the name goes: the file the search paths find, else the name
+    // under the install folder (letter case of existing folders kept).
+    static std::string pathForWriting(const char* name);
 
     static const std::vector<SearchPathInfo>& searchPaths();
     static const std::vector<OpenFileRecord>& openFiles();

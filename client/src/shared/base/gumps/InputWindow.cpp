@@ -6,3 +6,4 @@ bool CInputWindow::OnKeyDown(int, long) { return false; }
 void CInputWindow::OnChar(int) {}
 void CInputWindow::SendPromptReply(std::u16string_view) {}
 void CInputWindow::ClearPendingInput() {}
+void CInputWindow::Redraw() {}

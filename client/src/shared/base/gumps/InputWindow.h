@@ -11,6 +11,8 @@ public:
     bool IsPromptOpen() const { return false; }
     void SendPromptReply(std::u16string_view text);
     void ClearPendingInput();
+    // Rebuilds the speech line's text gump.
+    void Redraw();
 };
 
 extern CInputWindow* g_pInputWindow;

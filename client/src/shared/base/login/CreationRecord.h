@@ -15,3 +15,6 @@ struct CreationRecord {
     std::uint32_t slot = 0;
     std::uint16_t shirtHue = 0, pantsHue = 0;
 };
+
+// The record the creation screens fill and the creation request sends.
+extern CreationRecord g_creationRecord;

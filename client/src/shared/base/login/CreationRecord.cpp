@@ -1,0 +1,3 @@
+#include "login/CreationRecord.h"
+
+CreationRecord g_creationRecord;
