@@ -70,6 +70,21 @@ void BlitToWindow(int dstX, int dstY, int width, int height, const std::uint16_t
     }
 }
 
+bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* dst, int dstPitch, PixelFormat format) {
+    if (!dst || width <= 0 || height <= 0) return false;
+    auto& image = detail::windowImage();
+    std::lock_guard lock(image.mutex);
+    const int left = std::max(srcX, 0), top = std::max(srcY, 0);
+    const int right = std::min(srcX + width, image.width), bottom = std::min(srcY + height, image.height);
+    if (left >= right || top >= bottom) return false;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint16_t* s = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        std::uint16_t* d = dst + static_cast<std::size_t>(y - srcY) * dstPitch - srcX;
+        for (int x = left; x < right; ++x) d[x] = convert(s[x], image.format, format);
+    }
+    return true;
+}
+
 void PresentWindow() {
     auto& image = detail::windowImage();
     std::lock_guard lock(image.mutex);

@@ -13,6 +13,9 @@ int GetDesktopBitsPerPixel();
 // srcPitch is in pixels; pixels are in the given format.
 void BlitToWindow(int dstX, int dstY, int width, int height, const std::uint16_t* src, int srcPitch, int srcX,
                   int srcY, PixelFormat format);
+// Copies the part of a rectangle of the window's image that lies inside it into dst (pitch in
+// pixels), converted to the given format; false when nothing of it lies inside (any thread).
+bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* dst, int dstPitch, PixelFormat format);
 // Shows the window's image. From another thread the main thread shows it at its next pump.
 void PresentWindow();
 

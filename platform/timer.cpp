@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,9 @@ struct Timer {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
+    // Headless callbacks run by FireTimers on the calling thread, and the threads running them.
+    int firing = 0;
+    std::vector<std::thread::id> firingThreads;
 };
 
 struct Timers {
@@ -88,6 +92,15 @@ void timeKillEvent(std::uint32_t timerId) {
         t->stop = true;
     }
     t->cv.notify_all();
+    {
+        // A callback that FireTimers is running must end first, unless it is the caller itself.
+        std::unique_lock lock(t->m);
+        const auto self = std::this_thread::get_id();
+        t->cv.wait(lock, [&] {
+            return t->firing == 0 ||
+                   std::find(t->firingThreads.begin(), t->firingThreads.end(), self) != t->firingThreads.end();
+        });
+    }
     if (t->thread.joinable()) {
         if (t->thread.get_id() == std::this_thread::get_id())
             t->thread.detach();
@@ -105,7 +118,22 @@ void FireTimers() {
         std::lock_guard lock(ts.mutex);
         for (auto& [id, t] : ts.live) copy.push_back(t);
     }
-    for (auto& t : copy) t->callback(t->id, 0, t->user, 0, 0);
+    const auto self = std::this_thread::get_id();
+    for (auto& t : copy) {
+        {
+            std::lock_guard lock(t->m);
+            if (t->stop) continue;
+            ++t->firing;
+            t->firingThreads.push_back(self);
+        }
+        t->callback(t->id, 0, t->user, 0, 0);
+        {
+            std::lock_guard lock(t->m);
+            --t->firing;
+            t->firingThreads.erase(std::find(t->firingThreads.begin(), t->firingThreads.end(), self));
+        }
+        t->cv.notify_all();
+    }
 }
 
 } // namespace headless

@@ -1,39 +1,234 @@
 #include "gumps/MouseManager.h"
 
+#include "core/CApp.h"
+#include "core/MemoryManager.h"
 #include "core/QXReport.h"
+#include "gumps/Gump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MouseState.h"
+#include "net/ClientSock.h"
+#include "render/DrawManager.h"
+#include "render/GraphicManager.h"
+#include "world/LandTiles.h"
+#include "world/MapManager.h"
+#include "world/Mobiles.h"
+
+#include <algorithm>
 
 platform::CriticalSection MouseManager::surfaceLock;
 
+namespace mousestate {
+
+ViewState view;
+std::atomic<bool> softwareCursor{false};
+std::atomic<std::int32_t> cursorChanged{1};
+platform::CriticalSection positionSection, cursorSection, drawSizeSection;
+
 namespace {
-int g_x = 0, g_y = 0;
+
+// Position section: the image's top-left corner.
+int g_storedX = 0, g_storedY = 0;
+// Cursor section (written by exchange so the timer's unlocked reads see whole values).
+std::atomic<std::int32_t> g_requested{0};
+std::atomic<int> g_current{-1};
+// Draw-size section.
+int g_currentArt = -1, g_currentWidth = 0, g_currentHeight = 0;
+int g_drawnWidth = 0, g_drawnHeight = 0;
+
+int g_busy = 0;
+CGump* g_capture = nullptr;
+
+// Rows are filled once at start-up; only the current cursor moves the hot spot.
+void hotSpotOf(int cursor, int* x, int* y) {
+    *x = *y = 0;
+    if (cursor < 0 || cursor >= MouseManager::kCursorCount || !rows[cursor].loaded) return;
+    *x = rows[cursor].hotX;
+    *y = rows[cursor].hotY;
 }
 
-void MouseManager::startup() { QXReport::message("MouseManager::startup: begin.\n"); }
-void MouseManager::shutdown() { QXReport::message("MouseManager::shutdown: begin.\n"); }
-void MouseManager::LoadCursors() {}
-void MouseManager::EnableSoftwareCursor(bool) {}
-void MouseManager::Update() {}
-void MouseManager::SetCursor(int) {}
-void MouseManager::OnLButtonDown(int, int) {}
-void MouseManager::OnLButtonUp(int, int) {}
-void MouseManager::OnRButtonDown(int, int) {}
-void MouseManager::OnRButtonUp(int, int) {}
+void storePoint(int x, int y) {
+    platform::CriticalSectionLock lock(positionSection);
+    int hx = 0, hy = 0;
+    hotSpotOf(g_current, &hx, &hy);
+    g_storedX = x - hx;
+    g_storedY = y - hy;
+}
 
-void MouseManager::OnMouseMove(int x, int y) {
-    g_x = x;
-    g_y = y;
+// Hot point minus the game-view centre.
+void offsetFromCentre(int* dx, int* dy) {
+    int x = 0, y = 0;
+    MouseManager::GetPosition(&x, &y);
+    *dx = x - (view.gameAreaX + view.playWidth / 2);
+    *dy = y - (view.gameAreaY + view.playHeight / 2);
+}
+
+int directionOf(int dx, int dy) {
+    if (dx > 0) {
+        if (dy < -2 * dx) return 0;
+        if (2 * dy < -dx) return 1;
+        if (2 * dy < dx) return 2;
+        if (dy < 2 * dx) return 3;
+        return 4;
+    }
+    if (dy > -2 * dx) return 4;
+    if (2 * dy > -dx) return 5;
+    if (2 * dy > dx) return 6;
+    if (dy > 2 * dx) return 7;
+    return 0;
+}
+
+long long ellipse(int dx, int dy) { return 9LL * dx * dx + 16LL * dy * dy; }
+
+} // namespace
+
+Snapshot TakeSnapshot() {
+    platform::CriticalSectionLock position(positionSection);
+    platform::CriticalSectionLock cursor(cursorSection);
+    platform::CriticalSectionLock size(drawSizeSection);
+    Snapshot s;
+    s.x = g_storedX;
+    s.y = g_storedY;
+    s.cursor = g_current;
+    s.art = g_currentArt;
+    s.width = g_drawnWidth = g_currentWidth;
+    s.height = g_drawnHeight = g_currentHeight;
+    return s;
+}
+
+} // namespace mousestate
+
+using namespace mousestate;
+
+void MouseManager::startup() {
+    QXReport::message("MouseManager::startup: begin.\n");
+    g_storedX = g_storedY = 0;
+    g_requested = 0;
+    g_current = -1;
+    g_currentArt = -1;
+    g_currentWidth = g_currentHeight = g_drawnWidth = g_drawnHeight = 0;
+    g_busy = 0;
+    g_capture = nullptr;
+    softwareCursor = false;
+    cursorChanged = 1;
+    FreeCursorImages();
+    FillCursorTable();
+    PublishViewState();
+}
+
+void MouseManager::shutdown() {
+    QXReport::message("MouseManager::shutdown: begin.\n");
+    platform::CriticalSectionLock lock(surfaceLock);
+    FreeCursorImages();
+    ResetSoftwareCursor();
+}
+
+void MouseManager::EnableSoftwareCursor(bool on) { softwareCursor = on; }
+
+void MouseManager::PublishViewState() {
+    CPlayerMobile* player = pPlayerObject;
+    view.warMode = player && MemoryManager::isLive(player) && player->warMode != 0;
+    view.gameAreaX = g_gameAreaX;
+    view.gameAreaY = g_gameAreaY;
+    view.playWidth = GraphicManager::getGameplayWindowPixelWidth();
+    view.playHeight = GraphicManager::getGameplayWindowPixelHeight();
+    view.mapNumber = MapManager::mapNumber;
+}
+
+void MouseManager::SetCapture(CGump* gump) {
+    if (gump && !QX_VALID(gump)) {
+        QXReport::error("MouseManager::SetCapture: either pointer 'pCapture' is not valid, or the data it points to "
+                        "is not valid. setting 'pCapture = 0'.\n");
+        gump = nullptr;
+    }
+    g_capture = gump;
+}
+
+CGump* MouseManager::GetCapture() { return g_capture; }
+
+void MouseManager::ForgetGump(CGump* gump) {
+    if (gump && g_capture == gump) g_capture = nullptr;
 }
 
 void MouseManager::GetPosition(int* x, int* y) {
-    *x = g_x;
-    *y = g_y;
+    platform::CriticalSectionLock lock(positionSection);
+    int hx = 0, hy = 0;
+    hotSpotOf(g_current, &hx, &hy);
+    if (x) *x = g_storedX + hx;
+    if (y) *y = g_storedY + hy;
 }
 
-void MouseManager::UpdateCursorShape() {}
-bool MouseManager::IsCursorChanged() { return false; }
-void MouseManager::DrawCursor(bool) {}
-void MouseManager::TrackCursor() {}
-void MouseManager::RestoreBackground() {}
+int MouseManager::GetCursor() { return g_requested; }
+
+int MouseManager::GetCurrentCursor() { return g_current; }
+
+void MouseManager::GetDrawnCursorSize(int* width, int* height) {
+    platform::CriticalSectionLock lock(drawSizeSection);
+    if (width) *width = g_drawnWidth;
+    if (height) *height = g_drawnHeight;
+}
+
+void MouseManager::SetCursor(int id) {
+    if (!g_bLoggedIn) id = kDefaultCursor;
+    if (id == kBusyCursor && g_busy <= 0) g_busy = 1;
+    const int effective = g_busy > 0 ? kBusyCursor : id;
+    if (effective != g_requested) {
+        platform::InterlockedExchange(g_requested, effective);
+        platform::InterlockedExchange(cursorChanged, 1);
+    }
+}
+
+void MouseManager::PushBusy() { ++g_busy; }
+
+void MouseManager::PopBusy() { g_busy = std::max(g_busy - 1, 0); }
+
+bool MouseManager::IsCursorChanged() { return cursorChanged != 0; }
+
+void MouseManager::OnMouseMove(int x, int y) {
+    storePoint(x, y);
+    UpdateCursorShape();
+}
+
+void MouseManager::UpdateCursorShape() {
+    const int d = GetDirectionFromCenter(false);
+    int dx = 0, dy = 0;
+    offsetFromCentre(&dx, &dy);
+    platform::CriticalSectionLock lock(cursorSection);
+    int id = g_requested;
+    if (id == 0) id = d == -1 ? kDefaultCursor : ellipse(dx, dy) > 409600 ? d : d + 8;
+    if (!view.warMode) id += kPeaceOffset;
+    if (id < -1 || id >= kCursorCount || id == g_current) return;
+    cursorChanged = 1;
+    {
+        platform::CriticalSectionLock size(drawSizeSection);
+        g_currentWidth = id >= 0 ? rows[id].width : 0;
+        g_currentHeight = id >= 0 ? rows[id].height : 0;
+        g_currentArt = id >= 0 ? rows[id].firstArt : -1;
+    }
+    g_current = id;
+}
+
+int MouseManager::GetDirectionFromCenter(bool anywhere) {
+    int x = 0, y = 0;
+    GetPosition(&x, &y);
+    if (!anywhere && (x < view.gameAreaX || y < view.gameAreaY || x >= view.gameAreaX + view.playWidth ||
+                      y >= view.gameAreaY + view.playHeight))
+        return -1;
+    int dx = 0, dy = 0;
+    offsetFromCentre(&dx, &dy);
+    return directionOf(dx, dy);
+}
+
+bool MouseManager::IsNearCenter() {
+    int dx = 0, dy = 0;
+    offsetFromCentre(&dx, &dy);
+    return ellipse(dx, dy) < 409601;
+}
+
+void MouseManager::OnLButtonDown(int x, int y) { storePoint(x, y); }
+void MouseManager::OnLButtonUp(int x, int y) { storePoint(x, y); }
+void MouseManager::OnRButtonDown(int x, int y) { storePoint(x, y); }
+void MouseManager::OnRButtonUp(int x, int y) { storePoint(x, y); }
+void MouseManager::Update() { PublishViewState(); }
 
 void GetLocationAtScreenPoint(int, int, int* mapX, int* mapY) {
     *mapX = -1;

@@ -189,6 +189,19 @@ void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& c
             ClipLimits(clip, x, y, parsed.width(), parsed.height()));
 }
 
+bool GetRleFirstRun(ArtItem sprite, int row, int* column, std::span<const Color16>* pixels) {
+    const RleSprite parsed(sprite);
+    if (row < 0 || row >= parsed.height()) return false;
+    bool found = false;
+    parsed.ForEachRun(row, [&](int start, const Color16* run, int count) {
+        *column = start;
+        *pixels = {run, static_cast<std::size_t>(count)};
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 Color16 GetRleSpritePixel(ArtItem sprite, int x, int row) {
     const RleSprite parsed(sprite);
     Color16 found = 0;

@@ -63,6 +63,9 @@ void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y);
 // The pixel at column x of a row; 0 where no run covers it.
 Color16 GetRleSpritePixel(ArtItem sprite, int x, int row);
+// The first run of a row: its start column and its pixels (valid until the next art call on this
+// thread); false when the row has no run.
+bool GetRleFirstRun(ArtItem sprite, int row, int* column, std::span<const Color16>* pixels);
 
 // Gump art: runs of (length << 16 | colour) per row; the size comes from the index record.
 struct GumpArt {

@@ -56,14 +56,6 @@ bool setDisplayMode(int* width, int* height) {
     return platform::EnterFullScreen(640, 480, 16);
 }
 
-// The ring start as the screen sees it: screen pixel (c, r) shows buffer element (d + r * W + c) mod W * H.
-int screenRingStart() {
-    const int total = g_screenWidth * g_screenHeight;
-    const long long d = static_cast<long long>(RingOffset()) - static_cast<long long>(g_gameAreaY) * g_screenWidth -
-                        g_gameAreaX;
-    return static_cast<int>((d % total + total) % total);
-}
-
 // Up to four blits that unroll the ring into the window image (or the full-screen surface).
 void blitRing(int d) {
     const int w = g_screenWidth, h = g_screenHeight;
@@ -98,6 +90,14 @@ void presentLocked(int d) {
 }
 
 } // namespace
+
+int ScreenRingStart() {
+    const int total = g_screenWidth * g_screenHeight;
+    if (total <= 0) return 0;
+    const long long d = static_cast<long long>(RingOffset()) - static_cast<long long>(g_gameAreaY) * g_screenWidth -
+                        g_gameAreaX;
+    return static_cast<int>((d % total + total) % total);
+}
 
 platform::PixelFormat BackBufferFormat() {
     return cfg::use565 ? platform::PixelFormat::RGB565 : platform::PixelFormat::RGB555;
@@ -169,7 +169,7 @@ void PresentBackBuffer() {
     platform::CriticalSectionLock lock(MouseManager::surfaceLock);
     MouseManager::TrackCursor();
     if (!g_backBuffer || g_screenWidth <= 0 || g_screenHeight <= 0) return;
-    const int d = screenRingStart();
+    const int d = ScreenRingStart();
     if (!g_fullScreen) {
         blitRing(d);
         platform::PresentWindow();

@@ -45,5 +45,8 @@ void CopyToSurface(std::uint16_t* surface, const std::uint16_t* buffer, int scre
 // The same, widening 5:5:5 to 5:6:5.
 void CopyToSurface555To565(std::uint16_t* surface, const std::uint16_t* buffer, int screenIndex, int bufferIndex,
                            int pitchPixels, int count);
+// The ring start as the screen sees it: screen pixel (c, r) shows back-buffer element
+// (d + r * W + c) mod W * H.
+int ScreenRingStart();
 // Shows the back buffer, unrolling the ring; under the surface lock.
 void PresentBackBuffer();
