@@ -1,6 +1,7 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/WinApp.h"
+#include "fixtures/InstallWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "platform/clipboard.h"
@@ -8,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "render/Surfaces.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +79,13 @@ TEST_F(WindowProcTest, SizeRequestsAreRaisedRoundedAndCappedAtTheScreen) {
 }
 
 TEST_F(WindowProcTest, AltEnterSwitchesToFullScreenAndBack) {
+    // The switch saves the options.
+    const std::string folder = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")).folder;
     SendMessage(g_hMainWnd, WM_COMMAND, IDM_TOGGLE_FULLSCREEN, 0);
     EXPECT_TRUE(IsFullScreenActive());
     EXPECT_TRUE(cfg::FullScreen);
     EXPECT_TRUE(GetWindowStyle(g_hMainWnd) & WS_POPUP);
+    EXPECT_NE(qxtest::ReadFile(folder + "qx.cfg").find("\r\nFullScreen=on\r\n"), std::string::npos);
     SendMessage(g_hMainWnd, WM_COMMAND, IDM_TOGGLE_FULLSCREEN, 0);
     EXPECT_FALSE(IsFullScreenActive());
     EXPECT_FALSE(cfg::FullScreen);

@@ -1,6 +1,7 @@
 // Presenting the ring back buffer in a window and in full screen, on the headless backend.
 #include "core/Config.h"
 #include "core/WinApp.h"
+#include "fixtures/InstallWriter.h"
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
 #include "platform/headless.h"
@@ -10,6 +11,7 @@
 #include "render/GraphicManager.h"
 #include "render/PixelFormat.h"
 #include "render/Surfaces.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,7 @@ TEST_F(Present, RefusedFullScreenStaysWindowedAndIsNotSaved) {
 }
 
 TEST_F(Present, LeavingFullScreenFollowsTheWindowAgain) {
+    qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")); // the switches save the options
     hl::SetFullScreenModes({{800, 600}});
     g_bLoggedIn = true;
     std::strcpy(cfg::FullScreenRes, "800x600");

@@ -1,5 +1,6 @@
 #include "windows/OptionValues.h"
 
+#include "core/CApp.h"
 #include "core/CharacterFolder.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
@@ -146,6 +147,9 @@ void SaveConfigOptions() {
     QXReport::output("SaveConfigOptionsOldWay Start ---.\n");
     SaveConfigOptionsOldWay();
     QXReport::output("SaveConfigOptionsOldWay End ---.\n");
+    QXReport::output("SaveConfigOptions: save character specific info.\n");
+    CApp::SaveCharData();
+    QXReport::output("SaveConfigOptions: saved character specific info.\n");
     if (!HasCharacterFolder()) {
         QXReport::output("Servername or CApp::name no good, returning.\n");
         return;
