@@ -9,7 +9,6 @@
 #include "net/ClientSock.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
-#include "world/LandTiles.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 
@@ -230,7 +229,8 @@ void MouseManager::OnRButtonDown(int x, int y) { storePoint(x, y); }
 void MouseManager::OnRButtonUp(int x, int y) { storePoint(x, y); }
 void MouseManager::Update() { PublishViewState(); }
 
-void GetLocationAtScreenPoint(int, int, int* mapX, int* mapY) {
-    *mapX = -1;
-    *mapY = -1;
+void GetLocationAtScreenPoint(int x, int y, int* mapX, int* mapY) {
+    const CDrawItem* land = DrawManager::GetLandAtScreenLoc(x, y);
+    *mapX = land ? land->location.x : -1;
+    *mapY = land ? land->location.y : -1;
 }

@@ -29,6 +29,10 @@ public:
     static void CullCell(int cx, int cy);
     static void DrawCellsInRect(const ScreenRect& rect);
     static CDrawItem* GetTopItemInCell(int x, int y);
+    // The entry drawn at a play-window point, front-most first; with excludeLand land never matches.
+    static CDrawItem* GetDrawItemAtScreenLoc(int x, int y, int excludeLand);
+    // The land tile under a play-window point whose rectangle centre is nearest.
+    static CDrawItem* GetLandAtScreenLoc(int x, int y);
     static void ScrollView(int dx, int dy);
     static void DrawWorld();
 

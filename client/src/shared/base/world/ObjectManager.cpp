@@ -207,6 +207,17 @@ void CObjectManager::LoadTileData() {
     TileData::LoadImage(image);
 }
 
+CObj* CObjectManager::GetObjAtScreenLoc(int x, int y) {
+    CDrawItem* item = DrawManager::GetDrawItemAtScreenLoc(x, y, 1);
+    if (!item) return nullptr;
+    if (!QX_VALID(item)) {
+        QXReport::error("CObjectManager::GetObjAtScreenLoc: either pointer 'pItem' is not valid, or the data it points "
+                        "to is not valid. setting 'pItem = 0'.\n");
+        return nullptr;
+    }
+    return item->IsItem() ? static_cast<CObj*>(item) : nullptr;
+}
+
 CDynamicObj* CObjectManager::FindObject(std::uint32_t serial) {
     if (isPlayerSerial(serial)) return pPlayerObject;
     for (CDynamicObj* o = g_objects.dynamic.head; o; o = g_objects.dynamic.Next(o))

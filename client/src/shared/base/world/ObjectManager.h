@@ -58,6 +58,8 @@ public:
 
     // The player for the player's serial, else the newest server object with the serial.
     static CDynamicObj* FindObject(std::uint32_t serial);
+    // The world object drawn at a play-window point (land skipped), or null.
+    static CObj* GetObjAtScreenLoc(int x, int y);
     static void HandleMove(std::uint32_t serial, int graphic, int increment, int amount, int x, int y, int z,
                            int direction, std::uint16_t hue, std::uint8_t flags);
     static void HandleAddToContainer(std::uint32_t serial, int graphic, int increment, int amount, int x, int y,
