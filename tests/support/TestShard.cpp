@@ -18,7 +18,6 @@ namespace qxtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kLifetime = std::chrono::seconds(120);
 
 class BitWriter {
 public:
@@ -98,6 +97,8 @@ struct TestShard::State {
     Cipher cipher = Cipher::Login;
     bool closeRequested = false;
     PacketHook hook;
+    std::chrono::seconds lifetime{120};
+    std::uint32_t address = 0;
     std::atomic<bool> stop{false};
     std::thread thread;
 
@@ -178,7 +179,7 @@ struct TestShard::State {
     }
 
     void run(TestShard& shard) {
-        const auto deadline = Clock::now() + kLifetime;
+        const auto deadline = Clock::now() + lifetime;
         while (!stop && Clock::now() < deadline) {
             platform::SocketSet readSet;
             platform::FdSet(listener, &readSet);
@@ -199,11 +200,14 @@ struct TestShard::State {
     }
 };
 
-TestShard::TestShard() : state_(std::make_unique<State>()) {
+TestShard::TestShard(std::uint16_t port, int lifetimeSeconds, std::uint32_t address)
+    : state_(std::make_unique<State>()) {
+    state_->lifetime = std::chrono::seconds(lifetimeSeconds);
+    state_->address = address;
     platform::WSAStartup(0x0101, nullptr);
     State& s = *state_;
     s.listener = platform::socket();
-    if (s.listener == platform::INVALID_SOCKET || platform::bind(s.listener, Address(), 0) != 0 ||
+    if (s.listener == platform::INVALID_SOCKET || platform::bind(s.listener, address, port) != 0 ||
         platform::listen(s.listener, 8) != 0 || platform::getsockname(s.listener, nullptr, &s.port) != 0)
         return;
     s.thread = std::thread([this] { state_->run(*this); });
@@ -217,6 +221,8 @@ TestShard::~TestShard() {
 }
 
 std::uint32_t TestShard::Address() { return platform::kLoopbackAddress; }
+
+std::uint32_t TestShard::ListenAddress() const { return state_->address; }
 
 std::uint16_t TestShard::Port() const { return state_->port; }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The loopback test shard: a scripted server for the client's connection. It listens on 127.0.0.1
-// on an ephemeral port and serves on its own thread until it is destroyed (or, at the latest, after
-// two minutes). Script it with a queue of bytes or packets to send; it records every connection's
-// seed and the bytes that followed (deciphered as a login or a game server would), and can answer
-// each client packet through a hook.
+// The loopback test shard: a scripted server for the client's connection. It listens on a loopback
+// address (127.0.0.1 unless given) on an ephemeral port (or the one given) and serves on its own
+// thread until it is destroyed (or, at the latest, after its lifetime: two minutes unless given).
+// Script it with a queue of bytes or packets to send; it records every connection's seed and the
+// bytes that followed (deciphered as a login or a game server would), and can answer each client
+// packet through a hook.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ Bytes HuffmanCompress(std::span<const std::uint8_t> bytes, std::vector<int>* cod
 
 class TestShard {
 public:
-    TestShard();
+    // Another loopback address than 127.0.0.1 serves as a second machine on this one.
+    explicit TestShard(std::uint16_t port = 0, int lifetimeSeconds = 120, std::uint32_t address = Address());
     ~TestShard();
     TestShard(const TestShard&) = delete;
     TestShard& operator=(const TestShard&) = delete;
@@ -32,6 +34,7 @@ public:
     void SetCipher(Cipher cipher);
 
     static std::uint32_t Address(); // 127.0.0.1, host order
+    std::uint32_t ListenAddress() const;
     std::uint16_t Port() const;
 
     // Sent to the current client in order (kept until a client is there).

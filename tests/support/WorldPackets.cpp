@@ -7,16 +7,6 @@
 namespace qxtest {
 namespace {
 
-void put8(Bytes& b, std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); }
-void put16(Bytes& b, std::uint32_t v) {
-    put8(b, v >> 8);
-    put8(b, v);
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
-}
-
 void putMobile(Bytes& b, const MobileRecord& m) {
     put32(b, m.serial);
     put16(b, m.body);

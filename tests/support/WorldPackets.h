@@ -9,6 +9,17 @@ namespace qxtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Fields appended to a packet's bytes, big-endian.
+inline void put8(Bytes& b, std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); }
+inline void put16(Bytes& b, std::uint32_t v) {
+    put8(b, v >> 8);
+    put8(b, v);
+}
+inline void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+}
+
 struct WorldItem {
     std::uint32_t serial = 0;
     std::uint16_t graphic = 0;

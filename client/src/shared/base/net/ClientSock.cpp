@@ -77,6 +77,12 @@ CClientSock::~CClientSock() {
     if (g_pRetiredClientSock == this) g_pRetiredClientSock = nullptr;
 }
 
+void CClientSock::Retire(CClientSock* sock) {
+    if (g_pRetiredClientSock == sock) return;
+    if (g_pRetiredClientSock) DeleteRetired();
+    g_pRetiredClientSock = sock;
+}
+
 void CClientSock::DeleteRetired() {
     CClientSock* retired = g_pRetiredClientSock;
     g_pRetiredClientSock = nullptr;
@@ -97,6 +103,11 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
     ++generation_;
     Close();
 
+    // Address 0 names no server (it would reach this machine).
+    if (address == 0) {
+        QXReport::warning("CClientSock::Connect: no address to connect to.\n");
+        return 0;
+    }
     m_sock = platform::socket();
     if (m_sock == platform::INVALID_SOCKET) {
         platform::OutputDebugString("socket creation failed\n");
@@ -270,6 +281,7 @@ void CClientSock::ProtocolError(const char* what, int id) {
 
 void CClientSock::SplitPackets() {
     const unsigned generation = generation_;
+    const bool mode = gameMode_;
     for (;;) {
         std::uint8_t* buffer = Active();
         const int position = front_ + splitOffset_;
@@ -297,6 +309,7 @@ void CClientSock::SplitPackets() {
         Dispatch(packet, length);
         if (generation != generation_) return;
         if (!wasGrouping) front_ += length;
+        if (gameMode_ != mode) return StreamModeChanged(mode);
     }
     if (front_ > 0) {
         int& count = ActiveCount();
@@ -304,6 +317,18 @@ void CClientSock::SplitPackets() {
         count -= front_;
         front_ = 0;
     }
+}
+
+void CClientSock::StreamModeChanged(bool wasGameMode) {
+    std::vector<std::uint8_t>& old = wasGameMode ? decoded_ : raw_;
+    int& count = wasGameMode ? decodedCount_ : rawCount_;
+    std::memmove(old.data(), old.data() + front_, static_cast<std::size_t>(count - front_));
+    count -= front_;
+    front_ = splitOffset_ = 0;
+    grouping_ = false;
+    grouped_.Clear();
+    // After the relay the rest of the raw bytes are the compressed game stream.
+    if (gameMode_ && rawCount_ > 0) ProcessIncoming();
 }
 
 void CClientSock::Dispatch(std::uint8_t* packet, int length) {
@@ -373,8 +398,7 @@ void CClientSock::ConnectionLost(const char* reason) {
 void CClientSock::Reconnect() {
     // Only the current connection is replaced; this object lives on until its poll has returned.
     if (this != g_pClientSock) return;
-    if (g_pRetiredClientSock) DeleteRetired();
-    g_pRetiredClientSock = this;
+    Retire(this);
     g_pClientSock = new CClientSock;
     ChooseServer(0);
     if (g_pClientSock->Connect(CApp::chosenServerAddress, CApp::chosenServerPort))

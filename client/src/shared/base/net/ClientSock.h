@@ -76,6 +76,8 @@ public:
     // The description DebugPrintError writes for a socket error number.
     static const char* ErrorDescription(int code);
     static void BuildHuffmanTree();
+    // Keeps a replaced connection object until the poll in progress has returned, then deletes it.
+    static void Retire(CClientSock* sock);
     // Deletes a connection object that a lost connection replaced.
     static void DeleteRetired();
 
@@ -97,6 +99,8 @@ private:
     void EncipherPending();
     void Decompress();
     void SplitPackets();
+    // A handler switched the stream's mode: what is left of the old stream's buffer is the new one's.
+    void StreamModeChanged(bool wasGameMode);
     void DispatchAll();
     void ProtocolError(const char* what, int id);
     void Reconnect();

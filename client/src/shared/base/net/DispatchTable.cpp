@@ -1,5 +1,6 @@
 #include "net/DispatchTable.h"
 
+#include "net/LoginHandlers.h"
 #include "net/PacketManager.h"
 #include "net/WorldHandlers.h"
 
@@ -17,6 +18,7 @@ struct HandlerEntry {
 // One line per handler, in id order. Packet 0x33 (grouping) is the connection's own.
 constexpr HandlerEntry kHandlers[] = {
     {0x1A, &HandleWorldItem},
+    {0x1B, &HandleEnterWorld},
     {0x1D, &HandleDeleteObject},
     {0x20, &HandlePlayerUpdate},
     {0x21, &HandleMoveReject},
@@ -28,15 +30,21 @@ constexpr HandlerEntry kHandlers[] = {
     {0x2E, &HandleEquipItem},
     {0x38, &HandleWalkTo},
     {0x3C, &HandleContainerContents},
+    {0x55, &HandleLoginComplete},
     {0x57, &IgnorePacket},
     {0x6E, &HandleAnimation},
     {0x76, &HandleMapChange},
     {0x77, &HandleMobileMoving},
     {0x78, &HandleMobileIncoming},
     {0x89, &HandleCorpseEquipment},
+    {0x8C, &HandleServerRelay},
     {0x97, &HandleForcedWalk},
+    {0xA8, &HandleServerList},
     {0xAF, &HandleDeathAnimation},
+    {0xB9, &HandleFeatureFlags},
     {0xBC, &HandleSeasonChange},
+    {0xBD, &HandleVersionRequest},
+    {0xBE, &HandleAssistVersion},
     {0x69, &IgnorePacket},
     {0x6A, &IgnorePacket},
     {0x73, &IgnorePacket},

@@ -181,3 +181,9 @@ std::span<const std::uint8_t> PacketReader::GetPtr(std::size_t count) {
 }
 
 void PacketManager::startup() { QXReport::message("PacketManager::startup: begin.\n"); }
+
+bool PacketMalformed(const PacketReader& reader, const char* handler) {
+    if (!reader.Malformed()) return false;
+    QXReport::error("%s: packet 0x%02X is too short. skipped.\n", handler, reader.Id());
+    return true;
+}

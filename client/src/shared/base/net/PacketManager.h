@@ -93,6 +93,9 @@ private:
     bool malformed_ = false;
 };
 
+// A packet that ended before its fields is logged, as handler's, and changes nothing: true then.
+bool PacketMalformed(const PacketReader& reader, const char* handler);
+
 class PacketManager {
 public:
     static void startup();

@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::size_t kContentsRecordBytes = 19;
 
-// A packet that ended before its fields is logged and changes nothing.
-bool malformed(const PacketReader& r, const char* handler) {
-    if (!r.Malformed()) return false;
-    QXReport::error("%s: packet 0x%02X is too short. skipped.\n", handler, r.Id());
-    return true;
-}
-
 std::int8_t signedByte(std::uint8_t b) { return static_cast<std::int8_t>(b); }
 
 CMobile* findMobile(std::uint32_t serial) {
@@ -90,7 +83,7 @@ void HandleWorldItem(PacketBytes packet) {
     const int z = signedByte(r.GetByte());
     if (y & 0x8000) hue = r.GetShort();
     if (y & 0x4000) flags = r.GetByte();
-    if (malformed(r, "HandleWorldItem")) return;
+    if (PacketMalformed(r, "HandleWorldItem")) return;
     serial &= 0x7FFFFFFF;
     graphic &= 0x7FFF;
     x &= 0x7FFF;
@@ -103,7 +96,7 @@ void HandleWorldItem(PacketBytes packet) {
 void HandleDeleteObject(PacketBytes packet) {
     PacketReader r(packet);
     const std::uint32_t serial = r.GetLong();
-    if (malformed(r, "HandleDeleteObject")) return;
+    if (PacketMalformed(r, "HandleDeleteObject")) return;
     CObjectManager::HandleDelete(serial);
 }
 
@@ -119,7 +112,7 @@ void HandlePlayerUpdate(PacketBytes packet) {
     const int map = r.GetShort();
     const int direction = r.GetByte();
     const int z = signedByte(r.GetByte());
-    if (malformed(r, "HandlePlayerUpdate")) return;
+    if (PacketMalformed(r, "HandlePlayerUpdate")) return;
     CPlayerMobile* p = pPlayerObject;
     if (!p || serial != p->serial) return;
 
@@ -145,7 +138,7 @@ void HandleMoveReject(PacketBytes packet) {
     const int y = r.GetShort();
     const int direction = r.GetByte();
     const int z = signedByte(r.GetByte());
-    if (malformed(r, "HandleMoveReject")) return;
+    if (PacketMalformed(r, "HandleMoveReject")) return;
     HandleWalkDeny(sequence, x, y, z);
     if (pPlayerObject) pPlayerObject->direction = static_cast<std::uint8_t>(direction & 7);
 }
@@ -154,7 +147,7 @@ void HandleMoveAccept(PacketBytes packet) {
     PacketReader r(packet);
     const int sequence = r.GetByte();
     const int notoriety = r.GetByte();
-    if (malformed(r, "HandleMoveAccept")) return;
+    if (PacketMalformed(r, "HandleMoveAccept")) return;
     if (pPlayerObject) pPlayerObject->SetNotoriety(notoriety);
     HandleWalkAck(sequence);
 }
@@ -169,7 +162,7 @@ void HandleContainerAddItem(PacketBytes packet) {
     const int y = r.GetShort();
     const std::uint32_t container = r.GetLong();
     const std::uint16_t hue = r.GetShort();
-    if (malformed(r, "HandleContainerAddItem")) return;
+    if (PacketMalformed(r, "HandleContainerAddItem")) return;
     CObjectManager::contentsLoading = false;
     CObjectManager::HandleAddToContainer(serial, graphic, increment, amount, x, y, container, hue);
 }
@@ -177,7 +170,7 @@ void HandleContainerAddItem(PacketBytes packet) {
 void HandlePickupRefused(PacketBytes packet) {
     PacketReader r(packet);
     const int reason = r.GetByte();
-    if (malformed(r, "HandlePickupRefused")) return;
+    if (PacketMalformed(r, "HandlePickupRefused")) return;
     CObjectManager::HandlePickupRefused(reason);
 }
 
@@ -193,7 +186,7 @@ void HandleEquipItem(PacketBytes packet) {
     const int layer = r.GetByte();
     const std::uint32_t mobile = r.GetLong();
     const std::uint16_t hue = r.GetShort();
-    if (malformed(r, "HandleEquipItem")) return;
+    if (PacketMalformed(r, "HandleEquipItem")) return;
     if (!(item & kItemSerialBit)) {
         QXReport::error("HandleEquipItem: 0x%08X is not an item serial. skipped.\n", item);
         return;
@@ -206,14 +199,14 @@ void HandleWalkTo(PacketBytes packet) {
     const int x = r.GetShort();
     const int y = r.GetShort();
     const int z = static_cast<std::int16_t>(r.GetShort());
-    if (malformed(r, "HandleWalkTo")) return;
+    if (PacketMalformed(r, "HandleWalkTo")) return;
     PathfindTo(x, y, z);
 }
 
 void HandleContainerContents(PacketBytes packet) {
     PacketReader r(packet);
     const int count = r.GetShort();
-    if (malformed(r, "HandleContainerContents")) return;
+    if (PacketMalformed(r, "HandleContainerContents")) return;
     if (static_cast<std::size_t>(count) * kContentsRecordBytes > static_cast<std::size_t>(r.Remaining())) {
         QXReport::error("HandleContainerContents: %d records do not fit the packet's %d bytes. skipped.\n", count,
                         r.Remaining());
@@ -268,7 +261,7 @@ void HandleAnimation(PacketBytes packet) {
     const bool backwards = r.GetByte() != 0;
     const bool repeat = r.GetByte() != 0;
     const int delay = r.GetByte();
-    if (malformed(r, "HandleAnimation")) return;
+    if (PacketMalformed(r, "HandleAnimation")) return;
     if (CMobile* m = findMobile(serial)) m->PlayAction(action, frames, delay, repeatCount, backwards, repeat);
 }
 
@@ -283,7 +276,7 @@ void HandleMapChange(PacketBytes packet) {
     area.top = r.GetShort();
     area.width = r.GetShort();
     area.height = r.GetShort();
-    if (malformed(r, "HandleMapChange")) return;
+    if (PacketMalformed(r, "HandleMapChange")) return;
     MapManager::area = area;
     MapManager::SetPlayerPosition(-1, -1, -1, map);
     g_bInWorld = true;
@@ -292,7 +285,7 @@ void HandleMapChange(PacketBytes packet) {
 void HandleMobileMoving(PacketBytes packet) {
     PacketReader r(packet);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
-    if (malformed(r, "HandleMobileMoving")) return;
+    if (PacketMalformed(r, "HandleMobileMoving")) return;
     CDynamicObj* o = CObjectManager::FindObject(serial);
     if (!o) return;
     if (o->IsMobile()) static_cast<CMobile*>(o)->SetNotoriety(notoriety);
@@ -307,7 +300,7 @@ void HandleMobileMoving(PacketBytes packet) {
 void HandleMobileIncoming(PacketBytes packet) {
     PacketReader r(packet);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
-    if (malformed(r, "HandleMobileIncoming")) return;
+    if (PacketMalformed(r, "HandleMobileIncoming")) return;
     if (serial & kItemSerialBit) {
         QXReport::error("HandleMobileIncoming: 0x%08X is not a mobile serial. skipped.\n", serial);
         return;
@@ -370,7 +363,7 @@ void HandleMobileIncoming(PacketBytes packet) {
 void HandleCorpseEquipment(PacketBytes packet) {
     PacketReader r(packet);
     const std::uint32_t serial = r.GetLong();
-    if (malformed(r, "HandleCorpseEquipment")) return;
+    if (PacketMalformed(r, "HandleCorpseEquipment")) return;
     CDynamicObj* o = CObjectManager::FindObject(serial);
     CCorpse* corpse = o && o->IsCorpse() ? static_cast<CCorpse*>(o) : nullptr;
     for (int pair = 0; pair < 40; ++pair) {
@@ -385,7 +378,7 @@ void HandleCorpseEquipment(PacketBytes packet) {
 void HandleForcedWalk(PacketBytes packet) {
     PacketReader r(packet);
     const int direction = r.GetByte();
-    if (malformed(r, "HandleForcedWalk")) return;
+    if (PacketMalformed(r, "HandleForcedWalk")) return;
     RequestWalkDirection(direction & 7);
 }
 
@@ -394,7 +387,7 @@ void HandleDeathAnimation(PacketBytes packet) {
     const std::uint32_t serial = r.GetLong();
     const std::uint32_t corpse = r.GetLong();
     const std::uint32_t value = r.GetLong();
-    if (malformed(r, "HandleDeathAnimation")) return;
+    if (PacketMalformed(r, "HandleDeathAnimation")) return;
     if (CMobile* m = findMobile(serial)) m->PlayDeath(corpse, value == 0);
 }
 
@@ -402,7 +395,7 @@ void HandleSeasonChange(PacketBytes packet) {
     PacketReader r(packet);
     const int season = r.GetByte();
     const bool fromDesolation = r.GetByte() != 0;
-    if (malformed(r, "HandleSeasonChange")) return;
+    if (PacketMalformed(r, "HandleSeasonChange")) return;
     if (g_season == 4 && !fromDesolation) return;
     if (season == g_season) return;
     if (season <= 3)

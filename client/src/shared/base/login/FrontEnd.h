@@ -1,0 +1,32 @@
+#pragma once
+// The front-end screens from the main menu to entering the world: one of each at a time, each reached
+// through one process-wide pointer that its creator sets and its destructor clears.
+#include <cstdint>
+#include <vector>
+
+class CGump;
+
+extern CGump* g_pMainMenuGump;
+extern CGump* g_pAcctLoginGump;
+extern CGump* g_pShardGump;
+extern CGump* g_pLoginGump;
+extern CGump* g_pProfessionGump;
+extern CGump* g_pCharCreationGump;
+extern CGump* g_pAldMapGump;
+
+// Deletes the front end's waiting box, when there is one.
+void CloseWaitingGump();
+// The character-creation screens (profession, appearance, start city).
+void CloseCreationScreens();
+// Deletes a screen through its pointer, when it is live, and clears the pointer.
+void DeleteScreen(CGump*& screen);
+// Makes a hidden screen visible again, or hides it.
+void ShowScreen(CGump* screen, bool show);
+// A front-end message box waiting on a screen; it becomes the front end's waiting box.
+CGump* ShowFrontEndMessage(const char* text, CGump* waitedOn, bool logOutOnClose);
+
+// The shard screen for the shards of the server table, in the order given (indices into it).
+void OpenShardScreen(const std::vector<int>& order);
+// The window title of the login steps: the account name and last name, with the shard on the game
+// server; or the text given.
+void SetLoginTitle(const char* text = nullptr);

@@ -1,0 +1,157 @@
+#include "support/LoginShard.h"
+
+#include "support/WorldPackets.h"
+
+#include <algorithm>
+
+namespace qxtest {
+namespace {
+
+// A text field of fixed size, zero-filled.
+void putText(Bytes& b, const std::string& text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) put8(b, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+void putSlots(Bytes& b, const std::vector<CharacterListing>& characters) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        const CharacterListing none;
+        const CharacterListing& c = i < characters.size() ? characters[i] : none;
+        putText(b, c.name, 30);
+        putText(b, c.password, 30);
+    }
+}
+
+void putCities(Bytes& b, const std::vector<CityListing>& cities) {
+    put8(b, static_cast<std::uint32_t>(cities.size()));
+    for (const CityListing& c : cities) {
+        put8(b, c.index);
+        putText(b, c.city, 31);
+        putText(b, c.building, 31);
+    }
+}
+
+std::string textAt(const Bytes& packet, std::size_t offset, std::size_t size) {
+    std::string s;
+    for (std::size_t i = offset; i < offset + size && i < packet.size() && packet[i]; ++i)
+        s += static_cast<char>(packet[i]);
+    return s;
+}
+
+} // namespace
+
+Bytes ServerListPacket(std::uint8_t loginKey, const std::vector<ShardListing>& shards) {
+    Bytes b;
+    put8(b, loginKey);
+    put16(b, static_cast<std::uint32_t>(shards.size()));
+    for (const ShardListing& s : shards) {
+        put16(b, s.id);
+        putText(b, s.name, 32);
+        put8(b, s.percentFull);
+        put8(b, static_cast<std::uint8_t>(s.timeZone));
+        put32(b, s.address);
+    }
+    return Variable(0xA8, b);
+}
+
+Bytes RelayPacket(std::uint32_t address, std::uint16_t port, std::uint32_t key) {
+    Bytes b{0x8C};
+    put32(b, address);
+    put16(b, port);
+    put32(b, key);
+    return b;
+}
+
+Bytes CharacterListCitiesPacket(const std::vector<CharacterListing>& characters,
+                                const std::vector<CityListing>& cities) {
+    Bytes b;
+    put8(b, static_cast<std::uint32_t>(std::min<std::size_t>(characters.size(), 5)));
+    putSlots(b, characters);
+    putCities(b, cities);
+    return Variable(0xA9, b);
+}
+
+Bytes CharacterListPacket(std::uint8_t loginKey, const std::vector<CharacterListing>& characters,
+                          const std::vector<ShardListing>& shards, const std::vector<CityListing>& cities) {
+    Bytes b;
+    put8(b, static_cast<std::uint32_t>(std::min<std::size_t>(characters.size(), 5)));
+    put8(b, loginKey);
+    putSlots(b, characters);
+    put8(b, static_cast<std::uint32_t>(shards.size()));
+    for (const ShardListing& s : shards) {
+        put8(b, s.id);
+        putText(b, s.name, 16);
+    }
+    putCities(b, cities);
+    return Variable(0x81, b);
+}
+
+Bytes CharacterListUpdatePacket(const std::vector<CharacterListing>& characters) {
+    Bytes b;
+    put8(b, static_cast<std::uint32_t>(std::min<std::size_t>(characters.size(), 5)));
+    putSlots(b, characters);
+    return Variable(0x86, b);
+}
+
+Bytes EnterWorldPacket(const EnterWorld& e) {
+    Bytes b{0x1B};
+    put32(b, e.serial);
+    put32(b, 0);
+    put16(b, e.body);
+    put16(b, e.x);
+    put16(b, e.y);
+    put16(b, static_cast<std::uint16_t>(e.z));
+    put8(b, e.direction);
+    put8(b, e.map);
+    put32(b, 0);
+    put16(b, e.areaLeft);
+    put16(b, e.areaTop);
+    put16(b, e.areaWidth);
+    put16(b, e.areaHeight);
+    b.resize(37, 0);
+    return b;
+}
+
+LoginShard::LoginShard() : game_(0, 120, kGamePortAddress) { install(); }
+
+LoginShard::LoginShard(std::uint16_t loginPort, std::uint16_t gamePort, int lifetimeSeconds)
+    : login_(loginPort, lifetimeSeconds), game_(gamePort, lifetimeSeconds, kGamePortAddress) {
+    install();
+}
+
+void LoginShard::install() {
+    game_.SetCipher(TestShard::Cipher::Game);
+    game_.SetCompression(true);
+    login_.OnPacket([this](TestShard& s, const Bytes& p) { onLogin(s, p); });
+    game_.OnPacket([this](TestShard& s, const Bytes& p) { onGame(s, p); });
+}
+
+void LoginShard::onLogin(TestShard& shard, const Bytes& packet) {
+    std::lock_guard lock(mutex_);
+    const LoginScript& s = script_;
+    if (packet[0] == 0x80) {
+        const bool known = s.account.empty() ||
+                           (textAt(packet, 1, 30) == s.account && textAt(packet, 31, 30) == s.password);
+        if (s.denyReason || !known) {
+            const Bytes denied{0x82, s.denyReason.value_or(0)};
+            shard.SendPacket(denied);
+        } else {
+            shard.SendPacket(ServerListPacket(s.loginKey, s.shards));
+        }
+    } else if (packet[0] == 0xA0) {
+        shard.SendPacket(RelayPacket(game_.ListenAddress(), game_.Port(), s.relayKey));
+    }
+}
+
+void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
+    std::lock_guard lock(mutex_);
+    const LoginScript& s = script_;
+    if (packet[0] == 0x91) {
+        shard.SendPacket(CharacterListCitiesPacket(s.characters, s.cities));
+    } else if (packet[0] == 0x5D) {
+        shard.SendPacket(EnterWorldPacket(s.world));
+        const Bytes complete{0x55};
+        shard.SendPacket(complete);
+    }
+}
+
+} // namespace qxtest

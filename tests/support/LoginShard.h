@@ -1,0 +1,91 @@
+#pragma once
+// The scripted login and game server: a login port that answers the account login with its shard
+// list and the shard choice with the relay to its own game port, and a game port that answers the
+// game login with the character list and the play request with the world entry. The login port
+// listens on 127.0.0.1, the game port on 127.0.0.2: a relay to the client's own address would keep
+// the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
+// only and stop with the object (or by themselves, as the test shard does).
+#include "support/TestShard.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+inline constexpr std::uint32_t kGamePortAddress = 0x7F000002; // 127.0.0.2
+
+struct ShardListing {
+    std::uint16_t id = 0;
+    std::string name;
+    std::uint8_t percentFull = 0;
+    std::int8_t timeZone = 0;
+    std::uint32_t address = 0x7F000001;
+};
+
+struct CharacterListing {
+    std::string name, password;
+};
+
+struct CityListing {
+    std::uint8_t index = 0;
+    std::string city, building;
+};
+
+struct EnterWorld {
+    std::uint32_t serial = 0x00001234;
+    std::uint16_t body = 400;
+    std::uint16_t x = 1000, y = 1200;
+    std::int16_t z = 5;
+    std::uint8_t direction = 2;
+    std::uint8_t map = 0;
+    std::uint16_t areaLeft = 0, areaTop = 0, areaWidth = 6144, areaHeight = 4096;
+};
+
+// Server packets of the login, with their lengths in network order (as on the wire).
+Bytes ServerListPacket(std::uint8_t loginKey, const std::vector<ShardListing>& shards);
+Bytes RelayPacket(std::uint32_t address, std::uint16_t port, std::uint32_t key);
+// Five slots are always sent; listings past the fifth are dropped.
+Bytes CharacterListCitiesPacket(const std::vector<CharacterListing>& characters,
+                                const std::vector<CityListing>& cities);
+Bytes CharacterListPacket(std::uint8_t loginKey, const std::vector<CharacterListing>& characters,
+                          const std::vector<ShardListing>& shards, const std::vector<CityListing>& cities);
+Bytes CharacterListUpdatePacket(const std::vector<CharacterListing>& characters);
+Bytes EnterWorldPacket(const EnterWorld& e);
+
+// What the server does, set before the client connects (or under lock()).
+struct LoginScript {
+    std::string account, password;           // empty: any account is taken
+    std::optional<std::uint8_t> denyReason;  // answers the account login with 0x82
+    std::uint8_t loginKey = 7;
+    std::vector<ShardListing> shards = {{1, "Test Shard", 10, 0}};
+    std::uint32_t relayKey = 0x0BADF00D;
+    std::vector<CharacterListing> characters = {{"Hero", ""}};
+    std::vector<CityListing> cities = {{0, "Brighthaven", "The Lantern Inn"}, {1, "Saltmere", "The Docks"}};
+    EnterWorld world;
+};
+
+class LoginShard {
+public:
+    LoginShard();
+    LoginShard(std::uint16_t loginPort, std::uint16_t gamePort, int lifetimeSeconds);
+
+    TestShard& Login() { return login_; }
+    TestShard& Game() { return game_; }
+    LoginScript& Script() { return script_; }
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+
+private:
+    void install();
+    void onLogin(TestShard& shard, const Bytes& packet);
+    void onGame(TestShard& shard, const Bytes& packet);
+
+    std::mutex mutex_;
+    LoginScript script_;
+    TestShard login_;
+    TestShard game_;
+};
+
+} // namespace qxtest
