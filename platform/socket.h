@@ -73,6 +73,13 @@ int recv(SOCKET s, void* data, int length);
 int setNonBlocking(SOCKET s, bool on);
 int setNoDelay(SOCKET s, bool on);
 
+// A UDP socket (AF_INET, SOCK_DGRAM) whose port others may bind too (SO_REUSEADDR), so that two
+// clients on one machine can ping at once.
+SOCKET udpSocket();
+int sendto(SOCKET s, const void* data, int length, std::uint32_t address, std::uint16_t port);
+// One datagram, cut to length; the sender's address and port.
+int recvfrom(SOCKET s, void* data, int length, std::uint32_t* address, std::uint16_t* port);
+
 int gethostname(char* name, int size);
 // The first IPv4 address of the host; false when the name does not resolve.
 bool gethostbyname(const char* name, std::uint32_t* address);

@@ -109,6 +109,41 @@ SOCKET socket() {
     return s < 0 ? failErrno() : s;
 }
 
+SOCKET udpSocket() {
+    if (g_startups.load() <= 0) return fail(WSANOTINITIALISED);
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return failErrno();
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    return s;
+}
+
+int sendto(SOCKET s, const void* data, int length, std::uint32_t address, std::uint16_t port) {
+    if (length < 0) return fail(WSAEINVAL);
+    const sockaddr_in a = makeAddress(address, port);
+    for (;;) {
+        const ssize_t n = ::sendto(s, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
+                                   reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno != EINTR) return failErrno();
+    }
+}
+
+int recvfrom(SOCKET s, void* data, int length, std::uint32_t* address, std::uint16_t* port) {
+    if (length < 0) return fail(WSAEINVAL);
+    sockaddr_in a{};
+    socklen_t size = sizeof a;
+    for (;;) {
+        const ssize_t n = ::recvfrom(s, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a), &size);
+        if (n >= 0) {
+            if (address) *address = ntohl(a.sin_addr.s_addr);
+            if (port) *port = ntohs(a.sin_port);
+            return static_cast<int>(n);
+        }
+        if (errno != EINTR) return failErrno();
+    }
+}
+
 int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : failErrno(); }
 
 int connect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {

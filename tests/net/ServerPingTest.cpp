@@ -1,0 +1,71 @@
+// The shard ping: round trips summed over 20 passes, answers checked against the shard they name.
+#include "login/FrontEndLists.h"
+#include "net/NetInfo.h"
+#include "net/ServerPing.h"
+#include "platform/clock.h"
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Answers every ping datagram sent to its loopback address, with the index byte rewritten.
+class PingEcho {
+public:
+    PingEcho(std::uint32_t address, int (*rewrite)(int index)) : rewrite_(rewrite) {
+        platform::WSAStartup(0x0101, nullptr);
+        socket_ = platform::udpSocket();
+        EXPECT_EQ(platform::bind(socket_, address, kPingPort), 0);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PingEcho() {
+        stop_ = true;
+        thread_.join();
+        platform::closesocket(socket_);
+        platform::WSACleanup();
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            platform::SocketSet set;
+            platform::FdSet(socket_, &set);
+            if (platform::select(&set, nullptr, nullptr, 5) <= 0) continue;
+            std::uint8_t d[40];
+            std::uint32_t from;
+            std::uint16_t port;
+            if (platform::recvfrom(socket_, d, sizeof d, &from, &port) < 4) continue;
+            d[2] = static_cast<std::uint8_t>(rewrite_(d[2]));
+            platform::sendto(socket_, d, sizeof d, from, port);
+        }
+    }
+    int (*rewrite_)(int);
+    platform::SOCKET socket_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+constexpr std::uint32_t kEchoA = 0x7F000002, kEchoB = 0x7F000003;
+
+TEST(ServerPing, SumsTwentyPassesAndCountsBogusAnswersAsMissed) {
+    platform::ScopedFakeClock clock;
+    CNetInfo net;
+    // A answers shard 0 truly and shard 1 with an index nobody has; B answers for shard 0, which
+    // it is not.
+    PingEcho a(kEchoA, [](int index) { return index == 1 ? 9 : index; });
+    PingEcho b(kEchoB, [](int) { return 0; });
+    g_serverTable.entries.assign(3, ServerEntry{});
+    g_serverTable.entries[0].address = kEchoA;
+    g_serverTable.entries[1].address = kEchoA;
+    g_serverTable.entries[2].address = kEchoB;
+
+    PingServers();
+    EXPECT_EQ(g_serverTable.entries[0].ping, 20); // answers within 0 ms count 1 ms each
+    EXPECT_EQ(g_serverTable.entries[1].ping, 4000);
+    EXPECT_EQ(g_serverTable.entries[2].ping, 4000);
+}
+
+} // namespace
