@@ -9,6 +9,7 @@
 #include "fixtures/RenderFiles.h"
 #include "support/TestEnvironment.h"
 #include "core/QXReport.h"
+#include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
 #include "platform/headless.h"
 #include "render/DirtyRect.h"
@@ -164,7 +165,7 @@ protected:
         g_screenWidth = 640;
         g_screenHeight = 480;
         platform::headless::ClearFrames();
-        CreateBackBuffer();
+        CGumpManager::RebuildDC(); // presenting goes through the device context it builds
         DrawManager::firstColumn = (0 - 32) & 63;
         DrawManager::firstRow = (0 - 32) & 63;
         item.worldRect = {0, 0, 640, 480};

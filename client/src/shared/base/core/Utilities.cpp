@@ -54,7 +54,7 @@ long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
 bool OpenURL(const char* address) {
     const long started = LaunchHtmlHandler(address, "");
     if (started > 0) return true;
-    CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, 0, 0, 0);
+    CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, false, false);
     return false;
 }
 

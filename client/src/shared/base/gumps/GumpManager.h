@@ -1,29 +1,112 @@
 #pragma once
-// The top-level gumps, focus, drawing over the world and the saved desktop.
+// The top-level gumps: opening by number, hit testing from the screen, focus, the per-tick update,
+// drawing over the world with the background save and restore around presenting, tooltips, the
+// close-all operations, and the saved desktop's entry points.
 #include "render/DrawItem.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class CGump;
+class CObj;
+class CWaitingGump;
+
+// What an opener registered for a gump number receives. x and y are where the manager places the
+// gump; the art size is that of the gump art of the number (0 x 0 when missing).
+struct GumpOpenRequest {
+    CObj* owner = nullptr;
+    int id = 0;
+    CGump* parent = nullptr;
+    int x = 0, y = 0;
+    int artWidth = 0, artHeight = 0;
+};
+// Makes the gump (unlinked; the manager links it) or returns null.
+using GumpOpener = CGump* (*)(const GumpOpenRequest& request);
 
 class CGumpManager {
 public:
+    static constexpr int kBackgroundQueueLimit = 32768;
+
     static void startup();
     static void shutdown();
     static void Update();
     static void SaveDesktop();
+    // A new back buffer at the screen size, and the device context presenting goes through.
     static void RebuildDC();
-    // Draws every gump over the world in rect; with last, presents the back buffer.
+    // Draws every gump over the world in rect; with last, presents and puts the world pixels back.
     static void DrawAllGumps(const ScreenRect& rect, bool last);
+    static void PrePresent();
+    // Keeps the world pixels of a screen rectangle of the piece being drawn for the restore after
+    // presenting (the gumps' SaveBackground).
+    static void SaveRect(const ScreenRect& rect);
     static CGump* GetGumpAt(int x, int y, CGump* excluded = nullptr, bool barkFilter = false);
     // Makes the buffer that keeps the world pixels under the gumps hold at least bytes.
     static void EnsureSaveBuffer(std::size_t bytes);
     static bool IsRestoreQueueActive();
     static void UpdateRestoreQueue();
-    static void ShowWaitingGump(const char* text, CGump* waitedFor, int a, int b, int c);
 
+    static CGump* OpenGump(CObj* owner, int id, CGump* parent, bool asContainer);
+    // Openers of the fixed numbers (7, 8, 10, 48, 49, 5000, 5010, 5011) and of container gumps.
+    static void RegisterOpener(int id, GumpOpener opener);
+    static void RegisterContainerOpener(GumpOpener opener);
+
+    static CGump* FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantShop, CGump* first);
+    static CGump* FindGumpOfObject(CObj* object);
+
+    static void SetTextFocus(CGump* gump);
+    static void ReleaseTextFocus();
+
+    // A modal box; 8-bit text, or UTF-16 text.
+    static CWaitingGump* ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose);
+    static CWaitingGump* ShowWaitingGump(const char16_t* text, CGump* waitedFor, bool large, bool logOutOnClose);
+
+    static void CloseAllGumps();
+    static void CloseAllClosable();
+    static void CloseGumpsExcept();
+    static void CloseAllEffects();
+
+    // Localised text of a gump text or tooltip number, or null.
+    static const char16_t* GetGumpText(int number);
+
+    // Deletes a gump (null and dead pointers are ignored). Inside a gump callback the gump is hidden
+    // and deleted when the outermost callback returns, so no code runs on a freed gump.
+    static void DeleteGump(CGump* gump);
+    static void DrainDeferredDeletes();
+    // Entered around every call into gump code that may close gumps (mouse, keys, ticks).
+    static void EnterCallback();
+    static void LeaveCallback();
+    // A gump being destroyed leaves the manager's lists and tooltip state.
+    static void ForgetGump(CGump* gump);
+
+    static CGump* frontGump;
+    static CGump* backGump;
+    static CGump* mouseonGump;
+    static CGump* modalGump;
     static CGump* textFocusGump;
+    static CGump* helpTextGump;
+    static CGump* radarGump;
+    static CGump* optionsGump;
+    // Loops that may delete the gump they stand on walk through these; the gump destructor moves
+    // them on when they point at the dying gump.
+    static CGump* deleteCursor;
+    static CGump* updateCursor;
+    // Raised while a gump destructor deletes its children.
+    static bool deletingChildren;
 };
+
+// Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.
+class GumpCallbackScope {
+public:
+    GumpCallbackScope() { CGumpManager::EnterCallback(); }
+    ~GumpCallbackScope() { CGumpManager::LeaveCallback(); }
+    GumpCallbackScope(const GumpCallbackScope&) = delete;
+    GumpCallbackScope& operator=(const GumpCallbackScope&) = delete;
+};
+
+// The container gump art of an item graphic (9 for any other).
+int GetContainerGumpID(int graphic);
+// The area of a container gump art where items lie.
+void GetContainerItemArea(int gumpArt, ScreenRect& area);
 
 // Screen position of the world view's top-left pixel.
 extern int g_gameAreaX, g_gameAreaY;

@@ -385,7 +385,7 @@ void CClientSock::ConnectionLost(const char* reason) {
             if (MemoryManager::isLive(g_pDragGump)) delete g_pDragGump;
             g_pDragGump = nullptr;
         }
-        CGumpManager::ShowWaitingGump("Connection lost", nullptr, 0, 0, 0);
+        CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
     }
     if (--g_reconnectCountdown <= 0) {
         g_reconnectCountdown = kReconnectInterval;

@@ -1,0 +1,9 @@
+#pragma once
+// Backgrounds painted from gump art into a gump's own frame bitmap: a tiled pattern and the
+// nine-piece frame (art + 0 .. art + 8, with ornament pairs art + 11 .. art + 18 along its edges).
+struct FrameBitmap;
+
+void TileArtIntoBitmap(int art, FrameBitmap* bitmap);
+// Ornaments unless plain.
+void FillBitmapWithFrame(int art, FrameBitmap* bitmap, bool plain);
+void DrawFrameIntoBitmap(int x, int y, int width, int height, int art, FrameBitmap* bitmap, bool plain);
