@@ -209,6 +209,7 @@ void CApp::Update(bool skipDraw) {
 }
 
 void CApp::OnKey(int code) {
+    GumpCallbackScope scope; // a gump that closes on its key goes after the call
     if (code == 27) {
         if (g_pInputWindow && g_pInputWindow->IsPromptOpen()) {
             g_pInputWindow->SendPromptReply(u"");
