@@ -511,6 +511,7 @@ void CGumpManager::ReleaseTextFocus() {
 }
 
 CWaitingGump* CGumpManager::ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose) {
+    QXReport::message("CGumpManager::ShowWaitingGump: %s\n", text ? text : "");
     auto* box = new CWaitingGump(-1, -1, text, waitedFor, false, large, logOutOnClose);
     modalGump = box;
     box->AddToParent(nullptr);

@@ -2,10 +2,10 @@
 
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
-#include "core/MemoryManager.h"
 #include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/WaitingGump.h"
 #include "net/ClientSock.h"
 
 #include <string>
@@ -21,7 +21,7 @@ CGump* g_pAldMapGump = nullptr;
 void DeleteScreen(CGump*& screen) {
     CGump* g = screen;
     screen = nullptr;
-    if (g && MemoryManager::isLive(g)) delete g;
+    CGumpManager::DeleteGump(g); // after the callback that closes it, when inside one
 }
 
 void CloseWaitingGump() { DeleteScreen(g_pWaitingGump); }
@@ -36,8 +36,8 @@ void ShowScreen(CGump*, bool) {}
 
 CGump* ShowFrontEndMessage(const char* text, CGump* waitedOn, bool logOutOnClose) {
     CloseWaitingGump();
-    CGumpManager::ShowWaitingGump(text, waitedOn, 1, logOutOnClose ? 1 : 0, 0);
-    return nullptr;
+    g_pWaitingGump = CGumpManager::ShowWaitingGump(text, waitedOn, true, logOutOnClose);
+    return g_pWaitingGump;
 }
 
 void OpenShardScreen(const std::vector<int>&) {}

@@ -189,7 +189,7 @@ void HandleServerRelay(PacketBytes packet) {
         for (int i = 0; i < kRelayAttempts && !connected; ++i) connected = next->Connect(address, port) == 1;
         if (!connected) {
             CloseWaitingGump();
-            CGumpManager::ShowWaitingGump(kCannotAttach, nullptr, 0, 0, 0);
+            CGumpManager::ShowWaitingGump(kCannotAttach, nullptr, false, false);
             delete next;
             // The login connection is still in its poll; it goes once that has returned.
             if (current) CClientSock::Retire(current);
