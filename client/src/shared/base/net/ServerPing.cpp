@@ -35,7 +35,7 @@ void sendPass(platform::SOCKET s, int pass, std::vector<std::vector<PingPass>>& 
         while (platform::sendto(s, datagram, sizeof datagram, g_serverTable.entries[static_cast<std::size_t>(i)].address,
                                 kPingPort) == platform::SOCKET_ERROR) {
             if (platform::GetTickCount() - first >= kSendRetryMs) {
-                CGumpManager::ShowWaitingGump("Couldn't send for 4 seconds.", nullptr, 0, 0, 0);
+                CGumpManager::ShowWaitingGump("Couldn't send for 4 seconds.", nullptr, false, false);
                 return;
             }
             platform::Sleep(1);
@@ -65,7 +65,7 @@ void receiveAnswers(platform::SOCKET s, std::vector<std::vector<PingPass>>& pass
         // An answer counts only from the shard it names. One box tells of all bogus answers.
         if (index < 0 || index >= count || pass >= kPingPasses ||
             from != g_serverTable.entries[static_cast<std::size_t>(index)].address) {
-            if (!bogusShown) CGumpManager::ShowWaitingGump("Bogus return ping", nullptr, 0, 0, 0);
+            if (!bogusShown) CGumpManager::ShowWaitingGump("Bogus return ping", nullptr, false, false);
             bogusShown = true;
             continue;
         }
@@ -85,10 +85,10 @@ void PingServers() {
     platform::WSAStartup(0x0101, nullptr);
     const platform::SOCKET s = platform::udpSocket();
     if (s == platform::INVALID_SOCKET) {
-        CGumpManager::ShowWaitingGump("Socket Creation Failed", nullptr, 0, 0, 0);
+        CGumpManager::ShowWaitingGump("Socket Creation Failed", nullptr, false, false);
     } else {
         if (platform::bind(s, 0, kPingPort) != 0) {
-            CGumpManager::ShowWaitingGump("Bind Failed", nullptr, 0, 0, 0);
+            CGumpManager::ShowWaitingGump("Bind Failed", nullptr, false, false);
         } else {
             platform::setNonBlocking(s, true);
             for (int pass = 0; pass < kPingPasses; ++pass) sendPass(s, pass, passes);
