@@ -34,6 +34,8 @@ public:
     // The land tile under a play-window point whose rectangle centre is nearest.
     static CDrawItem* GetLandAtScreenLoc(int x, int y);
     static void ScrollView(int dx, int dy);
+    // Recomputes the roof cut-off after the player moved.
+    static void UpdateRoofCutoff();
     static void DrawWorld();
 
     // Cell numbers cy * 64 + cx relative to the window corner, back to front.

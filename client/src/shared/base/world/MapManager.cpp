@@ -25,6 +25,15 @@ void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
     mapNumber = map;
 }
 
+void MapManager::MovePlayer(int dx, int dy, int z) {
+    int x = position.x + dx, y = position.y + dy;
+    if (position.x < 5120) {
+        x = (x % 5120 + 5120) % 5120;
+        y = (y % 4096 + 4096) % 4096;
+    }
+    position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+}
+
 int MapManager::LineTrace(const WorldLoc& from, const WorldLoc& to, std::uint32_t flags) {
     const int dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
     const int n = std::max(std::abs(dx), std::abs(dy));
