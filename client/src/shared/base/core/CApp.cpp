@@ -227,7 +227,7 @@ void CApp::OnKey(int code) {
     }
     if (code >= -8 && code <= -1) {
         static constexpr int kDirections[8] = {7, 0, 1, 6, 2, 5, 4, 3};
-        WalkInDirection(kDirections[-code - 1], false);
+        WalkInDirection(kDirections[-code - 1], 0);
         return;
     }
     if (CGump* g = textFocus())

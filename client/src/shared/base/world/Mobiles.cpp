@@ -59,8 +59,6 @@ int CMobile::GetArt() const {
 
 void CMobile::AddToDrawList() { InsertWithKey(location.z + 1); }
 
-void CMobile::UpdateDrawZ() { drawZ = location.z; }
-
 void CMobile::SetNotoriety(int value) {
     notoriety = value;
     DirtyOwnRect();
@@ -159,4 +157,14 @@ CPlayerMobile::~CPlayerMobile() {
 void CPlayerMobile::SetNotoriety(int value) {
     notoriety = value;
     for (CMobile* m = g_objects.mobiles.head; m; m = g_objects.mobiles.Next(m)) m->DirtyOwnRect();
+}
+
+std::uint32_t CPlayerMobile::TakeWalkKey() {
+    for (std::uint32_t& slot : fastWalkKeys)
+        if (slot != 0) {
+            const std::uint32_t key = slot;
+            slot = 0;
+            return key;
+        }
+    return 0;
 }

@@ -28,6 +28,7 @@ public:
     void AddToDrawList() override;
 
     virtual int GetActionFrame() const { return animating ? actionFrame : -1; }
+    // The height the mobile is drawn at: on stairs it follows the step (world/Walking.cpp).
     virtual void UpdateDrawZ();
     virtual bool IsGhost() const { return graphic == 402 || graphic == 403; }
     virtual void SetNotoriety(int value);
@@ -85,6 +86,12 @@ public:
     void SetNotoriety(int value) override;
     bool CanHarmFreely() const override { return true; }
     bool CanHelpFreely() const override { return true; }
+    // The same with the walk state's step (world/Walking.cpp).
+    void UpdateDrawZ() override;
+
+    // The first stored fast-walk key, taken out of its slot (one goes with each walk request);
+    // 0 when none is stored.
+    std::uint32_t TakeWalkKey();
 
     std::int32_t stamina = 0, maxStamina = 0;
     std::int32_t following = 0;

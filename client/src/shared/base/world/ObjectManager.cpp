@@ -12,6 +12,7 @@
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
 #include "world/Multis.h"
+#include "world/Walking.h"
 #include "world/WorldSeams.h"
 
 #include <cstdio>
@@ -97,17 +98,7 @@ int framesPerTile(CMobile* m) {
 }
 
 void setStepOffset(CMobile* m, int n) {
-    const int k = m->framesLeft;
-    if (k == 0) {
-        m->stepOffsetX = m->stepOffsetY = 0;
-        return;
-    }
-    const int half = 22 * k / n, full = 44 * k / n;
-    static constexpr int kSigns[8][2] = {{1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}};
-    const auto& s = kSigns[m->direction & 7];
-    auto part = [&](int sign) { return sign == 0 ? 0 : (sign == 2 || sign == -2) ? sign / 2 * full : sign * half; };
-    m->stepOffsetX = part(s[0]);
-    m->stepOffsetY = part(s[1]);
+    StepOffset(m->direction, m->framesLeft, n, &m->stepOffsetX, &m->stepOffsetY);
 }
 
 // Takes the first queued step of a mobile.

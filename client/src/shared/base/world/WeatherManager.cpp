@@ -5,3 +5,4 @@
 void WeatherManager::startup() { QXReport::message("WeatherManager::startup: begin.\n"); }
 void WeatherManager::shutdown() { QXReport::message("WeatherManager::shutdown: begin.\n"); }
 void WeatherManager::Update() {}
+void WeatherManager::Shift(int, int) {}

@@ -6,4 +6,6 @@ public:
     static void startup();
     static void shutdown();
     static void Update();
+    // The view scrolled: every particle moves with the world.
+    static void Shift(int dx, int dy);
 };

@@ -53,6 +53,8 @@ public:
     virtual void CloseContainerGump(CContainerObj* container) { (void)container; }
     virtual void RedrawContainerGump(CContainerObj* container) { (void)container; }
     virtual void CloseWornContainerGump() {}
+    // After a walk request: closes every container gump whose container is no longer in reach.
+    virtual void CloseContainersOutOfReach() {}
     // Closes target gumps 1, 2 and 3 when they show the object with this serial.
     virtual void CloseTargetGumps(std::uint32_t serial) { (void)serial; }
     virtual void RebuildRadar() {}
@@ -78,6 +80,10 @@ public:
     }
     // The object moved: its barks follow it and restack.
     virtual void FollowOverheadTexts(CObj* object) { (void)object; }
+    // The view scrolled by (dx, dy) play-window pixels: effect gumps move with the world, and every
+    // stack of barks restacks and follows its owner.
+    virtual void OffsetEffects(int dx, int dy) { (void)dx, (void)dy; }
+    virtual void LayoutBarks() {}
 };
 
 class WorldLight {
@@ -93,6 +99,8 @@ class WorldSound {
 public:
     virtual ~WorldSound() = default;
     virtual void PlaySoundAt(int sound, const WorldLoc& at, float volume) { (void)sound, (void)at, (void)volume; }
+    // At centre pan and full volume (the player's own sounds).
+    virtual void PlaySimple(int sound) { (void)sound; }
 };
 
 // The installed services (the defaults when none is installed). Not owned; null restores the default.
