@@ -2,6 +2,10 @@
 // server's answers, step timing, falls, the view that follows the player and draw heights on stairs.
 #include "world/WalkFixture.h"
 
+#include "core/WinApp.h"
+#include "gumps/InputWindow.h"
+#include "platform/headless.h"
+#include "platform/window.h"
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
 
@@ -325,6 +329,27 @@ TEST_F(Walk, MouseWalkingWaitsForTheShownStepAndTheKeyboardRepeatsOnlyThen) {
     StepUntilShown();
     WalkInDirection(1, 0x40000000);
     EXPECT_EQ(g_walk.count, 3);
+}
+
+TEST_F(Walk, WalkingKeysThroughTheWindowWalkOnceInTheWorldAndRunWithCtrl) {
+    using namespace platform;
+    ASSERT_TRUE(CWinApp::CreateMainWindow(0, 0, "", SW_SHOW));
+    g_pInputWindow = new CInputWindow;
+    SendMessage(g_hMainWnd, WM_KEYDOWN, VK_RIGHT, 1);
+    EXPECT_TRUE(g_sent.empty()) << "not in the world yet";
+    g_bInWorld = true;
+    SendMessage(g_hMainWnd, WM_KEYDOWN, VK_PRIOR, 1); // screen up-right: north
+    SendMessage(g_hMainWnd, WM_KEYDOWN, VK_PRIOR, 0x40000001); // repeated before the step is shown
+    SendMessage(g_hMainWnd, WM_KEYDOWN, 'A', 1);
+    headless::PushKeyDown(VK_CONTROL);
+    Msg msg;
+    while (PeekMessage(&msg, true)) DispatchMessage(msg);
+    SendMessage(g_hMainWnd, WM_KEYDOWN, VK_RIGHT, 1); // screen right: north-east
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[0][1], 0x00);
+    EXPECT_EQ(g_sent[1][1], 0x81) << "running while Ctrl is held";
+    delete g_pInputWindow;
+    g_pInputWindow = nullptr;
 }
 
 TEST_F(Walk, AServerStepIsTakenAndAcknowledgedAtOnce) {
