@@ -102,3 +102,17 @@ void FillBitmapWithFrame(int art, FrameBitmap* bitmap, bool plain) {
 void DrawFrameIntoBitmap(int x, int y, int width, int height, int art, FrameBitmap* bitmap, bool plain) {
     if (bitmap) FramePainter(x, y, width, height, art, bitmap).Paint(plain);
 }
+
+void FillBitmapWithBar(int art, FrameBitmap* bitmap) {
+    if (!bitmap) return;
+    int lw = 0, lh = 0, mw = 0, mh = 0, rw = 0, rh = 0;
+    GetGumpArtSize(art, lw, lh);
+    GetGumpArtSize(art + 1, mw, mh);
+    GetGumpArtSize(art + 2, rw, rh);
+    if (lw == 0 || mw == 0 || rw == 0) return;
+    const int w = bitmap->width, h = bitmap->height;
+    Color16* pixels = bitmap->Pixels();
+    DrawGumpArt(BlitSpanCopy, art, 0, 0, pixels, w, h);
+    for (int x = lw; x < w - rw; x += mw) DrawGumpArtClipped(BlitSpanCopy, art + 1, {0, 0, w, h}, x, 0, pixels, w, h);
+    DrawGumpArt(BlitSpanCopy, art + 2, w - rw, 0, pixels, w, h);
+}

@@ -6,4 +6,6 @@ struct FrameBitmap;
 void TileArtIntoBitmap(int art, FrameBitmap* bitmap);
 // Ornaments unless plain.
 void FillBitmapWithFrame(int art, FrameBitmap* bitmap, bool plain);
+// A left end, the tiled middle and the right end (art, art + 1, art + 2) along the top.
+void FillBitmapWithBar(int art, FrameBitmap* bitmap);
 void DrawFrameIntoBitmap(int x, int y, int width, int height, int art, FrameBitmap* bitmap, bool plain);
