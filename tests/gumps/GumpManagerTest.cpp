@@ -1,6 +1,6 @@
 // The gump manager: drawing over the world, opening by number, callbacks that close gumps,
 // tooltips and the gump texts.
-#include "GumpTestSupport.h"
+#include "support/GumpTestSupport.h"
 
 #include "core/Config.h"
 #include "core/QXReport.h"

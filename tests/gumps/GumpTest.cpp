@@ -1,5 +1,5 @@
 // The gump base class: hit testing, the tree, moving, fronting, coordinates and deletion.
-#include "GumpTestSupport.h"
+#include "support/GumpTestSupport.h"
 
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"

@@ -1,5 +1,5 @@
 // The waiting box, the plain picture, buttons and the background painters.
-#include "GumpTestSupport.h"
+#include "support/GumpTestSupport.h"
 
 #include "core/CApp.h"
 #include "gumps/BackgroundPainters.h"
