@@ -2,6 +2,7 @@
 #include "support/GumpTestSupport.h"
 
 #include "core/CApp.h"
+#include "core/Utilities.h"
 #include "gumps/BackgroundPainters.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/DumbGump.h"
@@ -221,6 +222,18 @@ TEST(Painters, FrameAndTiles) {
     TileArtIntoBitmap(700, bitmap);
     EXPECT_EQ(std::count(bitmap->Pixels(), bitmap->Pixels() + 100 * 50, 0x0777), 100 * 50);
     TileArtIntoBitmap(9999, bitmap); // missing art: nothing, and no endless loop
+    FreeFrameBitmap(bitmap, "test");
+}
+
+TEST(Painters, ArtTiledAcrossStopsAtTheClipsRightEdge) {
+    Start({{700, 10, 4, {}, 0x0555}});
+    FrameBitmap* bitmap = AllocFrameBitmap(50, 10);
+    DrawGumpArtTiledH(3, 2, 700, bitmap, {0, 0, 35, 10});
+    for (int x = 0; x < 50; ++x) {
+        EXPECT_EQ(bitmap->Pixels()[2 * 50 + x], x >= 3 && x < 35 ? 0x0555 : 0) << x;
+        EXPECT_EQ(bitmap->Pixels()[1 * 50 + x], 0) << x;
+    }
+    DrawGumpArtTiledH(0, 0, 9999, bitmap, {0, 0, 35, 10}); // missing art: nothing, and no endless loop
     FreeFrameBitmap(bitmap, "test");
 }
 

@@ -2,10 +2,12 @@
 
 #include "core/QXReport.h"
 #include "core/WinApp.h"
+#include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
 
@@ -78,6 +80,19 @@ void SetFullScreen(bool on) {
 }
 
 bool IsGodClient() { return false; }
+
+void DrawGumpArtTiledH(int x, int y, int art, FrameBitmap* bitmap, const ScreenRect& clip) {
+    if (!bitmap) return;
+    const GumpArt piece = GetGumpArt(art);
+    if (piece.width <= 0 || piece.height <= 0) return;
+    Color16* pixels = bitmap->Pixels();
+    for (int px = x; px <= clip.right; px += piece.width) {
+        if (px + piece.width <= clip.right)
+            DrawGumpArt(BlitSpanCopy, piece, px, y, pixels, bitmap->width, bitmap->height);
+        else
+            DrawGumpArtClipped(BlitSpanCopy, piece, clip, px, y, pixels, bitmap->width, bitmap->height);
+    }
+}
 
 void IntRing::Reset() { position_ = count_ = 0; }
 

@@ -19,6 +19,12 @@ void LeaveFullScreen();
 void SetFullScreen(bool on);
 bool IsGodClient();
 
+struct FrameBitmap;
+struct ScreenRect;
+// Copies of a gump art side by side from (x, y) up to the clip's right edge, the last one cut
+// there. Art of width or height 0 draws nothing.
+void DrawGumpArtTiledH(int x, int y, int art, FrameBitmap* bitmap, const ScreenRect& clip);
+
 // A small cyclic array of integers.
 class IntRing {
 public:
