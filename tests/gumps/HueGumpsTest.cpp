@@ -1,5 +1,5 @@
 // The colour pickers: the swatch grid and the picker window with the dye request's reply.
-#include "GumpTestSupport.h"
+#include "support/GumpTestSupport.h"
 
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
