@@ -304,6 +304,51 @@ TEST(Callbacks, AnUpdateMayCloseItsGumpAndTheNext) {
     EXPECT_EQ(CGumpManager::frontGump->name, std::string("last"));
 }
 
+// A top-level gump of a kind the close operations tell apart.
+class KindGump : public TestGump {
+public:
+    enum Kind { Plain, GameView, Edge, Input, Arrow, Party, Fixed, Effect };
+    KindGump(const char* label, Kind k) : TestGump(label, 0, 0, 5, 5), kind(k) { AddToParent(nullptr); }
+    bool IsMapGump() const override { return kind == GameView; }
+    bool IsGameAreaEdgeGump() const override { return kind == Edge; }
+    bool IsInputGump() const override { return kind == Input; }
+    bool IsPointerGump() const override { return kind == Arrow; }
+    bool IsPartyGump() const override { return kind == Party; }
+    bool IsMissileGump() const override { return kind == Effect; }
+    bool IsClosable() const override { return kind != Fixed; }
+    Kind kind;
+};
+
+TEST(CloseOperations, EachSparesItsKinds) {
+    Start();
+    auto openAll = [] {
+        for (auto [label, kind] : {std::pair{"plain", KindGump::Plain}, {"game view", KindGump::GameView},
+                                   {"edge", KindGump::Edge}, {"input", KindGump::Input}, {"arrow", KindGump::Arrow},
+                                   {"party", KindGump::Party}, {"fixed", KindGump::Fixed}, {"effect", KindGump::Effect}})
+            new KindGump(label, kind);
+    };
+    auto remaining = [] {
+        std::vector<std::string> names;
+        while (CGump* g = CGumpManager::frontGump) {
+            names.insert(names.begin(), g->name);
+            delete g;
+        }
+        return names;
+    };
+    openAll();
+    CGumpManager::CloseAllGumps();
+    EXPECT_EQ(remaining(), (std::vector<std::string>{"game view", "edge", "input", "arrow"}));
+    openAll();
+    CGumpManager::CloseAllClosable();
+    EXPECT_EQ(remaining(), std::vector<std::string>{"fixed"});
+    openAll();
+    CGumpManager::CloseGumpsExcept();
+    EXPECT_EQ(remaining(), (std::vector<std::string>{"party", "fixed"}));
+    openAll();
+    CGumpManager::CloseAllEffects();
+    EXPECT_EQ(remaining().size(), 7u);
+}
+
 TEST(ToolTips, ShowAfterThePreDelayAwayFromTheNearEdges) {
     platform::ScopedFakeClock clock;
     Start();

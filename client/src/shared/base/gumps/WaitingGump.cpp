@@ -5,6 +5,7 @@
 #include "gumps/BackgroundPainters.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "login/LogOut.h"
 #include "net/ClientSock.h"
@@ -110,9 +111,11 @@ CWaitingGump::~CWaitingGump() {
     }
     if (CGumpManager::modalGump == this) CGumpManager::modalGump = nullptr;
     if (g_pWaitingGump == this) g_pWaitingGump = nullptr;
-    if (previousFocus && MemoryManager::isLive(previousFocus))
+    if (previousFocus && MemoryManager::isLive(previousFocus)) {
         CGumpManager::SetTextFocus(previousFocus);
-    else if (CGumpManager::textFocusGump == this)
+        // The field shows its caret again.
+        if (previousFocus->IsInputControlGump()) static_cast<CInputControlGump*>(previousFocus)->Render();
+    } else if (CGumpManager::textFocusGump == this)
         CGumpManager::ReleaseTextFocus();
     FreeFrames("waiting frame0 pBMP", "waiting framedata");
 }
