@@ -26,11 +26,7 @@ protected:
     void SetUp() override {
         World::SetUp();
         ASSERT_TRUE(CWinApp::CreateMainWindow(0, 0, "", platform::SW_SHOW));
-        g_pClientSock = new CClientSock;
-        ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Port()), 1);
-        ASSERT_TRUE(qxtest::WaitUntil([&] { return shard.Seed().has_value(); }));
-        shard.SetCipher(qxtest::TestShard::Cipher::None);
-        g_pClientSock->SetGameConnection(true);
+        ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     }
 
     void TearDown() override {

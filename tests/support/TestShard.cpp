@@ -318,4 +318,14 @@ bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs) {
         timeoutMs);
 }
 
+bool ConnectPlainClient(TestShard& shard) {
+    delete g_pClientSock;
+    g_pClientSock = new CClientSock;
+    if (g_pClientSock->Connect(TestShard::Address(), shard.Port()) != 1) return false;
+    if (!WaitUntil([&] { return shard.Seed().has_value(); })) return false;
+    shard.SetCipher(TestShard::Cipher::None);
+    g_pClientSock->SetGameConnection(true);
+    return true;
+}
+
 } // namespace qxtest

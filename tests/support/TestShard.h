@@ -70,5 +70,8 @@ private:
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 // The same, polling g_pClientSock before every check.
 bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// Makes g_pClientSock a game connection to the shard without cipher stages, so the shard receives
+// the client's packets as they were built. False when it does not connect.
+bool ConnectPlainClient(TestShard& shard);
 
 } // namespace qxtest

@@ -1,7 +1,6 @@
 #include "login/YesNoGump.h"
 
 #include "gumps/GumpManager.h"
-#include "gumps/MouseManager.h"
 #include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "render/Surfaces.h"
@@ -41,26 +40,6 @@ CYesNoGump::CYesNoGump(const char* question, ButtonCallback yes, ButtonCallback 
 CYesNoGump::~CYesNoGump() {
     if (CGumpManager::modalGump == this) CGumpManager::modalGump = nullptr;
     FreeFrames("YesNo frame0 pBMP", "YesNo framedata");
-}
-
-bool CYesNoGump::IsPointInside(int px, int py) { return px >= 0 && py >= 0 && px < width && py < height; }
-
-void CYesNoGump::OnLButtonDown(int px, int py) {
-    BringToFront(false);
-    dragging = 1;
-    pressX = px;
-    pressY = py;
-}
-
-void CYesNoGump::OnLButtonUp(int, int) {
-    dragging = 0;
-    MouseManager::SetCapture(nullptr);
-}
-
-void CYesNoGump::OnRButtonUp(int, int) { MouseManager::SetCapture(nullptr); }
-
-void CYesNoGump::HandleMouseDrag(int px, int py) {
-    if (dragging) MoveBy(px - pressX, py - pressY, true);
 }
 
 void CloseYesNoGump(CGump* box) { CGumpManager::DeleteGump(box); }
