@@ -304,6 +304,22 @@ TEST(Callbacks, AnUpdateMayCloseItsGumpAndTheNext) {
     EXPECT_EQ(CGumpManager::frontGump->name, std::string("last"));
 }
 
+TEST(Callbacks, BarksWhoseLifetimeRanOutGoOnTheUpdate) {
+    platform::ScopedFakeClock clock(5000);
+    Start();
+    TestGump* keeps = TopLevel("lasting bark", 0, 0, 5, 5);
+    keeps->bark = true;
+    keeps->expiresAt = 5001;
+    TestGump* ends = TopLevel("ended bark", 0, 0, 5, 5);
+    ends->bark = true;
+    ends->expiresAt = 4999;
+    TestGump* window = TopLevel("window", 0, 0, 5, 5);
+    window->expiresAt = 1; // only barks end by time
+    Destroyed().clear();
+    CGumpManager::Update();
+    EXPECT_EQ(Destroyed(), std::vector<std::string>{"ended bark"});
+}
+
 // A top-level gump of a kind the close operations tell apart.
 class KindGump : public TestGump {
 public:

@@ -41,11 +41,13 @@ public:
     bool IsCharCreationGump() const override { return charCreation; }
     bool IsGameAreaRelative() const override { return gameArea; }
     CGump* BarkOwnerGump() const override { return barkOwner; }
+    bool BarkExpired(std::uint32_t now) const override { return expiresAt != 0 && now > expiresAt; }
     void OnKey(int key) override;
     void OnButtonPressed(int id) override { pressed.push_back(id); }
 
     bool keyed = true, bark = false, charCreation = false, gameArea = false;
     CGump* barkOwner = nullptr;
+    std::uint32_t expiresAt = 0; // 0: never
     std::function<void(int)> onKey;
     std::vector<int> keys, pressed;
 };

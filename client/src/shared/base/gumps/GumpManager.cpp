@@ -74,6 +74,20 @@ bool liveGump(const CGump* g) {
     return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
 }
 
+// Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
+// this one runs inside).
+template <typename Pick>
+void closeTopLevel(Pick pick) {
+    CGump* const outer = CGumpManager::deleteCursor;
+    CGumpManager::deleteCursor = CGumpManager::frontGump;
+    while (CGump* g = CGumpManager::deleteCursor) {
+        if (!QX_VALID(g)) break;
+        CGumpManager::deleteCursor = g->nextSibling;
+        if (pick(g)) CGumpManager::DeleteGump(g);
+    }
+    CGumpManager::deleteCursor = outer;
+}
+
 // The world model's view of the windows: deleting through the manager and clearing owners.
 class GumpWorldWindows final : public WorldWindows {
 public:
@@ -86,11 +100,7 @@ public:
         if (liveGump(gump)) gump->BringToFront(false);
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
-        CGumpManager::deleteCursor = CGumpManager::frontGump;
-        while (CGump* g = CGumpManager::deleteCursor) {
-            CGumpManager::deleteCursor = g->nextSibling;
-            if (g->owner == owner) CGumpManager::DeleteGump(g);
-        }
+        closeTopLevel([owner](CGump* g) { return g->owner == owner; });
     }
 
 private:
@@ -128,18 +138,6 @@ CGump* findTopLevel(bool (CGump::*kind)() const) {
     for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
         if ((g->*kind)()) return g;
     return nullptr;
-}
-
-// Deletes every top-level gump the test picks, walking through the delete cursor.
-template <typename Pick>
-void closeTopLevel(Pick pick) {
-    CGumpManager::deleteCursor = CGumpManager::frontGump;
-    while (CGump* g = CGumpManager::deleteCursor) {
-        if (!QX_VALID(g)) break;
-        CGumpManager::deleteCursor = g->nextSibling;
-        if (pick(g)) CGumpManager::DeleteGump(g);
-    }
-    CGumpManager::deleteCursor = nullptr;
 }
 
 bool isBarkOfMobileOrCorpse(const CGump* g) {
@@ -351,16 +349,14 @@ CGump* CGumpManager::GetGumpAt(int px, int py, CGump* excluded, bool barkFilter)
 void CGumpManager::Update() {
     GumpCallbackScope scope;
     const std::uint32_t now = platform::GetTickCount();
-    deleteCursor = frontGump;
-    while (CGump* g = deleteCursor) {
+    for (CGump* g = frontGump; g; g = g->nextSibling) {
         if (!QX_VALID(g)) {
             QXReport::error("CGumpManager::UpdateBarks: %s breaking out of loop.\n", kInvalidTail);
             break;
         }
-        deleteCursor = g->nextSibling;
+        // Deleting inside the scope only hides the bark, so the walk goes on safely.
         if (g->IsBarkGump() && g->BarkExpired(now)) DeleteGump(g);
     }
-    deleteCursor = nullptr;
 
     updateCursor = frontGump;
     while (CGump* g = updateCursor) {
