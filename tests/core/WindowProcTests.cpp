@@ -109,6 +109,7 @@ TEST_F(WindowProcTest, DestroyDuringAModeSwitchDoesNotQuit) {
     EXPECT_FALSE(PeekMessage(&msg, false, WM_QUIT, WM_QUIT));
     EXPECT_FALSE(g_closing);
 
+    qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")); // closing saves the options
     SendMessage(g_hMainWnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(PeekMessage(&msg, false, WM_QUIT, WM_QUIT));
     EXPECT_TRUE(g_closing);

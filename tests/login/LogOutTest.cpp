@@ -2,11 +2,16 @@
 // as at a fresh start.
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
+#include "core/Config.h"
 #include "core/WinApp.h"
+#include "fixtures/InstallWriter.h"
+#include "gumps/Gump.h"
+#include "gumps/GumpManager.h"
 #include "login/LogOut.h"
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
 #include "platform/window.h"
+#include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 #include "windows/PartyList.h"
 #include "world/Mobiles.h"
@@ -15,11 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 using qxtest::Bytes;
+
+struct WorldView : CGump {
+    bool IsMapGump() const override { return true; }
+};
 
 class LogOut : public worldtest::World {
 protected:
@@ -51,6 +62,10 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     g_bLoggedIn = g_bConnectionExpected = g_bOnGameServer = g_bInWorld = true;
     g_partyList.members[0].serial = 0x2000;
     OwnMessengerNumber = 7;
+    auto* window = new CGump(0, 0, nullptr, 1, 10, 10);
+    window->AddToParent(nullptr);
+    auto* view = new WorldView;
+    view->AddToParent(nullptr);
 
     LogOutToMainMenu();
 
@@ -67,6 +82,11 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     EXPECT_FALSE(g_partyList.IsMember(0x2000));
     EXPECT_NE(g_pGMSSock, nullptr);
     EXPECT_EQ(OwnMessengerNumber, -1);
+    // Every window closes but the world view, which is kept hidden.
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_FALSE(MemoryManager::isLive(window));
+    ASSERT_TRUE(MemoryManager::isLive(view));
+    EXPECT_EQ(view->visible, 0);
 }
 
 TEST_F(LogOut, WithoutAConnectionNothingIsSentAndTheRestRuns) {
@@ -82,4 +102,28 @@ TEST_F(LogOut, WithoutAConnectionNothingIsSentAndTheRestRuns) {
     EXPECT_FALSE(g_bLoggedIn);
     EXPECT_STREQ(ShardName, "");
     EXPECT_TRUE(shard.Received().empty());
+}
+
+namespace {
+
+std::string g_savedConfig;
+
+// Runs at the exit of the quitting process, before the test's folders are removed.
+void endUnlessSaved() {
+    if (qxtest::ReadFile(g_savedConfig).find("\nSound=on\r\n") == std::string::npos) std::_Exit(2);
+}
+
+} // namespace
+
+TEST(SaveAndQuit, SavesTheOptionsAndEndsWithZero) {
+    const std::string folder = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")).folder;
+    g_savedConfig = folder + "qx.cfg";
+    qxtest::WriteFile(g_savedConfig, "Sound=off\r\n");
+    cfg::Sound = true;
+    EXPECT_EXIT(
+        {
+            std::atexit(endUnlessSaved);
+            SaveAndQuit(nullptr);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -17,6 +17,7 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "windows/OptionValues.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -255,7 +256,8 @@ void CGumpManager::shutdown() {
     SetWorldWindows(nullptr);
 }
 
-void CGumpManager::SaveDesktop() {}
+// The macros, skill groups and the desktop file are not kept yet; the options are.
+void CGumpManager::SaveDesktop() { SaveConfigOptions(); }
 bool CGumpManager::IsRestoreQueueActive() { return false; }
 void CGumpManager::UpdateRestoreQueue() {}
 

@@ -5,6 +5,7 @@
 #include "core/CharacterFolder.h"
 #include "core/QXReport.h"
 #include "core/WinApp.h"
+#include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
@@ -27,6 +28,16 @@ void SendLogoutNotice() {
     g_pClientSock->SetNonBlocking();
 }
 
+namespace {
+
+// Hides the top-level gumps of a kind that log-out keeps (the world view, the quest arrow).
+void hideTopLevel(bool (CGump::*kind)() const) {
+    for (CGump* g = CGumpManager::frontGump; g && MemoryManager::isLive(g); g = g->nextSibling)
+        if ((g->*kind)()) g->visible = 0;
+}
+
+} // namespace
+
 void LogOutToMainMenu() {
     QXReport::message("LogOutToMainMenu: begin.\n");
     if (g_pClientSock) {
@@ -42,10 +53,13 @@ void LogOutToMainMenu() {
     g_bInWorld = false;
     if (pPlayerObject)
         for (std::int32_t& stat : pPlayerObject->rememberedStats) stat = -1;
+    hideTopLevel(&CGump::IsPointerGump);
     g_bOnGameServer = false;
     g_pClientSock = new CClientSock;
 
     CApp::ResetWorld();
+    CGumpManager::CloseAllGumps();
+    hideTopLevel(&CGump::IsMapGump);
     CWinApp::SetTitle("");
     ShardName[0] = '\0';
     CApp::name[0] = '\0';
@@ -66,5 +80,6 @@ void OnLogOutConfirmed(CGump*) { LogOutToMainMenu(); }
 void SaveAndQuit(CGump*) {
     CGumpManager::SaveDesktop();
     CApp::ResetWorld();
+    CGumpManager::CloseAllGumps();
     std::exit(0);
 }
