@@ -258,7 +258,10 @@ TEST_F(Handlers, ASeasonChangeDropsTheStaticsAndLandButKeepsServerObjects) {
     handle(&HandleSeasonChange, qxtest::SeasonPacket(2, 0));
     EXPECT_EQ(g_season, 2);
     EXPECT_EQ(StaticPoolCounts().live, statics - 1);
-    EXPECT_EQ(LandPoolCounts().live, 0u);
+    // The land is made again about the player, from the map (none here) instead of graphic 3.
+    EXPECT_EQ(LandPoolCounts().live, 37u * 37u);
+    for (const CDrawItem* e = DrawMapThingie::table[100 & 63][100 & 63]; e; e = e->next)
+        EXPECT_TRUE(!e->IsLand() || static_cast<const CLandTile*>(e)->graphic != 3);
     EXPECT_NE(CObjectManager::FindObject(I | 1), nullptr);
     EXPECT_TRUE(pPlayerObject->IsPlaced());
 

@@ -51,13 +51,13 @@ TEST_F(DrawTable, EqualKeysKeepLandFirstAndLaterItemsLater) {
 }
 
 TEST_F(DrawTable, ContainerLikeItemsUseTheirCellOffset) {
-    CMobile mobile(0x1, 400, 0);
-    mobile.location = {40, 40, 0};
-    mobile.bigBodyCellOffset = 2;
-    mobile.AddToDrawList();
-    EXPECT_EQ(DrawMapThingie::table[38][42], &mobile);
+    CContainerObj box(0x40000001, 0x0E75, 0);
+    box.location = {40, 40, 0};
+    box.bigBodyCellOffset = 2;
+    box.AddToDrawList();
+    EXPECT_EQ(DrawMapThingie::table[38][42], &box);
     EXPECT_EQ(DrawMapThingie::table[40][40], nullptr);
-    mobile.RemoveFromDrawList();
+    box.RemoveFromDrawList();
     EXPECT_EQ(DrawMapThingie::table[38][42], nullptr);
 }
 

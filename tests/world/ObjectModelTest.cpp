@@ -102,7 +102,7 @@ TEST_F(World, PoolsGrowByWholeBlocksAndReuseReleasedObjects) {
 
     const std::int8_t corners[4] = {0, 4, 8, 4};
     CStretchedLandTile* land = NewStretchedLandTile(3, {10, 10, 4}, corners);
-    EXPECT_EQ(land->AverageZ(), 4);
+    EXPECT_EQ(land->GetTopZ(), 4); // split along corners 1-3
     EXPECT_EQ(land->GetBaseZ(), 0);
     EXPECT_EQ(land->GetZAt(3), 8);
     EXPECT_EQ(land->GetZAt(0), 2);

@@ -5,6 +5,7 @@
 #include "fixtures/TileDataWriter.h"
 #include "gumps/Gump.h"
 #include "platform/clock.h"
+#include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
@@ -141,6 +142,7 @@ protected:
         MapManager::position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                                 static_cast<std::int16_t>(z)};
         pPlayerObject->AddToWorld(x, y, z);
+        DrawManager::RecenterTable(); // the draw table's window about the player, as streaming leaves it
     }
 
     // An item lying in the world (the record's serial gets the item bit).

@@ -117,12 +117,13 @@ void HandlePlayerUpdate(PacketBytes packet) {
     if (!p || serial != p->serial) return;
 
     GetWorldWindows().CloseWornContainerGump();
-    MapManager::SetPlayerPosition(x, y, z, map);
     if (p->listed) p->RemoveFromDrawList();
     p->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     p->graphic = static_cast<std::uint16_t>(body & 0x3FFF);
     p->direction = static_cast<std::uint8_t>(direction & 7);
     p->UpdateDrawZ();
+    // The player stands at the new place before the view streams about it.
+    MapManager::SetPlayerPosition(x, y, z, map);
     p->AddToDrawList();
     p->hue = NormalizeHue(hue);
     const bool changed = p->status != status;

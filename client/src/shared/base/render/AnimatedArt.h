@@ -20,6 +20,8 @@ extern MultiPreview* g_pMultiPreview;
 
 // Season remap state back to its start (world reset).
 void ResetSeasonRemap();
+// The land art id of the current season; ids outside 0 .. 16383 and seasons outside 0 .. 3 unchanged.
+int RemapArtIdForSeason(int id);
 
 // The season, 0 to 4 (initially 1): the world reset and the season packet set it.
 extern int g_season;

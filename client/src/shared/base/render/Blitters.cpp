@@ -173,6 +173,11 @@ void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) {
     g_targetBase = base;
 }
 
+Color16* BlitTargetPixel(int x, int y) {
+    if (!g_targetPixels) return nullptr;
+    return g_targetPixels + (g_targetBase + static_cast<std::ptrdiff_t>(y) * g_targetPitch + x);
+}
+
 SpriteSize GetRleSpriteSize(ArtItem sprite) {
     const RleSprite parsed(sprite);
     return {parsed.width(), parsed.height()};

@@ -57,6 +57,8 @@ SpriteSize GetRleSpriteSize(ArtItem sprite);
 // (x, y) is element base + y * pitch + x of pixels: the world pass gives the base of the ring
 // piece it draws, which may be negative (the piece past the ring seam).
 void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base = 0);
+// Pixel (x, y) of the blit target, for drawers that write pixels themselves; null without a target.
+Color16* BlitTargetPixel(int x, int y);
 // Top-left at (x, y) of the blit target; the caller guarantees the sprite's rectangle fits.
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 // Only the part inside the clip rectangle (right and bottom exclusive).

@@ -188,8 +188,6 @@ void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
     }
 }
 
-void DrawManager::UpdateRoofCutoff() {}
-
 CDrawItem* DrawManager::GetTopItemInCell(int x, int y) {
     CDrawItem* e = DrawMapThingie::table[y & 63][x & 63];
     while (e && e->next) e = e->next;

@@ -34,9 +34,9 @@ public:
     // The land tile under a play-window point whose rectangle centre is nearest.
     static CDrawItem* GetLandAtScreenLoc(int x, int y);
     static void ScrollView(int dx, int dy);
-    // Recomputes the roof cut-off after the player moved.
-    static void UpdateRoofCutoff();
     static void DrawWorld();
+    // The roof cut-off above the player and the foliage in front of it, after the player moved.
+    static void UpdateRoofCutoff();
 
     // Cell numbers cy * 64 + cx relative to the window corner, back to front.
     static std::span<const std::uint16_t> VisibleCellOrder();

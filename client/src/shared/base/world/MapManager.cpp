@@ -1,37 +1,291 @@
 #include "world/MapManager.h"
 
+#include "core/ByteOrder.h"
+#include "core/CApp.h"
+#include "core/CDHDCache.h"
 #include "core/QXReport.h"
+#include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
+#include "render/DrawManager.h"
 #include "world/ObjectManager.h"
+#include "world/Walking.h"
+#include "world/WorldSeams.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 WorldLoc MapManager::position;
 int MapManager::mapNumber = -1;
 MapArea MapManager::area;
+std::array<std::int32_t, MapManager::kLoadedBlocks> MapManager::loadedBlocks;
+int MapManager::windowBlockX = -9999, MapManager::windowBlockY = -9999;
+
+namespace {
+
+constexpr int kBlockBytes = 196;
+constexpr int kStaticRecordBytes = 7;
+// The land shown past the band's edges when the player stands in the band.
+constexpr int kOutsideBandGraphic = 580;
+
+int wrapInto(int v, int size) { return ((v % size) + size) % size; }
+
+bool insideWorld(int x, int y) {
+    return x >= 0 && x < MapManager::kWorldWidth && y >= 0 && y < MapManager::kWorldHeight;
+}
+
+struct Cell {
+    int graphic = MapManager::kNoCellGraphic;
+    int z = 0;
+};
+
+// A cell inside the world as the map file holds it; a block the file lacks reads as no cell.
+Cell readCell(int x, int y) {
+    const std::uint8_t* block = CDHDCache::GetRecord(0, (x >> 3) * MapManager::kBlocksY + (y >> 3));
+    if (!block) return {};
+    const std::uint8_t* cell = block + 4 + 3 * (((y & 7) << 3) | (x & 7));
+    return {ReadLE16(cell), static_cast<std::int8_t>(cell[2])};
+}
+
+// The z of a neighbour of a cell at column fromX: in the wrapping part it wraps (and never reads the
+// band); the band is joined to nothing, so a neighbour past its edges has none.
+bool neighbourZ(int fromX, int x, int y, int* z) {
+    if (fromX < MapManager::kWrapWidth) {
+        x = wrapInto(x, MapManager::kWrapWidth);
+        y = wrapInto(y, MapManager::kWorldHeight);
+    } else if (x < MapManager::kWrapWidth || !insideWorld(x, y)) {
+        return false;
+    }
+    *z = readCell(x, y).z;
+    return true;
+}
+
+bool hasLandTileAt(int x, int y) {
+    for (const CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->next)
+        if (e->IsLand() && e->location.x == x && e->location.y == y) return true;
+    return false;
+}
+
+// A textured graphic is stretched when its corners differ or a cell about it lies at another
+// height (its shading then slopes); a cell outside the world keeps the tile flat.
+bool needsStretching(int graphic, int x, int y, const std::int8_t corners[4]) {
+    const int texture = TileData::Land(graphic).texture;
+    if (texture == 0 || texture >= 4096) return false;
+    if (corners[1] != corners[0] || corners[2] != corners[0] || corners[3] != corners[0]) return true;
+    if (!insideWorld(x, y)) return false;
+    for (int j = -1; j <= 2; ++j)
+        for (int i = -1; i <= 2; ++i) {
+            int z = 0;
+            if (!neighbourZ(x, x + i, y + j, &z)) return false;
+            if (z != corners[0]) return true;
+        }
+    return false;
+}
+
+// The land tile of cell (x, y) at its unwrapped coordinates, read at the wrapped ones.
+void makeLandTile(int x, int y) {
+    int mx = x, my = y;
+    MapManager::WrapCell(&mx, &my);
+    int graphic = 0;
+    std::int8_t corners[4];
+    const bool inBand = mx >= MapManager::kWrapWidth && mx < MapManager::kWorldWidth && my >= 0 &&
+                        my < MapManager::kWorldHeight;
+    if (MapManager::position.x < MapManager::kWrapWidth || inBand)
+        graphic = MapManager::GetLandGraphic(mx, my);
+    else
+        graphic = kOutsideBandGraphic;
+    std::copy_n(MapManager::GetCornerHeights(mx, my), 4, corners);
+    const WorldLoc at{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), corners[0]};
+    if (needsStretching(graphic, mx, my, corners)) {
+        WorldLoc stretchedAt = at;
+        stretchedAt.z = static_cast<std::int16_t>((corners[0] + corners[1] + corners[2] + corners[3]) >> 2);
+        NewStretchedLandTile(graphic, stretchedAt, corners)->AddToDrawList();
+    } else {
+        NewLandTile(graphic, at)->AddToDrawList();
+    }
+}
+
+// Blocks the statics window may load: inside the world, and in the same part of it as the
+// player, since the band is not joined to the wrapping part.
+bool loadableBlock(int bx, int by) {
+    if (by < 0 || by >= MapManager::kBlocksY || bx < 0 || bx >= MapManager::kBlocksX) return false;
+    const bool bandBlock = bx >= MapManager::kWrapWidth / 8;
+    return bandBlock == (MapManager::position.x >= MapManager::kWrapWidth);
+}
+
+bool insideWindow(int bx, int by, int wx, int wy) { return bx >= wx && bx < wx + 6 && by >= wy && by < wy + 6; }
+
+void loadStaticsBlock(int bx, int by) {
+    const int number = bx * MapManager::kBlocksY + by;
+    std::int32_t length = 0, extra = 0;
+    const std::uint8_t* item = CDHDCache::GetCacheItem(1, 2, number, &length, &extra);
+    // Placing statics reads art through the cache, which may evict the item: copy it first.
+    const std::size_t count = item && length > 0 ? static_cast<std::size_t>(length) / kStaticRecordBytes : 0;
+    const std::vector<std::uint8_t> records(item, item + count * kStaticRecordBytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* r = &records[i * kStaticRecordBytes];
+        const int graphic = ReadLE16(r), x = r[2], y = r[3];
+        if (x > 7 || y > 7) continue; // a record outside its block
+        CObj* o = NewStaticObj(graphic >= 0x4000 ? 1 : graphic);
+        const ItemTileRecord& tile = TileData::Item(o->graphic);
+        if (tile.flags & TileFlags::LightSource) o->direction = tile.quality;
+        o->hue = ReadLE16(r + 5);
+        o->AddToWorld(bx * 8 + x, by * 8 + y, static_cast<std::int8_t>(r[4]));
+    }
+    for (std::int32_t& entry : MapManager::loadedBlocks)
+        if (entry == -1) {
+            entry = number;
+            return;
+        }
+}
+
+// At a wrap of the map position every draw item moves with it, so the view stays continuous.
+void shiftDrawTable(int dx, int dy) {
+    std::vector<CDrawItem*> items;
+    for (int cy = 0; cy < 64; ++cy)
+        for (int cx = 0; cx < 64; ++cx)
+            for (CDrawItem* e = DrawMapThingie::table[cy][cx]; e; e = e->next)
+                if (!e->IsBigMobComponent()) items.push_back(e); // their owners make them again
+    for (CDrawItem* e : items) {
+        e->RemoveFromDrawList();
+        e->location.x = static_cast<std::int16_t>(e->location.x + dx);
+        e->location.y = static_cast<std::int16_t>(e->location.y + dy);
+        e->AddToDrawList();
+    }
+    g_viewX += 22 * (dx - dy);
+    g_viewY += 22 * (dx + dy);
+}
+
+void updateLandCutoff() {
+    const WorldLoc& p = MapManager::position;
+    int landZ = 0;
+    for (const CDrawItem* e = DrawMapThingie::table[p.y & 63][p.x & 63]; e; e = e->next)
+        if (e->IsLand()) {
+            landZ = e->location.z;
+            break;
+        }
+    const int cutoff = p.z + 16;
+    if (cutoff < landZ) {
+        if (!DrawManager::landZCutoffMode) {
+            CApp::ClearGameView();
+            DrawManager::landZCutoffMode = 1;
+            DrawManager::landCutoffZ = cutoff;
+            DirtyRect_All();
+        } else if (DrawManager::landCutoffZ != cutoff) {
+            DrawManager::landCutoffZ = cutoff;
+            DirtyRect_All();
+        }
+    } else if (DrawManager::landZCutoffMode) {
+        DrawManager::landZCutoffMode = 0;
+        DirtyRect_All();
+    }
+}
+
+bool playerPlaced() { return pPlayerObject && pPlayerObject->IsPlaced(); }
+
+} // namespace
 
 void MapManager::startup() {
     QXReport::message("MapManager::startup: begin.\n");
     position = {};
     mapNumber = -1;
+    loadedBlocks.fill(-1);
+    windowBlockX = windowBlockY = -9999;
 }
 
-void MapManager::Reset() { mapNumber = -1; }
+void MapManager::Reset() {
+    loadedBlocks.fill(-1);
+    windowBlockX = windowBlockY = -9999;
+    mapNumber = -1;
+    DrawManager::CullAll();
+}
 
 void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
     DirtyRect_All();
     if (x != -1) position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     mapNumber = map;
+    if (x == -1 || !playerPlaced()) return;
+    CenterViewOnPlayer();
+    Refresh();
 }
 
 void MapManager::MovePlayer(int dx, int dy, int z) {
     int x = position.x + dx, y = position.y + dy;
-    if (position.x < 5120) {
-        x = (x % 5120 + 5120) % 5120;
-        y = (y % 4096 + 4096) % 4096;
+    int shiftX = 0, shiftY = 0;
+    if (position.x < kWrapWidth) {
+        if (x < 0) shiftX = kWrapWidth;
+        else if (x >= kWrapWidth) shiftX = -kWrapWidth;
+        if (y < 0) shiftY = kWorldHeight;
+        else if (y >= kWorldHeight) shiftY = -kWorldHeight;
     }
-    position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+    position = {static_cast<std::int16_t>(x + shiftX), static_cast<std::int16_t>(y + shiftY), static_cast<std::int16_t>(z)};
+    if (shiftX || shiftY) {
+        DirtyRect_All();
+        shiftDrawTable(shiftX, shiftY);
+    }
+    if (playerPlaced()) Refresh();
+}
+
+void MapManager::Refresh() {
+    DrawManager::RecenterTable();
+    StreamStatics();
+    for (int y = position.y - kRange; y <= position.y + kRange; ++y)
+        for (int x = position.x - kRange; x <= position.x + kRange; ++x)
+            if (!hasLandTileAt(x, y)) makeLandTile(x, y);
+    GetWorldWindows().RebuildRadar();
+    updateLandCutoff();
+}
+
+void MapManager::StreamStatics() {
+    const int wx = (position.x - kRange) >> 3, wy = (position.y - kRange) >> 3;
+    if (wx == windowBlockX && wy == windowBlockY) return;
+    for (CObj* o = g_objects.world.head; o;) {
+        CObj* next = g_objects.world.Next(o);
+        const int bx = o->location.x >> 3, by = o->location.y >> 3;
+        // Statics moved along by a wrap lie outside the world and stay while in the window.
+        const bool otherPart = (bx >= kWrapWidth / 8) != (position.x >= kWrapWidth);
+        if (!o->IsServerObject() && !o->IsMultiComponent() && (!insideWindow(bx, by, wx, wy) || otherPart))
+            o->Release();
+        o = next;
+    }
+    for (std::int32_t& entry : loadedBlocks)
+        if (entry != -1 && !insideWindow(entry / kBlocksY, entry % kBlocksY, wx, wy)) entry = -1;
+    for (int bx = wx; bx < wx + 6; ++bx)
+        for (int by = wy; by < wy + 6; ++by) {
+            const std::int32_t number = bx * kBlocksY + by;
+            if (!loadableBlock(bx, by) ||
+                std::find(loadedBlocks.begin(), loadedBlocks.end(), number) != loadedBlocks.end())
+                continue;
+            loadStaticsBlock(bx, by);
+        }
+    windowBlockX = wx;
+    windowBlockY = wy;
+}
+
+const std::int8_t* MapManager::GetCornerHeights(int x, int y) {
+    static std::int8_t corners[4];
+    if (!insideWorld(x, y)) {
+        std::fill_n(corners, 4, std::int8_t{0});
+        return corners;
+    }
+    static constexpr int kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        int z = 0;
+        neighbourZ(x, x + kCorner[i][0], y + kCorner[i][1], &z);
+        corners[i] = static_cast<std::int8_t>(z);
+    }
+    return corners;
+}
+
+int MapManager::GetLandGraphic(int x, int y) {
+    if (!insideWorld(x, y)) return kNoCellGraphic;
+    return RemapArtIdForSeason(readCell(x, y).graphic);
+}
+
+void MapManager::WrapCell(int* x, int* y) {
+    if (position.x >= kWrapWidth) return;
+    *x = wrapInto(*x, kWrapWidth);
+    *y = wrapInto(*y, kWorldHeight);
 }
 
 int MapManager::LineTrace(const WorldLoc& from, const WorldLoc& to, std::uint32_t flags) {
@@ -51,3 +305,16 @@ int MapManager::LineTrace(const WorldLoc& from, const WorldLoc& to, std::uint32_
     }
     return 1;
 }
+
+int MapDistance(const WorldLoc& a, int x, int y) {
+    const bool aWraps = a.x < MapManager::kWrapWidth, bWraps = x < MapManager::kWrapWidth;
+    if (aWraps != bWraps) return 9999;
+    int dx = std::abs(a.x - x), dy = std::abs(a.y - y);
+    if (aWraps) {
+        dx = std::min(dx, MapManager::kWrapWidth - dx);
+        dy = std::min(dy, MapManager::kWorldHeight - dy);
+    }
+    return std::max(dx, dy);
+}
+
+int MapDistance(const WorldLoc& a, const WorldLoc& b) { return MapDistance(a, b.x, b.y); }

@@ -2,6 +2,7 @@
 // Map and statics streaming about the player.
 #include "render/DrawItem.h"
 
+#include <array>
 #include <cstdint>
 
 // The area of the map a map change names, used when the map number changes.
@@ -11,12 +12,33 @@ struct MapArea {
 
 class MapManager {
 public:
+    // The world in tiles and 8 x 8 blocks; below x 5120 both axes wrap, the band above does not.
+    static constexpr int kWorldWidth = 6144, kWorldHeight = 4096, kWrapWidth = 5120;
+    static constexpr int kBlocksX = kWorldWidth / 8, kBlocksY = kWorldHeight / 8;
+    // Land tiles and statics are kept this many cells about the player on either axis.
+    static constexpr int kRange = 18;
+    static constexpr int kLoadedBlocks = 36;
+    static constexpr int kNoCellGraphic = 32769;
+
     static void startup();
+    // Forgets the loaded blocks, the window and the map number and culls the draw table.
     static void Reset();
-    // Stores the player's map position (x -1 keeps it) and the map number; redraws the whole view.
+    // Stores the player's map position (x -1 keeps it) and the map number; redraws the whole view,
+    // and streams about the player when it is placed.
     static void SetPlayerPosition(int x, int y, int z, int mapNumber);
-    // An acknowledged step: the map position moves by (dx, dy), wrapped below x 5120, to height z.
+    // An acknowledged step; below x 5120 the position wraps and the draw table moves with it.
     static void MovePlayer(int dx, int dy, int z);
+    // The draw table's window, the statics and the land tiles about the player, and the land cut-off.
+    static void Refresh();
+    static void StreamStatics();
+
+    // z of the cells (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1); all 0 outside the world. The
+    // result lives in one buffer that the next call overwrites.
+    static const std::int8_t* GetCornerHeights(int x, int y);
+    // The cell's land graphic for the season; 32769 outside the world.
+    static int GetLandGraphic(int x, int y);
+    // The cell as the map holds it after the player's wrap (below x 5120 every cell wraps).
+    static void WrapCell(int* x, int* y);
     // 1 when no world object strictly between the two locations shares a bit with flags.
     static int LineTrace(const WorldLoc& from, const WorldLoc& to, std::uint32_t flags);
 
@@ -24,4 +46,13 @@ public:
     static WorldLoc position;
     static int mapNumber;
     static MapArea area;
+    // Block numbers (x block * 512 + y block) of the loaded statics, -1 for an empty entry, and the
+    // first block of the statics window (-9999 when none).
+    static std::array<std::int32_t, kLoadedBlocks> loadedBlocks;
+    static int windowBlockX, windowBlockY;
 };
+
+// Tiles between two locations, the shorter way across the wrap below x 5120; 9999 between the
+// wrapping part and the band.
+int MapDistance(const WorldLoc& a, const WorldLoc& b);
+int MapDistance(const WorldLoc& a, int x, int y);

@@ -57,7 +57,6 @@ int CMobile::GetArt() const {
     return -1;
 }
 
-void CMobile::AddToDrawList() { InsertWithKey(location.z + 1); }
 
 void CMobile::SetNotoriety(int value) {
     notoriety = value;
@@ -159,6 +158,18 @@ void CPlayerMobile::SetNotoriety(int value) {
     for (CMobile* m = g_objects.mobiles.head; m; m = g_objects.mobiles.Next(m)) m->DirtyOwnRect();
 }
 
+void CPlayerMobile::AddWalkKey(std::uint32_t key) {
+    for (std::uint32_t& slot : fastWalkKeys)
+        if (slot == 0) {
+            slot = key;
+            return;
+        }
+}
+
+void CPlayerMobile::SetWalkKey(std::uint32_t key, int slot) {
+    if (slot >= 0 && slot < 5) fastWalkKeys[slot] = key;
+}
+
 std::uint32_t CPlayerMobile::TakeWalkKey() {
     for (std::uint32_t& slot : fastWalkKeys)
         if (slot != 0) {
@@ -167,4 +178,15 @@ std::uint32_t CPlayerMobile::TakeWalkKey() {
             return key;
         }
     return 0;
+}
+
+bool IsLayerCovered(int layer, const CDynamicObj* const layers[kLayerCount]) {
+    switch (layer) {
+    case 3:
+    case 4: return layers[24] != nullptr;
+    case 11: return layers[22] && layers[22]->graphic == 8270;
+    case 13:
+    case 19: return layers[22] != nullptr;
+    default: return false;
+    }
 }

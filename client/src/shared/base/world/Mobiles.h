@@ -26,6 +26,13 @@ public:
     int GetArt() const override;
     bool IsMovable() const override { return false; }
     void AddToDrawList() override;
+    void RemoveFromDrawList() override;
+    void UpdateRect() override;
+    void DrawClip(const ScreenRect& clip) override;
+    bool IsHidden() const override;
+    void GetScreenPos(int* x, int* y) const override;
+    // The body's rectangle without the shadow's margin.
+    void UpdateBodyTop(ScreenRect* out);
 
     virtual int GetActionFrame() const { return animating ? actionFrame : -1; }
     // The height the mobile is drawn at: on stairs it follows the step (world/Walking.cpp).
@@ -72,7 +79,13 @@ public:
     std::int32_t actionAnimSlot = -1;
     CGump* tradeGump = nullptr;
     std::int32_t notoriety = 0;
+    // Frames of the animation last chosen for the body.
+    std::int32_t animFrameCount = 0;
 };
+
+// Worn layers that others cover: 3 and 4 under layer 24, 13 and 19 under layer 22, and 11 while
+// the layer-22 item is graphic 8270.
+bool IsLayerCovered(int layer, const CDynamicObj* const layers[kLayerCount]);
 
 // True until a notoriety of 100 or more was read; it chooses the wording of the targeting warning.
 bool NotorietyWarningFlag();
@@ -89,8 +102,11 @@ public:
     // The same with the walk state's step (world/Walking.cpp).
     void UpdateDrawZ() override;
 
-    // The first stored fast-walk key, taken out of its slot (one goes with each walk request);
-    // 0 when none is stored.
+    // Fast-walk keys: stored in the first empty of five slots (none when all are used), or in slot
+    // 0 .. 4; the first stored one is taken out of its slot (one goes with each walk request), 0
+    // when none is stored.
+    void AddWalkKey(std::uint32_t key);
+    void SetWalkKey(std::uint32_t key, int slot);
     std::uint32_t TakeWalkKey();
 
     std::int32_t stamina = 0, maxStamina = 0;

@@ -120,21 +120,6 @@ CObj::~CObj() {
 
 void CObj::Release() { staticPool().Give(this); }
 
-void CObj::DrawClip(const ScreenRect&) {}
-
-void CObj::UpdateRect() {
-    // The flat diamond of the cell; the art's own rectangle replaces it once art is placed.
-    const int c = location.x - location.y + kWorldTileWidth, r = location.x + location.y;
-    rect = {22 * c - 22, 22 * r - 4 * location.z, 22 * c + 22, 22 * r - 4 * location.z + 44};
-}
-
-void CObj::AddToDrawList() {
-    int key = location.z;
-    if (GetTileFlags() & TileFlags::Background) --key;
-    if (GetHeight() > 0) ++key;
-    InsertWithKey(key);
-}
-
 std::uint32_t CObj::GetTileFlags() const { return TileData::Item(EffectiveGraphic()).flags; }
 
 int CObj::GetHeight() const { return TileData::Item(EffectiveGraphic()).height; }
@@ -450,6 +435,7 @@ CContainerObj::CContainerObj(std::uint32_t objectSerial, int objectGraphic, int 
 CContainerObj::~CContainerObj() {
     active = 1;
     CDynamicObj::RemoveFromWorld();
+    ReleaseBandEntries("CContainerObj::~CContainerObj");
     DeleteContents();
     GetWorldWindows().DeleteGump(openGump);
     openGump = nullptr;
@@ -527,8 +513,6 @@ int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t 
 }
 
 CCorpse::CCorpse(std::uint32_t objectSerial, int objectGraphic) : CContainerObj(objectSerial, objectGraphic, 0) {}
-
-void CCorpse::AddToDrawList() { InsertWithKey(location.z + 1); }
 
 // ---------------------------------------------------------------- pools
 

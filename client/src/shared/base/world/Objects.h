@@ -8,6 +8,7 @@
 #include <string>
 
 class CGump;
+class CBigMobComponent;
 class CContainerObj;
 class CMobile;
 class CPlayerMobile;
@@ -57,6 +58,7 @@ public:
     std::uint32_t GetTileFlags() const override;
     int GetTopZ() const override;
     void RemoveFromWorld() override;
+    bool IsHidden() const override;
 
     // Slots of the world objects.
     virtual bool IsCorpse() const { return false; }
@@ -118,6 +120,8 @@ public:
     std::uint8_t direction = 0;
     std::uint8_t active = 1; // 0 while a party member's object is parked out of range
     std::uint8_t flagBits = 0; // bit 0: a multi component
+    // Foliage in front of the player: the hidden state of the last roof update.
+    mutable std::int32_t foliageHidden = 0;
 
 protected:
     // The static form of RemoveFromWorld's list handling.
@@ -138,6 +142,8 @@ public:
     void RemoveFromWorld() override;
     bool IsWornByParent() const override;
     bool IsMovable() const override;
+    // The object's point on screen (world pixels): the centre of its rectangle.
+    virtual void GetScreenPos(int* x, int* y) const;
 
     void PutInContainer(CContainerObj* container, int x, int y, int z);
     // Layer 0 .. 29; an item already on the layer comes off.
@@ -177,11 +183,20 @@ public:
 
     // Releases every contained object.
     void DeleteContents();
+    // Lists a tall body: the rectangle first (its cell offset comes from it), then the cell
+    // (cellX + n, cellY - n) after every entry whose key is not above its own.
+    void InsertInDrawCell(int cellX, int cellY);
+    // Band entries in the cells nearer the viewer for the rows below the anchor row.
+    void AddBandEntries(int cellX, int cellY);
+    void ReleaseBandEntries(const char* who);
 
     // Newest first unless the container sorts (vendor stock, graphic 4006, spellbooks).
     ObjList<CObj, &CObj::worldLinks> contents;
     CGump* openGump = nullptr;
     std::int32_t bigBodyCellOffset = 0;
+    // The anchor row (world pixels, feet or corpse without step offsets); band entries start there.
+    std::int32_t anchorRow = 0;
+    CBigMobComponent* bigMobComponents = nullptr;
 };
 
 // An item whose use opens its own gump (a map with pins).
@@ -217,6 +232,9 @@ public:
     std::uint32_t GetTileFlags() const override { return 0; }
     int GetHeight() const override { return 6; }
     void AddToDrawList() override;
+    void RemoveFromDrawList() override;
+    void UpdateRect() override;
+    void DrawClip(const ScreenRect& clip) override;
 
     std::uint32_t wornSerials[26] = {}; // layers 1 .. 26
 };

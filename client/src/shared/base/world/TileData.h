@@ -8,6 +8,7 @@
 // carried unchanged.
 namespace TileFlags {
 constexpr std::uint32_t Background = 0x1;    // sorts one below its z
+constexpr std::uint32_t NoRoofCutoff = 0x4;  // never sets the roof cut-off above the player
 constexpr std::uint32_t Translucent = 0x8;   // drawn blended
 constexpr std::uint32_t Impassable = 0x40;
 constexpr std::uint32_t Surface = 0x200;
@@ -17,12 +18,15 @@ constexpr std::uint32_t ArticleMask = 0xC000; // 0x4000 "a ", 0x8000 "an ", 0xC0
 constexpr std::uint32_t ArticleA = 0x4000;
 constexpr std::uint32_t ArticleAn = 0x8000;
 constexpr std::uint32_t ArticleThe = 0xC000;
+constexpr std::uint32_t NoDraw = 0x10000;
 constexpr std::uint32_t Foliage = 0x20000;
+constexpr std::uint32_t PartialHue = 0x40000; // only grey pixels take the hue
 constexpr std::uint32_t OwnGump = 0x100000;
 constexpr std::uint32_t Container = 0x200000;
 constexpr std::uint32_t Wearable = 0x400000;
 constexpr std::uint32_t LightSource = 0x800000;
 constexpr std::uint32_t Animated = 0x1000000;
+constexpr std::uint32_t Roof = 0x10000000;
 constexpr std::uint32_t GhostPassable = 0x20000000;
 } // namespace TileFlags
 

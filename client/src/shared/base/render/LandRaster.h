@@ -1,0 +1,42 @@
+#pragma once
+// Land tiles in pixels: the flat diamond copied from land art, and textured, shaded triangles
+// of the stretched tiles. Both draw into the blit target (SetBlitTarget).
+#include "render/DrawItem.h"
+
+#include <cstdint>
+#include <span>
+
+// Land art: 1012 pixels, rows of 2, 4 .. 44 pixels then 44, 42 .. 2, each centred in the diamond.
+constexpr int kLandArtPixels = 1012;
+
+// The diamond's rows: the first art pixel drawn (S), its column (X) and the drawn width. The lower
+// half drops the first and last pixel of each art row and row 43 is not drawn, so that
+// neighbouring tiles meet without overlapping.
+struct LandSpanTables {
+    int start[44];
+    int column[44];
+    int width[44];
+};
+const LandSpanTables& BuildLandSpanTables();
+
+// The flat tile with the diamond box's top-left at play-window (x, y), clipped.
+void BlitLandTile(int landId, int x, int y, const ScreenRect& clip);
+// The same with every pixel through the grey table.
+void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip);
+
+// A texture item: 64 x 64 (size code 0) or 128 x 128 (size code 1) pixels, row-major.
+struct LandTexture {
+    std::span<const std::uint8_t> texels;
+    int shift = 6; // log2 of the side
+};
+// The texture of an item and its size code; empty when the code is unknown or the item holds
+// fewer bytes than its size says.
+LandTexture MakeLandTexture(std::span<const std::uint8_t> item, int sizeCode);
+
+// A triangle corner: play-window pixel, texel coordinates and shade level (0 brightest).
+struct LandVertex {
+    int x = 0, y = 0, u = 0, v = 0, shade = 0;
+};
+void RasterLandTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip);
+// The same with the texels through the grey table first.
+void RasterLandTriangleGrey(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip);

@@ -1,0 +1,190 @@
+// Map cells and statics streamed about the player: the window of blocks, block edges, the wrap of
+// the world below x 5120, the band above it, the land cut-off and the choice of stretched land.
+#include "core/CApp.h"
+#include "fixtures/WorldWriter.h"
+#include "render/DrawManager.h"
+#include "support/WorldScene.h"
+#include "world/LandTiles.h"
+#include "world/MapManager.h"
+#include "world/ObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace qxfix::world;
+
+WorldLoc at(int x, int y, int z = 0) {
+    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+}
+
+TEST(MapDistance, TakesTheShorterWayAndKeepsTheBandApart) {
+    struct Case {
+        WorldLoc a, b;
+        int distance;
+    } cases[] = {
+        {at(5119, 0), at(5120, 0), 9999}, {at(2, 0), at(5117, 0), 5},      {at(10, 4094), at(10, 1), 3},
+        {at(5200, 0), at(5300, 40), 100}, {at(5200, 4094), at(5200, 1), 4093}, {at(7, 7), at(7, 7), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MapDistance(c.a, c.b), c.distance) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(MapDistance(c.b, c.a.x, c.a.y), c.distance);
+    }
+}
+
+// Grass at 0, sand in the first rows, z 1 along y 0, a bump of 3 at (12, 40); a tree at (2, 26)
+// and at (50, 26), trees in the blocks at both sides of the wrap in y, and an empty block.
+qxfix::InstallOptions streamingWorld() {
+    qxfix::InstallOptions options;
+    options.gameData.map = qxfix::MakeMap(6 * 512, [](int x, int y) {
+        const std::int8_t z = y == 0 ? 1 : (x == 12 && y == 40) ? 3 : 0;
+        return qxfix::MapCell{static_cast<std::uint16_t>(y < 8 ? kSand : kGrass), z};
+    });
+    auto& statics = options.gameData.items[2];
+    statics.clear();
+    const auto tree = [&](int x, int y) {
+        qxfix::SetItem(statics, (x >> 3) * 512 + (y >> 3),
+                       qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock(
+                           {{static_cast<std::uint16_t>(kTree), static_cast<std::uint8_t>(x & 7),
+                             static_cast<std::uint8_t>(y & 7), 0, 0}})));
+    };
+    tree(2, 26);
+    tree(50, 26);
+    tree(20, 4093);
+    tree(20, 2);
+    qxfix::SetItem(statics, 1 * 512 + 1, qxfix::IndexedItem::Of({}));
+    return options;
+}
+
+std::vector<std::pair<int, int>> staticsPlaced() {
+    std::vector<std::pair<int, int>> out;
+    for (const CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o))
+        if (!o->IsServerObject()) out.emplace_back(o->location.x, o->location.y);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const CDrawItem* landAt(int x, int y) {
+    for (const CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->next)
+        if (e->IsLand() && e->location.x == x && e->location.y == y) return e;
+    return nullptr;
+}
+
+int landGraphic(const CDrawItem* land) {
+    return land->IsStretchedLand() ? static_cast<const CStretchedLandTile*>(land)->graphic
+                                   : static_cast<const CLandTile*>(land)->graphic;
+}
+
+// The player object steps ahead of the map position, as a predicted step does.
+void stepPlayer(int dx, int dy) {
+    CPlayerMobile* p = pPlayerObject;
+    p->RemoveFromDrawList();
+    p->location.x = static_cast<std::int16_t>(p->location.x + dx);
+    p->location.y = static_cast<std::int16_t>(p->location.y + dy);
+    p->AddToDrawList();
+    MapManager::MovePlayer(dx, dy, p->location.z);
+}
+
+TEST(MapCells, OutsideTheWorldThereIsNoLandAndNeighboursWrap) {
+    qxtest::WorldScene scene(streamingWorld());
+    for (const auto& [x, y] : {std::pair{-1, 5}, std::pair{6144, 0}, std::pair{0, 4096}, std::pair{3, -1}}) {
+        EXPECT_EQ(MapManager::GetLandGraphic(x, y), 32769);
+        const std::int8_t* z = MapManager::GetCornerHeights(x, y);
+        EXPECT_TRUE(std::all_of(z, z + 4, [](std::int8_t v) { return v == 0; }));
+    }
+    EXPECT_EQ(MapManager::GetLandGraphic(20, 3), kSand);
+    const std::int8_t* z = MapManager::GetCornerHeights(20, 4095); // the south corners are row 0's
+    EXPECT_EQ(std::vector<int>(z, z + 4), (std::vector<int>{0, 0, 1, 1}));
+    z = MapManager::GetCornerHeights(11, 40);
+    EXPECT_EQ(std::vector<int>(z, z + 4), (std::vector<int>{0, 3, 0, 0}));
+}
+
+TEST(MapStreaming, EnteringLoadsTheWindowOfBlocksAndTheLandAbout) {
+    qxtest::WorldScene scene(streamingWorld());
+    scene.Enter(26, 26, 0);
+    EXPECT_EQ(LandPoolCounts().live + StretchedLandPoolCounts().live, 37u * 37u);
+    EXPECT_NE(landAt(8, 8), nullptr);
+    EXPECT_NE(landAt(44, 44), nullptr);
+    EXPECT_EQ(landAt(45, 26), nullptr);
+    // The window is blocks 1 .. 6 both ways: every one of them loaded, the empty one too.
+    EXPECT_EQ(MapManager::windowBlockX, 1);
+    EXPECT_EQ(MapManager::windowBlockY, 1);
+    EXPECT_EQ(std::count(MapManager::loadedBlocks.begin(), MapManager::loadedBlocks.end(), -1), 0);
+    EXPECT_NE(std::find(MapManager::loadedBlocks.begin(), MapManager::loadedBlocks.end(), 1 * 512 + 1),
+              MapManager::loadedBlocks.end());
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{50, 26}}));
+}
+
+TEST(MapStreaming, CrossingABlockEdgeLoadsTheBlocksAheadAndDropsThoseBehind) {
+    qxtest::WorldScene scene(streamingWorld());
+    scene.Enter(26, 26, 0);
+    stepPlayer(-1, 0); // (25 - 18) >> 3 = 0: the window moves one block west
+    EXPECT_EQ(MapManager::position.x, 25);
+    EXPECT_EQ(MapManager::windowBlockX, 0);
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{2, 26}}));
+    EXPECT_NE(landAt(7, 26), nullptr);
+    stepPlayer(-1, 0); // the same window: nothing is read again
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{2, 26}}));
+}
+
+TEST(MapStreaming, AtTheWrapTheLandReadsAcrossAndTheTableMovesAlong) {
+    qxtest::WorldScene scene(streamingWorld());
+    scene.Enter(20, 4095, 0);
+    // Cells past the edge are made at their own coordinates from the rows they wrap to.
+    ASSERT_NE(landAt(20, 4098), nullptr);
+    EXPECT_EQ(landGraphic(landAt(20, 4098)), kSand);
+    EXPECT_EQ(landGraphic(landAt(20, 4090)), kGrass);
+    // Statics never wrap: the blocks past the edge load nothing.
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{20, 4093}}));
+
+    const ScreenRect before = landAt(20, 4098)->PlayRect();
+    stepPlayer(0, 1);
+    EXPECT_EQ(MapManager::position.y, 0);
+    EXPECT_EQ(pPlayerObject->location.y, 0);
+    EXPECT_EQ(landGraphic(landAt(20, 2)), kSand); // the tile that stood at 4098
+    EXPECT_EQ(landAt(20, 4098), nullptr);
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{20, -3}, {20, 2}}));
+    EXPECT_EQ(landAt(20, 2)->PlayRect(), before); // the view moved along
+}
+
+TEST(MapStreaming, TheBandAndTheWrappingPartDoNotShareStatics) {
+    qxfix::InstallOptions options = streamingWorld();
+    auto& statics = options.gameData.items[2];
+    for (const int x : {5116, 5141})
+        qxfix::SetItem(statics, (x >> 3) * 512 + (4090 >> 3),
+                       qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock(
+                           {{static_cast<std::uint16_t>(kTree), static_cast<std::uint8_t>(x & 7), 4090 & 7, 0, 0}})));
+    qxtest::WorldScene scene(options);
+    scene.Enter(5117, 4090, 0); // the window reaches blocks of the band
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{5116, 4090}}));
+    CPlayerMobile* p = pPlayerObject;
+    p->RemoveFromDrawList();
+    p->location = at(5140, 4090);
+    p->AddToDrawList();
+    MapManager::SetPlayerPosition(5140, 4090, 0, 0); // the window reaches back into the wrapping part
+    EXPECT_EQ(staticsPlaced(), (std::vector<std::pair<int, int>>{{5141, 4090}}));
+    EXPECT_EQ(landGraphic(landAt(5140, 4100)), 580); // past the band's edge
+}
+
+TEST(MapStreaming, TheLandCutoffFollowsAPlayerBelowGround) {
+    qxtest::WorldScene scene(streamingWorld());
+    scene.Enter(26, 26, -17);
+    EXPECT_EQ(DrawManager::landZCutoffMode, 1);
+    EXPECT_EQ(DrawManager::landCutoffZ, -1);
+    MapManager::SetPlayerPosition(26, 26, -16, 0);
+    EXPECT_EQ(DrawManager::landZCutoffMode, 0);
+}
+
+TEST(MapStreaming, TexturedCellsNearAHeightChangeAreStretched) {
+    qxtest::WorldScene scene(streamingWorld());
+    scene.Enter(26, 26, 0);
+    EXPECT_TRUE(landAt(10, 40)->IsStretchedLand()); // the bump two cells east
+    EXPECT_TRUE(landAt(11, 40)->IsStretchedLand()); // its corners differ
+    EXPECT_FALSE(landAt(9, 40)->IsStretchedLand()); // the bump is three cells east
+    EXPECT_FALSE(landAt(26, 30)->IsStretchedLand());
+}
+
+} // namespace
