@@ -1,9 +1,7 @@
 // Cursor ids, the shape over the game view, the cursor art and the software cursor.
 #include "core/CApp.h"
 #include "core/BusyLock.h"
-#include "core/CDHDCache.h"
 #include "core/Config.h"
-#include "core/FileManager.h"
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "fixtures/CursorArt.h"
@@ -159,12 +157,7 @@ protected:
     void SetUp() override { install(qxfix::InstallOptions{}); }
     void install(const qxfix::InstallOptions& options) {
         qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
-        FileManager::startup();
-        std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
-        CApp::hdConfig = HDConfig::MaxHD;
-        CDHDCache::startup();
-        CDHDCache::Init();
-        HueManager::startup();
+        qxtest::StartInstalledData();
         MouseManager::startup();
         g_bLoggedIn = true;
     }

@@ -1,16 +1,13 @@
 #include "support/GumpTestSupport.h"
 
 #include "core/CApp.h"
-#include "core/CDHDCache.h"
 #include "core/Config.h"
 #include "core/WinApp.h"
-#include "core/FileManager.h"
 #include "core/LanguageManager.h"
 #include "fixtures/GumpArtFixtures.h"
 #include "fixtures/InstallWriter.h"
 #include "gumps/GumpManager.h"
 #include "render/FontManager.h"
-#include "render/HueManager.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 
@@ -28,12 +25,7 @@ void Start(const std::vector<Art>& arts, const std::vector<std::string>& configL
             qxfix::PutGumpArt(options.gameData, a.id, a.width, a.height, a.pixels);
     }
     qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
-    FileManager::startup();
-    std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
-    CApp::hdConfig = HDConfig::MaxHD;
-    CDHDCache::startup();
-    CDHDCache::Init();
-    HueManager::startup();
+    qxtest::StartInstalledData();
     FontManager::startup();
     LanguageManager::startup();
     StartScreen();

@@ -1,6 +1,10 @@
 #include "support/TestEnvironment.h"
 
+#include "core/CApp.h"
+#include "core/CDHDCache.h"
+#include "core/FileManager.h"
 #include "platform/backend.h"
+#include "render/HueManager.h"
 #include "platform/paths.h"
 
 #include <unistd.h>
@@ -61,6 +65,15 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return static_cast<bool>(out);
+}
+
+void StartInstalledData() {
+    FileManager::startup();
+    std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
+    CApp::hdConfig = HDConfig::MaxHD;
+    CDHDCache::startup();
+    CDHDCache::Init();
+    HueManager::startup();
 }
 
 } // namespace qxtest

@@ -12,5 +12,8 @@ const std::string& ScratchDir();
 // Whole file as text; empty when missing.
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
+// Starts the file manager on the install folder written last, the data cache on the hard disk and
+// the hue table, as start-up does.
+void StartInstalledData();
 
 } // namespace qxtest

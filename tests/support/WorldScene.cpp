@@ -1,29 +1,20 @@
 #include "support/WorldScene.h"
 
 #include "core/CApp.h"
-#include "core/CDHDCache.h"
-#include "core/FileManager.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
-#include "render/HueManager.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
 
-#include <cstdio>
 
 namespace qxtest {
 
 WorldScene::WorldScene(const qxfix::InstallOptions& options, int playWidth, int playHeight) {
     folder = qxfix::WriteInstallFolder(MakeTempDir("world"), options).folder;
-    FileManager::startup();
-    std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
-    CApp::hdConfig = HDConfig::MaxHD;
-    CDHDCache::startup();
-    CDHDCache::Init();
-    HueManager::startup();
+    StartInstalledData();
     CObjectManager::LoadTileData();
     GraphicManager::startup();
     GraphicManager::setGameplayWindowPixelWidthAndHeight(playWidth, playHeight);

@@ -3,9 +3,9 @@
 #include "render/Picking.h"
 
 #include "core/ByteOrder.h"
-#include "core/Config.h"
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
+#include "render/ObjectPlacement.h"
 #include "world/Objects.h"
 
 #include <cstdlib>
@@ -24,13 +24,10 @@ bool hitsLandDiamond(const CDrawItem* e, int X, int Y) {
 
 bool holds(const ScreenRect& r, int X, int Y) { return X >= r.left && X < r.right && Y >= r.top && Y < r.bottom; }
 
-// The art an item is drawn with: the censored form of flesh under CensorFlesh.
-int displayedArt(const CObj* o) { return cfg::CensorFlesh && o->IsCensorFlesh() ? 24871 : o->GetArt(); }
-
 bool hitsItemArt(const CObj* o, int X, int Y) {
     const int g = o->graphic;
     if (g == 1 || (g >= 8600 && g <= 8610)) return false;
-    const int art = displayedArt(o);
+    const int art = DisplayedArt(*o);
     const ArtItem sprite = art >= 0 ? GetArtItem(art) : ArtItem{};
     if (sprite.empty()) return hitsLandDiamond(o, X, Y);
     const int dx = X - o->rect.left, dy = Y - o->rect.top;
