@@ -70,6 +70,7 @@ struct TargetRequest {
     char text[256] = "";
     int kind = 0;
     int numericId = 0;
+    int flags = 0;
 } g_targetRequest;
 
 constexpr const char* kInstallKey = "SOFTWARE\\Harrowfen Worlds Online\\Quendaro Online\\1.0";
@@ -255,12 +256,23 @@ void CApp::EndTargeting() {
 
 bool CApp::IsTargeting() { return g_targeting; }
 
+int CApp::GetTargetKind() { return g_targetRequest.kind; }
+
+int CApp::GetTargetFlags() { return g_targetRequest.flags; }
+
+void CApp::SetTargetFlags(int flags) { g_targetRequest.flags = flags; }
+
+void CApp::CompleteTarget(CDynamicObj* object, int x, int y, int z) {
+    if (g_targetCallback) g_targetCallback(object, x, y, z);
+}
+
 void CApp::SetTargetCallback(TargetCallback callback) { g_targetCallback = callback; }
 
 void CApp::RequestTarget(const char* text, int kind, int numericId) {
     copyText(g_targetRequest.text, sizeof g_targetRequest.text, text);
     g_targetRequest.kind = kind;
     g_targetRequest.numericId = numericId;
+    g_targetRequest.flags = 0;
     if (kind == 0) {
         SendTargetReply(nullptr, 0, 0, 0);
     } else if (kind == 1 || kind == 2) {

@@ -69,6 +69,13 @@ public:
     static void BeginTargeting();
     static void EndTargeting();
     static bool IsTargeting();
+    // The pending request: kind 1 picks a location (land included), the others an object; flags 1
+    // harmful, 2 beneficial (0 for requests of text commands).
+    static int GetTargetKind();
+    static int GetTargetFlags();
+    static void SetTargetFlags(int flags);
+    // Hands the pick to the target callback: an object, or a location with a null object.
+    static void CompleteTarget(CDynamicObj* object, int x, int y, int z);
     // The picked object (null for a location) and the location.
     using TargetCallback = void (*)(CDynamicObj* object, int x, int y, int z);
     static void SetTargetCallback(TargetCallback callback);

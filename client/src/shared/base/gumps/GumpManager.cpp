@@ -7,6 +7,7 @@
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
+#include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
@@ -92,7 +93,10 @@ void closeTopLevel(Pick pick) {
 // The world model's view of the windows: deleting through the manager and clearing owners.
 class GumpWorldWindows final : public WorldWindows {
 public:
-    void ObjectDestroyed(CDynamicObj* object) override { forgetOwner(CGumpManager::frontGump, object); }
+    void ObjectDestroyed(CDynamicObj* object) override {
+        forgetOwner(CGumpManager::frontGump, object);
+        if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
+    }
     void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
     CGump* FindGumpByOwner(CObj* owner) override {
         return CGumpManager::FindGumpByOwner(owner, false, false, CGumpManager::frontGump);

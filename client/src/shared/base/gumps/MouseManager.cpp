@@ -1,16 +1,22 @@
 #include "gumps/MouseManager.h"
 
 #include "core/CApp.h"
+#include "core/Config.h"
+#include "core/LanguageManager.h"
 #include "core/MemoryManager.h"
 #include "core/QXReport.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MapGump.h"
 #include "gumps/MouseState.h"
 #include "net/ClientSock.h"
+#include "net/PacketBuilders.h"
+#include "platform/clock.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
+#include "world/WorldSeams.h"
 
 #include <algorithm>
 
@@ -78,6 +84,90 @@ int directionOf(int dx, int dy) {
 
 long long ellipse(int dx, int dy) { return 9LL * dx * dx + 16LL * dy * dy; }
 
+struct Point {
+    int x = 0, y = 0;
+};
+
+// Stores a button message's point and answers the hot point.
+Point buttonPoint(int x, int y) {
+    storePoint(x, y);
+    Point p;
+    MouseManager::GetPosition(&p.x, &p.y);
+    return p;
+}
+
+Point inGump(const CGump* gump, Point p) {
+    CGump::ScreenToGumpCoords(gump, p.x, p.y);
+    return p;
+}
+
+// A stored gump pointer that fails validation is logged and dropped; false for none.
+bool liveOrDropped(CGump*& gump, const char* where, const char* name) {
+    if (!gump) return false;
+    if (QX_VALID(gump)) return true;
+    QXReport::error("%s: either pointer '%s' is not valid, or the data it points to is not valid. setting '%s = 0'.\n",
+                    where, name, name);
+    gump = nullptr;
+    return false;
+}
+
+bool inHelpText(const CGump* gump) {
+    return CGumpManager::helpTextGump && gump->parent == CGumpManager::helpTextGump;
+}
+
+// The right button's hit test: only the modal gump while one is open, else the top-level gumps
+// from the front without the barks, so a right click passes through speech over heads.
+CGump* rightClickTarget(Point p) {
+    CGump* modal = CGumpManager::modalGump;
+    if (modal && QX_VALID(modal)) {
+        const Point in = inGump(modal, p);
+        return modal->IsPointInside(in.x, in.y) ? modal->GetGumpAt(in.x, in.y, nullptr) : nullptr;
+    }
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) {
+        if (!QX_VALID(g)) return nullptr;
+        if (!g->visible || g->IsBarkGump()) continue;
+        const Point in = inGump(g, p);
+        if (g->IsPointInside(in.x, in.y)) return g->GetGumpAt(in.x, in.y, nullptr);
+    }
+    return nullptr;
+}
+
+struct HelpHover {
+    int state = 0;
+    std::uint32_t start = 0, requested = 0;
+    CDynamicObj* object = nullptr;
+    Point last;
+};
+HelpHover g_help;
+
+// The server item or mobile drawn under the hot point in the game view, or null.
+CDynamicObj* serverObjectInView(Point p) {
+    CGump* view = GraphicManager::pMapGump;
+    if (!view || !QX_VALID(view)) return nullptr;
+    const Point in = inGump(view, p);
+    CDrawItem* item = DrawManager::GetDrawItemAtScreenLoc(in.x, in.y, 1);
+    return item && item->IsItem() && item->ReleasedOnCull() ? static_cast<CDynamicObj*>(item) : nullptr;
+}
+
+void requestObjectHelp(std::uint32_t serial) {
+    std::uint8_t packet[16];
+    const int n = BuildObjectHelpRequest(packet, serial, 0, LanguageManager::getUserLanguageCodeString());
+    if (n > 0) SendWorldPacket({packet, static_cast<std::size_t>(n)});
+}
+
+// The help text stays while the mouse is on it, while it is sticky or while its child holds the
+// capture.
+void closeHelpTextWhenLeft(Point p) {
+    CGump* help = CGumpManager::helpTextGump;
+    if (!help || !QX_VALID(help)) return;
+    const ScreenRect r = help->ScreenRectangle();
+    const bool inside = p.x > r.left && p.y > r.top && p.x < r.right && p.y < r.bottom;
+    const bool captured = g_capture && MemoryManager::isLive(g_capture) && g_capture->parent == help;
+    if (inside || cfg::PopupHelpSticky || captured) return;
+    CGumpManager::helpTextGump = nullptr;
+    CGumpManager::DeleteGump(help);
+}
+
 } // namespace
 
 Snapshot TakeSnapshot() {
@@ -107,6 +197,7 @@ void MouseManager::startup() {
     g_currentWidth = g_currentHeight = g_drawnWidth = g_drawnHeight = 0;
     g_busy = 0;
     g_capture = nullptr;
+    g_help = HelpHover{};
     softwareCursor = false;
     cursorChanged = 1;
     FreeCursorImages();
@@ -223,11 +314,126 @@ bool MouseManager::IsNearCenter() {
     return ellipse(dx, dy) < 409601;
 }
 
-void MouseManager::OnLButtonDown(int x, int y) { storePoint(x, y); }
-void MouseManager::OnLButtonUp(int x, int y) { storePoint(x, y); }
-void MouseManager::OnRButtonDown(int x, int y) { storePoint(x, y); }
-void MouseManager::OnRButtonUp(int x, int y) { storePoint(x, y); }
-void MouseManager::Update() { PublishViewState(); }
+void MouseManager::OnLButtonDown(int x, int y) {
+    const Point p = buttonPoint(x, y);
+    GumpCallbackScope scope;
+    if (!g_capture) g_capture = CGumpManager::GetGumpAt(p.x, p.y, nullptr, true);
+    if (!liveOrDropped(g_capture, "MouseManager::OnLButtonDown", "pCapture")) return;
+    const Point in = inGump(g_capture, p);
+    g_capture->OnLButtonDown(in.x, in.y);
+}
+
+void MouseManager::OnLButtonUp(int x, int y) {
+    const Point p = buttonPoint(x, y);
+    GumpCallbackScope scope;
+    if (!liveOrDropped(g_capture, "MouseManager::OnLButtonUp", "pCapture")) return;
+    if (inHelpText(g_capture)) {
+        CGump* released = g_capture;
+        g_capture = nullptr;
+        released->OnLButtonUp(p.x, p.y);
+        return;
+    }
+    const Point in = inGump(g_capture, p);
+    g_capture->OnLButtonUp(in.x, in.y);
+}
+
+void MouseManager::OnRButtonDown(int x, int y) {
+    const Point p = buttonPoint(x, y);
+    GumpCallbackScope scope;
+    if (!g_capture) g_capture = rightClickTarget(p);
+    if (!liveOrDropped(g_capture, "MouseManager::OnRButtonDown", "pCapture")) return;
+    const Point in = inGump(g_capture, p);
+    g_capture->OnRButtonDown(in.x, in.y);
+}
+
+void MouseManager::OnRButtonUp(int x, int y) {
+    const Point p = buttonPoint(x, y);
+    GumpCallbackScope scope;
+    if (liveOrDropped(g_capture, "MouseManager::OnRButtonUp", "pCapture")) {
+        if (inHelpText(g_capture)) {
+            g_capture = nullptr;
+        } else {
+            const Point in = inGump(g_capture, p);
+            g_capture->OnRButtonUp(in.x, in.y);
+        }
+    }
+    // A right click on the help text closes it.
+    CGump* help = CGumpManager::helpTextGump;
+    if (help && QX_VALID(help)) {
+        const ScreenRect r = help->ScreenRectangle();
+        if (p.x > r.left && p.y > r.top && p.x < r.right && p.y < r.bottom) {
+            CGumpManager::helpTextGump = nullptr;
+            CGumpManager::DeleteGump(help);
+        }
+    }
+}
+
+void MouseManager::Update() {
+    PublishViewState();
+    GumpCallbackScope scope;
+    UpdateHelpHovering();
+    Point p;
+    GetPosition(&p.x, &p.y);
+    if (liveOrDropped(g_capture, "MouseManager::Update", "pCapture")) {
+        const Point in = inGump(g_capture, p);
+        g_capture->HandleMouseDrag(in.x, in.y);
+    }
+    CGump* under = CGumpManager::GetGumpAt(p.x, p.y, nullptr, false);
+    if (under && !liveOrDropped(under, "MouseManager::Update", "pGump")) under = nullptr;
+    CGump*& mouseon = CGumpManager::mouseonGump;
+    if (mouseon && mouseon != under && liveOrDropped(mouseon, "MouseManager::Update", "CGumpManager::mouseonGump"))
+        mouseon->HandleMouseMoveAway();
+    mouseon = under;
+    if (under) {
+        const Point in = inGump(under, p);
+        under->HandleMouseMove(in.x, in.y);
+        under->HandleMouseTick();
+    }
+    if (liveOrDropped(g_capture, "MouseManager::Update", "pCapture")) g_capture->HandleMouseTick();
+}
+
+void MouseManager::UpdateHelpHovering() {
+    const std::uint32_t now = platform::GetTickCount();
+    Point p;
+    GetPosition(&p.x, &p.y);
+    CDynamicObj* under = serverObjectInView(p);
+    HelpHover& h = g_help;
+    if (!under) h.object = nullptr;
+    switch (h.state) {
+    case 0:
+        h.start = now;
+        if (under && under != h.object) {
+            h.object = under;
+            h.state = 1;
+        }
+        break;
+    case 1:
+        if (p.x == h.last.x && p.y == h.last.y && now - h.start >= static_cast<std::uint32_t>(cfg::PopupHelpPreDelay))
+            h.state = 2;
+        else
+            h.last = p;
+        break;
+    case 2:
+        if (h.object && cfg::PopupHelpEnabled) {
+            if (!QX_VALID(h.object)) {
+                QXReport::error("MouseManager::UpdateHelpHovering: pointer 'hover_object' is not valid,setting to 0.\n");
+                h.object = nullptr;
+            } else {
+                requestObjectHelp(h.object->serial);
+            }
+        }
+        h.requested = now;
+        h.state = 3;
+        break;
+    case 3:
+        if (CGumpManager::helpTextGump || now - h.requested >= 2000) h.state = 4;
+        break;
+    default:
+        if (!cfg::PopupHelpPersistant || !CGumpManager::helpTextGump) h.state = 0;
+        break;
+    }
+    closeHelpTextWhenLeft(p);
+}
 
 void GetLocationAtScreenPoint(int x, int y, int* mapX, int* mapY) {
     const CDrawItem* land = DrawManager::GetLandAtScreenLoc(x, y);

@@ -44,6 +44,9 @@ public:
     static void OnMouseMove(int x, int y);
     // The per-tick routing of drag, hover and tick notifications.
     static void Update();
+    // Asks the server for help on the object the mouse rests on, and closes the help text the
+    // mouse has left.
+    static void UpdateHelpHovering();
     static void UpdateCursorShape();
 
     // Screen direction 0 .. 7 of the hot point from the game-view centre; -1 when anywhere is false

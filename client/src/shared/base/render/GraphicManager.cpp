@@ -5,6 +5,7 @@
 #include "core/FileManager.h"
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MapGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "platform/display.h"
@@ -104,7 +105,11 @@ void GraphicManager::LoadAnimInfo() {
         if (bytes[i] > 0) MovesPerTile[i / 2][i % 2] = bytes[i];
 }
 
-void GraphicManager::CreateStartupGumps() { CGumpManager::RebuildDC(); }
+void GraphicManager::CreateStartupGumps() {
+    pMapGump = new CMapGump;
+    pMapGump->visible = 0;
+    CGumpManager::RebuildDC();
+}
 
 void GraphicManager::DrawFrame() {
     if (!g_pClientSock) return;

@@ -1,0 +1,9 @@
+#pragma once
+// Button actions shared by many windows.
+class CGump;
+
+// The game view's questions (for the serial it remembered): attack, or finish or cancel the
+// pending targeting of an innocent.
+void ConfirmAttack(CGump* box);
+void ConfirmCriminalAction(CGump* box);
+void CancelCriminalAction(CGump* box);
