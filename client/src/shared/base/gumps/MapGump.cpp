@@ -72,19 +72,20 @@ int buildStatusRequest(std::span<std::uint8_t> packet, std::uint32_t serial) {
     return BuildStatusRequest(packet, 4, serial);
 }
 
+// Every corpse of the cell list this one is in that lies exactly where it does, itself included.
 void useCorpsesAt(CCorpse* corpse) {
-    // Every corpse of the same cell list lying exactly where this one does, itself included.
-    CDrawItem* e = corpse->listed ? DrawMapThingie::table[corpse->location.y & 63][corpse->location.x & 63] : nullptr;
-    bool usedSelf = false;
+    if (!corpse->listed) {
+        CObjectManager::UseObject(corpse);
+        return;
+    }
+    CDrawItem* e = corpse;
+    while (e->prev) e = e->prev;
     for (; e; e = e->next) {
         if (!e->IsItem() || !static_cast<CObj*>(e)->IsCorpse()) continue;
-        if (e->location.x != corpse->location.x || e->location.y != corpse->location.y ||
-            e->location.z != corpse->location.z)
-            continue;
-        usedSelf |= e == corpse;
-        CObjectManager::UseObject(static_cast<CObj*>(e));
+        const WorldLoc& at = e->location;
+        if (at.x == corpse->location.x && at.y == corpse->location.y && at.z == corpse->location.z)
+            CObjectManager::UseObject(static_cast<CObj*>(e));
     }
-    if (!usedSelf) CObjectManager::UseObject(corpse);
 }
 
 // The mobile's health bar pulled off it: its status gump follows the mouse as if pressed at the

@@ -9,6 +9,7 @@
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MapGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
 #include "login/FrontEnd.h"
@@ -276,6 +277,7 @@ void ReloadConfigAndDesktop() {
     CApp::LoadMacros();
     g_bLoggedIn = true;
     if (g_pInputWindow) g_pInputWindow->Redraw();
+    CMapGump::RebuildEdgeGumps();
     if (pPlayerObject) pPlayerObject->UpdateDrawZ();
     if (cfg::FullScreen != IsFullScreenActive()) {
         SetFullScreen(cfg::FullScreen);

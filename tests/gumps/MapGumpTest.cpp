@@ -1,0 +1,285 @@
+// The game view: click timing, double clicks, drags, targeting, help hovering and the edges.
+#include "core/CApp.h"
+#include "core/CDHDCache.h"
+#include "core/Config.h"
+#include "core/FileManager.h"
+#include "fixtures/ArtWriter.h"
+#include "fixtures/InstallWriter.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MapGump.h"
+#include "gumps/MouseManager.h"
+#include "login/ButtonCallbacks.h"
+#include "login/YesNoGump.h"
+#include "net/ClientSock.h"
+#include "platform/clock.h"
+#include "render/DrawManager.h"
+#include "render/GraphicManager.h"
+#include "render/Surfaces.h"
+#include "support/TestEnvironment.h"
+#include "world/MapManager.h"
+#include "world/ObjectManager.h"
+#include "world/TileData.h"
+#include "world/WorldSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kCrate = 0x0E3C; // 44 x 44 opaque art, light
+constexpr int kAnvil = 0x0FAF; // 44 x 44 opaque art, too heavy to move
+constexpr std::uint32_t kPlayerSerial = 0x1000;
+
+std::vector<Bytes> g_sent;
+void capture(std::span<std::uint8_t> p) { g_sent.emplace_back(p.begin(), p.end()); }
+
+struct Pick {
+    CDynamicObj* object;
+    int x, y, z;
+};
+std::vector<Pick> g_picks;
+void onTarget(CDynamicObj* o, int x, int y, int z) { g_picks.push_back({o, x, y, z}); }
+
+std::uint32_t serialOf(const Bytes& p) { return (p[1] << 24) | (p[2] << 16) | (p[3] << 8) | p[4]; }
+
+class GameView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qxfix::InstallOptions options;
+        auto& art = options.gameData.items[4];
+        art.assign(0x4000 + kAnvil + 1, qxfix::IndexedItem::Absent());
+        const Bytes square = qxfix::MakeStaticArtFromPixels(44, 44, std::vector<std::uint16_t>(44 * 44, 0x1234));
+        art[0x4000 + kCrate] = qxfix::IndexedItem::Of(square);
+        art[0x4000 + kAnvil] = qxfix::IndexedItem::Of(square);
+        options.tileData.items[kCrate] = {0, 2, 0, 0, 0, 0, 0, 0, "crate"};
+        options.tileData.items[kAnvil] = {0, 255, 0, 0, 0, 0, 0, 0, "anvil"};
+        qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
+        FileManager::startup();
+        std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
+        CApp::hdConfig = HDConfig::MaxHD;
+        CDHDCache::startup();
+        CDHDCache::Init();
+        TileData::LoadImage(qxfix::MakeTileDataFile(options.tileData));
+
+        MouseManager::startup();
+        CGumpManager::startup();
+        SetWorldPacketSink(&capture);
+        g_bLoggedIn = true;
+        cfg::AllowWindowResize = false;
+        pPlayerObject = new CPlayerMobile(kPlayerSerial, 400, 0);
+        MapManager::position = {100, 100, 0};
+        pPlayerObject->location = {100, 100, 0};
+        DrawManager::ClearTable();
+        DrawManager::RecenterTable();
+        // The diamond of (100, 100, 0) at play-window (300, 200); (101, 101) lies 44 rows lower.
+        g_viewX = 22 * 6144 - 22 - 300;
+        g_viewY = 22 * 200 - 200;
+        GraphicManager::pMapGump = new CMapGump;
+        crate = item(1, kCrate, 101, 101);
+        anvil = item(2, kAnvil, 102, 102);
+        g_sent.clear();
+    }
+    void TearDown() override {
+        CGumpManager::CloseAllGumps();
+        delete GraphicManager::pMapGump;
+        CObjectManager::DeleteAll();
+        delete pPlayerObject;
+        pPlayerObject = nullptr;
+        SetWorldPacketSink(nullptr);
+    }
+
+    static CDynamicObj* item(std::uint32_t serial, int graphic, int x, int y) {
+        CObjectManager::HandleMove(serial | kItemSerialBit, graphic, 0, 1, x, y, 0, 0, 0, 0);
+        return CObjectManager::FindObject(serial | kItemSerialBit);
+    }
+    // The mouse update of a frame tick, ms later.
+    void tick(int ms) {
+        clock->advance(static_cast<std::uint32_t>(ms));
+        MouseManager::Update();
+    }
+    void press(int x, int y) {
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::OnLButtonDown(x, y);
+    }
+    void release(int x, int y) {
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::OnLButtonUp(x, y);
+    }
+    std::vector<int> sentIds() const {
+        std::vector<int> ids;
+        for (const auto& p : g_sent) ids.push_back(p[0]);
+        return ids;
+    }
+
+    platform::ScopedFakeClock clock{100000};
+    CDynamicObj* crate = nullptr;
+    CDynamicObj* anvil = nullptr;
+    // Inside the crate's and the anvil's art.
+    static constexpr int kCrateX = 320, kCrateY = 265, kAnvilX = 320, kAnvilY = 310;
+};
+
+TEST_F(GameView, APressAndReleaseIsOneSingleClickFromTheTick) {
+    press(kCrateX, kCrateY);
+    release(kCrateX, kCrateY);
+    tick(100);
+    EXPECT_TRUE(g_sent.empty()) << "a second press may still come";
+    tick(450);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x09}));
+    EXPECT_EQ(serialOf(g_sent[0]), crate->serial);
+    tick(600);
+    EXPECT_EQ(g_sent.size(), 1u);
+}
+
+TEST_F(GameView, TwoPressesDoubleClickTheObjectOfTheFirst) {
+    press(kCrateX, kCrateY);
+    release(kCrateX, kCrateY);
+    tick(100);
+    press(kAnvilX, kAnvilY);
+    release(kAnvilX, kAnvilY);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x06}));
+    EXPECT_EQ(serialOf(g_sent[0]), crate->serial);
+    tick(600);
+    EXPECT_EQ(g_sent.size(), 1u) << "no single click after the double click";
+}
+
+TEST_F(GameView, HoldingPastTheDoubleClickTimePicksUpAtThePressPoint) {
+    const std::uint32_t serial = crate->serial;
+    press(kCrateX, kCrateY);
+    tick(100);
+    EXPECT_TRUE(g_sent.empty());
+    MouseManager::OnMouseMove(kCrateX + 2, kCrateY); // within the threshold
+    tick(450);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x07}));
+    EXPECT_EQ(serialOf(g_sent[0]), serial);
+    release(kCrateX + 2, kCrateY);
+    tick(600);
+    EXPECT_EQ(g_sent.size(), 1u) << "a drag ends without a click";
+}
+
+TEST_F(GameView, MovingPastFourPixelsStartsTheDragAtOnce) {
+    struct Case {
+        int dx, dy;
+        bool drags;
+    };
+    std::uint32_t serial = 20;
+    for (const Case& c : {Case{4, -4, false}, Case{5, 0, true}, Case{0, -5, true}}) {
+        crate->Release();
+        crate = item(++serial, kCrate, 101, 101);
+        CObjectManager::holding = false;
+        g_sent.clear();
+        press(kCrateX, kCrateY);
+        MouseManager::OnMouseMove(kCrateX + c.dx, kCrateY + c.dy);
+        tick(40);
+        EXPECT_EQ(sentIds(), c.drags ? std::vector<int>{0x07} : std::vector<int>{}) << c.dx << "," << c.dy;
+        release(kCrateX + c.dx, kCrateY + c.dy);
+        tick(600);
+        if (!c.drags) crate = CObjectManager::FindObject(serial | kItemSerialBit);
+        else crate = item(++serial, kCrate, 101, 101);
+    }
+}
+
+TEST_F(GameView, AFixedObjectIsNotPickedUp) {
+    press(kAnvilX, kAnvilY);
+    MouseManager::OnMouseMove(kAnvilX + 10, kAnvilY);
+    tick(40);
+    release(kAnvilX + 10, kAnvilY);
+    tick(600);
+    EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(GameView, WhileTargetingAReleaseClicksAtOnce) {
+    CApp::RequestTarget("x", 2, 0); // an object
+    CApp::SetTargetCallback(&onTarget);
+    MouseManager::OnMouseMove(kCrateX, kCrateY);
+    MouseManager::Update(); // the game view asks for the target cursor
+    EXPECT_EQ(MouseManager::GetCursor(), 19);
+    press(kCrateX, kCrateY);
+    release(kCrateX, kCrateY);
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0].object, crate);
+    EXPECT_EQ(g_picks[0].x, 101);
+    g_picks.clear();
+    // On bare ground an object target finds nothing.
+    press(10, 10);
+    release(10, 10);
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0].object, nullptr);
+    EXPECT_EQ(g_picks[0].x, -1);
+    CApp::EndTargeting();
+}
+
+TEST_F(GameView, DoubleClickingOneOfTwoCorpsesAtOneSpotOpensBoth) {
+    CDynamicObj* first = item(10, kCorpseGraphic, 103, 103);
+    CDynamicObj* second = item(11, kCorpseGraphic, 103, 103);
+    CDynamicObj* aside = item(12, kCorpseGraphic, 104, 103);
+    ASSERT_TRUE(first && second && aside && first->IsCorpse());
+    DoubleClickObject(second);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x06, 0x06}));
+    EXPECT_EQ((std::vector<std::uint32_t>{serialOf(g_sent[0]), serialOf(g_sent[1])}),
+              (std::vector<std::uint32_t>{first->serial, second->serial}));
+}
+
+TEST_F(GameView, HelpIsAskedOnceForTheObjectTheMouseRestsOn) {
+    cfg::PopupHelpPreDelay = 1000;
+    cfg::PopupHelpPersistant = false;
+    const auto rest = [&](int x, int y) {
+        MouseManager::OnMouseMove(x, y);
+        for (int i = 0; i < 30; ++i) tick(100);
+    };
+    rest(kCrateX, kCrateY);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0xB6}));
+    EXPECT_EQ(serialOf(g_sent[0]), crate->serial);
+    rest(kCrateX + 5, kCrateY);
+    EXPECT_EQ(g_sent.size(), 1u) << "resting on the same object again sends nothing";
+    rest(kAnvilX, kAnvilY);
+    ASSERT_EQ(g_sent.size(), 2u) << "another object";
+    EXPECT_EQ(serialOf(g_sent[1]), anvil->serial);
+    rest(10, 10);
+    rest(kAnvilX, kAnvilY);
+    EXPECT_EQ(g_sent.size(), 3u) << "back on it after resting on no object";
+}
+
+TEST_F(GameView, TheHoveredItemIsHighlightedUntilTheServerDeletesIt) {
+    MouseManager::OnMouseMove(kCrateX, kCrateY);
+    MouseManager::Update();
+    EXPECT_EQ(GraphicManager::pMapGump->hoveredItem, crate);
+    MouseManager::OnMouseMove(kAnvilX, kAnvilY);
+    MouseManager::Update();
+    EXPECT_EQ(GraphicManager::pMapGump->hoveredItem, nullptr) << "the anvil cannot be moved";
+    MouseManager::OnMouseMove(kCrateX, kCrateY);
+    MouseManager::Update();
+    CObjectManager::HandleDelete(crate->serial);
+    EXPECT_EQ(GraphicManager::pMapGump->hoveredItem, nullptr);
+}
+
+TEST_F(GameView, EdgeDraggingKeepsTheGameAreaInsideTheWindow) {
+    g_screenWidth = 800;
+    g_screenHeight = 600;
+    cfg::AllowWindowResize = true;
+    CMapGump::RebuildEdgeGumps();
+    GameAreaEdgeGump* left = g_pGameAreaEdge[2];
+    ASSERT_NE(left, nullptr);
+    g_gameAreaX = 20;
+    g_gameAreaY = 10;
+    MouseManager::PublishViewState();
+    const int sx = g_gameAreaX - left->width / 2, sy = 200;
+    MouseManager::OnLButtonDown(sx, sy);
+    ASSERT_EQ(MouseManager::GetCapture(), left);
+    struct Step {
+        int x, expectX;
+    };
+    for (const Step& s : {Step{sx - 50, 0}, Step{sx + 30, 50}, Step{sx + 500, 160}, Step{sx + 100, 120}}) {
+        MouseManager::OnMouseMove(s.x, sy);
+        MouseManager::Update();
+        EXPECT_EQ(g_gameAreaX, s.expectX) << "mouse at " << s.x;
+        EXPECT_EQ(g_gameAreaY, 10);
+    }
+    MouseManager::OnLButtonUp(sx + 100, sy);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
+} // namespace
