@@ -1,5 +1,6 @@
 // The mouse manager's routing of buttons, drags, hover and ticks to gumps.
 #include "core/CApp.h"
+#include "core/Config.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
@@ -114,6 +115,29 @@ TEST_F(Routing, UpdateDragsTheCaptureThenHoversAndTicks) {
     g_events.clear();
     MouseManager::Update();
     EXPECT_EQ(g_events, (Events{"b drag 10,20", "b move 10,20", "b tick", "b tick"}));
+}
+
+TEST_F(Routing, TheHelpTextClosesWhenTheMouseLeavesItOrOnARightClick) {
+    struct Case {
+        bool sticky;
+        int x, y;
+        bool stays;
+    };
+    for (const Case& c : {Case{false, 50, 50, true}, Case{false, 150, 50, false}, Case{false, 0, 50, false},
+                          Case{true, 150, 50, true}}) {
+        cfg::PopupHelpSticky = c.sticky;
+        CGumpManager::helpTextGump = new Recorder("help", 0, 0, 100, 100);
+        moveTo(c.x, c.y);
+        MouseManager::Update();
+        CGumpManager::DrainDeferredDeletes();
+        EXPECT_EQ(CGumpManager::helpTextGump != nullptr, c.stays) << c.x << "," << c.y << (c.sticky ? " sticky" : "");
+        CGumpManager::DeleteGump(CGumpManager::helpTextGump);
+    }
+    cfg::PopupHelpSticky = true;
+    CGumpManager::helpTextGump = new Recorder("help", 0, 0, 100, 100);
+    MouseManager::OnRButtonDown(50, 50);
+    MouseManager::OnRButtonUp(50, 50);
+    EXPECT_EQ(CGumpManager::helpTextGump, nullptr) << "a right click on it closes it, sticky or not";
 }
 
 TEST_F(Routing, ADeletedCaptureIsForgotten) {
