@@ -16,5 +16,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // waits for it: its exit code, 128 + signal when killed, -1 when not started.
 int RunProgramAndWait(const std::vector<std::string>& argv, const std::string& workingDirectory,
                       const Environment& overrides = {});
+// Whether a process with this id is running.
+bool ProcessExists(long pid);
 
 } // namespace platform

@@ -1,4 +1,5 @@
-// Writes a synthetic install folder and prints the registry store to run the client with.
+// Writes a synthetic install folder and prints the registry store to run the client with. The
+// settings files the folder already holds are kept.
 #include "fixtures/InstallWriter.h"
 
 #include <cstdio>
@@ -8,7 +9,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <install folder>\n", argv[0]);
         return 2;
     }
-    const auto install = qxfix::WriteInstallFolder(argv[1]);
+    qxfix::InstallOptions options;
+    options.keepSettings = true;
+    const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/internal.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,11 @@ int RunProgramAndWait(const std::vector<std::string>& argv, const std::string& w
                       const Environment& overrides) {
     const pid_t pid = spawn(argv, workingDirectory, overrides);
     return pid > 0 ? waitFor(pid) : -1;
+}
+
+bool ProcessExists(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace platform
