@@ -409,6 +409,7 @@ void CInputControlGump::OnLButtonUp(int, int) {
             TextManager::AddSystemMessage(0, 3, "Select a player.");
             g_nameQueryField = this;
             CApp::BeginTargeting();
+            CApp::SetTargetFlags(2);
             CApp::SetTargetCallback(&CInputControlGump::OnPlayerTargeted);
         }
         if (parent) parent->OnControlDoubleClicked(this);
@@ -447,6 +448,7 @@ void CInputControlGump::OnPlayerTargeted(CDynamicObj* object, int, int, int) {
         TextManager::AddSystemMessage(0, 3, "Not a mobile.");
     }
     CApp::EndTargeting();
+    CApp::SetTargetFlags(0);
 }
 
 CHoverInputControlGump::CHoverInputControlGump(int gx, int gy, CGump* p, int fieldWidth, int fieldHeight,
