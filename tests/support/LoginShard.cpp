@@ -148,9 +148,13 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
     if (packet[0] == 0x91) {
         shard.SendPacket(CharacterListCitiesPacket(s.characters, s.cities));
     } else if (packet[0] == 0x5D) {
-        shard.SendPacket(EnterWorldPacket(s.world));
+        const EnterWorld& w = s.world;
+        walking_.Place({w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction, 0, 0, 1});
+        shard.SendPacket(EnterWorldPacket(w));
         const Bytes complete{0x55};
         shard.SendPacket(complete);
+    } else {
+        walking_.Answer(shard, packet);
     }
 }
 

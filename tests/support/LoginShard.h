@@ -6,6 +6,7 @@
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
 #include "support/TestShard.h"
+#include "support/WalkResponder.h"
 
 #include <cstdint>
 #include <mutex>
@@ -75,6 +76,8 @@ public:
     TestShard& Login() { return login_; }
     TestShard& Game() { return game_; }
     LoginScript& Script() { return script_; }
+    // Answers the player's walk requests once it has entered the world.
+    WalkResponder& Walking() { return walking_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -84,6 +87,7 @@ private:
 
     std::mutex mutex_;
     LoginScript script_;
+    WalkResponder walking_;
     TestShard login_;
     TestShard game_;
 };

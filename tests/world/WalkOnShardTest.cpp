@@ -2,7 +2,7 @@
 // moving the player, a rejection snapping it back, a resync answered with the position, the pace
 // of walking and running.
 #include "net/NetInfo.h"
-#include "support/WalkingShard.h"
+#include "support/WalkResponder.h"
 #include "world/WalkFixture.h"
 
 namespace {
@@ -18,6 +18,7 @@ protected:
         shard.SetCompression(true);
         g_pClientSock->SetGameConnection(true);
         g_pClientSock->SetGameMode(true);
+        shard.OnPacket([this](qxtest::TestShard& s, const Bytes& p) { server.Answer(s, p); });
         ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Port()), 1);
     }
 
@@ -48,8 +49,8 @@ protected:
     }
 
     CNetInfo net;
-    qxtest::TestShard shard;
-    qxtest::WalkingShard server{shard, {kPlayerSerial, kHumanBody, 100, 100, 0, 0, 0, 0, 1}};
+    qxtest::WalkResponder server{{kPlayerSerial, kHumanBody, 100, 100, 0, 0, 0, 0, 1}};
+    qxtest::TestShard shard; // stops before the responder goes
 };
 
 TEST_F(WalkOnShard, EachStepGoesOutOnceAndTheAcknowledgedStepsMoveThePlayer) {
