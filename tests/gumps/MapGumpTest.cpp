@@ -15,7 +15,11 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "fixtures/WorldWriter.h"
+#include "platform/headless.h"
+#include "platform/messages.h"
 #include "support/TestEnvironment.h"
+#include "support/WorldScene.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
@@ -44,7 +48,15 @@ struct Pick {
 std::vector<Pick> g_picks;
 void onTarget(CDynamicObj* o, int x, int y, int z) { g_picks.push_back({o, x, y, z}); }
 
-std::uint32_t serialOf(const Bytes& p) { return (p[1] << 24) | (p[2] << 16) | (p[3] << 8) | p[4]; }
+std::uint32_t serialOf(const Bytes& p, std::size_t at = 1) {
+    return (p[at] << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+}
+
+std::vector<int> sentIds() {
+    std::vector<int> ids;
+    for (const auto& p : g_sent) ids.push_back(p[0]);
+    return ids;
+}
 
 class GameView : public ::testing::Test {
 protected:
@@ -108,11 +120,6 @@ protected:
     void release(int x, int y) {
         MouseManager::OnMouseMove(x, y);
         MouseManager::OnLButtonUp(x, y);
-    }
-    std::vector<int> sentIds() const {
-        std::vector<int> ids;
-        for (const auto& p : g_sent) ids.push_back(p[0]);
-        return ids;
     }
 
     platform::ScopedFakeClock clock{100000};
@@ -280,6 +287,166 @@ TEST_F(GameView, EdgeDraggingKeepsTheGameAreaInsideTheWindow) {
     }
     MouseManager::OnLButtonUp(sx + 100, sy);
     EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
+// The game view over the generated world: the player at the start and a human two tiles west.
+class GameViewOverMobiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace qxfix::world;
+        player = scene.Enter(kStartX, kStartY, kStartZ);
+        other = scene.AddMobile(0x2000, kHumanBody, kStartX - 2, kStartY, 0, 4);
+        ASSERT_NE(other, nullptr);
+        other->SetNotoriety(1); // innocent
+        otherX = bodyX(kStartX - 2, kStartY);
+        otherY = bodyY(kStartX - 2, kStartY);
+        MouseManager::startup();
+        CGumpManager::startup();
+        SetWorldPacketSink(&capture);
+        g_bLoggedIn = true;
+        cfg::AllowWindowResize = false;
+        GraphicManager::pMapGump = new CMapGump;
+        scene.Draw();
+        g_sent.clear();
+    }
+    void TearDown() override {
+        platform::headless::PushKeyUp(platform::VK_MENU);
+        CGumpManager::CloseAllGumps();
+        delete GraphicManager::pMapGump;
+        SetWorldPacketSink(nullptr);
+    }
+    // Play-window points on the body of a mobile standing at (x, y) at height 0.
+    static int bodyX(int x, int y) { return qxtest::WorldScene::PlayX(22 * (x - y + 6144) + 1); }
+    static int bodyY(int x, int y) { return qxtest::WorldScene::PlayY(22 * (x + y) + 20 - 40); }
+    // A click on the world (the speech over heads that an earlier click left is closed first).
+    void click(int x, int y) {
+        CGumpManager::CloseAllGumps();
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::OnLButtonDown(x, y);
+        MouseManager::OnLButtonUp(x, y);
+        clock->advance(600);
+        MouseManager::Update();
+    }
+    void doubleClick(int x, int y) {
+        MouseManager::OnMouseMove(x, y);
+        for (int i = 0; i < 2; ++i) {
+            MouseManager::OnLButtonDown(x, y);
+            MouseManager::OnLButtonUp(x, y);
+        }
+    }
+    void setWarMode(bool on) {
+        player->warMode = on;
+        MouseManager::PublishViewState();
+    }
+    std::string newestText() const { return player->overheadTexts ? player->overheadTexts->text : ""; }
+
+    platform::ScopedFakeClock clock{100000};
+    qxtest::WorldScene scene;
+    CPlayerMobile* player = nullptr;
+    CMobile* other = nullptr;
+    int otherX = 0, otherY = 0;
+};
+
+TEST_F(GameViewOverMobiles, AltClickFollowsAMobileAndStopsOnThePlayer) {
+    using namespace qxfix::world;
+    platform::headless::PushKeyDown(platform::VK_MENU);
+    click(bodyX(kStartX, kStartY), bodyY(kStartX, kStartY));
+    EXPECT_EQ(newestText(), "Not following.");
+    click(otherX, otherY);
+    EXPECT_EQ(newestText(), "Now following.");
+    EXPECT_EQ(player->following, 1);
+    EXPECT_EQ(player->followedSerial, other->serial);
+    EXPECT_EQ(player->followDx, 2);
+    EXPECT_EQ(player->followDy, 0);
+    click(bodyX(kStartX, kStartY), bodyY(kStartX, kStartY));
+    EXPECT_EQ(newestText(), "Stopped following.");
+    EXPECT_EQ(player->following, 0);
+    EXPECT_TRUE(g_sent.empty()) << "following asks the server nothing";
+    platform::headless::PushKeyUp(platform::VK_MENU);
+    click(otherX, otherY);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x09})) << "a plain click asks for the name";
+}
+
+TEST_F(GameViewOverMobiles, DoubleClickOpensInPeaceAndAttacksInWar) {
+    cfg::NotorietyQuery = false;
+    doubleClick(otherX, otherY);
+    setWarMode(true);
+    doubleClick(otherX, otherY);
+    EXPECT_EQ(sentIds(), (std::vector<int>{0x06, 0x05}));
+}
+
+TEST_F(GameViewOverMobiles, AttackingAnInnocentAsksFirst) {
+    cfg::NotorietyQuery = true;
+    setWarMode(true);
+    doubleClick(otherX, otherY);
+    EXPECT_TRUE(g_sent.empty());
+    auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::modalGump);
+    ASSERT_NE(box, nullptr);
+    ConfirmAttack(box);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x05}));
+    EXPECT_EQ(serialOf(g_sent[0]), other->serial);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+}
+
+TEST_F(GameViewOverMobiles, HarmfulTargetingOfAnInnocentAsksBeforeTheTargetGoes) {
+    cfg::NotorietyQuery = true;
+    CApp::RequestTarget("x", 2, 0);
+    CApp::SetTargetCallback(&onTarget);
+    CApp::SetTargetFlags(1);
+    g_picks.clear();
+    click(otherX, otherY);
+    EXPECT_TRUE(g_picks.empty());
+    EXPECT_FALSE(CApp::IsTargeting()) << "the question ends the targeting";
+    auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::modalGump);
+    ASSERT_NE(box, nullptr);
+    ConfirmCriminalAction(box);
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0].object, other);
+}
+
+TEST_F(GameViewOverMobiles, InWarModeTheMobileUnderTheCursorIsHighlighted) {
+    MouseManager::OnMouseMove(otherX, otherY);
+    MouseManager::Update();
+    EXPECT_EQ(GraphicManager::pMapGump->highlightedMobile, nullptr) << "not in peace";
+    setWarMode(true);
+    MouseManager::Update();
+    EXPECT_EQ(GraphicManager::pMapGump->highlightedMobile, other);
+    using namespace qxfix::world;
+    MouseManager::OnMouseMove(bodyX(kStartX, kStartY), bodyY(kStartX, kStartY));
+    MouseManager::Update();
+    EXPECT_EQ(GraphicManager::pMapGump->highlightedMobile, nullptr) << "never the player";
+}
+
+// The status window that an opener of gump 8 makes: it notes where it was pressed.
+struct FakeStatusGump : CGump {
+    FakeStatusGump() {
+        name = "status gump";
+        minimizedWidth = 100;
+        minimizedHeight = 40;
+    }
+    void OnLButtonDown(int x, int y) override {
+        pressX = x;
+        pressY = y;
+        held = true;
+    }
+    bool held = false;
+};
+
+TEST_F(GameViewOverMobiles, DraggingAMobilePullsItsStatusBarOff) {
+    CGumpManager::RegisterOpener(8, [](const GumpOpenRequest&) -> CGump* { return new FakeStatusGump; });
+    MouseManager::OnMouseMove(otherX, otherY);
+    MouseManager::OnLButtonDown(otherX, otherY);
+    MouseManager::OnMouseMove(otherX + 10, otherY);
+    MouseManager::Update();
+    auto* bar = dynamic_cast<FakeStatusGump*>(MouseManager::GetCapture());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->held);
+    EXPECT_EQ(bar->pressX, 50);
+    EXPECT_EQ(bar->pressY, 20);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x34}));
+    EXPECT_EQ(g_sent[0][5], 4) << "kind 4";
+    EXPECT_EQ(serialOf(g_sent[0], 6), other->serial);
 }
 
 } // namespace

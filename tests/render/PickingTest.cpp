@@ -9,7 +9,9 @@
 #include "gumps/MouseManager.h"
 #include "render/DrawManager.h"
 #include "render/Picking.h"
+#include "fixtures/WorldWriter.h"
 #include "support/TestEnvironment.h"
+#include "support/WorldScene.h"
 #include "world/LandTiles.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
@@ -188,6 +190,77 @@ TEST(HitTestAnimFrame, RunsMirroringAndTheEnd) {
     overlong[0] = 0xFF;
     EXPECT_FALSE(HitTestAnimFrame(101, 51, 0, 100, 50, overlong));
     EXPECT_FALSE(HitTestAnimFrame(101, 50, 0, 100, 50, {}));
+}
+
+// The generated world with a cloak (animation body 450) and a human death pose added.
+constexpr int kCloak = 0x1515;
+constexpr int kFloor = qxfix::world::kFloor;
+
+qxfix::AnimFrameFixture block(int width, int height, int centerX, int centerY) {
+    qxfix::AnimFrameFixture f;
+    f.width = width;
+    f.height = height;
+    f.centerX = centerX;
+    f.centerY = centerY;
+    f.pixels.assign(static_cast<std::size_t>(width * height), 1);
+    return f;
+}
+
+qxfix::InstallOptions worldWithCloakAndDeath() {
+    qxfix::InstallOptions options;
+    auto& anims = options.gameData.items[6];
+    const std::vector<std::uint16_t> palette(256, 0x3DEF);
+    // The cloak covers rows 45 .. 26 above the feet, 20 pixels either side of them.
+    for (int action : {0, 2, 4})
+        for (int d = 0; d < 5; ++d)
+            qxfix::SetItem(anims, qxfix::AnimationNumber(450, action, d),
+                           qxfix::IndexedItem::Of(qxfix::MakeAnimItem(palette, std::vector(9, block(40, 20, 20, 25)))));
+    // Frame 5 of the human death actions: 50 x 12 lying on the feet row.
+    std::vector<qxfix::AnimFrameFixture> death(6);
+    death[5] = block(50, 12, 25, 0);
+    for (int action : {21, 22})
+        for (int d = 0; d < 5; ++d)
+            qxfix::SetItem(anims, qxfix::AnimationNumber(400, action, d),
+                           qxfix::IndexedItem::Of(qxfix::MakeAnimItem(palette, death)));
+    options.tileData.items[kCloak] = {0, 1, 20, 0, 450, 0, 0, 0, "cloak"};
+    return options;
+}
+
+// World pixels of a mobile's feet at height 0.
+int anchorX(int x, int y) { return 22 * (x - y + 6144) + 1; }
+int anchorY(int x, int y) { return 22 * (x + y) + 20; }
+
+TEST(WorldPicking, MobilesByTheirFramesAndWornItemsOverWhatLiesBehind) {
+    using namespace qxfix::world;
+    qxtest::WorldScene scene(worldWithCloakAndDeath());
+    CPlayerMobile* player = scene.Enter(kStartX, kStartY, kStartZ); // facing north: drawn mirrored
+    CMobile* other = scene.AddMobile(0x2000, kHumanBody, kStartX - 2, kStartY, 0, 4);
+    ASSERT_NE(other, nullptr);
+    CObjectManager::HandleEquip(0x40003000, kCloak, 0, 20, 0x2000, 0);
+    CObjectManager::HandleMove(0x40003001, kFloor, 0, 1, kStartX - 2, kStartY, 0, 0, 0, 0);
+    CDrawItem* floor = CObjectManager::FindObject(0x40003001);
+    CObjectManager::HandleMove(0x40003002, kCorpseGraphic, 0, kHumanBody, kStartX - 2, kStartY + 1, 0, 0, 0, 0);
+    CDrawItem* corpse = CObjectManager::FindObject(0x40003002);
+    ASSERT_TRUE(floor && corpse);
+    scene.Draw();
+
+    const int ox = anchorX(kStartX - 2, kStartY), oy = anchorY(kStartX - 2, kStartY);
+    const int px = anchorX(kStartX, kStartY), py = anchorY(kStartX, kStartY);
+    const int cx = anchorX(kStartX - 2, kStartY + 1), cy = anchorY(kStartX - 2, kStartY + 1);
+    const auto pick = [](int worldX, int worldY, int excludeLand = 0) {
+        return DrawManager::GetDrawItemAtScreenLoc(qxtest::WorldScene::PlayX(worldX), qxtest::WorldScene::PlayY(worldY),
+                                                   excludeLand);
+    };
+    EXPECT_EQ(pick(ox, oy - 40), other) << "the body";
+    EXPECT_EQ(pick(ox + 7, oy - 40), other) << "the arm on its right";
+    EXPECT_EQ(pick(ox - 15, oy - 40), other) << "the cloak counts for its wearer";
+    EXPECT_EQ(pick(ox, oy - 10), floor) << "between the legs: the item it stands on";
+    EXPECT_EQ(pick(ox - 15, oy + 2), floor);
+    EXPECT_EQ(pick(px - 8, py - 40), player) << "the mirrored arm on the player's left";
+    EXPECT_EQ(pick(px + 7, py - 40, 1), nullptr) << "no arm on the player's right";
+    EXPECT_TRUE(pick(px + 7, py - 40)->IsLand());
+    EXPECT_EQ(pick(cx + 20, cy - 6), corpse) << "the corpse's death pose";
+    EXPECT_TRUE(pick(cx - 20, cy - 20)->IsLand()) << "above the lying corpse";
 }
 
 } // namespace

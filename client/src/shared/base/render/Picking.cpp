@@ -6,6 +6,7 @@
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
 #include "render/ObjectPlacement.h"
+#include "world/Mobiles.h"
 #include "world/Objects.h"
 
 #include <cstdlib>
@@ -54,10 +55,50 @@ bool isCandidate(const CDrawItem* e, int X, int Y, int excludeLand) {
     return !excludeLand && !(DrawManager::landZCutoffMode && e->location.z > DrawManager::landCutoffZ);
 }
 
+bool hitsFrame(const AnimChoice& choice, bool mirrored, int anchorX, int anchorY, int X, int Y) {
+    AnimFrame frame;
+    return choice.animation >= 0 && GetAnimFrame(choice.animation, choice.frame, &frame) &&
+           HitTestAnimFrame(X, Y, mirrored, anchorX, anchorY, frame.runs);
+}
+
+bool hitsCorpse(const CCorpse& corpse, int X, int Y) {
+    const int body = corpse.amount;
+    if (body >= 1000) return false;
+    const WorldLoc& at = corpse.location;
+    const int anchorX = 22 * (at.x - at.y + kWorldTileWidth) + 1, anchorY = 22 * (at.x + at.y) - 4 * at.z + 20;
+    return hitsFrame(GetCorpseAnimId(body, corpse.direction), IsAnimMirrored(corpse.direction & 7), anchorX, anchorY,
+                     X, Y);
+}
+
+// The body's frame, then for human bodies the worn items (the mount first) as they are drawn; a
+// hit on any of them is the wearer.
+bool hitsMobile(const CMobile& m, int X, int Y) {
+    const int body = DrawnBody(m);
+    if (body >= 1000) return false;
+    int anchorX = 0, anchorY = 0;
+    MobileAnchor(m, &anchorX, &anchorY);
+    const int direction = m.direction & 7;
+    const bool mirrored = IsAnimMirrored(direction);
+    if (hitsFrame(CurrentMobileFrame(m, body), mirrored, anchorX, anchorY, X, Y)) return true;
+    if (body < 400) return false;
+    for (const int layer : WornLayerOrder(direction)) {
+        if (layer == 21 || IsLayerCovered(layer, m.layers)) continue;
+        const CDynamicObj* worn = WornItem(m, layer);
+        if (!worn) continue;
+        const int animation = ItemAnimationBody(worn->EffectiveGraphic());
+        if (animation < 400 || animation > 999) continue;
+        if (hitsFrame(CurrentMobileFrame(m, animation, layer == 2), mirrored, anchorX, anchorY, X, Y)) return true;
+    }
+    return false;
+}
+
 bool hits(CDrawItem* e, int X, int Y) {
     if (e->IsLand()) return hitsLandDiamond(e, X, Y);
     if (!e->IsItem()) return false;
-    return hitsItemArt(static_cast<const CObj*>(e), X, Y);
+    const auto* o = static_cast<const CObj*>(e);
+    if (o->IsCorpse()) return hitsCorpse(*static_cast<const CCorpse*>(o), X, Y);
+    if (o->IsMobile()) return hitsMobile(*static_cast<const CMobile*>(o), X, Y);
+    return hitsItemArt(o, X, Y);
 }
 
 } // namespace
