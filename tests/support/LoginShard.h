@@ -5,6 +5,7 @@
 // listens on 127.0.0.1, the game port on 127.0.0.2: a relay to the client's own address would keep
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
+#include "fixtures/WorldWriter.h"
 #include "support/TestShard.h"
 #include "support/WalkResponder.h"
 
@@ -38,8 +39,9 @@ struct CityListing {
 struct EnterWorld {
     std::uint32_t serial = 0x00001234;
     std::uint16_t body = 400;
-    std::uint16_t x = 1000, y = 1200;
-    std::int16_t z = 5;
+    // The start location of the generated world in the install folder.
+    std::uint16_t x = qxfix::world::kStartX, y = qxfix::world::kStartY;
+    std::int16_t z = qxfix::world::kStartZ;
     std::uint8_t direction = 2;
     std::uint8_t map = 0;
     std::uint16_t areaLeft = 0, areaTop = 0, areaWidth = 6144, areaHeight = 4096;

@@ -4,6 +4,7 @@
 #include "core/CApp.h"
 #include "core/CDHDCache.h"
 #include "core/QXReport.h"
+#include "gumps/GumpManager.h"
 #include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
@@ -207,6 +208,7 @@ void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
     if (x == -1 || !playerPlaced()) return;
     CenterViewOnPlayer();
     Refresh();
+    CGumpManager::CloseAllEffects();
 }
 
 void MapManager::MovePlayer(int dx, int dy, int z) {
