@@ -179,6 +179,15 @@ TEST_F(Placement, TheRoofCutoffIsTheLowestJoinedRoofAndNeverBelowTheHead) {
     }
 }
 
+TEST_F(Placement, TheRoofFillStopsAtTheTablesEdgeInsteadOfWrappingRoundIt) {
+    // A roof from the south-east cell to the window's east edge; past the edge lies the table
+    // column of the window's west edge, where a lower roof stands.
+    for (int x = kPx + 1; x <= kPx + 31; ++x) Static(kRoof, x, kPy + 1, 20);
+    Static(kRoof, kPx - 32, kPy + 1, 18);
+    MovePlayerTo(kPx, kPy, 0);
+    EXPECT_EQ(g_roofCutoffZ, 20);
+}
+
 TEST_F(Placement, AnItemUnderTheRoofIsHiddenUntilThePlayerStepsOut) {
     const CObj* roof = Static(kRoof, kPx + 1, kPy + 1, 20);
     const CObj* upstairs = Static(kCandle, kPx + 5, kPy, 20);
