@@ -22,7 +22,9 @@
 #include "support/WorldScene.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
+#include "world/PathManager.h"
 #include "world/TileData.h"
+#include "world/Walking.h"
 #include "world/WorldSeams.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +418,57 @@ TEST_F(GameViewOverMobiles, InWarModeTheMobileUnderTheCursorIsHighlighted) {
     MouseManager::OnMouseMove(bodyX(kStartX, kStartY), bodyY(kStartX, kStartY));
     MouseManager::Update();
     EXPECT_EQ(GraphicManager::pMapGump->highlightedMobile, nullptr) << "never the player";
+}
+
+TEST_F(GameViewOverMobiles, TheRightButtonWalksTowardTheCursorAndRunsFarFromTheCentre) {
+    g_pClientSock = new CClientSock;
+    struct Case {
+        int dx, dy;
+        std::uint8_t direction; // world direction, 0x80 running
+    };
+    // The game view's centre is (320, 240); right on the screen is north-east in the world.
+    for (const Case& c : {Case{200, 0, 0x01}, Case{300, 0, 0x81}, Case{0, 150, 0x03}, Case{-100, -100, 0x06}}) {
+        ResetWalkState();
+        g_sent.clear();
+        const int x = 320 + c.dx, y = 240 + c.dy;
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::OnRButtonDown(x, y);
+        MouseManager::OnRButtonUp(x, y);
+        EXPECT_TRUE(g_sent.empty()) << "the step goes from the tick";
+        clock->advance(40);
+        MouseManager::Update();
+        ASSERT_EQ(sentIds(), (std::vector<int>{0x02})) << c.dx << "," << c.dy;
+        EXPECT_EQ(g_sent[0][1], c.direction) << c.dx << "," << c.dy;
+    }
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+}
+
+TEST_F(GameViewOverMobiles, ARightDoubleClickLeavesNoCapture) {
+    for (int i = 0; i < 2; ++i) {
+        MouseManager::OnRButtonDown(100, 100);
+        MouseManager::OnRButtonUp(100, 100);
+    }
+    EXPECT_EQ(GraphicManager::pMapGump->rightState, 0);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
+TEST_F(GameViewOverMobiles, APathWalkTurnsFirstThenStepsAlongItsNodesAndEnds) {
+    g_pClientSock = new CClientSock;
+    ResetWalkState();
+    using namespace qxfix::world;
+    auto* start = new PathNode{static_cast<std::int16_t>(kStartX), static_cast<std::int16_t>(kStartY), 0, 0, nullptr, nullptr};
+    auto* next = new PathNode{static_cast<std::int16_t>(kStartX + 1), static_cast<std::int16_t>(kStartY), 0, 0, start, nullptr};
+    start->toGoal = next;
+    g_pathWalk = PathWalk{true, start};
+    for (int i = 0; i < 3; ++i) CMapGump::UpdatePathWalk();
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x02, 0x02}));
+    EXPECT_EQ(g_sent[0][1] & 7, 2) << "east: first the turn";
+    EXPECT_EQ(g_sent[1][1] & 7, 2) << "then the step";
+    EXPECT_FALSE(g_pathWalk.active) << "no node after the last";
+    EXPECT_EQ(g_pathWalk.current, nullptr);
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
 }
 
 // The status window that an opener of gump 8 makes: it notes where it was pressed.

@@ -310,12 +310,11 @@ void CMapGump::OnRButtonUp(int x, int y) {
     if (rightState == 2) {
         rightState = 0;
         Pathfind(x, y);
-        return;
-    }
-    if (walkPending && rightState == 0 && !stepWaiting()) {
+    } else if (walkPending && rightState == 0 && !stepWaiting()) {
         walkPending = false;
         if (insideGameArea(x, y)) mouseStep();
     }
+    // Also after a double click: a capture kept by the game view would take the next press anywhere.
     CGump* capture = MouseManager::GetCapture();
     if (capture && MemoryManager::isLive(capture) && !capture->IsDragGump()) MouseManager::SetCapture(nullptr);
 }
