@@ -2,8 +2,8 @@
 
 #include "core/CApp.h"
 #include "core/Config.h"
-#include "core/MemoryManager.h"
 #include "core/LanguageManager.h"
+#include "core/MemoryManager.h"
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
@@ -66,8 +66,6 @@ bool insideGameArea(int x, int y) {
            y < GraphicManager::getGameplayWindowPixelHeight();
 }
 
-void send(int (*build)(std::span<std::uint8_t>, std::uint32_t), std::uint32_t serial) { SendSerialRequest(build, serial); }
-
 int buildStatusRequest(std::span<std::uint8_t> packet, std::uint32_t serial) {
     return BuildStatusRequest(packet, 4, serial);
 }
@@ -96,7 +94,7 @@ void pullStatusBar(CMobile* mobile) {
     if (!g || !QX_VALID(g) || std::strcmp(g->name, "status gump") != 0) return;
     g->OnLButtonDown(g->minimizedWidth / 2, g->minimizedHeight / 2);
     MouseManager::SetCapture(g);
-    send(&buildStatusRequest, mobile->serial);
+    SendSerialRequest(&buildStatusRequest, mobile->serial);
 }
 
 void ShowAttackWarning(std::uint32_t serial) {
@@ -110,7 +108,7 @@ void attack(CMobile* mobile) {
     if (cfg::NotorietyQuery && GetNotorietyHue(mobile) == kInnocentHue)
         ShowAttackWarning(mobile->serial);
     else
-        send(&BuildAttackRequest, mobile->serial);
+        SendSerialRequest(&BuildAttackRequest, mobile->serial);
 }
 
 } // namespace
@@ -269,7 +267,7 @@ void CMapGump::SingleClick(int x, int y) {
     if (!o->IsServerObject())
         CObjectManager::ShowItemLabel(o);
     else
-        send(&BuildSingleClick, static_cast<CDynamicObj*>(o)->serial);
+        SendSerialRequest(&BuildSingleClick, static_cast<CDynamicObj*>(o)->serial);
 }
 
 void CMapGump::StartDrag(int x, int y) {
@@ -409,7 +407,7 @@ void DoubleClickObject(CObj* object) {
     if (!object || !MemoryManager::isLive(object) || !object->IsServerObject() || CApp::IsTargeting()) return;
     auto* o = static_cast<CDynamicObj*>(object);
     if (o->IsPlayer() || (o->IsMobile() && !playerInWarMode())) {
-        send(&BuildDoubleClick, o->serial);
+        SendSerialRequest(&BuildDoubleClick, o->serial);
     } else if (o->serial & kItemSerialBit) {
         if (o->IsCorpse())
             useCorpsesAt(static_cast<CCorpse*>(o));
