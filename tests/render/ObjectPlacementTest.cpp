@@ -23,6 +23,7 @@ using namespace qxfix::world;
 constexpr int kArrows = 0x0F3F; // a pile with art
 constexpr int kNoArt = 0x1000;
 constexpr int kPx = 10, kPy = 40;
+constexpr int kCreature = 100;
 
 int column(int x, int y) { return x - y + kWorldTileWidth; }
 int row(int x, int y) { return x + y; }
@@ -40,6 +41,9 @@ qxfix::InstallOptions plainWorld() {
     frames.push_back(pose);
     qxfix::SetItem(options.gameData.items[6], qxfix::AnimationNumber(kHumanBody, 21, 3),
                    qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 0x03E0), frames)));
+    // A creature as tall, walking north.
+    qxfix::SetItem(options.gameData.items[6], qxfix::AnimationNumber(kCreature, 0, 3),
+                   qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 0x03E0), {pose})));
     return options;
 }
 
@@ -154,6 +158,21 @@ TEST_F(Placement, ATallCorpseGetsBandEntriesThatDrawItsLowerRows) {
     corpse->RemoveFromDrawList();
     EXPECT_EQ(corpse->bigMobComponents, nullptr);
     for (CBigMobComponent* b : bands) EXPECT_FALSE(MemoryManager::isLive(b));
+}
+
+TEST(BandEntries, AListingAfterTheCullKeepsOneSetOfThem) {
+    qxtest::WorldScene scene(plainWorld());
+    CPlayerMobile* p = scene.Enter(kPx, kPy, 0, kCreature);
+    const auto count = [p] {
+        int n = 0;
+        for (const CBigMobComponent* b = p->bigMobComponents; b; b = b->nextComponent) n += b->listed;
+        return n;
+    };
+    p->AddToDrawList();
+    EXPECT_EQ(count(), 3);
+    DrawManager::CullCell(kPx & 63, kPy & 63); // unlists the player and lists it again
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(p->listed);
 }
 
 TEST_F(Placement, TheRoofCutoffIsTheLowestJoinedRoofAndNeverBelowTheHead) {

@@ -366,7 +366,7 @@ void CCorpse::UpdateRect() {
 
 void CCorpse::AddToDrawList() {
     if (!active) return;
-    if (listed) RemoveFromDrawList();
+    RemoveFromDrawList(); // also the band entries of a body the cull unlisted
     ComputeScreenCell();
     sortKey = location.z + 1;
     InsertInDrawCell(location.x, location.y);
@@ -390,7 +390,7 @@ void CMobile::UpdateBodyTop(ScreenRect* out) {
 
 void CMobile::AddToDrawList() {
     if (!active) return;
-    if (listed) RemoveFromDrawList();
+    RemoveFromDrawList(); // also the band entries of a body the cull unlisted
     ComputeScreenCell();
     sortKey = location.z + 1;
     int x = 0, y = 0;
