@@ -1,51 +1,61 @@
 // Walking against the loopback test shard: one request per step, the server's acknowledgements
 // moving the player, a rejection snapping it back, a resync answered with the position, the pace
-// of walking and running.
+// of walking and running, and the map streamed when a step crosses a block edge.
+#include "fixtures/WorldWriter.h"
 #include "net/NetInfo.h"
 #include "support/WalkResponder.h"
+#include "support/WorldScene.h"
 #include "world/WalkFixture.h"
+
+#include <algorithm>
 
 namespace {
 
 using namespace walktest;
 
+// The game connection to a shard whose walk requests the responder answers.
+void ConnectWalking(qxtest::TestShard& shard, qxtest::WalkResponder& server) {
+    SetWorldPacketSink(nullptr);
+    shard.SetCipher(qxtest::TestShard::Cipher::Game);
+    shard.SetCompression(true);
+    shard.OnPacket([&server](qxtest::TestShard& s, const Bytes& p) { server.Answer(s, p); });
+    if (!g_pClientSock) g_pClientSock = new CClientSock;
+    g_pClientSock->SetGameConnection(true);
+    g_pClientSock->SetGameMode(true);
+    ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Port()), 1);
+}
+
+// One game step with the mouse held toward the screen direction, then the answers that came.
+void HoldMouse(int screenDirection, int run) {
+    StopFollowAndWalk(screenDirection, run);
+    UpdateWalk();
+    g_pClientSock->SelectPoll();
+}
+
+// Game steps until the player stands on (x, y).
+int HoldMouseUntil(int screenDirection, int run, int x, int y) {
+    int steps = 0;
+    const bool arrived = qxtest::WaitUntil([&] {
+        if (pPlayerObject->location.x == x && pPlayerObject->location.y == y) return true;
+        HoldMouse(screenDirection, run);
+        ++steps;
+        return false;
+    });
+    EXPECT_TRUE(arrived);
+    return steps;
+}
+
+// Every request answered and every step shown.
+bool Settled() {
+    UpdateWalk();
+    return g_walk.pending == 0 && g_walk.count == 0;
+}
+
 class WalkOnShard : public Walk {
 protected:
     void SetUp() override {
         Walk::SetUp();
-        SetWorldPacketSink(nullptr);
-        shard.SetCipher(qxtest::TestShard::Cipher::Game);
-        shard.SetCompression(true);
-        g_pClientSock->SetGameConnection(true);
-        g_pClientSock->SetGameMode(true);
-        shard.OnPacket([this](qxtest::TestShard& s, const Bytes& p) { server.Answer(s, p); });
-        ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Port()), 1);
-    }
-
-    // One game step with the mouse held toward the screen direction, then the answers that came.
-    void HoldMouse(int screenDirection, int run) {
-        StopFollowAndWalk(screenDirection, run);
-        UpdateWalk();
-        g_pClientSock->SelectPoll();
-    }
-
-    // Game steps until the player stands on (x, y).
-    int HoldMouseUntil(int screenDirection, int run, int x, int y) {
-        int steps = 0;
-        const bool arrived = qxtest::WaitUntil([&] {
-            if (pPlayerObject->location.x == x && pPlayerObject->location.y == y) return true;
-            HoldMouse(screenDirection, run);
-            ++steps;
-            return false;
-        });
-        EXPECT_TRUE(arrived);
-        return steps;
-    }
-
-    // Every request answered and every step shown.
-    static bool Settled() {
-        UpdateWalk();
-        return g_walk.pending == 0 && g_walk.count == 0;
+        ConnectWalking(shard, server);
     }
 
     CNetInfo net;
@@ -104,6 +114,43 @@ TEST_F(WalkOnShard, RunningTakesHalfTheGameStepsOfWalking) {
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3][1], 0x80) << "north, running";
     EXPECT_EQ(server.Player().y, 96);
+}
+
+// Grass everywhere, a tree at (2, 26) and one at (50, 26): from (26, 26) the statics window starts
+// at block 1 and holds the eastern tree; at x 25 it starts at block 0 and holds the western one.
+TEST(WalkStreaming, WalkingAcrossABlockEdgeStreamsTheNextBlock) {
+    qxfix::InstallOptions options;
+    options.gameData.map = qxfix::MakeMap(8 * 512, [](int, int) { return qxfix::MapCell{qxfix::world::kGrass, 0}; });
+    auto& statics = options.gameData.items[2];
+    statics.clear();
+    for (const int x : {2, 50})
+        qxfix::SetItem(statics, (x >> 3) * 512 + (26 >> 3),
+                       qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock(
+                           {{static_cast<std::uint16_t>(qxfix::world::kTree), static_cast<std::uint8_t>(x & 7),
+                             26 & 7, 0, 0}})));
+    qxtest::WorldScene scene(options);
+    CPlayerMobile* p = scene.Enter(26, 26, 0);
+    p->direction = 6; // west
+    auto treesAt = [] {
+        std::vector<int> xs;
+        for (const CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o))
+            if (!o->IsServerObject()) xs.push_back(o->location.x);
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    EXPECT_EQ(treesAt(), std::vector<int>{50});
+
+    CNetInfo net;
+    qxtest::WalkResponder server({kPlayerSerial, kHumanBody, 26, 26, 0, 6, 0, 0, 1});
+    qxtest::TestShard shard;
+    ConnectWalking(shard, server);
+    HoldMouseUntil(7, 0, 25, 26);
+    ASSERT_TRUE(qxtest::PollClientUntil(Settled));
+    EXPECT_EQ(MapManager::position.x, 25);
+    EXPECT_EQ(MapManager::windowBlockX, 0);
+    EXPECT_EQ(treesAt(), std::vector<int>{2});
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
 }
 
 } // namespace
