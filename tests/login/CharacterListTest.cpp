@@ -235,7 +235,9 @@ TEST_F(CharacterList, BackReconnectsToTheLoginServerWithoutANotice) {
     g_pClientSock->FlushAll();
     ASSERT_TRUE(qxtest::WaitUntil([&] { return !login.ReceivedPackets().empty(); }));
     EXPECT_EQ(login.ReceivedPackets()[0][0], 0x80);
-    EXPECT_EQ(g_pWaitingGump, nullptr);
+    // The connecting box has gone; the account login's own box waits for the server's answer.
+    ASSERT_NE(g_pWaitingGump, nullptr);
+    EXPECT_EQ(static_cast<CWaitingGump*>(g_pWaitingGump)->text8, "Verifying Account... ");
 }
 
 TEST_F(CharacterList, AFailedReconnectWaitsOnTheLiveScreen) {

@@ -7,6 +7,7 @@
 #include "fixtures/InstallWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "login/FrontEnd.h"
 #include "login/LogOut.h"
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
@@ -36,6 +37,7 @@ class LogOut : public worldtest::World {
 protected:
     void SetUp() override {
         World::SetUp();
+        qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"));
         ASSERT_TRUE(CWinApp::CreateMainWindow(0, 0, "", platform::SW_SHOW));
         ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     }
@@ -63,6 +65,7 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     g_partyList.members[0].serial = 0x2000;
     OwnMessengerNumber = 7;
     auto* window = new CGump(0, 0, nullptr, 1, 10, 10);
+    window->name = "game window";
     window->AddToParent(nullptr);
     auto* view = new WorldView;
     view->AddToParent(nullptr);
@@ -82,11 +85,14 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     EXPECT_FALSE(g_partyList.IsMember(0x2000));
     EXPECT_NE(g_pGMSSock, nullptr);
     EXPECT_EQ(OwnMessengerNumber, -1);
-    // Every window closes but the world view, which is kept hidden.
+    // Every window closes but the world view, which is kept hidden; a fresh main menu is in front.
     CGumpManager::DrainDeferredDeletes();
-    EXPECT_FALSE(MemoryManager::isLive(window));
+    // (The main menu's gumps may take the freed window's place in memory: look for it by name.)
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) EXPECT_STRNE(g->name, "game window");
     ASSERT_TRUE(MemoryManager::isLive(view));
     EXPECT_EQ(view->visible, 0);
+    EXPECT_NE(g_pMainMenuGump, nullptr);
+    EXPECT_EQ(CGumpManager::frontGump, g_pMainMenuGump);
 }
 
 TEST_F(LogOut, WithoutAConnectionNothingIsSentAndTheRestRuns) {

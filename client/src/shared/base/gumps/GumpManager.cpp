@@ -552,6 +552,8 @@ const char16_t* CGumpManager::GetGumpText(int number) {
                                               "gt_2000", "gt_1010", "gt_0000", "tooltips"};
     static constexpr int kBases[8] = {5400, 5000, 4000, 2400, 2310, 2000, 1010, 0};
     auto& s = state();
+    // Before the language data is there no text can be had (and none is loaded for good).
+    if (!s.sectionsLoaded && !LanguageManager::getUserLanguageCode()) return nullptr;
     if (!s.sectionsLoaded) {
         s.sectionsLoaded = true;
         for (int i = 0; i < 9; ++i)

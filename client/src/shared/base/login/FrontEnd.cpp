@@ -2,10 +2,15 @@
 
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
+#include "core/MemoryManager.h"
 #include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ScrollChoiceGump.h"
 #include "gumps/WaitingGump.h"
+#include "login/FrontEndLists.h"
+#include "login/MainMenuGump.h"
+#include "login/ShardGump.h"
 #include "net/ClientSock.h"
 
 #include <string>
@@ -32,7 +37,9 @@ void CloseCreationScreens() {
     DeleteScreen(g_pAldMapGump);
 }
 
-void ShowScreen(CGump*, bool) {}
+void ShowScreen(CGump* screen, bool show) {
+    if (screen && MemoryManager::isLive(screen)) screen->visible = show;
+}
 
 CGump* ShowFrontEndMessage(const char* text, CGump* waitedOn, bool logOutOnClose) {
     CloseWaitingGump();
@@ -40,7 +47,40 @@ CGump* ShowFrontEndMessage(const char* text, CGump* waitedOn, bool logOutOnClose
     return g_pWaitingGump;
 }
 
-void OpenShardScreen(const std::vector<int>&) {}
+CGump* OpenProgressBox(const char* text, CGump* waitedOn, bool buttonShown) {
+    CloseWaitingGump();
+    auto* box = new CWaitingGump(-1, -1, text, waitedOn, true, true, false);
+    if (!buttonShown && box->firstChild) box->firstChild->visible = 0;
+    box->AddToParent(nullptr);
+    CGumpManager::modalGump = box;
+    g_pWaitingGump = box;
+    return box;
+}
+
+void AddShardRow(CScrollChoiceGump& list, const ServerEntry& e) {
+    const auto low = static_cast<std::int8_t>(e.id & 0xFF);
+    const char* text = e.name[0] ? e.name : "Unknown Server";
+    // A negative low byte marks a shard shown greyed under the byte's magnitude.
+    if (low < 0)
+        list.AddItem(-low, text, 995);
+    else
+        list.AddItem(e.id, text, 0);
+}
+
+void OpenShardScreen(const std::vector<int>& order) {
+    if (ShardGump* old = static_cast<ShardGump*>(g_pShardGump)) {
+        // A replaced screen's list closes quietly: neither back to the main menu nor connecting.
+        if (old->serverList) old->serverList->sortMode = 0;
+        DeleteScreen(g_pShardGump);
+    }
+    auto* shard = new ShardGump;
+    g_pShardGump = shard;
+    shard->AddToParent(nullptr);
+    CScrollChoiceGump* list = shard->GetServerList();
+    for (int i : order) AddShardRow(*list, g_serverTable.entries[static_cast<std::size_t>(i)]);
+    list->Render();
+    AddSideButtons(shard);
+}
 
 void SetLoginTitle(const char* text) {
     if (text) return CWinApp::SetTitle(text);

@@ -5,6 +5,8 @@
 #include <vector>
 
 class CGump;
+class CScrollChoiceGump;
+struct ServerEntry;
 
 extern CGump* g_pMainMenuGump;
 extern CGump* g_pAcctLoginGump;
@@ -24,7 +26,12 @@ void DeleteScreen(CGump*& screen);
 void ShowScreen(CGump* screen, bool show);
 // A front-end message box waiting on a screen; it becomes the front end's waiting box.
 CGump* ShowFrontEndMessage(const char* text, CGump* waitedOn, bool logOutOnClose);
+// A progress box of the login steps ("Connecting... "): large, modal, with its cancel-style button
+// or none; it becomes the front end's waiting box.
+CGump* OpenProgressBox(const char* text, CGump* waitedOn, bool buttonShown);
 
+// A shard's row as the server list first shows it.
+void AddShardRow(CScrollChoiceGump& list, const ServerEntry& entry);
 // The shard screen for the shards of the server table, in the order given (indices into it).
 void OpenShardScreen(const std::vector<int>& order);
 // The window title of the login steps: the account name and last name, with the shard on the game

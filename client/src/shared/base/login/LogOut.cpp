@@ -7,6 +7,7 @@
 #include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "login/MainMenuGump.h"
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
 #include "net/PacketBuilders.h"
@@ -72,6 +73,7 @@ void LogOutToMainMenu() {
 
     if (!IsFullScreenActive()) CWinApp::MoveWindow(0, 0, 640, 480);
     CApp::ClearBackBuffer();
+    OpenMainMenu();
     g_partyList.Clear();
 }
 

@@ -13,6 +13,7 @@
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/LogOut.h"
+#include "login/MainMenuGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "render/Blitters.h"
@@ -123,6 +124,7 @@ CLoginGump::CLoginGump() : CGump(0, 0, nullptr, 1, 640, 480) {
     addButton(this, {cw + 398, 350, 5530, 5532, 5531, 100024, OnDeleteCharacterButton});
     nextButton = addButton(this, {610, 445, 5540, 5542, 5541, 100027, PlaySelectedCharacter});
     backButton = addButton(this, {586, 445, 5537, 5539, 5538, 100026, ReconnectAndLogIn});
+    AddSideButtons(this);
 }
 
 CLoginGump::~CLoginGump() {
@@ -394,6 +396,8 @@ void ReconnectAndLogIn(CGump* screen) {
 void LeaveCharacterList(CGump*) {
     DeleteScreen(g_pLoginGump);
     SendLogoutNotice();
+    DeleteScreen(g_pMainMenuGump);
+    OpenMainMenu();
     g_bConnectionExpected = false;
     g_bOnGameServer = false;
     if (g_pClientSock) g_pClientSock->Close();

@@ -12,7 +12,11 @@
 #include "gumps/MapGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
+#include "gumps/ScrollChoiceGump.h"
 #include "login/FrontEnd.h"
+#include "login/LogOut.h"
+#include "login/LoginGump.h"
+#include "login/MainMenuGump.h"
 #include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
@@ -73,6 +77,72 @@ void serversDown() {
     ShowFrontEndMessage(kServersDown, g_pAcctLoginGump, false);
     g_bConnectionExpected = false;
     if (g_pClientSock) g_pClientSock->Close();
+}
+
+CLoginGump* characterList() {
+    return g_pLoginGump && MemoryManager::isLive(g_pLoginGump) ? static_cast<CLoginGump*>(g_pLoginGump) : nullptr;
+}
+
+// The five slots of a character-list packet into the slot table (names and passwords cut at 29),
+// each named one onto the list when there is one.
+void readSlots(PacketReader& r, std::uint8_t count, CLoginGump* list) {
+    g_characterSlots.Clear();
+    g_characterSlots.count = std::min<int>(count, 5);
+    for (int slot = 0; slot < 5; ++slot) {
+        CharacterSlot& c = g_characterSlots.slots[slot];
+        readText(r, 30, 29, c.name);
+        readText(r, 30, 29, c.password);
+        if (list && c.name[0]) list->AddCharacter(c.name, c.password, slot);
+    }
+}
+
+// The start cities: "city: building" with the server's index, at most as many as the packet holds.
+void readCities(PacketReader& r) {
+    constexpr int kCityBytes = 63;
+    const unsigned announced = r.GetByte();
+    const unsigned held = static_cast<unsigned>(r.Remaining()) / kCityBytes;
+    const unsigned count = std::min({announced, held, static_cast<unsigned>(StartCityTable::kMaxCities)});
+    g_startCities.cities.assign(count, StartCity{});
+    for (StartCity& c : g_startCities.cities) {
+        c.index = r.GetByte();
+        char city[31], building[31];
+        readText(r, 31, 30, city);
+        readText(r, 31, 30, building);
+        std::snprintf(c.text, sizeof c.text, "%s: %s", city, building);
+    }
+}
+
+// Runs of equal city names go, as blocks, into a random order.
+void shuffleCityRuns() {
+    std::vector<std::vector<StartCity>> runs;
+    for (const StartCity& c : g_startCities.cities) {
+        const auto name = [](const StartCity& s) { return std::string(s.text, std::strcspn(s.text, ":")); };
+        if (runs.empty() || name(runs.back().front()) != name(c)) runs.emplace_back();
+        runs.back().push_back(c);
+    }
+    for (int i = static_cast<int>(runs.size()) - 1; i > 0; --i) std::swap(runs[static_cast<std::size_t>(i)], runs[static_cast<std::size_t>(Random(i + 1))]);
+    g_startCities.cities.clear();
+    for (const auto& run : runs) g_startCities.cities.insert(g_startCities.cities.end(), run.begin(), run.end());
+}
+
+// A new character list from the packet's slots: shown, or straight to character creation when it
+// holds none. The combined list of 0x81 carries shards between the slots and the cities.
+void showCharacterList(PacketReader& r, std::uint8_t count, bool withServers) {
+    SetLoginTitle();
+    DeleteScreen(g_pLoginGump);
+    auto* list = new CLoginGump;
+    g_pLoginGump = list;
+    list->AddToParent(nullptr);
+    list->visible = 0;
+    readSlots(r, count, list);
+    if (withServers) r.GetPtr(static_cast<std::size_t>(r.GetByte()) * 17);
+    readCities(r);
+    CloseWaitingGump();
+    ShowScreen(g_pAcctLoginGump, false);
+    if (list->count == 0)
+        OnNewCharacterButton(list);
+    else
+        list->visible = 1;
 }
 
 // The local zone in hours from UTC (the hardware profile's bias is UTC minus local).
@@ -165,6 +235,157 @@ void HandleServerList(PacketBytes packet) {
     std::vector<int> identity(count);
     for (unsigned i = 0; i < count; ++i) identity[i] = static_cast<int>(i);
     OpenShardScreen(identity);
+}
+
+void HandleCharacterListCities(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint8_t count = r.GetByte();
+    if (PacketMalformed(r, "HandleCharacterListCities")) return;
+    showCharacterList(r, count, false);
+}
+
+void HandleCharacterList(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint8_t count = r.GetByte();
+    const std::uint8_t key = r.GetByte();
+    if (PacketMalformed(r, "HandleCharacterList")) return;
+    if (g_bOnGameServer) return showCharacterList(r, count, true);
+
+    sendSystemInfo();
+    storeLoginKey(key);
+    r.GetPtr(5 * 60); // the slots mean nothing before a shard is chosen
+    const unsigned announced = r.GetByte();
+    constexpr int kEntryBytes = 17;
+    const unsigned servers = std::min({announced, static_cast<unsigned>(r.Remaining()) / kEntryBytes,
+                                       static_cast<unsigned>(ServerTable::kMaxServers)});
+    if (PacketMalformed(r, "HandleCharacterList") || servers == 0) return serversDown();
+    g_serverTable.entries.assign(servers, ServerEntry{});
+    for (ServerEntry& e : g_serverTable.entries) {
+        e.id = r.GetByte();
+        readText(r, 16, 15, e.name);
+    }
+    r.GetPtr((announced - servers) * kEntryBytes);
+    readCities(r);
+    shuffleCityRuns();
+
+    // Names ending in a number carry their time zone after the last blank.
+    const ServerEntry& first = g_serverTable.entries.front();
+    const std::size_t length = std::strlen(first.name);
+    if (length > 0 && first.name[length - 1] >= '0' && first.name[length - 1] <= '9') {
+        for (ServerEntry& e : g_serverTable.entries) {
+            char* blank = std::strrchr(e.name, ' ');
+            if (!blank) continue;
+            e.timeZone = static_cast<std::int8_t>(std::atoi(blank + 1));
+            *blank = '\0';
+        }
+    }
+    const int local = localTimeZone();
+    for (ServerEntry& e : g_serverTable.entries) e.timeZoneDistance = TimeZoneDistance(e.timeZone, local);
+    auto* list = new CScrollChoiceGump(nullptr, 3500, 100, 100, 100, 100, nullptr, false);
+    std::snprintf(list->caption, sizeof list->caption, "%s",
+                  "Sorted by time zone.  Best service likely with first selection.");
+    for (int i : OrderServers(g_serverTable, ServerSortKey::TimeZone)) AddShardRow(*list, g_serverTable.entries[static_cast<std::size_t>(i)]);
+    list->Render();
+    list->AddToParent(nullptr);
+}
+
+void HandleCharacterListUpdate(PacketBytes packet) {
+    CLoginGump* list = characterList();
+    if (!list) return;
+    PacketReader r(packet);
+    const std::uint8_t count = r.GetByte();
+    if (PacketMalformed(r, "HandleCharacterListUpdate")) return;
+    for (int slot = 0; slot < 5; ++slot) list->RemoveCharacter(slot);
+    readSlots(r, count, list);
+    CloseWaitingGump();
+    list->visible = 1;
+}
+
+void HandleLoginDenied(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint8_t reason = r.GetByte();
+    if (PacketMalformed(r, "HandleLoginDenied")) return;
+    CloseWaitingGump();
+    if (reason == 254) {
+        ShowScreen(g_pShardGump, false);
+    } else {
+        char blocked[256];
+        std::snprintf(blocked, sizeof blocked,
+                      "Your account has been blocked.  To learn how to have it reactivated, visit %s",
+                      g_frontEndAddresses.reactivationPage);
+        const char* text = reason == 0   ? "Either the Account Name or Password you provided were incorrect.  If this "
+                                           "is a new account your account may not be active yet.  Please try again "
+                                           "shortly."
+                           : reason == 1 ? "Someone is already using this account."
+                           : reason == 2 ? blocked
+                           : reason == 3 ? "Your account credentials are invalid. Check your user ID and password and "
+                                           "try again."
+                                         : "There is some problem communicating with Harrowfen. Please restart "
+                                           "Quendaro Online and try again.";
+        ShowFrontEndMessage(text, g_pAcctLoginGump, reason == 0 || reason > 3);
+    }
+    ShowScreen(g_pAcctLoginGump, true);
+}
+
+void HandleDeleteRefused(PacketBytes packet) {
+    CLoginGump* list = characterList();
+    if (!list) return;
+    PacketReader r(packet);
+    const std::uint8_t reason = r.GetByte();
+    if (PacketMalformed(r, "HandleDeleteRefused")) return;
+    static constexpr const char* kReasons[] = {
+        "That character password is invalid.",
+        "That character does not exist.",
+        "That character is being played right now.",
+        "That character is not old enough to delete. The character must be 7 days old before it can be deleted.",
+        "That character is currently queued for backup and cannot be deleted.",
+    };
+    CloseWaitingGump();
+    ShowFrontEndMessage(reason < std::size(kReasons) ? kReasons[reason] : "Couldn't carry out your request.", list,
+                        false);
+}
+
+void HandleLoginError(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint8_t code = r.GetByte();
+    if (PacketMalformed(r, "HandleLoginError")) return;
+    CloseCreationScreens();
+    CloseWaitingGump();
+    CLoginGump* list = characterList();
+    const char* text = kCannotAttach;
+    bool logOut = false;
+    switch (code) {
+    case 0:
+        text = list ? "Incorrect password." : "You entered an incorrect password.  Closing...";
+        logOut = !list;
+        break;
+    case 1:
+        if (!list) {
+            // The server cannot end the program: the box, then back to the main menu.
+            ShowMessageBox("Character does not exist.\n Closing...", "Access Denied!", false);
+            LogOutToMainMenu();
+            return;
+        }
+        text = "This character does not exist anymore.  You will have to recreate it.";
+        list->RemoveCharacter(CApp::characterSlot);
+        CApp::characterSlot = std::max(CApp::characterSlot - 1, 0);
+        break;
+    case 2: text = "This character already exists.\nPlaying..."; break;
+    case 5:
+        text = "Another character from this account is currently online in this world.  You must either log in as "
+               "that character or wait for it to time out.";
+        break;
+    case 6:
+        text = "An error has occurred in the synchronization between the login servers and this world.  Please close "
+               "your client and try again.";
+        break;
+    case 7:
+        text = "You have been idle for too long.  If you do not do anything in the next minute, you will be logged "
+               "out.";
+        break;
+    default: break;
+    }
+    ShowFrontEndMessage(text, list ? list : g_pAcctLoginGump, logOut);
 }
 
 void HandleServerRelay(PacketBytes packet) {
@@ -277,6 +498,7 @@ void ReloadConfigAndDesktop() {
     CApp::LoadMacros();
     g_bLoggedIn = true;
     if (g_pInputWindow) g_pInputWindow->Redraw();
+    CGumpManager::CloseAllGumps();
     CMapGump::RebuildEdgeGumps();
     if (pPlayerObject) pPlayerObject->UpdateDrawZ();
     if (cfg::FullScreen != IsFullScreenActive()) {

@@ -6,6 +6,7 @@
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
+#include "login/MainMenuGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "platform/display.h"
@@ -109,6 +110,7 @@ void GraphicManager::CreateStartupGumps() {
     pMapGump = new CMapGump;
     pMapGump->visible = 0;
     CGumpManager::RebuildDC();
+    OpenMainMenu();
 }
 
 void GraphicManager::DrawFrame() {
