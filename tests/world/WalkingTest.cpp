@@ -206,6 +206,8 @@ TEST_F(Walk, ADenialRestoresTheServersPositionAndStartsTheSequenceAgain) {
     EXPECT_EQ(g_walk.stepY, 0);
     EXPECT_TRUE(pPlayerObject->listed);
     EXPECT_EQ(g_walk.nextSequence, 0);
+    EXPECT_EQ(DrawManager::lastWindowX, 60 - 32) << "the draw table follows to the server's position";
+    EXPECT_EQ(DrawManager::lastWindowY, 70 - 32);
 }
 
 TEST_F(Walk, StepTimingFollowsMovesPerTile) {

@@ -550,8 +550,9 @@ void HandleWalkDeny(int sequence, int x, int y, int z) {
         p->location.x = MapManager::position.x;
         p->location.y = MapManager::position.y;
     } else {
-        MapManager::SetPlayerPosition(x, y, z, MapManager::mapNumber);
+        // The player stands at the server's place before the view streams about it.
         p->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+        MapManager::SetPlayerPosition(x, y, z, MapManager::mapNumber);
     }
     if (!p->IsPlaced()) return;
     p->AddToDrawList();
