@@ -1,4 +1,5 @@
-// The client program logging in with keys alone against the scripted login and game server.
+// The client program logging in with the mouse and the keyboard against the scripted login and game
+// server.
 #include "fixtures/InstallWriter.h"
 #include "support/ClientProcess.h"
 #include "support/LoginShard.h"
@@ -12,7 +13,7 @@ namespace {
 
 using qxtest::Bytes;
 
-TEST(ClientLogin, KeysTakeThePlayerFromTheMainMenuToTheGameServer) {
+TEST(ClientLogin, ThePlayerGoesFromTheMainMenuToTheGameServer) {
     qxtest::LoginShard shard;
     qxfix::InstallOptions options;
     options.loginServer = "127.0.0.1," + std::to_string(shard.Login().Port());
@@ -21,10 +22,10 @@ TEST(ClientLogin, KeysTakeThePlayerFromTheMainMenuToTheGameServer) {
     qxtest::ClientRunOptions run;
     run.installFolder = install.folder;
     run.registryFile = install.registryFile;
-    // The password field has the focus: Tab to the account field, the account, Tab, the password,
-    // Enter to log in; once the shard list is up, Enter takes the shard.
-    run.script = {"400 key 9", "450 text player", "500 key 9", "550 text secret", "600 key 13", "3500 key 13",
-                  "6000 close"};
+    // A click in the account field, the account, Tab to the password field, the password, a click on
+    // the login button; once the shard list is up, the choose button takes the listed shard.
+    run.script = {"400 click 340 355", "450 text player", "500 key 9", "550 text secret", "600 click 620 455",
+                  "3500 click 170 410", "6000 close"};
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
 

@@ -22,6 +22,7 @@
 #include "net/PacketBuilders.h"
 #include "net/PacketManager.h"
 #include "render/DirtyRect.h"
+#include "render/DrawManager.h"
 #include "render/Surfaces.h"
 #include "render/UnicodeFont.h"
 #include "world/MapManager.h"
@@ -484,6 +485,7 @@ void HandleEnterWorld(PacketBytes packet) {
     TextManager::AddSystemMessage(0, 3, "Welcome to Quendaro Online!");
     CApp::ClearBackBuffer();
     g_bInWorld = true;
+    DrawManager::UpdateRoofCutoff();
     sendEntryRequests(serial);
 }
 
