@@ -1,12 +1,9 @@
 // Walking against the loopback test shard: one request per step, the server's acknowledgements
 // moving the player, a rejection snapping it back, a resync answered with the position, the pace
 // of walking and running, and the map streamed when a step crosses a block edge.
-#include "fixtures/InstallWriter.h"
 #include "fixtures/WorldWriter.h"
 #include "net/NetInfo.h"
-#include "support/ClientProcess.h"
-#include "support/LoginShard.h"
-#include "support/TestEnvironment.h"
+#include "support/ClientLogin.h"
 #include "support/WalkResponder.h"
 #include "support/WorldScene.h"
 #include "world/WalkFixture.h"
@@ -161,17 +158,10 @@ TEST(WalkStreaming, WalkingAcrossABlockEdgeStreamsTheNextBlock) {
 // player up the screen (north-west) over the generated world.
 TEST(ClientWalk, TheUpKeyWalksThePlayerInTheRunningClient) {
     qxtest::LoginShard shard;
-    qxfix::InstallOptions options;
-    options.loginServer = "127.0.0.1," + std::to_string(shard.Login().Port());
-    const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
-
-    qxtest::ClientRunOptions run;
-    run.installFolder = install.folder;
-    run.registryFile = install.registryFile;
-    // The account panel, the shard screen, the character and its play button, then four presses
-    // of Up: the first turns the player, the others step.
-    run.script = {"400 click 340 355", "450 text player", "500 key 9", "550 text secret", "600 click 620 455",
-                  "3500 click 170 410", "5500 click 350 165", "5700 click 621 456"};
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    // Into the world, then four presses of Up: the first turns the player, the others step.
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
     for (int t = 8000; t <= 9200; t += 400) run.script.push_back(std::to_string(t) + " key 38");
     run.script.push_back("11000 close");
     const auto result = qxtest::RunClient(run);
