@@ -2,6 +2,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "login/YesNoGump.h"
+#include "render/Blitters.h"
 #include "support/GumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,12 @@ using namespace gumptest;
 
 namespace {
 
-constexpr Color16 kBoxColour = 0x0421;
-
 std::vector<CGump*> g_answered;
 void record(CGump* box) { g_answered.push_back(box); }
 
+// The install's box art is 181 x 110.
 void startWithBoxArt() {
-    Start({Art(2070, 181, 110, {}, kBoxColour), Art(2071, 40, 20), Art(2072, 40, 20), Art(2074, 40, 20),
-           Art(2075, 40, 20)});
+    Start();
     g_answered.clear();
 }
 
@@ -56,7 +55,7 @@ TEST(YesNoGump, CentredModalBoxWhoseButtonsAnswerWithTheBox) {
     bool inked = false, outside = false;
     for (int py = 0; py < frame->height; ++py)
         for (int px = 0; px < frame->width; ++px) {
-            const bool changed = frame->Pixels()[py * frame->width + px] != kBoxColour;
+            const bool changed = frame->Pixels()[py * frame->width + px] != GetGumpArtPixel(2070, px, py);
             const bool inText = px >= 33 && px < 148 && py >= 30 && py < 63;
             inked = inked || (changed && inText);
             outside = outside || (changed && !inText);

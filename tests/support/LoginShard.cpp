@@ -144,8 +144,18 @@ void LoginShard::onLogin(TestShard& shard, const Bytes& packet) {
 
 void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
     std::lock_guard lock(mutex_);
-    const LoginScript& s = script_;
-    if (packet[0] == 0x91) {
+    LoginScript& s = script_;
+    if (packet[0] == 0x83 && packet.size() == 39) {
+        const std::size_t slot = (std::size_t{packet[31]} << 24) | (std::size_t{packet[32]} << 16) |
+                                 (std::size_t{packet[33]} << 8) | packet[34];
+        if (s.deleteRefusal) {
+            const Bytes refused{0x85, *s.deleteRefusal};
+            shard.SendPacket(refused);
+        } else {
+            if (slot < s.characters.size()) s.characters[slot] = {};
+            shard.SendPacket(CharacterListUpdatePacket(s.characters));
+        }
+    } else if (packet[0] == 0x91) {
         shard.SendPacket(CharacterListCitiesPacket(s.characters, s.cities));
     } else if (packet[0] == 0x5D) {
         const EnterWorld& w = s.world;

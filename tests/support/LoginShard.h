@@ -65,7 +65,11 @@ struct LoginScript {
     std::uint8_t loginKey = 7;
     std::vector<ShardListing> shards = {{1, "Test Shard", 10, 0}};
     std::uint32_t relayKey = 0x0BADF00D;
+    // By slot; a slot with an empty name is free.
     std::vector<CharacterListing> characters = {{"Hero", ""}};
+    // Answers a delete request with 0x85 and this reason; without one the character goes and the
+    // list update 0x86 follows.
+    std::optional<std::uint8_t> deleteRefusal;
     std::vector<CityListing> cities = {{0, "Brighthaven", "The Lantern Inn"}, {1, "Saltmere", "The Docks"}};
     EnterWorld world;
 };
