@@ -9,7 +9,6 @@
 #include "gumps/GumpManager.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
-#include "gumps/WaitingGump.h"
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/LogOut.h"
@@ -354,14 +353,10 @@ void ConfirmDeleteCharacter(CGump* box) {
         closeBox(box);
         return;
     }
-    CloseWaitingGump();
     // The list stays hidden behind the box that follows.
     static_cast<CDeleteCharGump*>(box)->showListWhenClosed = false;
     closeBox(box);
-    auto* waiting = new CWaitingGump(-1, -1, "Deleting character... ", list, true, true, false);
-    if (waiting->firstChild) waiting->firstChild->visible = 0;
-    waiting->AddToParent(nullptr);
-    g_pWaitingGump = waiting;
+    OpenProgressBox("Deleting character... ", list, false);
 
     std::uint8_t request[39];
     const std::uint32_t address = g_pClientSock ? g_pClientSock->LocalAddress() : 0;
@@ -375,10 +370,7 @@ void ConfirmDeleteCharacter(CGump* box) {
 void ReconnectAndLogIn(CGump* screen) {
     if (g_pClientSock) g_pClientSock->Close();
     if (screen && MemoryManager::isLive(screen)) screen->visible = 0;
-    CloseWaitingGump();
-    auto* connecting = new CWaitingGump(-1, -1, "Connecting... ", g_pMainMenuGump, true, true, false);
-    connecting->AddToParent(nullptr);
-    g_pWaitingGump = connecting;
+    OpenProgressBox("Connecting... ", g_pMainMenuGump, true);
     // The connect blocks: show the box first.
     CGumpManager::DrawAllGumps({0, 0, g_screenWidth, g_screenHeight}, true);
 
