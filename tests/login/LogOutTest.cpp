@@ -46,6 +46,7 @@ protected:
         World::TearDown();
         delete g_pClientSock;
         g_pClientSock = nullptr;
+        CClientSock::DeleteRetired();
         delete g_pGMSSock;
         g_pGMSSock = nullptr;
     }
@@ -132,4 +133,17 @@ TEST(SaveAndQuit, SavesTheOptionsAndEndsWithZero) {
             SaveAndQuit(nullptr);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A handler that logs out (a login error without the character list) runs inside the poll of the
+// connection that log-out replaces; the old connection outlives that poll.
+TEST_F(LogOut, FromAHandlerInsideThePollOfTheConnection) {
+    qxtest::ConnectPlainClient(shard);
+    CClientSock* old = g_pClientSock;
+    const Bytes error{0x53, 0x01}, more{0x53, 0x01};
+    shard.SendRaw(error);
+    shard.SendRaw(more);
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return g_pClientSock != old; }));
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return shard.ClientClosed(); }));
+    EXPECT_FALSE(g_pClientSock->IsOpen());
 }

@@ -43,7 +43,8 @@ void LogOutToMainMenu() {
     QXReport::message("LogOutToMainMenu: begin.\n");
     if (g_pClientSock) {
         SendLogoutNotice();
-        delete g_pClientSock;
+        // A handler may have called this inside the connection's poll: it goes once that returns.
+        g_pClientSock->Discard();
         g_pClientSock = nullptr;
     }
     delete g_pOldClientSock;

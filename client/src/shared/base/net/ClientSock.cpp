@@ -83,6 +83,12 @@ void CClientSock::Retire(CClientSock* sock) {
     g_pRetiredClientSock = sock;
 }
 
+void CClientSock::Discard() {
+    Close();
+    ++generation_;
+    Retire(this);
+}
+
 void CClientSock::DeleteRetired() {
     CClientSock* retired = g_pRetiredClientSock;
     g_pRetiredClientSock = nullptr;

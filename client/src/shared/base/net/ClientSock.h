@@ -78,6 +78,9 @@ public:
     static void BuildHuffmanTree();
     // Keeps a replaced connection object until the poll in progress has returned, then deletes it.
     static void Retire(CClientSock* sock);
+    // Ends this connection for good: the socket closes, a pass over its packets stops, and the object
+    // is deleted once the poll in progress (a handler may be the caller) has returned.
+    void Discard();
     // Deletes a connection object that a lost connection replaced.
     static void DeleteRetired();
 
