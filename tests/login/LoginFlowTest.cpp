@@ -23,6 +23,8 @@
 #include "support/TestEnvironment.h"
 #include "world/Mobiles.h"
 
+#include "support/PacketBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,18 +34,6 @@ namespace {
 
 using qxtest::Bytes;
 using qxtest::PollClientUntil;
-
-Bytes text(const std::string& s, std::size_t size) {
-    Bytes b(size, 0);
-    std::copy(s.begin(), s.end(), b.begin());
-    return b;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 void type(const std::string& keys) {
     for (char c : keys) CApp::OnKey(static_cast<unsigned char>(c));
@@ -97,7 +87,7 @@ TEST_F(FrontEnd, FromTheMainMenuIntoTheWorld) {
     EXPECT_EQ(waitingText(), "Verifying Account... ");
     EXPECT_FALSE(panel()->visible);
     ASSERT_TRUE(PollClientUntil([] { return g_pShardGump != nullptr; }));
-    EXPECT_EQ(shard.Login().ReceivedPackets()[0], concat({{0x80}, text("player", 30), text("secret", 30), {0}}));
+    EXPECT_EQ(shard.Login().ReceivedPackets()[0], qxtest::Concat({{0x80}, qxtest::FixedText("player", 30), qxtest::FixedText("secret", 30), {0}}));
     const std::string cfgText = configFile();
     EXPECT_NE(cfgText.find("AcctID=player"), std::string::npos);
     EXPECT_NE(cfgText.find("RememberAcctPW=yes"), std::string::npos);
@@ -112,7 +102,7 @@ TEST_F(FrontEnd, FromTheMainMenuIntoTheWorld) {
     ASSERT_TRUE(PollClientUntil([] { return g_pLoginGump != nullptr && g_pLoginGump->visible; }));
     EXPECT_EQ(shard.Login().ReceivedPackets().back(), (Bytes{0xA0, 0x00, 0x01}));
     EXPECT_EQ(shard.Game().ReceivedPackets()[0],
-              concat({{0x91, 0x0B, 0xAD, 0xF0, 0x0D}, text("player", 30), text("secret", 30)}));
+              qxtest::Concat({{0x91, 0x0B, 0xAD, 0xF0, 0x0D}, qxtest::FixedText("player", 30), qxtest::FixedText("secret", 30)}));
     auto* list = static_cast<CLoginGump*>(g_pLoginGump);
     EXPECT_EQ(list->count, 1);
     ASSERT_EQ(g_startCities.cities.size(), 2u);
@@ -131,7 +121,7 @@ TEST_F(FrontEnd, FromTheMainMenuIntoTheWorld) {
     ASSERT_TRUE(PollClientUntil([&] { return shard.Game().ReceivedPackets().size() >= 6; }));
     const auto game = shard.Game().ReceivedPackets();
     EXPECT_EQ(game[1][0], 0x5D);
-    EXPECT_EQ(Bytes(game[1].begin() + 5, game[1].begin() + 35), text("Hero", 30));
+    EXPECT_EQ(Bytes(game[1].begin() + 5, game[1].begin() + 35), qxtest::FixedText("Hero", 30));
     EXPECT_EQ(game[2], (Bytes{0x34, 0xED, 0xED, 0xED, 0xED, 0x05, 0x00, 0x00, 0x12, 0x34}));
     EXPECT_EQ(game[3], (Bytes{0xBD, 0x00, 0x09, '2', '.', '0', '.', '0', 0}));
     EXPECT_EQ(game[4], (Bytes{0xBF, 0x00, 0x0D, 0x00, 0x05, 0, 0, 0x02, 0x80, 0, 0, 0x01, 0xE0}));

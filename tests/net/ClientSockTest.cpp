@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "support/TestShard.h"
 
+#include "support/PacketBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,12 +41,6 @@ Bytes variablePacket(std::uint8_t id, std::size_t payload, std::uint8_t fill) {
 Bytes asHandled(Bytes p) {
     if (p.size() >= 3 && IsVariablePacket(p[0])) PacketStoreLength(p.data(), static_cast<std::uint16_t>(p.size()));
     return p;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 const Bytes kDelete = {0x1D, 0x40, 0x00, 0x12, 0x34};
@@ -162,14 +158,14 @@ TEST_F(Connection, VariablePacketArrivingInPiecesWaitsForAllOfIt) {
 TEST_F(Connection, GroupedPacketsWaitForTheEndOfTheGroupInArrivalOrder) {
     const Bytes start = {0x33, 0x01}, end = {0x33, 0x00};
     const Bytes speech = variablePacket(0x1C, 9, 's');
-    shard.SendRaw(concat({kDelete, start, speech, start, kLoginComplete}));
+    shard.SendRaw(qxtest::Concat({kDelete, start, speech, start, kLoginComplete}));
     // Held back: the speech and the one-byte packet; the second start is dropped where it stands.
     ASSERT_TRUE(PollClientUntil(
         [&] { return client().RawCount() == static_cast<int>(speech.size() + kLoginComplete.size()); }));
     EXPECT_TRUE(client().IsGrouping());
     EXPECT_EQ(g_handled, std::vector<Bytes>{kDelete});
 
-    shard.SendRaw(concat({end, kDelete}));
+    shard.SendRaw(qxtest::Concat({end, kDelete}));
     ASSERT_TRUE(PollClientUntil([] { return g_handled.size() == 4; }));
     EXPECT_EQ(g_handled, (std::vector<Bytes>{kDelete, asHandled(speech), kLoginComplete, kDelete}));
     EXPECT_FALSE(client().IsGrouping());
@@ -179,12 +175,12 @@ TEST_F(Connection, GroupedPacketsWaitForTheEndOfTheGroupInArrivalOrder) {
 TEST_F(Connection, AGroupThatWouldOverflowTheBufferIsReleasedFirst) {
     const Bytes first = variablePacket(0x3C, 30000, 1), second = variablePacket(0x3C, 30000, 2),
                 third = variablePacket(0x3C, 30000, 3);
-    shard.SendRaw(concat({{0x33, 0x01}, first, second, third}));
+    shard.SendRaw(qxtest::Concat({{0x33, 0x01}, first, second, third}));
     ASSERT_TRUE(PollClientUntil([] { return g_handled.size() == 3; }));
     EXPECT_EQ(g_handled, (std::vector<Bytes>{asHandled(first), asHandled(second), asHandled(third)}));
     EXPECT_FALSE(client().IsGrouping());
 
-    shard.SendRaw(concat({{0x33, 0x00}, kLoginComplete})); // an end outside a group does nothing
+    shard.SendRaw(qxtest::Concat({{0x33, 0x00}, kLoginComplete})); // an end outside a group does nothing
     ASSERT_TRUE(PollClientUntil([] { return g_handled.size() == 4; }));
     EXPECT_EQ(g_handled.back(), kLoginComplete);
 }
@@ -206,7 +202,7 @@ TEST_F(Connection, ProtocolErrorsCloseTheConnection) {
             ++connections;
         }
         ASSERT_TRUE(WaitUntil([&] { return shard.Connections() == connections && shard.Seed(); }));
-        shard.SendRaw(concat({c.bytes, kLoginComplete}));
+        shard.SendRaw(qxtest::Concat({c.bytes, kLoginComplete}));
         ASSERT_TRUE(PollClientUntil([] { return !client().IsOpen(); }));
         EXPECT_TRUE(g_handled.empty());
         EXPECT_NE(QXReport::lastLine().find("closing the connection"), std::string::npos) << QXReport::lastLine();
@@ -223,7 +219,7 @@ TEST_F(Connection, BuiltPacketsGoOutWithTheirOwnLengthsInNetworkOrder) {
     // A packet as a handler holds it goes out in network order again.
     Bytes handled = asHandled(variablePacket(0x1C, 2, 'k'));
     client().Send(handled);
-    const Bytes wire = concat({{0x73, 7}, {0x12, 0x00, 0x07, 0x24, 'h', 'i', 0}, {0x1C, 0x00, 0x05, 'k', 'k'}});
+    const Bytes wire = qxtest::Concat({{0x73, 7}, {0x12, 0x00, 0x07, 0x24, 'h', 'i', 0}, {0x1C, 0x00, 0x05, 'k', 'k'}});
     ASSERT_TRUE(PollClientUntil([&] { return shard.Received().size() >= wire.size(); }));
     EXPECT_EQ(shard.Received(), wire);
 }

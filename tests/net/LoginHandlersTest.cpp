@@ -18,6 +18,8 @@
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 
+#include "support/PacketBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,18 +29,6 @@ namespace {
 
 using qxtest::Bytes;
 using qxtest::PollClientUntil;
-
-Bytes text(const std::string& s, std::size_t size) {
-    Bytes b(size, 0);
-    std::copy(s.begin(), s.end(), b.begin());
-    return b;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 bool received(qxtest::TestShard& shard, std::uint8_t id, int connection = -1) {
     for (const Bytes& p : shard.ReceivedPackets(connection))
@@ -92,12 +82,12 @@ TEST_F(LoginFlow, TheRelayLeadsToTheGameLoginOnTheGamePort) {
     EXPECT_TRUE(g_pClientSock->IsGameConnection());
     ASSERT_TRUE(PollClientUntil([&] { return received(shard.Game(), 0x91); }));
     EXPECT_EQ(shard.Game().Seed(), 0x0BADF00Du);
-    const Bytes expected = concat({{0x91, 0x0B, 0xAD, 0xF0, 0x0D}, text("player", 30), text("secret", 30)});
+    const Bytes expected = qxtest::Concat({{0x91, 0x0B, 0xAD, 0xF0, 0x0D}, qxtest::FixedText("player", 30), qxtest::FixedText("secret", 30)});
     EXPECT_EQ(shard.Game().ReceivedPackets()[0], expected);
     // The login server got the account login, the system information (none was stored) and the choice.
     const auto sent = shard.Login().ReceivedPackets();
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], concat({{0x80}, text("player", 30), text("secret", 30), {3}}));
+    EXPECT_EQ(sent[0], qxtest::Concat({{0x80}, qxtest::FixedText("player", 30), qxtest::FixedText("secret", 30), {3}}));
     EXPECT_EQ(sent[1].size(), 149u);
     EXPECT_EQ(sent[1][0], 0xA4);
     EXPECT_EQ(sent[2], (Bytes{0xA0, 0x00, 0x01}));
@@ -109,7 +99,7 @@ TEST_F(LoginFlow, ARelayToThisMachinesAddressKeepsTheLoginConnection) {
     shard.Login().OnPacket({}); // what it receives now is the game stream
     // The relay and, in the same receive, the game server's first packet (compressed).
     const Bytes versionRequest = qxtest::Variable(0xBD, {});
-    shard.Login().SendRaw(concat({qxtest::RelayPacket(own, 2593, 0x01020304), qxtest::HuffmanCompress(versionRequest)}));
+    shard.Login().SendRaw(qxtest::Concat({qxtest::RelayPacket(own, 2593, 0x01020304), qxtest::HuffmanCompress(versionRequest)}));
     ASSERT_TRUE(PollClientUntil([] { return g_bOnGameServer; }));
     EXPECT_EQ(g_pOldClientSock, nullptr);
     EXPECT_TRUE(g_pClientSock->IsGameMode());

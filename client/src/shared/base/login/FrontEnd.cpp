@@ -88,3 +88,12 @@ void SetLoginTitle(const char* text) {
     if (g_bOnGameServer) title += std::string(" (") + ShardName + ")";
     CWinApp::SetTitle(title.c_str());
 }
+
+CButtonGump* AddFrontEndButton(CGump* parent, int x, int y, int art, int pressed, int hover, int toolTip,
+                               ButtonCallback action) {
+    auto* b = new CButtonGump(x, y, parent, CButtonGump::FireOnRelease, 0, action, art, pressed, 0);
+    b->hoverArt = hover;
+    b->toolTipOverride = toolTip;
+    b->AddToParent(parent);
+    return b;
+}

@@ -1,9 +1,12 @@
 #pragma once
 // The front-end screens from the main menu to entering the world: one of each at a time, each reached
 // through one process-wide pointer that its creator sets and its destructor clears.
+#include "gumps/ButtonGump.h"
+
 #include <cstdint>
 #include <vector>
 
+class CButtonGump;
 class CGump;
 class CScrollChoiceGump;
 struct ServerEntry;
@@ -37,3 +40,6 @@ void OpenShardScreen(const std::vector<int>& order);
 // The window title of the login steps: the account name and last name, with the shard on the game
 // server; or the text given.
 void SetLoginTitle(const char* text = nullptr);
+// A front-end button that fires on release, with its hover art and tooltip, linked into the parent.
+CButtonGump* AddFrontEndButton(CGump* parent, int x, int y, int art, int pressed, int hover, int toolTip,
+                               ButtonCallback action);

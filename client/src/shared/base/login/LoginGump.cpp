@@ -388,10 +388,5 @@ void ReconnectAndLogIn(CGump* screen) {
 void LeaveCharacterList(CGump*) {
     DeleteScreen(g_pLoginGump);
     SendLogoutNotice();
-    DeleteScreen(g_pMainMenuGump);
-    OpenMainMenu();
-    g_bConnectionExpected = false;
-    g_bOnGameServer = false;
-    if (g_pClientSock) g_pClientSock->Close();
-    CWinApp::SetTitle("");
+    ReturnToMainMenu();
 }

@@ -46,15 +46,6 @@ constexpr SideButton kSideButtons[] = {
     {14, 410, 5507, 5509, 5508, 100006, nullptr, false, false},
 };
 
-CButtonGump* addButton(CGump* parent, int x, int y, int art, int pressed, int hover, int toolTip,
-                       ButtonCallback action) {
-    auto* b = new CButtonGump(x, y, parent, CButtonGump::FireOnRelease, 0, action, art, pressed, 0);
-    b->hoverArt = hover;
-    b->toolTipOverride = toolTip;
-    b->AddToParent(parent);
-    return b;
-}
-
 CInputControlGump* addLabel(CGump* parent, const char* text, int x, int y, int w, int h, int font, int hue) {
     auto* label = new CInputControlGump(x, y, parent, w, h, CInputControlGump::Choice, 16, font, hue, false, false, false);
     label->SetText(text);
@@ -192,7 +183,7 @@ CAcctLoginGump::CAcctLoginGump() : CGump(0, 0, nullptr, 1, kScreenWidth, kScreen
     savePasswordBox->Render();
     savePasswordBox->AddToParent(this);
 
-    loginButton = addButton(this, 610, 445, 5540, 5542, 5541, 100008, OnAccountLoginButton);
+    loginButton = AddFrontEndButton(this, 610, 445, 5540, 5542, 5541, 100008, OnAccountLoginButton);
     loginButton->flashDelay = 12;
     loginButton->flashLength = 6;
     AddSideButtons(this);
@@ -250,11 +241,20 @@ void OpenMainMenu() {
     menu->AddToParent(nullptr);
 }
 
+void ReturnToMainMenu() {
+    DeleteScreen(g_pMainMenuGump);
+    OpenMainMenu();
+    g_bConnectionExpected = false;
+    g_bOnGameServer = false;
+    if (g_pClientSock) g_pClientSock->Close();
+    CWinApp::SetTitle("");
+}
+
 void AddSideButtons(CGump* screen) {
     if (!screen) return;
     for (const SideButton& s : kSideButtons) {
         if (s.intro && !screen->IsAcctLoginGump()) continue;
-        CButtonGump* b = addButton(screen, s.x, s.y, s.art, s.pressed, s.hover, s.toolTip, s.action);
+        CButtonGump* b = AddFrontEndButton(screen, s.x, s.y, s.art, s.pressed, s.hover, s.toolTip, s.action);
         b->disabled = s.disabled;
     }
 }
@@ -292,12 +292,7 @@ void OnAccountLoginButton(CGump* g) {
 
 void CancelAccountLogin(CGump*) {
     DeleteScreen(g_pAcctLoginGump);
-    DeleteScreen(g_pMainMenuGump);
-    OpenMainMenu();
-    g_bConnectionExpected = false;
-    g_bOnGameServer = false;
-    if (g_pClientSock) g_pClientSock->Close();
-    CWinApp::SetTitle("");
+    ReturnToMainMenu();
 }
 
 void QuitImmediately(CGump*) { std::exit(0); }

@@ -53,6 +53,8 @@ public:
 
 // Makes a new main menu, the current front-end screen, at top level.
 void OpenMainMenu();
+// A fresh main menu in place of the current one, with the login connection closed.
+void ReturnToMainMenu();
 // Adds the shared side buttons to a front-end screen (the intro button only to the login panel).
 void AddSideButtons(CGump* screen);
 

@@ -30,15 +30,6 @@ const ServerEntry* namedEntry(int id) {
     return nullptr;
 }
 
-CButtonGump* addButton(CGump* parent, int x, int y, int art, int pressed, int hover, int toolTip,
-                       ButtonCallback action) {
-    auto* b = new CButtonGump(x, y, parent, CButtonGump::FireOnRelease, 0, action, art, pressed, 0);
-    b->hoverArt = hover;
-    b->toolTipOverride = toolTip;
-    b->AddToParent(parent);
-    return b;
-}
-
 void addLabel(CGump* parent, const char* text, int x, int y, int w) {
     auto* label = new CInputControlGump(x, y, parent, w, 30, CInputControlGump::Choice, 63, 9, kLabelHue, false, false,
                                         false);
@@ -78,11 +69,11 @@ ShardGump::ShardGump() : CGump(0, 0, nullptr, 1, 640, 480) {
 
     serverList = new CScrollChoiceGump(this, 3500, 150, 90, 400, 316, nullptr, true);
     serverList->AddToParent(this);
-    addButton(this, 150, 390, 1417, 1417, 1417, CGump::kNoToolTip, nullptr); // decoration, no action
-    chooseButton = addButton(this, 160, 400, 5608, 5610, 5609, 100015, OnShardChooseButton);
+    AddFrontEndButton(this, 150, 390, 1417, 1417, 1417, CGump::kNoToolTip, nullptr); // decoration, no action
+    chooseButton = AddFrontEndButton(this, 160, 400, 5608, 5610, 5609, 100015, OnShardChooseButton);
     addLabel(this, preselectedName, 240, 418, 160);
-    nextButton = addButton(this, 610, 445, 5540, 5542, 5541, 100019, OnShardNextButton);
-    backButton = addButton(this, 586, 445, 5537, 5539, 5538, 100018, LeaveShardChoice);
+    nextButton = AddFrontEndButton(this, 610, 445, 5540, 5542, 5541, 100019, OnShardNextButton);
+    backButton = AddFrontEndButton(this, 586, 445, 5537, 5539, 5538, 100018, LeaveShardChoice);
     addLabel(this, "Select which shard to play on:", 230, 60, 300);
 }
 
