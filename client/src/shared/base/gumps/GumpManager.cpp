@@ -5,6 +5,7 @@
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
 #include "core/Utilities.h"
+#include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
@@ -38,6 +39,8 @@ CGump* CGumpManager::optionsGump = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
+bool CGumpManager::tearingDown = false;
+bool CGumpManager::helpTextDrawing = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
@@ -75,6 +78,18 @@ ManagerState& state() {
 bool liveGump(const CGump* g) {
     return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
 }
+
+// Raises the teardown flag for a scope, keeping an outer one raised.
+class TeardownScope {
+public:
+    TeardownScope() : outer_(CGumpManager::tearingDown) { CGumpManager::tearingDown = true; }
+    ~TeardownScope() { CGumpManager::tearingDown = outer_; }
+    TeardownScope(const TeardownScope&) = delete;
+    TeardownScope& operator=(const TeardownScope&) = delete;
+
+private:
+    bool outer_;
+};
 
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
@@ -248,6 +263,7 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
+    const TeardownScope teardown;
     while (liveGump(frontGump)) delete frontGump;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
@@ -291,6 +307,8 @@ void CGumpManager::SaveRect(const ScreenRect& rect) {
         std::copy_n(g_backBuffer + i, rect.right - rect.left, s.saveBuffer.data() + i);
     }
 }
+
+int CGumpManager::QueuedRectCount() { return static_cast<int>(state().queue.size()); }
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
     const int w = g_screenWidth, h = g_screenHeight;
@@ -506,7 +524,7 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || !liveGump(g)) return;
+    if (deletingChildren || tearingDown || g_closing || !liveGump(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
@@ -528,6 +546,7 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 }
 
 void CGumpManager::CloseAllGumps() {
+    const TeardownScope teardown;
     closeTopLevel([](CGump* g) {
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
     });

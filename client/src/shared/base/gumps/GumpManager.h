@@ -39,6 +39,8 @@ public:
     // Keeps the world pixels of a screen rectangle of the piece being drawn for the restore after
     // presenting (the gumps' SaveBackground).
     static void SaveRect(const ScreenRect& rect);
+    // Records in the present queue.
+    static int QueuedRectCount();
     static CGump* GetGumpAt(int x, int y, CGump* excluded = nullptr, bool barkFilter = false);
     // Makes the buffer that keeps the world pixels under the gumps hold at least bytes.
     static void EnsureSaveBuffer(std::size_t bytes);
@@ -92,6 +94,11 @@ public:
     static CGump* updateCursor;
     // Raised while a gump destructor deletes its children.
     static bool deletingChildren;
+    // Raised while the framework deletes windows wholesale (closing all, the manager's shutdown);
+    // with the two above, nobody is told of a lost text focus.
+    static bool tearingDown;
+    // Raised by the help-text window around its drawing: its text boxes use the help-text font.
+    static bool helpTextDrawing;
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.
