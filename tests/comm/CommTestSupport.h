@@ -5,6 +5,7 @@
 #include "comm/TextWindowGump.h"
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "core/TextFunctions.h"
 #include "fixtures/FontWriter.h"
 #include "render/UnicodeFont.h"
 #include "support/GumpTestSupport.h"
@@ -20,6 +21,7 @@ inline void Start(const std::vector<gumptest::Art>& arts = {}) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     qxfix::WriteFixedAdvanceFonts(folder);
     LoadUnicodeFont();
+    UnicodeSetSpaceWidth(6);
     cfg::ChatFontNumber = 1;
     cfg::ChatSpaceWidth = 6;
     cfg::ChatAntiAlias = false;
