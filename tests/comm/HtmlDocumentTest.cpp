@@ -394,8 +394,9 @@ void RenderGuarded(HTMLDocument& d, const ScreenRect& clip, int scroll, int anch
                        std::clamp(clip.bottom, 0, h)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (!(x >= c.left && x < c.right && y >= c.top && y < c.bottom))
+            if (!(x >= c.left && x < c.right && y >= c.top && y < c.bottom)) {
                 ASSERT_EQ(pixels[static_cast<std::size_t>(y) * w + x], guard) << x << "," << y;
+            }
     char16_t address[256];
     d.HitTestLink(clip.left + 3, clip.top + 3, address);
     int x = 0, y = 0;

@@ -22,7 +22,7 @@ constexpr std::uint32_t Small = 0x2, Big = 0x4, Italic = 0x8, Bold = 0x10, Under
 namespace HTMLBoxFlags {
 constexpr int SingleLine = 0x1, ReadOnly = 0x2, NoScrollBar = 0x4, NoWrap = 0x8, CutWithDots = 0x10,
               PlainText = 0x20, NoLinks = 0x40, NoBorder = 0x80, ShrinkToFit = 0x100, ClickReports = 0x200,
-              FirstRunOnly = 0x400, AllBold = 0x800, AllItalic = 0x1000, SmallBorder = 0x2000;
+              FirstRunOnly = 0x400, AllBold = 0x800, AllItalic = 0x1000, AltBorder = 0x2000;
 }
 
 struct HTMLRun {
