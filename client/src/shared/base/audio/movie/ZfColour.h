@@ -29,7 +29,7 @@ void ZfBuildColourTables(const ZfPixelFormat& format, int brightness, bool doubl
 // truncated one in the high half.
 std::uint32_t ZfPackJfif(const ZfPixelFormat& format, int r, int g, int b);
 
-// Macroblock samples (Part of the block decoder's output): 16 x 16 luminance, 8 x 8 chrominance.
+// A decoded macroblock in units of two pixel levels: 16 x 16 luminance, 8 x 8 chrominance.
 struct ZfMacroblockSamples {
     std::int32_t y[16][16];
     std::int32_t cb[8][8];
