@@ -100,7 +100,7 @@ CGump::~CGump() {
     if (CGumpManager::textFocusGump == this) CGumpManager::ReleaseTextFocus();
     // A stored pointer to a freed gump would be followed by the next event or redraw.
     for (CGump** held : {&CGumpManager::modalGump, &CGumpManager::helpTextGump, &CGumpManager::radarGump,
-                         &CGumpManager::optionsGump})
+                         &CGumpManager::optionsGump, &CGumpManager::questArrow})
         if (*held == this) *held = nullptr;
     CGumpManager::ForgetGump(this);
 

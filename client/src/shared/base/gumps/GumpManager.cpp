@@ -10,6 +10,7 @@
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TargetGump.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
@@ -19,7 +20,9 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -36,6 +39,7 @@ CGump* CGumpManager::textFocusGump = nullptr;
 CGump* CGumpManager::helpTextGump = nullptr;
 CGump* CGumpManager::radarGump = nullptr;
 CGump* CGumpManager::optionsGump = nullptr;
+CGump* CGumpManager::questArrow = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
@@ -110,6 +114,7 @@ class GumpWorldWindows final : public WorldWindows {
 public:
     void ObjectDestroyed(CDynamicObj* object) override {
         forgetOwner(CGumpManager::frontGump, object);
+        ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
     }
     void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
@@ -121,6 +126,11 @@ public:
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
+    }
+    void CloseTargetGumps(std::uint32_t serial) override {
+        if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
+        for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
+            CloseTargetGump(kind);
     }
 
 private:
@@ -253,7 +263,7 @@ void CGumpManager::startup() {
     s.cascadeX = s.cascadeY = 16;
     s.dcBuilt = false;
     frontGump = backGump = mouseonGump = modalGump = textFocusGump = nullptr;
-    helpTextGump = radarGump = optionsGump = deleteCursor = updateCursor = nullptr;
+    helpTextGump = radarGump = optionsGump = questArrow = deleteCursor = updateCursor = nullptr;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
     SetWorldWindows(&g_worldWindows);
@@ -563,6 +573,21 @@ void CGumpManager::CloseGumpsExcept() {
 
 void CGumpManager::CloseAllEffects() {
     closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
+}
+
+void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
+    if (!liveGump(questArrow)) {
+        questArrow = new PointerGump(targetX, targetY, on);
+        questArrow->AddToParent(nullptr);
+        questArrow->visible = on != 0;
+        return;
+    }
+    auto* arrow = static_cast<PointerGump*>(questArrow);
+    if (on) {
+        arrow->targetX = targetX;
+        arrow->targetY = targetY;
+    }
+    arrow->visible = on != 0;
 }
 
 const char16_t* CGumpManager::GetGumpText(int number) {

@@ -67,6 +67,10 @@ public:
     static void CloseGumpsExcept();
     static void CloseAllEffects();
 
+    // Packet 0xBA: the first call makes the one arrow (hidden when on is 0) and links it at top
+    // level; later calls point it at (x, y) and show it, or hide it. It is never deleted here.
+    static void SetQuestArrow(int x, int y, int on);
+
     // Localised text of a gump text or tooltip number, or null.
     static const char16_t* GetGumpText(int number);
 
@@ -88,6 +92,7 @@ public:
     static CGump* helpTextGump;
     static CGump* radarGump;
     static CGump* optionsGump;
+    static CGump* questArrow;
     // Loops that may delete the gump they stand on walk through these; the gump destructor moves
     // them on when they point at the dying gump.
     static CGump* deleteCursor;
