@@ -32,8 +32,10 @@ constexpr std::uint8_t kGroupPacket = 0x33;
 
 // Calls of ConnectionLost left before the next reconnect; 0 makes the first call reconnect.
 int g_reconnectCountdown = 0;
-// A connection object replaced while it was polling; deleted once that poll has returned.
-CClientSock* g_pRetiredClientSock = nullptr;
+// Connection objects replaced or dropped, deleted once no poll is in progress.
+std::vector<CClientSock*> g_retiredClientSocks;
+// Polls in progress: a handler may poll or replace a connection from inside one.
+int g_pollDepth = 0;
 
 std::uint32_t lookUpLocalAddress() {
     char name[256];
@@ -73,26 +75,31 @@ CClientSock::CClientSock()
     cipher_->Init(1, 1);
 }
 
-CClientSock::~CClientSock() {
-    if (g_pRetiredClientSock == this) g_pRetiredClientSock = nullptr;
+CClientSock::~CClientSock() { std::erase(g_retiredClientSocks, this); }
+
+void CClientSock::EndStream() {
+    Close();
+    ++generation_;
+    rawCount_ = decodedCount_ = bitPosition_ = 0;
+    front_ = splitOffset_ = 0;
+    grouping_ = false;
+    grouped_.Clear();
 }
 
 void CClientSock::Retire(CClientSock* sock) {
-    if (g_pRetiredClientSock == sock) return;
-    if (g_pRetiredClientSock) DeleteRetired();
-    g_pRetiredClientSock = sock;
+    if (!sock) return;
+    sock->EndStream();
+    if (std::find(g_retiredClientSocks.begin(), g_retiredClientSocks.end(), sock) == g_retiredClientSocks.end())
+        g_retiredClientSocks.push_back(sock);
 }
 
-void CClientSock::Discard() {
-    Close();
-    ++generation_;
-    Retire(this);
-}
+void CClientSock::Discard() { Retire(this); }
 
 void CClientSock::DeleteRetired() {
-    CClientSock* retired = g_pRetiredClientSock;
-    g_pRetiredClientSock = nullptr;
-    delete retired;
+    // A destructor erases itself from the list, so take the list first.
+    std::vector<CClientSock*> retired;
+    retired.swap(g_retiredClientSocks);
+    for (CClientSock* sock : retired) delete sock;
 }
 
 int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
@@ -179,7 +186,13 @@ void CClientSock::AppendToSendBuffer(const std::uint8_t* bytes, int count) {
 }
 
 void CClientSock::SelectPoll() {
-    if (g_pRetiredClientSock && g_pRetiredClientSock != this) DeleteRetired();
+    ++g_pollDepth;
+    PollOnce();
+    // This object may be among the retired ones: nothing of it is touched after this.
+    if (--g_pollDepth == 0) DeleteRetired();
+}
+
+void CClientSock::PollOnce() {
     if (!IsOpen()) {
         if (!g_bQuitting) ConnectionLost("no socket");
         return;
