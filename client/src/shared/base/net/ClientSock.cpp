@@ -3,7 +3,6 @@
 #include "core/ByteOrder.h"
 #include "core/CApp.h"
 #include "core/Config.h"
-#include "core/MemoryManager.h"
 #include "core/QXReport.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
@@ -14,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "render/GraphicManager.h"
+#include "world/ObjectManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,6 @@ std::uint32_t LoginSeed = 0;
 bool g_bConnectionExpected = false, g_bQuitting = false, g_bLoggedIn = false, g_bOnGameServer = false,
      g_bInWorld = false;
 CGump* g_pWaitingGump = nullptr;
-CGump* g_pDragGump = nullptr;
 
 namespace {
 
@@ -400,10 +399,9 @@ void CClientSock::ConnectionLost(const char* reason) {
     QXReport::warning("CClientSock::ConnectionLost: %s.\n", reason ? reason : "");
     ++generation_;
     if (!g_pWaitingGump) {
-        if (g_pDragGump) {
-            if (MemoryManager::isLive(g_pDragGump)) delete g_pDragGump;
-            g_pDragGump = nullptr;
-        }
+        // The dragged item's window is the pick-up's own.
+        CGumpManager::DeleteGump(CObjectManager::dragGump);
+        CObjectManager::dragGump = nullptr;
         CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
     }
     if (--g_reconnectCountdown <= 0) {

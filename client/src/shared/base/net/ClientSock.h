@@ -144,6 +144,5 @@ extern CClientSock* g_pClientSock;
 extern CClientSock* g_pOldClientSock;
 extern std::uint32_t LoginSeed;
 extern bool g_bConnectionExpected, g_bQuitting, g_bLoggedIn, g_bOnGameServer, g_bInWorld;
-// The current modal waiting box of the login flow, and the gump of the dragged item.
+// The current modal waiting box of the login flow.
 extern CGump* g_pWaitingGump;
-extern CGump* g_pDragGump;
