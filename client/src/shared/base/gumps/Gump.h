@@ -184,6 +184,8 @@ public:
     std::int32_t iconSlotX = 0, iconSlotY = 0;
     // Whether the icon-slot key is held in the slot table now: a restore lets it go but keeps the key.
     bool iconSlotHeld = false;
+    // Set when the gump goes in a close of all gumps; its destructor then only frees.
+    bool closedWholesale = false;
     std::int32_t toolTipOverride = kNoToolTip;
 
 protected:

@@ -92,6 +92,12 @@ public:
     static CGump* updateCursor;
     // Raised while a gump destructor deletes its children.
     static bool deletingChildren;
+    // Raised while the manager shuts down or closes all gumps, and for good once the main window
+    // is destroyed: gumps then only go away, with no follow-up of their own.
+    static bool closingWholesale;
+    // Whether gump (or a window it lies in) goes in one of those closes, also when the deletion was
+    // deferred.
+    static bool IsClosingWholesale(const CGump* gump);
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.
