@@ -43,8 +43,8 @@ CGump* CGumpManager::questArrow = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
-bool CGumpManager::tearingDown = false;
 bool CGumpManager::helpTextDrawing = false;
+bool CGumpManager::closingWholesale = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
@@ -83,29 +83,22 @@ bool liveGump(const CGump* g) {
     return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
 }
 
-// Raises the teardown flag for a scope, keeping an outer one raised.
-class TeardownScope {
-public:
-    TeardownScope() : outer_(CGumpManager::tearingDown) { CGumpManager::tearingDown = true; }
-    ~TeardownScope() { CGumpManager::tearingDown = outer_; }
-    TeardownScope(const TeardownScope&) = delete;
-    TeardownScope& operator=(const TeardownScope&) = delete;
-
-private:
-    bool outer_;
-};
-
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
 template <typename Pick>
-void closeTopLevel(Pick pick) {
+void closeTopLevel(Pick pick, bool wholesale = false) {
     CGump* const outer = CGumpManager::deleteCursor;
+    const bool outerWholesale = CGumpManager::closingWholesale;
+    CGumpManager::closingWholesale = outerWholesale || wholesale;
     CGumpManager::deleteCursor = CGumpManager::frontGump;
     while (CGump* g = CGumpManager::deleteCursor) {
         if (!QX_VALID(g)) break;
         CGumpManager::deleteCursor = g->nextSibling;
-        if (pick(g)) CGumpManager::DeleteGump(g);
+        if (!pick(g)) continue;
+        if (wholesale) g->closedWholesale = true;
+        CGumpManager::DeleteGump(g);
     }
+    CGumpManager::closingWholesale = outerWholesale;
     CGumpManager::deleteCursor = outer;
 }
 
@@ -263,7 +256,8 @@ void CGumpManager::startup() {
     s.cascadeX = s.cascadeY = 16;
     s.dcBuilt = false;
     frontGump = backGump = mouseonGump = modalGump = textFocusGump = nullptr;
-    helpTextGump = radarGump = optionsGump = questArrow = deleteCursor = updateCursor = nullptr;
+    helpTextGump = radarGump = optionsGump = deleteCursor = updateCursor = nullptr;
+    closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
     SetWorldWindows(&g_worldWindows);
@@ -273,8 +267,10 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
-    const TeardownScope teardown;
+    const bool outerWholesale = closingWholesale;
+    closingWholesale = true;
     while (liveGump(frontGump)) delete frontGump;
+    closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
@@ -534,10 +530,17 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || tearingDown || g_closing || !liveGump(g)) return;
+    if (deletingChildren || !liveGump(g) || IsClosingWholesale(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
+}
+
+bool CGumpManager::IsClosingWholesale(const CGump* gump) {
+    if (closingWholesale) return true;
+    for (const CGump* g = gump; liveGump(g); g = g->parent)
+        if (g->closedWholesale) return true;
+    return false;
 }
 
 CWaitingGump* CGumpManager::ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose) {
@@ -556,10 +559,9 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 }
 
 void CGumpManager::CloseAllGumps() {
-    const TeardownScope teardown;
     closeTopLevel([](CGump* g) {
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
-    });
+    }, true);
     DirtyRect_AllForced();
 }
 

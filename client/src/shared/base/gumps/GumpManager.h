@@ -99,11 +99,14 @@ public:
     static CGump* updateCursor;
     // Raised while a gump destructor deletes its children.
     static bool deletingChildren;
-    // Raised while the framework deletes windows wholesale (closing all, the manager's shutdown);
-    // with the two above, nobody is told of a lost text focus.
-    static bool tearingDown;
     // Raised by the help-text window around its drawing: its text boxes use the help-text font.
     static bool helpTextDrawing;
+    // Raised while the manager shuts down or closes all gumps, and for good once the main window
+    // is destroyed: gumps then only go away, with no follow-up of their own.
+    static bool closingWholesale;
+    // Whether gump (or a window it lies in) goes in one of those closes, also when the deletion was
+    // deferred.
+    static bool IsClosingWholesale(const CGump* gump);
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.
