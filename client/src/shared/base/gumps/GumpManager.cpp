@@ -9,6 +9,7 @@
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
@@ -106,6 +107,9 @@ public:
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
+    }
+    void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
+        TextManager::AddSystemMessage(hue, font, text);
     }
 
 private:
