@@ -11,6 +11,7 @@
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TargetGump.h"
+#include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
@@ -124,6 +125,9 @@ public:
         if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
         for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
             CloseTargetGump(kind);
+    }
+    void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
+        TextManager::AddSystemMessage(hue, font, text);
     }
 
 private:
