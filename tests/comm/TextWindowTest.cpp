@@ -288,9 +288,12 @@ TEST(TextWindowFamily, LosingTheFocusIsToldExceptWhileWindowsAreTornDown) {
     EXPECT_EQ(CGumpManager::textFocusGump, nullptr);
 
     CGumpManager::SetTextFocus(survivor);
-    g_closing = true; // the main window is being destroyed
+    // The main window is being destroyed.
+    g_closing = true;
+    CGumpManager::closingWholesale = true;
     CGumpManager::ReleaseTextFocus();
     g_closing = false;
+    CGumpManager::closingWholesale = false;
     EXPECT_EQ(survivor->lostFocus, 0);
 }
 
