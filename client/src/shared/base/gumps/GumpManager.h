@@ -92,6 +92,10 @@ public:
     static CGump* updateCursor;
     // Raised while a gump destructor deletes its children.
     static bool deletingChildren;
+    // Raised while shutdown deletes every gump (barks then do not restack).
+    static bool shuttingDown;
+    // Every stack of barks restacks and follows its owner (the view scrolled).
+    static void LayoutBarks();
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.
