@@ -78,6 +78,27 @@ void DrawGumpArtTiledH(int x, int y, int art, FrameBitmap* bitmap, const ScreenR
     }
 }
 
+void DrawGumpArtTiledV(int art, int middleCount, FrameBitmap* bitmap, int topY, int bottomMargin) {
+    if (!bitmap) return;
+    Color16* pixels = bitmap->Pixels();
+    const int w = bitmap->width, h = bitmap->height;
+    const GumpArt top = GetGumpArt(art);
+    if (top.width <= 0 || top.height <= 0) return;
+    DrawGumpArt(BlitSpanCopy, top, 0, topY, pixels, w, h);
+    const GumpArt bottom = GetGumpArt(art + middleCount + 1);
+    const int bottomY = h - bottom.height - bottomMargin - 1;
+    const ScreenRect above{0, 0, w, std::max(bottomY, 0)};
+    int y = topY + top.height - 1;
+    for (int i = 0; middleCount > 0 && y < bottomY; i = (i + 1) % middleCount) {
+        const GumpArt piece = GetGumpArt(art + 1 + i);
+        if (piece.width <= 0 || piece.height <= 0) break;
+        DrawGumpArtClipped(BlitSpanCopy, piece, above, (top.width - piece.width) / 2, y, pixels, w, h);
+        y += piece.height;
+    }
+    if (bottom.width > 0 && bottom.height > 0)
+        DrawGumpArt(BlitSpanCopy, bottom, (top.width - bottom.width) / 2, bottomY, pixels, w, h);
+}
+
 void IntRing::Reset() { position_ = count_ = 0; }
 
 int IntRing::Current() const { return count_ > 0 ? items_[static_cast<std::size_t>(position_)] : 0; }

@@ -157,6 +157,9 @@ public:
     FrameBitmap* MakeFrame(int i);
     // Replaces the frame table by one of count empty entries.
     void MakeFrameTable(int count);
+    // Copies the part of bitmap that overlaps clip to the back buffer at the gump's screen position,
+    // rows bitmap width apart, keyed (pixel 0 skipped) or whole.
+    void BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool keyed) const;
 
     const char* name = "normal gump";
     std::int32_t rememberedButtonId = 0;
@@ -192,9 +195,6 @@ protected:
     // Frees the frame bitmaps and the table under the class's labels; the base destructor frees
     // what is left under its own.
     void FreeFrames(const char* bitmapLabel, const char* tableLabel);
-    // Copies the part of bitmap that overlaps clip to the back buffer at the gump's screen position,
-    // rows bitmap width apart, keyed (pixel 0 skipped) or whole.
-    void BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool keyed) const;
 
 private:
     void Unlink();

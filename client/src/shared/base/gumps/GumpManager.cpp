@@ -6,11 +6,13 @@
 #include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "core/WinApp.h"
+#include "gumps/BarkGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TargetGump.h"
+#include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
@@ -46,6 +48,7 @@ CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
 bool CGumpManager::helpTextDrawing = false;
 bool CGumpManager::closingWholesale = false;
+bool CGumpManager::shuttingDown = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
@@ -111,7 +114,12 @@ public:
         ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
     }
-    void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
+    void DeleteGump(CGump* gump) override {
+        if (liveGump(gump) && gump->IsBarkGump())
+            CBarkGump::Delete(static_cast<CBarkGump*>(gump));
+        else
+            CGumpManager::DeleteGump(gump);
+    }
     CGump* FindGumpByOwner(CObj* owner) override {
         return CGumpManager::FindGumpByOwner(owner, false, false, CGumpManager::frontGump);
     }
@@ -126,9 +134,36 @@ public:
         for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
             CloseTargetGump(kind);
     }
+
     void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
         TextManager::AddSystemMessage(hue, font, text);
     }
+    CGump* ShowOverheadText(CObj* object, OverheadText& text, CGump* inGump, bool journal) override {
+        const bool wasSuspended = TextManager::IsSuspended();
+        if (!journal) TextManager::SetSuspended(true);
+        CBarkGump* bark = text.unicode
+                              ? new CUnicodeBarkGump(object, text.wide.c_str(), text.hue, text.font, text.language, inGump)
+                              : new CBarkGump(object, text.text.c_str(), text.hue, text.font, inGump, 0);
+        TextManager::SetSuspended(wasSuspended);
+        if (!journal && text.lifetime != 0) {
+            bark->startTime = text.startTime;
+            bark->lifetime = text.lifetime;
+        } else {
+            text.startTime = bark->startTime;
+            text.lifetime = bark->lifetime;
+        }
+        return bark;
+    }
+    void FollowOverheadTexts(CObj* object) override {
+        CBarkGump* any = nullptr;
+        for (OverheadText* t = object ? object->overheadTexts : nullptr; t; t = t->older) {
+            if (!liveGump(t->bark) || !t->bark->IsBarkGump()) continue;
+            any = static_cast<CBarkGump*>(t->bark);
+            CBarkGump::FollowOwner(any);
+        }
+        CBarkGump::Restack(any);
+    }
+    void LayoutBarks() override { CGumpManager::LayoutBarks(); }
 
 private:
     static void forgetOwner(CGump* first, const CObj* object) {
@@ -264,6 +299,8 @@ void CGumpManager::startup() {
     closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
+    shuttingDown = false;
+    RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
 }
 
@@ -273,7 +310,9 @@ void CGumpManager::shutdown() {
     s.deferred.clear();
     const bool outerWholesale = closingWholesale;
     closingWholesale = true;
+    shuttingDown = true;
     while (liveGump(frontGump)) delete frontGump;
+    shuttingDown = false;
     closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
@@ -404,6 +443,18 @@ void CGumpManager::Update() {
     updateCursor = nullptr;
 }
 
+void CGumpManager::LayoutBarks() {
+    std::vector<CGump*> heads;
+    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling)
+        if (g->IsBarkGump() && !static_cast<CBarkGump*>(g)->newer) heads.push_back(g);
+    for (CGump* g : heads) {
+        if (!liveGump(g)) continue; // a restack before dropped it
+        auto* head = static_cast<CBarkGump*>(g);
+        for (CBarkGump* b = head; b; b = b->older) CBarkGump::FollowOwner(b);
+        CBarkGump::Restack(head);
+    }
+}
+
 void CGumpManager::RegisterOpener(int id, GumpOpener opener) { state().openers[id] = opener; }
 void CGumpManager::RegisterContainerOpener(GumpOpener opener) { state().containerOpener = opener; }
 
@@ -501,7 +552,8 @@ CGump* CGumpManager::FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantS
     const bool mobile = owner->IsMobile();
     for (CGump* g = first; g; g = g->nextSibling) {
         if (!QX_VALID(g)) break;
-        if (g->owner == owner) {
+        // A bark over the object is not one of its windows.
+        if (g->owner == owner && !g->IsBarkGump()) {
             if (g->IsCourseGump() || g->IsStackGump()) return g;
             if (containerLike && !wantPaperdoll && !wantShop && g->IsContainerGump()) return g;
             if (mobile && ((wantPaperdoll && g->IsPaperdollGump()) || (wantShop && g->IsShopGump()))) return g;

@@ -107,6 +107,10 @@ public:
     // Whether gump (or a window it lies in) goes in one of those closes, also when the deletion was
     // deferred.
     static bool IsClosingWholesale(const CGump* gump);
+    // Raised while shutdown deletes every gump (barks then do not restack).
+    static bool shuttingDown;
+    // Every stack of barks restacks and follows its owner (the view scrolled).
+    static void LayoutBarks();
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.

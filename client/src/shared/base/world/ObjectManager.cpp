@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ constexpr int kFollowPathLimit = 100;
 struct SavedText {
     std::uint32_t serial = 0;
     std::string text;
+    std::u16string wide;
+    bool unicode = false;
+    std::string language;
     std::uint16_t hue = 0, font = 0;
     std::uint8_t age = 0;
     std::uint32_t startTime = 0, lifetime = 0;
@@ -591,7 +595,8 @@ void CObjectManager::SaveOverheadTexts(const CObj* object) {
     if (!object->IsServerObject()) return;
     const std::uint32_t serial = static_cast<const CDynamicObj*>(object)->serial;
     for (const OverheadText* t = object->overheadTexts; t; t = t->older)
-        g_savedTexts.push_back({serial, t->text, t->hue, t->font, 0, t->startTime, t->lifetime});
+        g_savedTexts.push_back({serial, t->text, t->wide, t->unicode, t->language, t->hue, t->font, 0, t->startTime,
+                                t->lifetime});
 }
 
 void CObjectManager::RestoreOverheadTexts(CObj* object) {
@@ -602,6 +607,9 @@ void CObjectManager::RestoreOverheadTexts(CObj* object) {
         if (it->serial != serial) continue;
         auto* t = new OverheadText;
         t->text = it->text;
+        t->wide = it->wide;
+        t->unicode = it->unicode;
+        std::strncpy(t->language, it->language.c_str(), 3);
         t->hue = it->hue;
         t->font = it->font;
         t->startTime = it->startTime;
