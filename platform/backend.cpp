@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/internal.h"
+#include "platform/sound_output.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@ void ResetPlatformState() {
     detail::resetWindowState();
     detail::resetDisplayState();
     detail::resetHeadless();
+    detail::resetSound();
     instance().reset();
     SetClock(nullptr);
 }

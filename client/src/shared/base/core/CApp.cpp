@@ -118,7 +118,7 @@ void gameStep(bool skipDraw) {
     CApp::DrainSpeechQueue();
     CMapGump::UpdatePathWalk();
     MusicManager::Update();
-    SoundManager::Update();
+    SoundManager::Update(true);
     UpdateWalk();
     CObjectManager::UpdateMovement();
     WeatherManager::Update();

@@ -260,7 +260,7 @@ int framesPerTile(const CPlayerMobile* p, const WalkStep& s) {
 void ouch(CPlayerMobile* p) {
     p->AddOverheadText("ouch!", CApp::speechHue, CApp::speechFont, nullptr, false);
     const int first = (p->graphic & 1) ? 331 : 340;
-    GetWorldSound().PlaySimple(first + Random(5));
+    GetWorldSound().PlaySimple(first + Random(5), 0, 0);
 }
 
 void completeStep(CPlayerMobile* p) {
