@@ -35,14 +35,14 @@ int g_reconnectCountdown = 0;
 // A connection object replaced while it was polling; deleted once that poll has returned.
 CClientSock* g_pRetiredClientSock = nullptr;
 
-std::uint32_t lookUpLocalAddress() {
+} // namespace
+
+std::uint32_t LookUpLocalAddress() {
     char name[256];
     std::uint32_t address = 0;
     if (platform::gethostname(name, sizeof name) != 0 || !platform::gethostbyname(name, &address)) return 0;
     return address;
 }
-
-} // namespace
 
 CSocket::CSocket() { QXReport::message("CSocket::CSocket() begin.\n"); }
 
@@ -68,7 +68,7 @@ void GroupedPackets::Add(int offset) {
 CClientSock::CClientSock()
     : cipher_(std::make_unique<NetCrypt>()), decoded_(kBufferSize), raw_(kBufferSize), send_(kBufferSize) {
     QXReport::message("CClientSock::CClientSock(): begin.\n");
-    localAddress_ = lookUpLocalAddress();
+    localAddress_ = LookUpLocalAddress();
     BuildHuffmanTree();
     cipher_->Init(1, 1);
 }
