@@ -36,14 +36,14 @@ std::vector<CClientSock*> g_retiredClientSocks;
 // Polls in progress: a handler may poll or replace a connection from inside one.
 int g_pollDepth = 0;
 
-std::uint32_t lookUpLocalAddress() {
+} // namespace
+
+std::uint32_t LookUpLocalAddress() {
     char name[256];
     std::uint32_t address = 0;
     if (platform::gethostname(name, sizeof name) != 0 || !platform::gethostbyname(name, &address)) return 0;
     return address;
 }
-
-} // namespace
 
 CSocket::CSocket() { QXReport::message("CSocket::CSocket() begin.\n"); }
 
@@ -69,7 +69,7 @@ void GroupedPackets::Add(int offset) {
 CClientSock::CClientSock()
     : cipher_(std::make_unique<NetCrypt>()), decoded_(kBufferSize), raw_(kBufferSize), send_(kBufferSize) {
     QXReport::message("CClientSock::CClientSock(): begin.\n");
-    localAddress_ = lookUpLocalAddress();
+    localAddress_ = LookUpLocalAddress();
     BuildHuffmanTree();
     cipher_->Init(1, 1);
 }

@@ -13,6 +13,9 @@
 
 class CGump;
 
+// This machine's IPv4 address from its host name, host order; 0 when it does not resolve.
+std::uint32_t LookUpLocalAddress();
+
 // Base of the stream sockets: owns one handle.
 class CSocket {
 public:
