@@ -38,6 +38,7 @@ void ResetPlatformState() {
     detail::resetTimers();
     detail::resetWindowState();
     detail::resetDisplayState();
+    detail::resetSurfaceState();
     detail::resetHeadless();
     instance().reset();
     SetClock(nullptr);
