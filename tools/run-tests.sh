@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh
+tools/check-platform-wall.sh
 jobs=$(nproc)
 cmake --preset default
 cmake --build --preset default -j "$jobs"

@@ -5,10 +5,13 @@
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
 #include "core/Utilities.h"
+#include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TargetGump.h"
+#include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
@@ -18,7 +21,9 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -35,9 +40,12 @@ CGump* CGumpManager::textFocusGump = nullptr;
 CGump* CGumpManager::helpTextGump = nullptr;
 CGump* CGumpManager::radarGump = nullptr;
 CGump* CGumpManager::optionsGump = nullptr;
+CGump* CGumpManager::questArrow = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
+bool CGumpManager::helpTextDrawing = false;
+bool CGumpManager::closingWholesale = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
@@ -79,14 +87,19 @@ bool liveGump(const CGump* g) {
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
 template <typename Pick>
-void closeTopLevel(Pick pick) {
+void closeTopLevel(Pick pick, bool wholesale = false) {
     CGump* const outer = CGumpManager::deleteCursor;
+    const bool outerWholesale = CGumpManager::closingWholesale;
+    CGumpManager::closingWholesale = outerWholesale || wholesale;
     CGumpManager::deleteCursor = CGumpManager::frontGump;
     while (CGump* g = CGumpManager::deleteCursor) {
         if (!QX_VALID(g)) break;
         CGumpManager::deleteCursor = g->nextSibling;
-        if (pick(g)) CGumpManager::DeleteGump(g);
+        if (!pick(g)) continue;
+        if (wholesale) g->closedWholesale = true;
+        CGumpManager::DeleteGump(g);
     }
+    CGumpManager::closingWholesale = outerWholesale;
     CGumpManager::deleteCursor = outer;
 }
 
@@ -95,6 +108,7 @@ class GumpWorldWindows final : public WorldWindows {
 public:
     void ObjectDestroyed(CDynamicObj* object) override {
         forgetOwner(CGumpManager::frontGump, object);
+        ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
     }
     void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
@@ -106,6 +120,14 @@ public:
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
+    }
+    void CloseTargetGumps(std::uint32_t serial) override {
+        if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
+        for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
+            CloseTargetGump(kind);
+    }
+    void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
+        TextManager::AddSystemMessage(hue, font, text);
     }
 
 private:
@@ -239,6 +261,7 @@ void CGumpManager::startup() {
     s.dcBuilt = false;
     frontGump = backGump = mouseonGump = modalGump = textFocusGump = nullptr;
     helpTextGump = radarGump = optionsGump = deleteCursor = updateCursor = nullptr;
+    closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
     SetWorldWindows(&g_worldWindows);
@@ -248,7 +271,10 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
+    const bool outerWholesale = closingWholesale;
+    closingWholesale = true;
     while (liveGump(frontGump)) delete frontGump;
+    closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
@@ -291,6 +317,8 @@ void CGumpManager::SaveRect(const ScreenRect& rect) {
         std::copy_n(g_backBuffer + i, rect.right - rect.left, s.saveBuffer.data() + i);
     }
 }
+
+int CGumpManager::QueuedRectCount() { return static_cast<int>(state().queue.size()); }
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
     const int w = g_screenWidth, h = g_screenHeight;
@@ -506,10 +534,17 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || !liveGump(g)) return;
+    if (deletingChildren || !liveGump(g) || IsClosingWholesale(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
+}
+
+bool CGumpManager::IsClosingWholesale(const CGump* gump) {
+    if (closingWholesale) return true;
+    for (const CGump* g = gump; liveGump(g); g = g->parent)
+        if (g->closedWholesale) return true;
+    return false;
 }
 
 CWaitingGump* CGumpManager::ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose) {
@@ -530,7 +565,7 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 void CGumpManager::CloseAllGumps() {
     closeTopLevel([](CGump* g) {
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
-    });
+    }, true);
     DirtyRect_AllForced();
 }
 
@@ -544,6 +579,21 @@ void CGumpManager::CloseGumpsExcept() {
 
 void CGumpManager::CloseAllEffects() {
     closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
+}
+
+void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
+    if (!liveGump(questArrow)) {
+        questArrow = new PointerGump(targetX, targetY, on);
+        questArrow->AddToParent(nullptr);
+        questArrow->visible = on != 0;
+        return;
+    }
+    auto* arrow = static_cast<PointerGump*>(questArrow);
+    if (on) {
+        arrow->targetX = targetX;
+        arrow->targetY = targetY;
+    }
+    arrow->visible = on != 0;
 }
 
 const char16_t* CGumpManager::GetGumpText(int number) {

@@ -39,53 +39,76 @@ const HuffmanCode HuffmanCodeTable[kHuffmanSymbolCount] = {
 
 namespace {
 
-// A complete prefix code of 257 leaves has 256 inner nodes.
-HuffmanNode g_nodes[2 * kHuffmanSymbolCount - 1];
-int g_nodeCount = 0;
+// The code that begins each pattern of 11 bits (most significant first) and its length.
+struct DecodeEntry {
+    std::uint16_t symbol;
+    std::uint8_t bits;
+};
+DecodeEntry g_decode[1 << kHuffmanMaxBits];
+bool g_decodeBuilt = false;
 
-HuffmanNode* newNode() {
-    HuffmanNode* n = &g_nodes[g_nodeCount++];
-    *n = HuffmanNode{-1, {nullptr, nullptr}};
-    return n;
+std::uint64_t loadBE64(const std::uint8_t* p) {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+    return w;
+}
+
+// The next 11 bits at bit position of raw, zeros past its end.
+unsigned peekTail(std::span<const std::uint8_t> raw, std::size_t position) {
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t byte = (position >> 3) + i;
+        w = (w << 8) | (byte < raw.size() ? raw[byte] : 0u);
+    }
+    return (w >> (24 - kHuffmanMaxBits - (position & 7))) & ((1u << kHuffmanMaxBits) - 1);
 }
 
 } // namespace
 
 void CClientSock::BuildHuffmanTree() {
-    if (g_nodeCount > 0) return;
-    HuffmanNode* root = newNode();
+    if (g_decodeBuilt) return;
     for (int symbol = 0; symbol < kHuffmanSymbolCount; ++symbol) {
         const HuffmanCode& c = HuffmanCodeTable[symbol];
-        HuffmanNode* node = root;
-        for (int bit = static_cast<int>(c.bitCount) - 1; bit >= 0; --bit) {
-            HuffmanNode*& next = node->child[(c.code >> bit) & 1];
-            if (!next) next = newNode();
-            node = next;
-        }
-        node->symbol = symbol;
+        const unsigned free = kHuffmanMaxBits - c.bitCount;
+        const unsigned first = c.code << free;
+        for (unsigned k = 0; k < (1u << free); ++k)
+            g_decode[first + k] = {static_cast<std::uint16_t>(symbol), static_cast<std::uint8_t>(c.bitCount)};
     }
+    g_decodeBuilt = true;
 }
 
 HuffmanDecodeResult HuffmanDecode(std::span<const std::uint8_t> raw, int bitPosition, std::span<std::uint8_t> out) {
     CClientSock::BuildHuffmanTree();
-    const HuffmanNode* root = &g_nodes[0];
-    const HuffmanNode* node = root;
     const std::size_t totalBits = raw.size() * 8;
     std::size_t position = static_cast<std::size_t>(bitPosition);
-    std::size_t recorded = position;
     std::size_t produced = 0;
-    while (position < totalBits && produced < out.size()) {
-        const int bit = (raw[position >> 3] >> (7 - (position & 7))) & 1;
-        ++position;
-        node = node->child[bit];
-        if (node->symbol < 0) continue;
-        if (node->symbol == kHuffmanEndOfBlock) {
-            position = (position + 7) & ~std::size_t{7};
-        } else {
-            out[produced++] = static_cast<std::uint8_t>(node->symbol);
+    const std::size_t room = out.size();
+    while (produced < room && position < totalBits) {
+        const std::size_t byte = position >> 3;
+        if (byte + 8 <= raw.size()) {
+            // At least 57 bits in the window: five codes of up to 11 bits each.
+            std::uint64_t window = loadBE64(raw.data() + byte) << (position & 7);
+            int codes = 5;
+            do {
+                const DecodeEntry e = g_decode[window >> (64 - kHuffmanMaxBits)];
+                position += e.bits;
+                if (e.symbol == kHuffmanEndOfBlock) {
+                    position = (position + 7) & ~std::size_t{7};
+                    break; // the window no longer starts where the stream does
+                }
+                out[produced++] = static_cast<std::uint8_t>(e.symbol);
+                window <<= e.bits;
+            } while (--codes > 0 && produced < room);
+            continue;
         }
-        recorded = position;
-        node = root;
+        // The last bytes: a code that does not end inside them waits for the next receive.
+        const DecodeEntry e = g_decode[peekTail(raw, position)];
+        if (position + e.bits > totalBits) break;
+        position += e.bits;
+        if (e.symbol == kHuffmanEndOfBlock)
+            position = (position + 7) & ~std::size_t{7};
+        else
+            out[produced++] = static_cast<std::uint8_t>(e.symbol);
     }
-    return {static_cast<int>(recorded / 8), static_cast<int>(recorded % 8), static_cast<int>(produced)};
+    return {static_cast<int>(position / 8), static_cast<int>(position % 8), static_cast<int>(produced)};
 }

@@ -252,6 +252,26 @@ void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, c
     });
 }
 
+void DecodeAnimFrame(bool mirrored, std::uint16_t hue, std::span<Color16> canvas, int width, int height, int anchorX,
+                     int anchorY, const AnimFrame& frame) {
+    if (width <= 0 || height <= 0 || canvas.size() < static_cast<std::size_t>(width) * height) return;
+    const HueRecord* record = (hue & 0x3FFF) ? HueManager::Find((hue & 0x3FFF) - 1) : nullptr;
+    const Color16* ramp = record ? record->colors : nullptr;
+    forEachRun(frame, [&](const Run& run) {
+        const int y = anchorY + run.dy;
+        if (y >= height) return false;
+        if (y < 0) return true;
+        const int x = mirrored ? anchorX - run.dx - run.count : anchorX + run.dx;
+        const int from = std::max(x, 0), to = std::min(x + run.count, width);
+        for (int column = from; column < to; ++column) {
+            const int k = mirrored ? x + run.count - 1 - column : column - x;
+            Color16& out = canvas[static_cast<std::size_t>(y) * width + column];
+            out = huedPixel(paletteColor(frame, run.indices[k]), out, hue, ramp);
+        }
+        return true;
+    });
+}
+
 void BlitAnimShadow(bool mirrored, int anchorX, int anchorY, const ScreenRect& clip, const AnimFrame& frame) {
     const int ax = anchorX - g_viewX, ay = anchorY - g_viewY;
     forEachRun(frame, [&](const Run& run) {
