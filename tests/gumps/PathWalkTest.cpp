@@ -12,6 +12,10 @@
 #include "platform/clock.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
+#include "support/ClientLogin.h"
+#include "support/ClientProcess.h"
+#include "support/LoginShard.h"
+#include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 #include "support/WalkResponder.h"
 #include "support/WorldPackets.h"
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,6 +197,26 @@ TEST_F(PathWalkOnShard, FollowingAMobileWalksAfterItAndSaysWhenItCannot) {
     EXPECT_EQ(windows.messages, std::vector<std::string>{"Can't get there (follow)"});
     EXPECT_FALSE(g_pathWalk.active);
     SetWorldWindows(nullptr);
+}
+
+// The client program: into the world, then a right double click on the spot behind the wall; the
+// shard sees the player walk there.
+TEST(ClientPathWalk, ARightDoubleClickWalksTheRunningClientsPlayerThroughTheGap) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The player stands in the middle of the 640 x 480 play window; (18, 25) lies 7 columns
+    // left of its cell and 5 rows up.
+    const int x = 319 - 22 * 7, y = 242 - 22 * 5;
+    run.script.push_back("8200 rclick " + std::to_string(x) + " " + std::to_string(y));
+    run.script.push_back("8300 rclick " + std::to_string(x) + " " + std::to_string(y));
+    run.script.push_back("14500 close");
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    const qxtest::MobileRecord at = shard.Walking().Player();
+    EXPECT_EQ(at.x, kBehindWallX) << result.log();
+    EXPECT_EQ(at.y, kBehindWallY);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ struct Canvas {
 // The generated world with solid chairs of the four facings besides its own.
 qxfix::InstallOptions chairWorld() {
     qxfix::InstallOptions options;
-    const Bytes solid = qxfix::MakeStaticArtFromPixels(30, 44, std::vector<std::uint16_t>(30 * 44, kChairColour));
+    const qxfix::Bytes solid = qxfix::MakeStaticArtFromPixels(30, 44, std::vector<std::uint16_t>(30 * 44, kChairColour));
     for (const int g : {kNorthChair, kSouthChair, kWestChair, kEastChair}) {
         qxfix::SetItem(options.gameData.items[4], 0x4000 + g, qxfix::IndexedItem::Of(solid));
         options.tileData.items[g] = {0, 20, 0, 0, 0, 0, 0, 6, "chair"};

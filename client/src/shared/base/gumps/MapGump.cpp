@@ -295,7 +295,9 @@ void CMapGump::OnRButtonDown(int x, int y) {
 void CMapGump::OnRButtonUp(int x, int y) {
     rightHeld = false;
     if (rightState == 2) {
+        // The second press completes a path request; it must not also step toward the cursor.
         rightState = 0;
+        walkPending = false;
         Pathfind(x, y);
     } else if (walkPending && rightState == 0 && !stepWaiting()) {
         walkPending = false;

@@ -10,6 +10,7 @@
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
+#include "render/GraphicManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
 #include "gumps/ScrollChoiceGump.h"
@@ -501,6 +502,8 @@ void ReloadConfigAndDesktop() {
     g_bLoggedIn = true;
     if (g_pInputWindow) g_pInputWindow->Redraw();
     CGumpManager::CloseAllGumps();
+    // The game view, hidden since start-up or the last log-out, takes the mouse over the world now.
+    if (GraphicManager::pMapGump) GraphicManager::pMapGump->visible = 1;
     CMapGump::RebuildEdgeGumps();
     if (pPlayerObject) pPlayerObject->UpdateDrawZ();
     if (cfg::FullScreen != IsFullScreenActive()) {
