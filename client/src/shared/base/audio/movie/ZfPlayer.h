@@ -2,11 +2,14 @@
 // The Zf movie player's two records: the caller's settings, which configure a movie and carry its
 // state back, and the player's context for one open movie; and the chunk reader that fills the
 // player's queues.
+#include "audio/movie/ZfDecoderState.h"
 #include "audio/movie/ZfFormat.h"
+#include "platform/surface.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class ZfByteSource;
@@ -38,6 +41,12 @@ struct ZfPlayerSettings {
     std::uint32_t flags = 0;
     ZfPlayerContext* context = nullptr;
 
+    // The 8-bit display palette's 256 entries of red, green, blue and flags (the caller's with
+    // ZF_CALLER_PALETTE).
+    std::array<std::uint8_t, 256 * 4> paletteEntries{};
+    // The two frame surfaces the decoder draws into, made for the first frame.
+    std::unique_ptr<platform::OffscreenSurface> currentSurface, previousSurface;
+
     // The display's pixel format (the caller's with ZF_CALLER_BUFFERS).
     std::int32_t redBits = 0, greenBits = 0, blueBits = 0;
     std::int32_t redShift = 0, greenShift = 0, blueShift = 0;
@@ -47,6 +56,7 @@ struct ZfPlayerSettings {
     // The caller's two frame buffers with ZF_CALLER_BUFFERS.
     void* currentFrameBuffer = nullptr;
     void* previousFrameBuffer = nullptr;
+    std::size_t frameBufferBytes = 0; // the size of each; a frame that does not fit is not drawn
 
     std::int32_t height = 0, width = 0;
     std::int32_t xOffset = 0, yOffset = 0;
@@ -101,6 +111,8 @@ struct ZfPlayerContext {
     std::int32_t lastRead = ZF_READ_SKIPPED;
 
     std::uint32_t warned = 0; // kinds of bad input already reported for this movie
+
+    ZfDecoderState video;
 };
 
 namespace ZfPlayer {
