@@ -95,11 +95,31 @@ const std::int64_t* reciprocals() {
     return table;
 }
 
+// The shade table's channels put together in their places: red with green in one look-up, blue
+// in another, so a pixel is shaded by two reads.
+struct PixelShades {
+    std::uint16_t redGreen[kShadeLevels][1024];
+    std::uint8_t blue[kShadeLevels][32];
+};
+const PixelShades& pixelShades() {
+    static const auto* table = [] {
+        static PixelShades t;
+        for (int level = 0; level < kShadeLevels; ++level) {
+            for (int rg = 0; rg < 1024; ++rg)
+                t.redGreen[level][rg] = Rgb5(g_shadeTable[level][rg >> 5], g_shadeTable[level][rg & 31], 0);
+            for (int b = 0; b < 32; ++b) t.blue[level][b] = g_shadeTable[level][b];
+        }
+        return &t;
+    }();
+    return *table;
+}
+
 // Texel, grey table and shade of one pixel.
-template <bool Grey> inline Color16 landPixel(const std::uint8_t* texels, int shift, int tu, int tv, int level) {
+template <bool Grey>
+inline Color16 landPixel(const PixelShades& shades, const std::uint8_t* texels, int shift, int tu, int tv, int level) {
     Color16 texel = ReadLE16(texels + 2 * (static_cast<std::size_t>(tv << shift) + tu));
     if constexpr (Grey) texel = g_greyTable[texel & 0x7FFF];
-    return ShadePixel(texel, level);
+    return static_cast<Color16>(shades.redGreen[level][(texel >> 5) & 1023] | shades.blue[level][texel & 31]);
 }
 
 // One span whose texel coordinates and shade are known to stay in range at both ends, and so
@@ -107,8 +127,9 @@ template <bool Grey> inline Color16 landPixel(const std::uint8_t* texels, int sh
 template <bool Grey>
 void spanInRange(Color16* out, int count, const std::uint8_t* texels, int shift, std::int32_t u, std::int32_t du,
                  std::int32_t v, std::int32_t dv, std::int32_t s, std::int32_t ds) {
+    const PixelShades& shades = pixelShades();
     for (int i = 0; i < count; ++i)
-        out[i] = landPixel<Grey>(texels, shift, (u + du * i) >> kFixedShift, (v + dv * i) >> kFixedShift,
+        out[i] = landPixel<Grey>(shades, texels, shift, (u + du * i) >> kFixedShift, (v + dv * i) >> kFixedShift,
                                  (s + ds * i) >> kFixedShift);
 }
 
@@ -157,7 +178,7 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
             const int tu = static_cast<int>(std::clamp<std::int64_t>(u, 0, maxTexel) >> kFixedShift);
             const int tvv = static_cast<int>(std::clamp<std::int64_t>(tv, 0, maxTexel) >> kFixedShift);
             const int level = static_cast<int>(std::clamp<std::int64_t>(s >> kFixedShift, 0, kShadeLevels - 1));
-            *out++ = landPixel<Grey>(texels, texture.shift, tu, tvv, level);
+            *out++ = landPixel<Grey>(pixelShades(), texels, texture.shift, tu, tvv, level);
         }
     }
 }
