@@ -37,13 +37,13 @@ BENCHMARK(BM_MemcpyFrame800x600);
 void BM_Memcpy1024x1024(benchmark::State& state) { copyReference(state, 1024 * 1024); }
 BENCHMARK(BM_Memcpy1024x1024);
 
-// A tree-like static: a trunk, a ragged crown and transparent sides, so each row holds a few runs.
+// A tree-like static: a trunk, a ragged crown and transparent sides, so each row holds a run or two.
 std::vector<Color16> staticPicture(int w, int h) {
     std::vector<Color16> p(static_cast<std::size_t>(w) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int dx = x - w / 2, dy = y - h / 3, edge = (x * 7 + y * 3) % 5;
-            const bool crown = dx * dx + dy * dy < (w / 2 - edge) * (w / 2 - edge) && (x + y) % 11 != 0;
+            const bool crown = dx * dx + dy * dy < (w / 2 - edge) * (w / 2 - edge);
             const bool trunk = y > h / 2 && dx > -4 && dx < 4;
             if (crown || trunk) p[static_cast<std::size_t>(y * w + x)] = static_cast<Color16>(0x0421 * ((x + y) % 29) + 0x0100);
         }
