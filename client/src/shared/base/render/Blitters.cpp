@@ -4,11 +4,11 @@
 #include "core/ByteOrder.h"
 #include "core/CDHDCache.h"
 #include "core/Config.h"
+#include "render/PixelRuns.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "art pixels are handed to the span functions in place");
@@ -85,33 +85,6 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// Copies count pixels with fixed-size moves that the compiler keeps inline; the moves overlap
-// inside the run rather than pass its ends.
-inline void copyRun(Color16* d, const Color16* s, int count) {
-    const auto move = [](Color16* to, const Color16* from, auto bytes) { std::memcpy(to, from, bytes); };
-    if (count >= 8) {
-        int i = 0;
-        for (; i + 8 <= count; i += 8) move(d + i, s + i, std::integral_constant<std::size_t, 16>{});
-        if (i < count) move(d + count - 8, s + count - 8, std::integral_constant<std::size_t, 16>{});
-    } else if (count >= 4) {
-        move(d, s, std::integral_constant<std::size_t, 8>{});
-        move(d + count - 4, s + count - 4, std::integral_constant<std::size_t, 8>{});
-    } else if (count >= 2) {
-        move(d, s, std::integral_constant<std::size_t, 4>{});
-        move(d + count - 2, s + count - 2, std::integral_constant<std::size_t, 4>{});
-    } else if (count == 1) {
-        *d = *s;
-    }
-}
-
-// Fills count pixels with one colour in the same fixed-size moves.
-inline void fillRun(Color16* d, Color16 colour, int count) {
-    Color16 pattern[8];
-    std::fill_n(pattern, 8, colour);
-    copyRun(d, pattern, std::min(count, 8));
-    for (int i = 8; i < count; i += 8) copyRun(d + i, pattern, std::min(count - i, 8));
-}
-
 // Walks the sprite's rows and runs inside the limits (sprite coordinates); the sprite's (0, 0)
 // lies at linear index origin of the blit target.
 void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, Limits limits) {
@@ -125,7 +98,7 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
             Color16* line = g_targetPixels + (g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch);
             sprite.ForEachRun(row, [line, right](int column, const Color16* pixels, int count) {
                 if (column >= right) return false;
-                copyRun(line + column, pixels, std::min(count, right - column));
+                CopyPixelRun(line + column, pixels, std::min(count, right - column));
                 return true;
             });
         }
@@ -281,10 +254,10 @@ void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect&
             int filled = limits.left;
             rows.ForEachRun(row, limits.right, [&](int column, int length, Color16 colour) {
                 const int from = std::max(column, limits.left), to = column + length;
-                if (to > from && (colour != 0 || !keyed)) fillRun(out + from, colour, to - from);
+                if (to > from && (colour != 0 || !keyed)) FillPixelRun(out + from, colour, to - from);
                 filled = std::max(filled, to);
             });
-            if (!keyed && filled < limits.right) fillRun(out + filled, 0, limits.right - filled);
+            if (!keyed && filled < limits.right) FillPixelRun(out + filled, 0, limits.right - filled);
         }
         return;
     }
