@@ -4,6 +4,7 @@
 #include "fixtures/WorldWriter.h"
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
+#include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 
 #include <benchmark/benchmark.h>
@@ -56,5 +57,28 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WorldFrame)->Arg(0)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A frame in which only the 50 mobiles are drawn again, each in its own dirty rectangle, as when
+// they all animate at once.
+void BM_WorldMobilesRedrawn(benchmark::State& state) {
+    static const bool prepared = (qxtest::PrepareProcess(), true);
+    (void)prepared;
+    qxtest::WorldScene scene(worldWithCloaks(), 800, 600);
+    scene.Enter(kStartX, kStartY, kStartZ);
+    std::vector<CMobile*> mobiles;
+    for (int i = 0; i < 50; ++i) {
+        const auto serial = 0x2000 + static_cast<std::uint32_t>(i);
+        mobiles.push_back(scene.AddMobile(serial, kHumanBody, kStartX - 14 + (i % 10) * 3, kStartY - 12 + (i / 10) * 5, 0, i % 8));
+        CObjectManager::HandleEquip(0x40003000 + static_cast<std::uint32_t>(i), kCloak, 0, 20, serial, 0);
+    }
+    scene.Redraw();
+    for (auto _ : state) {
+        for (CMobile* m : mobiles)
+            if (m) m->DirtyOwnRect();
+        scene.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WorldMobilesRedrawn)->Unit(benchmark::kMicrosecond);
 
 } // namespace
