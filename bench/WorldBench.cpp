@@ -6,6 +6,7 @@
 #include "support/WorldScene.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
+#include "world/Walking.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,5 +81,33 @@ void BM_WorldMobilesRedrawn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldMobilesRedrawn)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The height check of one step beside 0 or 5,000 other mobiles standing near the player, with the
+// player short of stamina so that mobiles block.
+void BM_WalkStepCheck(benchmark::State& state) {
+    static const bool prepared = (qxtest::PrepareProcess(), true);
+    (void)prepared;
+    qxtest::WorldScene scene({}, 800, 600);
+    CPlayerMobile* player = scene.Enter(kStartX, kStartY, kStartZ);
+    player->maxStamina = 50;
+    player->stamina = 10;
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i)
+        scene.AddMobile(0x2000 + static_cast<std::uint32_t>(i), kHumanBody, kStartX - 20 + i % 41, kStartY - 20 + (i / 41) % 41, 0,
+                        i % 8);
+    for (auto _ : state) {
+        for (int d = 0; d < 8; ++d) {
+            int z = 0;
+            benchmark::DoNotOptimize(GetWalkableZ(kStartX + kWalkDx[d], kStartY + kWalkDy[d], kStartZ, d, &z));
+        }
+    }
+    state.counters["step checks/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * 8), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkStepCheck)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
