@@ -38,6 +38,8 @@ SliderGump::SliderGump() {
 
 SliderGump::~SliderGump() {
     if (group) group->Remove(this);
+    // The base destructor deletes the thumb after this part of the slider is gone.
+    if (thumb) thumb->slider = nullptr;
     FreeFrames("SliderGump frame0 pBMP", "SliderGump framedata");
 }
 

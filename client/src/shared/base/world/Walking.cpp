@@ -33,10 +33,12 @@ constexpr std::uint32_t kAutoRepeat = 0x40000000;
 
 enum : std::uint16_t { Solid = 1, Standable = 2, FromBase = 4 };
 
+// Filled only by HeightList::Add and the end entry: a list's slots past its count are never read,
+// so they are left unset rather than cleared for every step checked.
 struct HeightEntry {
-    std::uint16_t kind = 0;
-    int base = 0, top = 0, height = 0;
-    const CDrawItem* object = nullptr;
+    std::uint16_t kind;
+    int base, top, height;
+    const CDrawItem* object;
 };
 
 // The things of one cell: at most 256 draw items, the mobiles standing there, and the end entry.
