@@ -329,7 +329,8 @@ TEST(ZfDecoder, TheNoMotionFlagReadsNoMotionBits) {
     with.decode(4, qxfix::ZfTransformFramePayload(16, 16, 100, 1, bits.bytes()));
     ZfBuildColourTables({5, 6, 5, 11, 5, 0}, 100, false);
     std::vector<std::uint8_t> expected(16 * 32, 0);
-    ZfBitReaderMsb r(bits.bytes());
+    const Bytes stream = bits.bytes();
+    ZfBitReaderMsb r(stream);
     std::array<std::int32_t, 3> p{};
     ASSERT_TRUE(ZfDecodeMacroblockType4(r, with.ctx->video.dequant, p, false, expected.data(), 32));
     EXPECT_EQ(with.snapshot(), expected);
