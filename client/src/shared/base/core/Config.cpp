@@ -8,6 +8,7 @@
 #include "core/StoredPassword.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "render/CircleTrans.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 
@@ -550,6 +551,9 @@ void ApplyConfigDirective(ConfigKey key, const char* value, bool perCharacterAll
     } else {
         applySpecial(key, value, perCharacterAllowed);
     }
+    if (key == ConfigKey::CircleTransRadius) CircleTrans::SetRadius(cfg::CircleTransRadius);
+    if (key == ConfigKey::CircleTransPos && cfg::CircleTransPos)
+        CircleTrans::SetCenter(cfg::CircleTransPos->x, cfg::CircleTransPos->y);
 }
 
 void CApp::readConfig(const char* name, bool perCharacterAllowed) {

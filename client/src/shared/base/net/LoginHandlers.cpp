@@ -10,6 +10,7 @@
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
+#include "render/CircleTrans.h"
 #include "render/GraphicManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
@@ -506,6 +507,8 @@ void ReloadConfigAndDesktop() {
     if (GraphicManager::pMapGump) GraphicManager::pMapGump->visible = 1;
     CMapGump::RebuildEdgeGumps();
     if (pPlayerObject) pPlayerObject->UpdateDrawZ();
+    CircleTrans::SetCenter(GraphicManager::getGameplayWindowHalfWidth(),
+                           GraphicManager::getGameplayWindowHalfHeight() - 5);
     if (cfg::FullScreen != IsFullScreenActive()) {
         SetFullScreen(cfg::FullScreen);
         CApp::readConfig("qx.cfg", true);

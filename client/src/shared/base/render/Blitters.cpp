@@ -208,6 +208,20 @@ void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& c
             ClipLimits(clip, x, y, parsed.width(), parsed.height()));
 }
 
+void ForEachClippedRleRun(ArtItem sprite, const ScreenRect& clip, int x, int y,
+                          const std::function<void(int x, int y, const Color16* pixels, int count)>& visit) {
+    const RleSprite parsed(sprite);
+    const Limits limits = ClipLimits(clip, x, y, parsed.width(), parsed.height());
+    if (limits.empty()) return;
+    for (int row = limits.top; row < limits.bottom; ++row)
+        parsed.ForEachRun(row, [&](int column, const Color16* pixels, int count) {
+            if (column >= limits.right) return false;
+            const int start = std::max(column, limits.left), end = std::min(column + count, limits.right);
+            if (end > start) visit(x + start, y + row, pixels + (start - column), end - start);
+            return true;
+        });
+}
+
 bool GetRleFirstRun(ArtItem sprite, int row, int* column, std::span<const Color16>* pixels) {
     const RleSprite parsed(sprite);
     if (row < 0 || row >= parsed.height()) return false;

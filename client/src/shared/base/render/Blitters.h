@@ -5,6 +5,7 @@
 #include "render/PixelFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // Writes count pixels left to right from 5:5:5 source pixels over 5:5:5 destination pixels.
@@ -63,6 +64,10 @@ Color16* BlitTargetPixel(int x, int y);
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 // Only the part inside the clip rectangle (right and bottom exclusive).
 void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y);
+// Calls visit(x, y, pixels, count) for the part of every run of a sprite at (x, y) that lies inside
+// the clip rectangle (blit-target coordinates), row by row.
+void ForEachClippedRleRun(ArtItem sprite, const ScreenRect& clip, int x, int y,
+                          const std::function<void(int x, int y, const Color16* pixels, int count)>& visit);
 // The pixel at column x of a row; 0 where no run covers it.
 Color16 GetRleSpritePixel(ArtItem sprite, int x, int row);
 // The first run of a row: its start column and its pixels (valid until the next art call on this

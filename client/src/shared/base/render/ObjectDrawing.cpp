@@ -6,6 +6,7 @@
 #include "gumps/MapGump.h"
 #include "render/BigMobComponent.h"
 #include "render/Blitters.h"
+#include "render/CircleTrans.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/LandRaster.h"
@@ -102,11 +103,18 @@ void CObj::DrawClip(const ScreenRect& clip) {
     const bool doublePile = IsDoublePile();
     const ScreenRect r = PlayRect();
     const bool inside = r.left >= clip.left && r.top >= clip.top && r.right <= clip.right && r.bottom <= clip.bottom;
-    if (inside && !doublePile)
+    const bool faded = cfg::UseCircleTrans && span != &BlitSpanFaint && CircleTrans::IsItemInCircle(*this);
+    const auto blit = [&](int at, int top) {
+        if (faded)
+            CircleTrans::BlitSprite(span, sprite, clip, at, top);
+        else
+            BlitRleSpriteClipped(span, sprite, clip, at, top);
+    };
+    if (inside && !doublePile && !faded)
         BlitRleSprite(span, sprite, x, y);
     else
-        BlitRleSpriteClipped(span, sprite, clip, x, y);
-    if (doublePile) BlitRleSpriteClipped(span, sprite, clip, x + 5, y + 5);
+        blit(x, y);
+    if (doublePile) blit(x + 5, y + 5);
 }
 
 void CCorpse::DrawClip(const ScreenRect& clip) {

@@ -3,7 +3,9 @@
 #include "render/Picking.h"
 
 #include "core/ByteOrder.h"
+#include "core/Config.h"
 #include "render/Blitters.h"
+#include "render/CircleTrans.h"
 #include "render/DrawManager.h"
 #include "render/ObjectPlacement.h"
 #include "world/Mobiles.h"
@@ -98,6 +100,8 @@ bool hits(CDrawItem* e, int X, int Y) {
     if (e->IsLand()) return hitsLandDiamond(e, X, Y);
     if (!e->IsItem()) return false;
     const auto* o = static_cast<const CObj*>(e);
+    // A faded static lets the pick through to what lies behind it.
+    if (cfg::UseCircleTrans && CircleTrans::IsItemInCircle(*o)) return false;
     if (o->IsCorpse()) return hitsCorpse(*static_cast<const CCorpse*>(o), X, Y);
     if (o->IsMobile()) return hitsMobile(*static_cast<const CMobile*>(o), X, Y);
     return hitsItemArt(o, X, Y);

@@ -10,7 +10,11 @@ constexpr int kShadeLevels = 32;
 // g_shadeTable[level][c] = c * (32 - level) / 32: level 0 keeps a channel, level 31 leaves 1/32.
 extern std::uint8_t g_shadeTable[kShadeLevels][32];
 
-// Fills the table; runs during static initialisation.
+// The shaded value of a channel value at a level as 32-bit words in place for the blue, green and
+// red channel of a 5:5:5 pixel ([value][level]); the radar builds its picture from them.
+extern std::uint32_t g_shadeBlue32[32][kShadeLevels], g_shadeGreen32[32][kShadeLevels], g_shadeRed32[32][kShadeLevels];
+
+// Fills the tables; runs during static initialisation.
 void BuildShadeTables();
 
 // Every channel of a 5:5:5 pixel at a darkness level (0 .. 31).

@@ -33,6 +33,9 @@ public:
     void GetScreenPos(int* x, int* y) const override;
     // The body's rectangle without the shadow's margin.
     void UpdateBodyTop(ScreenRect* out);
+    // Redraws the light shapes of the worn lights, and the circle of transparency about the player
+    // (render/Lighting.cpp); before and after the mobile moves.
+    void DirtyLightRects();
     // Seated on a chair (world/SeatedMobiles.cpp): the rectangle, the drawing, and the pixel of
     // the seated figure at a world pixel (0: a miss).
     void UpdateSittingRect();
