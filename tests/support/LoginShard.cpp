@@ -163,7 +163,10 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         shard.SendPacket(EnterWorldPacket(w));
         const Bytes complete{0x55};
         shard.SendPacket(complete);
-    } else {
+        // The character's name: 30 bytes after the id and the 4-byte pattern.
+        speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
+                      textAt(packet, 5, 30));
+    } else if (!speech_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

@@ -585,7 +585,10 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 
 void CGumpManager::CloseAllGumps() {
     closeTopLevel([](CGump* g) {
-        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
+        // Barks are not windows: they go with their texts' lifetimes (the welcome line comes just
+        // before the login completes).
+        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
+                 g->IsBarkGump());
     });
     DirtyRect_AllForced();
 }

@@ -27,8 +27,8 @@ struct Journal {
 };
 
 Journal& journal() {
-    static Journal j;
-    return j;
+    static Journal* j = new Journal; // must survive until the exit list runs
+    return *j;
 }
 
 std::list<JournalEntry>::iterator find(const JournalEntry* entry) {
