@@ -585,10 +585,10 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 
 void CGumpManager::CloseAllGumps() {
     closeTopLevel([](CGump* g) {
-        // Barks are not windows: they go with their texts' lifetimes (the welcome line comes just
-        // before the login completes).
+        // In the world barks go with their lifetimes: the welcome line comes just before the login
+        // completes. Leaving the world takes them too.
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
-                 g->IsBarkGump());
+                 (g_bInWorld && g->IsBarkGump()));
     });
     DirtyRect_AllForced();
 }
