@@ -32,8 +32,9 @@ TEST(SpeechBudget, QueuedLinesLeaveAtTheLimitsRate) {
         SendSpeech("second", 6, 0);
         SendSpeech("third", 5, 0);
         EXPECT_EQ(CApp::speechBudget, 40) << "both wait";
-        if (c.limit == 30)
+        if (c.limit == 30) {
             EXPECT_NE(QXReport::lastLine().find("queued for 0 seconds"), std::string::npos) << QXReport::lastLine();
+        }
 
         // The budget falls below the limit once limit x elapsed / 1000 >= 41 - limit.
         const int due = ((41 - limit) * 1000 + c.step * limit - 1) / (c.step * limit) * c.step;
@@ -47,7 +48,9 @@ TEST(SpeechBudget, QueuedLinesLeaveAtTheLimitsRate) {
             previous = CApp::speechBudget;
         }
         EXPECT_EQ(elapsed, due);
-        if (c.limit == 30 && c.step == 76) EXPECT_EQ(elapsed, 380) << "about a third of a second";
+        if (c.limit == 30 && c.step == 76) {
+            EXPECT_EQ(elapsed, 380) << "about a third of a second";
+        }
         EXPECT_EQ(CApp::speechBudget, 40 - due * limit / 1000 + 6) << "the second went, the third still waits";
     }
 }
