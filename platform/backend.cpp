@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/internal.h"
+#include "platform/sound_output.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,9 @@ void ResetPlatformState() {
     detail::resetTimers();
     detail::resetWindowState();
     detail::resetDisplayState();
+    detail::resetSurfaceState();
     detail::resetHeadless();
+    detail::resetSound();
     instance().reset();
     SetClock(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "support/LoginShard.h"
 
+#include "fixtures/SoundWriter.h"
 #include "support/WorldPackets.h"
 
 #include <algorithm>
@@ -163,6 +164,10 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         shard.SendPacket(EnterWorldPacket(w));
         const Bytes complete{0x55};
         shard.SendPacket(complete);
+        // An ambient loop and a sound a few tiles east of the player.
+        shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
+        shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
+                                           static_cast<std::uint16_t>(w.y - 2), w.z));
         // The character's name: 30 bytes after the id and the 4-byte pattern.
         speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
                       textAt(packet, 5, 30));

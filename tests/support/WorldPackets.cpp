@@ -61,6 +61,16 @@ Bytes WorldItemPacket(const WorldItem& i) {
     return Variable(0x1A, b);
 }
 
+Bytes SoundEffectPacket(std::uint8_t mode, std::uint16_t sound, std::uint16_t x, std::uint16_t y, std::int16_t z) {
+    Bytes b{0x54, mode};
+    put16(b, sound);
+    put16(b, 0);
+    put16(b, x);
+    put16(b, y);
+    put16(b, static_cast<std::uint16_t>(z));
+    return b;
+}
+
 Bytes DeletePacket(std::uint32_t serial) {
     Bytes b{0x1D};
     put32(b, serial);

@@ -30,7 +30,7 @@ inline qxfix::TileDataFixture WalkTiles() {
 
 struct RecordingSound : WorldSound {
     std::vector<int> simple;
-    void PlaySimple(int sound) override { simple.push_back(sound); }
+    void PlaySimple(int sound, int, int) override { simple.push_back(sound); }
 };
 
 class Walk : public World {

@@ -128,7 +128,7 @@ void gameStep(bool skipDraw) {
     CApp::DrainSpeechQueue();
     CMapGump::UpdatePathWalk();
     MusicManager::Update();
-    SoundManager::Update();
+    SoundManager::Update(true);
     UpdateWalk();
     CObjectManager::UpdateMovement();
     WeatherManager::Update();

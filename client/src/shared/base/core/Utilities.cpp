@@ -7,11 +7,10 @@
 #include "gumps/MouseManager.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/sysinfo.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,21 +24,6 @@ namespace {
 
 constexpr const char* kBrowser = "xdg-open";
 
-bool browserKnown() {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((dir + "/" + kBrowser).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
@@ -49,7 +33,7 @@ long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
         QXReport::warning("LaunchHtmlHandler: refusing address '%s'.\n", address);
         return -1;
     }
-    if (!browserKnown()) return 0;
+    if (!platform::ProgramOnSearchPath(kBrowser)) return 0;
     return platform::RunProgram({kBrowser, address}, workingDirectory ? workingDirectory : "");
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/Intro.h"
 #include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 #include "core/BusyLock.h"
 #include "core/CApp.h"
 #include "core/Config.h"
@@ -14,6 +15,7 @@
 #include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
 #include "platform/clipboard.h"
+#include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/messages.h"
 #include "platform/timer.h"
@@ -213,6 +215,7 @@ LRESULT CWinApp::WndProc(WindowHandle hwnd, std::uint32_t message, WPARAM wParam
         if (g_modeSwitchInProgress) return 0;
         CGumpManager::SaveDesktop();
         g_closing = true;
+        CGumpManager::closingWholesale = true;
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
@@ -240,6 +243,11 @@ LRESULT CWinApp::WndProc(WindowHandle hwnd, std::uint32_t message, WPARAM wParam
     case WM_COMMAND:
         if (LoWord(wParam) == IDM_TOGGLE_FULLSCREEN) {
             toggleFullScreen();
+            return 0;
+        }
+        if (LoWord(wParam) == IDM_TOGGLE_SOUND) {
+            SoundManager::Enable(!SoundManager::IsEnabled());
+            CheckMenuItem(hwnd, IDM_TOGGLE_SOUND, SoundManager::IsEnabled());
             return 0;
         }
         if (LoWord(wParam) == IDM_TOGGLE_FOOTSTEPS) {

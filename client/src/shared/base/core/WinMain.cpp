@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/markers.h"
+#include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "render/AnimatedArt.h"
@@ -210,6 +211,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
     g_systemCursorShown = false;
     MouseManager::EnableSoftwareCursor(true);
     SoundManager::Init(g_hMainWnd);
+    platform::CheckMenuItem(g_hMainWnd, IDM_TOGGLE_SOUND, SoundManager::IsEnabled());
     auto netInfo = std::make_unique<CNetInfo>();
     LanguageManager::startup();
     if (cfg::ShowIntroAnim || cfg::ClientFirstLaunch) PlayIntro();

@@ -185,6 +185,10 @@ public:
     std::int32_t restoreX = 0, restoreY = 0;
     std::int32_t iconX = 0, iconY = 0;
     std::int32_t iconSlotX = 0, iconSlotY = 0;
+    // Whether the icon-slot key is held in the slot table now: a restore lets it go but keeps the key.
+    bool iconSlotHeld = false;
+    // Set when the gump goes in a close of all gumps; its destructor then only frees.
+    bool closedWholesale = false;
     std::int32_t toolTipOverride = kNoToolTip;
 
 protected:

@@ -5,11 +5,13 @@
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
 #include "core/Utilities.h"
+#include "core/WinApp.h"
 #include "gumps/BarkGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TargetGump.h"
 #include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
@@ -21,7 +23,9 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -38,9 +42,12 @@ CGump* CGumpManager::textFocusGump = nullptr;
 CGump* CGumpManager::helpTextGump = nullptr;
 CGump* CGumpManager::radarGump = nullptr;
 CGump* CGumpManager::optionsGump = nullptr;
+CGump* CGumpManager::questArrow = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
+bool CGumpManager::helpTextDrawing = false;
+bool CGumpManager::closingWholesale = false;
 bool CGumpManager::shuttingDown = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
@@ -83,14 +90,19 @@ bool liveGump(const CGump* g) {
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
 template <typename Pick>
-void closeTopLevel(Pick pick) {
+void closeTopLevel(Pick pick, bool wholesale = false) {
     CGump* const outer = CGumpManager::deleteCursor;
+    const bool outerWholesale = CGumpManager::closingWholesale;
+    CGumpManager::closingWholesale = outerWholesale || wholesale;
     CGumpManager::deleteCursor = CGumpManager::frontGump;
     while (CGump* g = CGumpManager::deleteCursor) {
         if (!QX_VALID(g)) break;
         CGumpManager::deleteCursor = g->nextSibling;
-        if (pick(g)) CGumpManager::DeleteGump(g);
+        if (!pick(g)) continue;
+        if (wholesale) g->closedWholesale = true;
+        CGumpManager::DeleteGump(g);
     }
+    CGumpManager::closingWholesale = outerWholesale;
     CGumpManager::deleteCursor = outer;
 }
 
@@ -99,6 +111,7 @@ class GumpWorldWindows final : public WorldWindows {
 public:
     void ObjectDestroyed(CDynamicObj* object) override {
         forgetOwner(CGumpManager::frontGump, object);
+        ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
     }
     void DeleteGump(CGump* gump) override {
@@ -115,6 +128,11 @@ public:
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
+    }
+    void CloseTargetGumps(std::uint32_t serial) override {
+        if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
+        for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
+            CloseTargetGump(kind);
     }
 
     void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
@@ -278,6 +296,7 @@ void CGumpManager::startup() {
     s.dcBuilt = false;
     frontGump = backGump = mouseonGump = modalGump = textFocusGump = nullptr;
     helpTextGump = radarGump = optionsGump = deleteCursor = updateCursor = nullptr;
+    closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
     shuttingDown = false;
@@ -289,9 +308,12 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
+    const bool outerWholesale = closingWholesale;
+    closingWholesale = true;
     shuttingDown = true;
     while (liveGump(frontGump)) delete frontGump;
     shuttingDown = false;
+    closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
@@ -334,6 +356,8 @@ void CGumpManager::SaveRect(const ScreenRect& rect) {
         std::copy_n(g_backBuffer + i, rect.right - rect.left, s.saveBuffer.data() + i);
     }
 }
+
+int CGumpManager::QueuedRectCount() { return static_cast<int>(state().queue.size()); }
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
     const int w = g_screenWidth, h = g_screenHeight;
@@ -562,10 +586,17 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || !liveGump(g)) return;
+    if (deletingChildren || !liveGump(g) || IsClosingWholesale(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
+}
+
+bool CGumpManager::IsClosingWholesale(const CGump* gump) {
+    if (closingWholesale) return true;
+    for (const CGump* g = gump; liveGump(g); g = g->parent)
+        if (g->closedWholesale) return true;
+    return false;
 }
 
 CWaitingGump* CGumpManager::ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose) {
@@ -589,7 +620,7 @@ void CGumpManager::CloseAllGumps() {
         // completes. Leaving the world takes them too.
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
                  (g_bInWorld && g->IsBarkGump()));
-    });
+    }, true);
     DirtyRect_AllForced();
 }
 
@@ -603,6 +634,21 @@ void CGumpManager::CloseGumpsExcept() {
 
 void CGumpManager::CloseAllEffects() {
     closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
+}
+
+void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
+    if (!liveGump(questArrow)) {
+        questArrow = new PointerGump(targetX, targetY, on);
+        questArrow->AddToParent(nullptr);
+        questArrow->visible = on != 0;
+        return;
+    }
+    auto* arrow = static_cast<PointerGump*>(questArrow);
+    if (on) {
+        arrow->targetX = targetX;
+        arrow->targetY = targetY;
+    }
+    arrow->visible = on != 0;
 }
 
 const char16_t* CGumpManager::GetGumpText(int number) {

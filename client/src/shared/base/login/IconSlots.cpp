@@ -45,7 +45,7 @@ void ReleaseIconSlot(int x, int y) {
 void MinimizeGump(CGump* window) {
     if (!window) return;
     if (window->iconSlotX == 0 && window->iconSlotY == 0 && cfg::AutoArrangeMinimized) {
-        FindFreeIconSlot(window->iconSlotX, window->iconSlotY);
+        window->iconSlotHeld = FindFreeIconSlot(window->iconSlotX, window->iconSlotY);
         window->iconX = window->iconSlotX;
         window->iconY = window->iconSlotY;
     }
@@ -63,5 +63,7 @@ void RestoreGump(CGump* window) {
     window->x = window->restoreX;
     window->y = window->restoreY;
     window->minimized = 0;
-    if (window->iconSlotX != 0) ReleaseIconSlot(window->iconSlotX, window->iconSlotY);
+    // Only a slot still held goes: the same position may be another window's by now.
+    if (window->iconSlotHeld) ReleaseIconSlot(window->iconSlotX, window->iconSlotY);
+    window->iconSlotHeld = false;
 }

@@ -426,5 +426,5 @@ void HandleSeasonChange(PacketBytes packet) {
     }
     CApp::ClearBackBuffer();
     DirtyRect_All();
-    if (g_season == 4 && g_bLoggedIn && p) GetWorldSound().PlaySoundAt(581, p->location, 1.0f);
+    if (g_season == 4 && g_bLoggedIn && p) GetWorldSound().PlaySoundAt(581, p->location, 1.0f, false, 0, false);
 }

@@ -37,6 +37,39 @@ int g_visibleCount = 0;
 // Built during static initialisation; the order never changes.
 const bool g_visibleBuilt = (DrawManager::BuildVisibleCellOrder(), true);
 
+// While one world pass draws its pieces, the rectangle that covers every entry of each visible
+// cell (in visible order; nothing moves during the pass), so that a piece skips the cells none of
+// whose entries reach it. An empty cell covers nothing.
+struct CellReach {
+    ScreenRect rect;
+    bool any;
+};
+CellReach g_cellReach[DrawManager::kVisibleCells];
+bool g_reachKnown = false;
+
+CDrawItem* cellList(std::uint16_t cell) {
+    return DrawMapThingie::table[(DrawManager::firstRow + (cell >> 6)) & 63][(DrawManager::firstColumn + (cell & 63)) & 63];
+}
+
+void measureCellReach() {
+    for (int i = 0; i < g_visibleCount; ++i) {
+        CellReach& reach = g_cellReach[i];
+        reach.any = false;
+        for (const CDrawItem* e = cellList(g_visibleCells[i]); e; e = e->next) {
+            if (!reach.any) {
+                reach.rect = e->rect;
+                reach.any = true;
+                continue;
+            }
+            reach.rect.left = std::min(reach.rect.left, e->rect.left);
+            reach.rect.top = std::min(reach.rect.top, e->rect.top);
+            reach.rect.right = std::max(reach.rect.right, e->rect.right);
+            reach.rect.bottom = std::max(reach.rect.bottom, e->rect.bottom);
+        }
+    }
+    g_reachKnown = true;
+}
+
 void cullColumn(int x) {
     for (int y = 0; y < 64; ++y) DrawManager::CullCell(x & 63, y);
 }
@@ -176,9 +209,9 @@ void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
     if (landZCutoffMode && g_backBuffer)
         for (int y = rect.top; y < rect.bottom; ++y)
             std::fill_n(BackBufferPixel(rect.left, y), rect.right - rect.left, std::uint16_t{0});
-    for (const std::uint16_t cell : VisibleCellOrder()) {
-        const int cx = cell & 63, cy = cell >> 6;
-        for (CDrawItem* e = DrawMapThingie::table[(firstRow + cy) & 63][(firstColumn + cx) & 63]; e; e = e->next) {
+    for (int i = 0; i < g_visibleCount; ++i) {
+        if (g_reachKnown && (!g_cellReach[i].any || !meets(g_cellReach[i].rect, world))) continue;
+        for (CDrawItem* e = cellList(g_visibleCells[i]); e; e = e->next) {
             if (!meets(e->rect, world)) continue;
             if (!e->IsHidden())
                 e->DrawClip(rect);
@@ -197,6 +230,7 @@ CDrawItem* DrawManager::GetTopItemInCell(int x, int y) {
 void DrawManager::DrawWorld() {
     placePreview();
     const ScreenRect play = PlayWindowRect();
+    if (!DirtyRects().empty()) measureCellReach();
     for (ScreenRect entry : DirtyRects()) {
         entry.left = std::max(entry.left, 0);
         entry.top = std::max(entry.top, 0);
@@ -205,6 +239,7 @@ void DrawManager::DrawWorld() {
         if (entry.right <= entry.left || entry.bottom <= entry.top) continue;
         drawPiece(entry);
     }
+    g_reachKnown = false;
     ClearDirtyRects();
     ClearFullRedrawPending();
     if (g_pMultiPreview && g_pMultiPreview->loaded) {

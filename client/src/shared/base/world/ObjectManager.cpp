@@ -12,6 +12,7 @@
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
 #include "world/Multis.h"
+#include "world/PathManager.h"
 #include "world/Walking.h"
 #include "world/WorldSeams.h"
 
@@ -31,6 +32,7 @@ std::uint32_t CObjectManager::lastUsedSerial = 0;
 namespace {
 
 constexpr int kWorldRange = 18;
+constexpr int kFollowPathLimit = 100;
 
 struct SavedText {
     std::uint32_t serial = 0;
@@ -158,6 +160,23 @@ void stepMobile(CMobile* m, std::uint32_t now) {
         if (moved) GetWorldLight().DirtyLightShape(m);
     }
     if (moved) GetWorldWindows().FollowOverheadTexts(m);
+}
+
+// The player follows the mobile: a path toward where it goes once it is more than 3 tiles away.
+// False when there is none.
+bool followPath(const CMobile* m) {
+    CPlayerMobile* p = pPlayerObject;
+    if (!p || m == p || !p->following || p->followedSerial != m->serial || m->IsWithinRange(3)) return true;
+    const WorldLoc to = m->DestinationLoc();
+    PathNode* goal =
+        PathManager::FindPath(p->location.x, p->location.y, p->location.z, to.x, to.y, to.z, kFollowPathLimit, 1);
+    if (!goal) {
+        GetWorldWindows().SystemMessage("Can't get there (follow)", 0, 3);
+        g_pathWalk.active = false;
+        return false;
+    }
+    BeginPathWalk(goal, FacingAfterQueue());
+    return true;
 }
 
 void stepPlayer(CPlayerMobile* p) {
@@ -315,6 +334,7 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
         }
     }
 
+    if (o->IsMobile() && !followPath(static_cast<CMobile*>(o))) return;
     if (created && item) RestoreOverheadTexts(o);
     if (!o->IsWithinRange(kWorldRange) && !o->IsMultiComponent()) o->Release();
 }

@@ -14,10 +14,12 @@
 #include "render/GraphicManager.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
+#include "world/PathManager.h"
 #include "world/WeatherManager.h"
 #include "world/WorldSeams.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 WalkState g_walk;
@@ -31,10 +33,12 @@ constexpr std::uint32_t kAutoRepeat = 0x40000000;
 
 enum : std::uint16_t { Solid = 1, Standable = 2, FromBase = 4 };
 
+// Filled only by HeightList::Add and the end entry: a list's slots past its count are never read,
+// so they are left unset rather than cleared for every step checked.
 struct HeightEntry {
-    std::uint16_t kind = 0;
-    int base = 0, top = 0, height = 0;
-    const CDrawItem* object = nullptr;
+    std::uint16_t kind;
+    int base, top, height;
+    const CDrawItem* object;
 };
 
 // The things of one cell: at most 256 draw items, the mobiles standing there, and the end entry.
@@ -258,7 +262,7 @@ int framesPerTile(const CPlayerMobile* p, const WalkStep& s) {
 void ouch(CPlayerMobile* p) {
     p->AddOverheadText("ouch!", CApp::speechHue, CApp::speechFont, nullptr, false);
     const int first = (p->graphic & 1) ? 331 : 340;
-    GetWorldSound().PlaySimple(first + Random(5));
+    GetWorldSound().PlaySimple(first + Random(5), 0, 0);
 }
 
 void completeStep(CPlayerMobile* p) {
@@ -431,6 +435,8 @@ bool GetWalkableZ(int x, int y, int z, int direction, int* outZ) {
     return true;
 }
 
+int FacingAfterQueue() { return facingAfterQueue(); }
+
 WorldLoc WalkStartLocation() {
     const CPlayerMobile* p = player();
     if (!p) return {};
@@ -576,7 +582,26 @@ void RequestWalkDirection(int direction) {
     acknowledge(sequence);
 }
 
-void PathfindTo(int, int, int) {}
+void PathfindTo(int x, int y, int z) {
+    // Only one request in 19 is carried out.
+    static int countdown = 20;
+    if (--countdown > 1) return;
+    countdown = 20;
+    CPlayerMobile* p = player();
+    if (!p) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d", x, y, z);
+    p->AddOverheadText(text, 0, 0, nullptr, false);
+    const WorldLoc& from = MapManager::position;
+    PathNode* goal = PathManager::FindPath(from.x, from.y, from.z, x, y, z, 500, 1);
+    if (!goal) {
+        g_pathWalk.active = false;
+        return;
+    }
+    BeginPathWalk(goal, facingAfterQueue());
+    std::snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", x, y, z);
+    p->AddOverheadText(text, 0, 3, nullptr, false);
+}
 
 void CenterViewOnPlayer() {
     const CPlayerMobile* p = player();

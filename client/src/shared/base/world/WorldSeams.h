@@ -98,9 +98,18 @@ public:
 class WorldSound {
 public:
     virtual ~WorldSound() = default;
-    virtual void PlaySoundAt(int sound, const WorldLoc& at, float volume) { (void)sound, (void)at, (void)volume; }
-    // At centre pan and full volume (the player's own sounds).
-    virtual void PlaySimple(int sound) { (void)sound; }
+    // Volume and pan from the location relative to the player; scale 1.0 is the full range.
+    virtual void PlaySoundAt(int sound, const WorldLoc& at, float scale, bool loop, int variation, bool restart) {
+        (void)sound, (void)at, (void)scale, (void)loop, (void)variation, (void)restart;
+    }
+    // Pan and volume in hundredths of a decibel; variation in percent of the pitch.
+    virtual void PlaySound(int sound, int pan, int volume, bool loop, int variation, bool restart) {
+        (void)sound, (void)pan, (void)volume, (void)loop, (void)variation, (void)restart;
+    }
+    // Once, when sound is on (the player's own sounds at pan 0 and volume 0).
+    virtual void PlaySimple(int sound, int pan, int volume) { (void)sound, (void)pan, (void)volume; }
+    // The looping background sound; 0 and 0xFFFF fade it out.
+    virtual void SetAmbient(int sound) { (void)sound; }
 };
 
 // The installed services (the defaults when none is installed). Not owned; null restores the default.
