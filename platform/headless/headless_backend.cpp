@@ -88,7 +88,13 @@ void runScriptEvent(const ScriptEvent& e) {
     else if (e.verb == "key") { PushKeyDown(argInt(e, 0)); PushKeyUp(argInt(e, 0)); }
     else if (e.verb == "keydown") PushKeyDown(argInt(e, 0));
     else if (e.verb == "keyup") PushKeyUp(argInt(e, 0));
-    else if (e.verb == "text") { for (auto& a : e.args) for (char c : a) PushChar(static_cast<unsigned char>(c)); }
+    else if (e.verb == "text") {
+        // The words of the line, one space apart.
+        for (std::size_t i = 0; i < e.args.size(); ++i) {
+            if (i) PushChar(u' ');
+            for (char c : e.args[i]) PushChar(static_cast<unsigned char>(c));
+        }
+    }
     else if (e.verb == "move") PushMouseMove(argInt(e, 0), argInt(e, 1));
     else if (e.verb == "click") {
         PushMouseMove(argInt(e, 0), argInt(e, 1));

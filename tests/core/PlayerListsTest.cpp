@@ -203,9 +203,9 @@ TEST_F(WithShard, DelayCountsTheBudgetAndEveryQueuedText) {
     CApp::ReportSpamDelay();
     EXPECT_NE(QXReport::lastLine().find("queued for 1 seconds"), std::string::npos) << QXReport::lastLine();
 
-    cfg::SpamLimit = 0; // nothing to divide by
+    cfg::SpamLimit = 0; // counts as 1: (25 + 40 - 1) / 1
     CApp::ReportSpamDelay();
-    EXPECT_NE(QXReport::lastLine().find("queued for 0 seconds"), std::string::npos) << QXReport::lastLine();
+    EXPECT_NE(QXReport::lastLine().find("queued for 64 seconds"), std::string::npos) << QXReport::lastLine();
 }
 
 TEST_F(WithShard, EmotesAreWrappedButCostTheirOwnLength) {

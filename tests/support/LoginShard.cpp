@@ -168,7 +168,10 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
         shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
                                            static_cast<std::uint16_t>(w.y - 2), w.z));
-    } else {
+        // The character's name: 30 bytes after the id and the 4-byte pattern.
+        speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
+                      textAt(packet, 5, 30));
+    } else if (!speech_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

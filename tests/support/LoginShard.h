@@ -6,6 +6,7 @@
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
 #include "fixtures/WorldWriter.h"
+#include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "support/WalkResponder.h"
 
@@ -94,6 +95,7 @@ private:
     std::mutex mutex_;
     LoginScript script_;
     WalkResponder walking_;
+    SpeechResponder speech_;
     TestShard login_;
     TestShard game_;
 };

@@ -55,6 +55,7 @@ std::uint16_t CApp::speechFont = 3, CApp::speechHue = 995, CApp::emoteFont = 3, 
 std::uint8_t CApp::fightingStyle[3] = {4, 0, 0};
 std::int32_t CApp::speechBudget = 0;
 std::uint32_t CApp::speechBudgetBase = 0;
+std::int32_t CApp::speechBudgetRemainder = 0;
 int CApp::macroWaitCounter = 0;
 int CApp::warModeRequest = -1;
 std::uint32_t CApp::lastFastStep = 0, CApp::lastSecond = 0, CApp::lastGameStep = 0;
@@ -90,11 +91,20 @@ bool readInstallPath() {
     return true;
 }
 
+// The budget falls by exactly the limit a second: the milliseconds that did not make a whole
+// character stay for the next step (dropping them would stop a small limit from decaying at all).
 void decaySpeechBudget() {
     const std::uint32_t t = platform::GetTickCount();
-    const std::int64_t decay = static_cast<std::int64_t>(t - CApp::speechBudgetBase) * cfg::SpamLimit / 1000;
+    const std::int64_t spent = static_cast<std::int64_t>(t - CApp::speechBudgetBase) * CApp::SpeechLimit() +
+                               CApp::speechBudgetRemainder;
+    const std::int64_t decay = spent / 1000;
+    CApp::speechBudgetRemainder = static_cast<std::int32_t>(spent % 1000);
     std::int64_t budget = static_cast<std::int64_t>(CApp::speechBudget) - decay;
-    CApp::speechBudget = budget < 0 ? 0 : static_cast<std::int32_t>(budget);
+    if (budget <= 0) {
+        budget = 0;
+        CApp::speechBudgetRemainder = 0;
+    }
+    CApp::speechBudget = static_cast<std::int32_t>(budget);
     CApp::speechBudgetBase = t;
 }
 
@@ -169,6 +179,7 @@ void CApp::startup() {
     fightingStyle[0] = 4;
     fightingStyle[1] = fightingStyle[2] = 0;
     speechBudget = 0;
+    speechBudgetRemainder = 0;
     speechBudgetBase = platform::GetTickCount();
     g_started = true;
 }
@@ -213,7 +224,7 @@ void CApp::OnKey(int code) {
     GumpCallbackScope scope; // a gump that closes on its key goes after the call
     if (code == 27) {
         if (g_pInputWindow && g_pInputWindow->IsPromptOpen()) {
-            g_pInputWindow->SendPromptReply(u"");
+            g_pInputWindow->CancelPrompt();
             return;
         }
         if (g_targeting) {

@@ -104,6 +104,10 @@ public:
     // Speech budget (characters) and its time base; decays by SpamLimit per second.
     static std::int32_t speechBudget;
     static std::uint32_t speechBudgetBase;
+    // Milliseconds times the limit not yet decayed (below 1000).
+    static std::int32_t speechBudgetRemainder;
+    // SpamLimit as the budget uses it: at least 1 (0 would never let speech out).
+    static int SpeechLimit();
     // The last war-mode request not yet answered: -1 none, 0 off, 1 on.
     static int warModeRequest;
     // Counts down once per game step while a macro waits.

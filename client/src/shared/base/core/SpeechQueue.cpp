@@ -2,6 +2,7 @@
 #include "core/CApp.h"
 
 #include "core/Config.h"
+#include "core/QXReport.h"
 #include "gumps/SpeechSending.h"
 #include "gumps/TextManager.h"
 
@@ -23,7 +24,17 @@ std::list<SpeechQueueEntry> g_speechQueue;
 
 } // namespace
 
-bool CApp::CanSpeakNow() { return speechBudget < cfg::SpamLimit; }
+int CApp::SpeechLimit() {
+    if (cfg::SpamLimit >= 1) return cfg::SpamLimit;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        QXReport::warning("CApp::SpeechLimit: SpamLimit %d is below 1. counting it as 1.\n", cfg::SpamLimit);
+    }
+    return 1;
+}
+
+bool CApp::CanSpeakNow() { return speechBudget < SpeechLimit(); }
 
 void CApp::AddSpeechCost(int n) { speechBudget += n; }
 
@@ -50,8 +61,7 @@ void CApp::ReportSpamDelay() {
     long long owed = speechBudget;
     for (const SpeechQueueEntry& e : g_speechQueue)
         owed += static_cast<long long>(e.unicode ? e.wide.size() : e.text.size());
-    // A limit of 0 or less would divide by zero; nothing then decays, so no delay can be told.
-    const long long seconds = cfg::SpamLimit > 0 ? (owed - cfg::SpamLimit) / cfg::SpamLimit : 0;
+    const long long seconds = (owed - SpeechLimit()) / SpeechLimit();
     const std::string line = "[Spam detected, speech queued for " + std::to_string(seconds) + " seconds]";
     TextManager::AddSystemMessage(0, 3, line.c_str());
 }

@@ -1,6 +1,7 @@
 #include "gumps/BackgroundPainters.h"
 
 #include "core/CApp.h"
+#include "core/Config.h"
 #include "gumps/Gump.h"
 #include "render/Blitters.h"
 
@@ -115,4 +116,24 @@ void FillBitmapWithBar(int art, FrameBitmap* bitmap) {
     DrawGumpArt(BlitSpanCopy, art, 0, 0, pixels, w, h);
     for (int x = lw; x < w - rw; x += mw) DrawGumpArtClipped(BlitSpanCopy, art + 1, {0, 0, w, h}, x, 0, pixels, w, h);
     DrawGumpArt(BlitSpanCopy, art + 2, w - rw, 0, pixels, w, h);
+}
+
+void HighlightBandInBitmap(int x, int y, int width, int art, FrameBitmap* bitmap) {
+    if (!bitmap) return;
+    const GumpArt left = GetGumpArt(art), right = GetGumpArt(art + 1);
+    // Averaged with white in the bitmap's format.
+    const Color16 half = cfg::use565 ? 0x7BEF : 0x3DEF;
+    auto lighten = [&](int px, int py) {
+        if (px < 0 || py < 0 || px >= bitmap->width || py >= bitmap->height) return;
+        Color16& p = bitmap->Pixels()[py * bitmap->width + px];
+        p = static_cast<Color16>(((p >> 1) & half) + half);
+    };
+    const int rightStart = width - right.width - 1;
+    for (int i = 0; i < left.height; ++i) {
+        for (int j = 0; j < left.width; ++j)
+            if (GetGumpArtPixel(left, j, i) != 0) lighten(x + j, y + i);
+        for (int j = left.width; j < rightStart; ++j) lighten(x + j, y + i);
+        for (int j = 0; j < right.width; ++j)
+            if (GetGumpArtPixel(right, j, i) != 0) lighten(x + rightStart + j, y + i);
+    }
 }

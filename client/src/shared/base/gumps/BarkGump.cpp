@@ -399,7 +399,8 @@ void CBarkGump::OnRButtonUp(int, int) {
 }
 
 void CBarkGump::HandleMouseMove(int, int) {
-    if (CGumpManager::frontGump != this) BringToFront(false);
+    // Hovering over speech leaves a text field its focus.
+    if (CGumpManager::frontGump != this) BringToFront(true);
     if (!hovered && mobileOrCorpse(owner)) RedrawText(kHoverHue, nullptr);
     hovered = true;
 }

@@ -616,7 +616,10 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 
 void CGumpManager::CloseAllGumps() {
     closeTopLevel([](CGump* g) {
-        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
+        // In the world barks go with their lifetimes: the welcome line comes just before the login
+        // completes. Leaving the world takes them too.
+        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
+                 (g_bInWorld && g->IsBarkGump()));
     }, true);
     DirtyRect_AllForced();
 }

@@ -19,8 +19,8 @@ namespace {
 
 // The frame's bitmap (header and pixels) of every input gump.
 std::vector<Color16>& pixelFrameMemory() {
-    static std::vector<Color16> memory;
-    return memory;
+    static auto* memory = new std::vector<Color16>; // must survive until the exit list runs
+    return *memory;
 }
 
 } // namespace

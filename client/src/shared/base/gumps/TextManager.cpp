@@ -27,7 +27,7 @@ struct Journal {
 };
 
 Journal& journal() {
-    static Journal* j = new Journal; // outlives the statics destroyed before the exit list runs
+    static Journal* j = new Journal; // must survive until the exit list runs
     return *j;
 }
 

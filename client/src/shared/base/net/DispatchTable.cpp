@@ -2,7 +2,9 @@
 
 #include "net/LoginHandlers.h"
 #include "net/PacketManager.h"
+#include "net/SpeechHandlers.h"
 #include "net/WorldHandlers.h"
+#include "gumps/SpeechReceiving.h"
 
 #include <array>
 
@@ -51,6 +53,13 @@ constexpr HandlerEntry kHandlers[] = {
     {0xBC, &HandleSeasonChange},
     {0xBD, &HandleVersionRequest},
     {0xBE, &HandleAssistVersion},
+    // Speech, numbered messages, prompts and help text.
+    {0x1C, &HandleAsciiSpeech},
+    {0x9A, &HandleAsciiPrompt},
+    {0xAE, &ReceiveUnicodeSpeech},
+    {0xB7, &HandleObjectHelpText},
+    {0xC1, &HandleLocalizedMessage},
+    {0xC2, &HandleUnicodePrompt},
     {0x69, &IgnorePacket},
     {0x6A, &IgnorePacket},
     {0x73, &IgnorePacket},

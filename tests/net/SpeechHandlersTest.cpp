@@ -1,0 +1,248 @@
+// Incoming speech: 0xAE by mode, 0x1C by type, numbered messages, prompts, help text, malformed
+// packets, and the test shard's answers to typed speech.
+#include "support/ShardSpeech.h"
+#include "support/TestShard.h"
+#include "support/WorldScene.h"
+
+#include "core/CApp.h"
+#include "core/Config.h"
+#include "core/LanguageManager.h"
+#include "gumps/BarkGump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/InputWindow.h"
+#include "gumps/SpeechReceiving.h"
+#include "gumps/TextManager.h"
+#include "net/ClientSock.h"
+#include "net/DispatchTable.h"
+#include "net/NetInfo.h"
+#include "net/SpeechHandlers.h"
+#include "platform/clock.h"
+#include "render/FontManager.h"
+#include "render/GraphicManager.h"
+#include "render/UnicodeFont.h"
+#include "world/ObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::AsHandled;
+using qxtest::Bytes;
+namespace w = qxfix::world;
+
+constexpr std::uint32_t kGuard = 0x2000, kStranger = 0x2001, kNobody = 0x2999, kSystem = 0xFFFFFFFF;
+
+class Speech : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CGumpManager::startup();
+        FontManager::startup();
+        LoadUnicodeFont();
+        LanguageManager::startup();
+        TextManager::startup();
+        player = scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
+        guard = scene.AddMobile(kGuard, 400, w::kStartX + 2, w::kStartY, w::kStartZ, 4);
+        scene.AddMobile(kStranger, 400, w::kStartX, w::kStartY + 2, w::kStartZ, 4);
+        CApp::ignoreList.clear();
+        CApp::ignoreList.push_back({"stranger", kStranger});
+    }
+    void TearDown() override {
+        CApp::ignoreList.clear();
+        CGumpManager::shutdown();
+    }
+
+    static int Barks() {
+        int n = 0;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) n += g->IsBarkGump();
+        return n;
+    }
+    static std::string Journal() {
+        const JournalEntry* e = TextManager::Newest();
+        if (!e) return "";
+        if (!e->unicode) return e->text;
+        return std::string(e->wide.begin(), e->wide.end());
+    }
+    static void Dispatch(const Bytes& packet) {
+        const Bytes p = AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    }
+
+    platform::ScopedFakeClock clock{50000};
+    qxtest::WorldScene scene;
+    CPlayerMobile* player = nullptr;
+    CMobile* guard = nullptr;
+};
+
+struct Shown {
+    const char* what;
+    Bytes packet;
+    int overGuard;       // texts over the guard afterwards
+    bool inMessageArea;  // a bark without owner
+    std::string journal; // the newest line, empty: no line added
+};
+
+TEST_F(Speech, UnicodeSpeechByMode) {
+    using qxtest::UnicodeSpeechPacket;
+    const Shown cases[] = {
+        {"talk over the speaker", UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"HALT"), 1, false,
+         "a guard: HALT"},
+        {"a label", UnicodeSpeechPacket(kGuard, 400, 6, 0, 3, "enu", "a guard", u"a guard"), 1, false,
+         "You see: a guard"},
+        {"a label without speaker", UnicodeSpeechPacket(kSystem, 0, 6, 0, 3, "enu", "", u"SYSTEM"), 0, true, "SYSTEM"},
+        {"an unknown serial", UnicodeSpeechPacket(kNobody, 0, 0, 0, 3, "enu", "x", u"LOST"), 0, true, "LOST"},
+        {"an ignored speaker", UnicodeSpeechPacket(kStranger, 400, 0, 0, 3, "enu", "stranger", u"PSST"), 0, false, ""},
+        {"dropped mode 1", UnicodeSpeechPacket(kGuard, 400, 1, 0, 3, "enu", "a guard", u"X"), 0, false, ""},
+        {"dropped mode 5", UnicodeSpeechPacket(kGuard, 400, 5, 0, 3, "enu", "a guard", u"X"), 0, false, ""},
+        {"dropped mode 10", UnicodeSpeechPacket(kGuard, 400, 10, 0, 3, "enu", "a guard", u"X"), 0, false, ""},
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.what);
+        guard->DeleteOverheadTexts();
+        const int lines = TextManager::Count();
+        CBarkGump* before = CBarkGump::MessageAreaNewest();
+        Dispatch(c.packet);
+        EXPECT_EQ(guard->OverheadTextCount(), c.overGuard);
+        EXPECT_EQ(CBarkGump::MessageAreaNewest() != before, c.inMessageArea);
+        if (c.journal.empty())
+            EXPECT_EQ(TextManager::Count(), lines);
+        else
+            EXPECT_EQ(Journal(), c.journal);
+    }
+    // Mode 7 replaces every text of the speaker.
+    Dispatch(UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"ONE"));
+    Dispatch(UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"TWO"));
+    EXPECT_EQ(guard->OverheadTextCount(), 2);
+    Dispatch(UnicodeSpeechPacket(kGuard, 400, 7, 0, 3, "enu", "a guard", u"ONLY"));
+    ASSERT_EQ(guard->OverheadTextCount(), 1);
+    EXPECT_EQ(guard->overheadTexts->wide, u"ONLY");
+    EXPECT_STREQ(guard->overheadTexts->language, "enu");
+}
+
+TEST_F(Speech, AsciiSpeechByType) {
+    using qxtest::AsciiSpeechPacket;
+    const Shown cases[] = {
+        {"system text", AsciiSpeechPacket(kSystem, 0, 1, 0, 3, "", "Server going down"), 0, true,
+         "[System]: Server going down"},
+        {"system text of a speaker", AsciiSpeechPacket(kGuard, 400, 1, 0, 3, "a guard", "Mind yourself"), 0, true,
+         "a guard: Mind yourself"},
+        {"talk", AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "HALT"), 1, false, "a guard: HALT"},
+        {"a label", AsciiSpeechPacket(kGuard, 400, 6, 0, 3, "a guard", "a guard"), 1, false, "You see: a guard"},
+        {"an unknown serial", AsciiSpeechPacket(kNobody, 0, 0, 0, 3, "x", "LOST"), 0, true, "LOST"},
+        {"an ignored speaker", AsciiSpeechPacket(kStranger, 400, 0, 0, 3, "stranger", "PSST"), 0, false, ""},
+        {"type 5", AsciiSpeechPacket(kGuard, 400, 5, 0, 3, "a guard", "X"), 0, false, ""},
+        {"type 11", AsciiSpeechPacket(kGuard, 400, 11, 0, 3, "a guard", "X"), 0, false, ""},
+        {"type 255", AsciiSpeechPacket(kGuard, 400, 255, 0, 3, "a guard", "X"), 0, false, ""},
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.what);
+        guard->DeleteOverheadTexts();
+        const int lines = TextManager::Count();
+        CBarkGump* before = CBarkGump::MessageAreaNewest();
+        Dispatch(c.packet);
+        EXPECT_EQ(guard->OverheadTextCount(), c.overGuard);
+        EXPECT_EQ(CBarkGump::MessageAreaNewest() != before, c.inMessageArea);
+        if (c.journal.empty())
+            EXPECT_EQ(TextManager::Count(), lines);
+        else
+            EXPECT_EQ(Journal(), c.journal);
+    }
+    Dispatch(AsciiSpeechPacket(kGuard, 400, 10, 0, 3, "a guard", "KEPT"));
+    EXPECT_TRUE(guard->overheadTexts->keep) << "type 10 is kept";
+    Dispatch(AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "GONE"));
+    Dispatch(AsciiSpeechPacket(kGuard, 400, 7, 0, 3, "a guard", "ALONE"));
+    ASSERT_EQ(guard->OverheadTextCount(), 2) << "type 7 replaces all but the kept text";
+    EXPECT_EQ(guard->overheadTexts->older->text, "KEPT");
+    g_deathFadeFrame = 5;
+    Dispatch(AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "UNHEARD"));
+    EXPECT_EQ(guard->overheadTexts->text, "ALONE") << "nothing while the death fade runs";
+    g_deathFadeFrame = 0;
+}
+
+TEST_F(Speech, NumberedMessagesWithAndWithoutArguments) {
+    Dispatch(qxtest::LocalizedMessagePacket(kGuard, 400, 0, 0, 3, 500000, "a guard", u""));
+    EXPECT_EQ(Journal(), "a guard: That is too far away.");
+    Dispatch(qxtest::LocalizedMessagePacket(kGuard, 400, 0, 0, 3, qxtest::kGreetingMessage, "a guard", u"Hero"));
+    EXPECT_EQ(Journal(), "a guard: Hero greets you.");
+    EXPECT_EQ(guard->OverheadTextCount(), 2);
+    Dispatch(qxtest::LocalizedMessagePacket(kSystem, 0, 0, 0, 3, 500000, "", u""));
+    EXPECT_EQ(Journal(), "That is too far away.");
+}
+
+TEST_F(Speech, PromptsWaitForTheNextLineAndHelpTextNeedsItsObject) {
+    Dispatch(qxtest::AsciiPromptPacket(0x1234, 5));
+    EXPECT_TRUE(g_pendingPrompt.pending);
+    EXPECT_FALSE(g_pendingPrompt.unicode);
+    EXPECT_EQ(g_pendingPrompt.serial, 0x1234u);
+    EXPECT_EQ(g_pendingPrompt.id, 5u);
+    Dispatch(qxtest::UnicodePromptPacket(0x1234, 6));
+    EXPECT_TRUE(g_pendingPrompt.unicode);
+    EXPECT_EQ(g_pendingPrompt.id, 6u);
+    g_pendingPrompt = {};
+    const int barks = Barks();
+    Dispatch(qxtest::Variable(0xB7, {0, 0, 0x29, 0x99, 0, 'h', 0, 'i'}));
+    EXPECT_EQ(Barks(), barks);
+}
+
+TEST_F(Speech, ShortAndUnterminatedPacketsAreContained) {
+    const int lines = TextManager::Count();
+    // Each id one byte short of its fixed part.
+    for (const auto& [id, fixed] : std::vector<std::pair<std::uint8_t, int>>{
+             {0x1C, 44}, {0xAE, 48}, {0xC1, 48}, {0x9A, 15}, {0xC2, 19}, {0xB7, 7}}) {
+        SCOPED_TRACE(id);
+        Dispatch(qxtest::Variable(id, Bytes(static_cast<std::size_t>(fixed - 4), 0x41)));
+        Dispatch(qxtest::Variable(id, {}));
+    }
+    EXPECT_EQ(TextManager::Count(), lines);
+    EXPECT_FALSE(g_pendingPrompt.pending);
+    // Texts that end at the packet's end, and an odd last byte.
+    Bytes ascii = qxtest::AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "NOEND");
+    ascii.pop_back();
+    ascii[2] = static_cast<std::uint8_t>(ascii.size());
+    Dispatch(ascii);
+    EXPECT_EQ(Journal(), "a guard: NOEND");
+    Bytes wide = qxtest::UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"ODD");
+    wide.resize(wide.size() - 3); // the terminator and half of the last unit
+    wide[2] = static_cast<std::uint8_t>(wide.size());
+    Dispatch(wide);
+    EXPECT_EQ(Journal(), "a guard: OD");
+}
+
+// The shard's side: typed speech comes back over the player, "hello" makes the guard answer and
+// "prompt" turns the next line into the prompt's answer.
+TEST_F(Speech, TheTestShardEchoesSpeechAndAnswersItsWords) {
+    CNetInfo net;
+    qxtest::TestShard shard;
+    qxtest::SpeechResponder responder;
+    shard.OnPacket([&](qxtest::TestShard& s, const Bytes& p) { responder.Answer(s, p); });
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    responder.Enter(shard, {player->serial, 400, static_cast<std::uint16_t>(w::kStartX),
+                            static_cast<std::uint16_t>(w::kStartY), static_cast<std::int8_t>(w::kStartZ), 2},
+                    "Hero");
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return CObjectManager::FindObject(qxtest::kGuardSerial) != nullptr; }));
+    CDynamicObj* shardGuard = CObjectManager::FindObject(qxtest::kGuardSerial);
+
+    g_bInWorld = true;
+    cfg::SpamLimit = 1000;
+    CInputWindow line;
+    for (char c : std::string("hello there\r")) line.OnChar(c);
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return player->OverheadTextCount() == 1 && shardGuard->OverheadTextCount() == 1; }));
+    EXPECT_EQ(player->overheadTexts->text, "hello there");
+    EXPECT_EQ(shardGuard->overheadTexts->text, "Well met, traveller.");
+
+    for (char c : std::string("prompt\r")) line.OnChar(c);
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return g_pendingPrompt.pending; }));
+    for (char c : std::string("my answer\r")) line.OnChar(c);
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return Journal() == "[System]: Your answer: my answer"; })) << Journal();
+    EXPECT_EQ(player->OverheadTextCount(), 2) << "the answer was not spoken";
+
+    for (char c : std::string("message\r")) line.OnChar(c);
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return Journal() == "a guard: Hero greets you."; })) << Journal();
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+}
+
+} // namespace

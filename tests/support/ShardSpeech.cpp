@@ -1,0 +1,172 @@
+#include "support/ShardSpeech.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace qxtest {
+namespace {
+
+void putText(Bytes& b, const std::string& text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+void putWide(Bytes& b, const std::u16string& text) {
+    for (char16_t c : text) put16(b, c);
+}
+
+std::uint32_t get32(const Bytes& p, std::size_t at) {
+    if (at + 4 > p.size()) return 0;
+    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) | (std::uint32_t{p[at + 2]} << 8) | p[at + 3];
+}
+
+std::uint16_t get16(const Bytes& p, std::size_t at) {
+    return at + 2 > p.size() ? 0 : static_cast<std::uint16_t>((p[at] << 8) | p[at + 1]);
+}
+
+std::string asciiFrom(const Bytes& p, std::size_t at) {
+    std::string text;
+    for (std::size_t i = at; i < p.size() && p[i]; ++i) text.push_back(static_cast<char>(p[i]));
+    return text;
+}
+
+std::u16string wideFrom(const Bytes& p, std::size_t at) {
+    std::u16string text;
+    for (std::size_t i = at; i + 1 < p.size(); i += 2) {
+        const auto c = static_cast<char16_t>(get16(p, i));
+        if (!c) break;
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::string narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+std::u16string widen(const std::string& text) { return {text.begin(), text.end()}; }
+
+} // namespace
+
+Bytes AsciiSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
+                        std::uint16_t font, const std::string& name, const std::string& text) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, body);
+    put8(b, type);
+    put16(b, hue);
+    put16(b, font);
+    putText(b, name, 30);
+    putText(b, text, text.size() + 1);
+    return Variable(0x1C, b);
+}
+
+Bytes UnicodeSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t mode, std::uint16_t hue,
+                          std::uint16_t font, const std::string& language, const std::string& name,
+                          const std::u16string& text) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, body);
+    put8(b, mode);
+    put16(b, hue);
+    put16(b, font);
+    putText(b, language, 4);
+    putText(b, name, 30);
+    putWide(b, text);
+    put16(b, 0);
+    return Variable(0xAE, b);
+}
+
+Bytes LocalizedMessagePacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
+                             std::uint16_t font, std::uint32_t number, const std::string& name,
+                             const std::u16string& arguments) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, body);
+    put8(b, type);
+    put16(b, hue);
+    put16(b, font);
+    put32(b, number);
+    putText(b, name, 30);
+    putWide(b, arguments);
+    put16(b, 0);
+    return Variable(0xC1, b);
+}
+
+Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id) {
+    Bytes b;
+    put32(b, serial);
+    put32(b, id);
+    put32(b, 0);
+    put8(b, 0);
+    return Variable(0x9A, b);
+}
+
+Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id) {
+    Bytes b;
+    put32(b, serial);
+    put32(b, id);
+    put32(b, 0);
+    put32(b, 0);
+    put16(b, 0);
+    return Variable(0xC2, b);
+}
+
+void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const std::string& name) {
+    player_ = player;
+    name_ = name;
+    MobileRecord guard{kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
+    shard.SendPacket(MobileIncomingPacket(guard, {}));
+}
+
+bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
+    if (p.empty()) return false;
+    switch (p[0]) {
+    case 0x03: {
+        const std::string text = asciiFrom(p, 8);
+        shard.SendPacket(AsciiSpeechPacket(player_.serial, player_.body, p.size() > 3 ? p[3] : 0, get16(p, 4),
+                                           get16(p, 6), name_, text));
+        Words(shard, text);
+        return true;
+    }
+    case 0xAD: {
+        const std::u16string text = wideFrom(p, 12);
+        const std::string language = asciiFrom(Bytes(p.begin() + std::min<std::size_t>(8, p.size()),
+                                                      p.begin() + std::min<std::size_t>(12, p.size())), 0);
+        shard.SendPacket(UnicodeSpeechPacket(player_.serial, player_.body, p.size() > 3 ? p[3] : 0, get16(p, 4),
+                                             get16(p, 6), language, name_, text));
+        Words(shard, narrow(text));
+        return true;
+    }
+    case 0x9A:
+    case 0xC2: {
+        const bool cancelled = get32(p, 11) == 0;
+        const std::string text = p[0] == 0x9A ? asciiFrom(p, 15) : narrow(wideFrom(p, 19));
+        shard.SendPacket(AsciiSpeechPacket(kSystemSerial, 0, 1, 0, 3, "System",
+                                           cancelled ? "You cancelled the prompt." : "Your answer: " + text));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The words of the typed text, lowered; each word of the table answers once.
+void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
+    std::string lowered;
+    for (char c : typed) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    std::istringstream words(lowered);
+    for (std::string word; words >> word;) {
+        if (word == "hello")
+            shard.SendPacket(AsciiSpeechPacket(kGuardSerial, 400, 0, 0x03B2, 3, "a guard", "Well met, traveller."));
+        else if (word == "prompt")
+            shard.SendPacket(AsciiPromptPacket(player_.serial, 1));
+        else if (word == "uprompt")
+            shard.SendPacket(UnicodePromptPacket(player_.serial, 2));
+        else if (word == "message")
+            shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, 0x03B2, 3, kGreetingMessage, "a guard",
+                                                    widen(name_)));
+    }
+}
+
+} // namespace qxtest

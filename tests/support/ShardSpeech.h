@@ -1,0 +1,45 @@
+#pragma once
+// Answers speech as a game server does: every 0x03 or 0xAD comes back as 0x1C or 0xAE from the
+// player; after the world entry a guard stands two tiles east of the player, and words in the typed
+// text make the shard answer (the README's run lists them). A test shard's packet hook hands it the
+// client's packets.
+#include "support/TestShard.h"
+#include "support/WorldPackets.h"
+
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+inline constexpr std::uint32_t kGuardSerial = 0x00000BEE;
+inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
+// The numbered message the word "message" sends, with the player's name as its argument.
+inline constexpr std::uint32_t kGreetingMessage = 500001;
+
+// Server packets of speech, with their lengths in network order.
+Bytes AsciiSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
+                        std::uint16_t font, const std::string& name, const std::string& text); // 0x1C
+Bytes UnicodeSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t mode, std::uint16_t hue,
+                          std::uint16_t font, const std::string& language, const std::string& name,
+                          const std::u16string& text);                                          // 0xAE
+Bytes LocalizedMessagePacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
+                             std::uint16_t font, std::uint32_t number, const std::string& name,
+                             const std::u16string& arguments);                                  // 0xC1
+Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id);                               // 0x9A
+Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id);                             // 0xC2
+
+class SpeechResponder {
+public:
+    // The player entered the world: the guard is placed beside it.
+    void Enter(TestShard& shard, const MobileRecord& player, const std::string& name);
+    // Answers speech and prompt replies; false for any other packet. Runs on the shard's thread.
+    bool Answer(TestShard& shard, const Bytes& packet);
+
+private:
+    void Words(TestShard& shard, const std::string& typed);
+
+    MobileRecord player_;
+    std::string name_;
+};
+
+} // namespace qxtest
