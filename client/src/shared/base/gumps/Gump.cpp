@@ -90,7 +90,7 @@ CGump::CGump(int gx, int gy, CObj* gumpOwner, int count, int w, int h)
 }
 
 CGump::~CGump() {
-    if (iconSlotX != 0) ReleaseIconSlot(iconSlotX, iconSlotY);
+    if (iconSlotX != 0 && iconSlotHeld) ReleaseIconSlot(iconSlotX, iconSlotY);
 
     if (CGumpManager::updateCursor == this) CGumpManager::updateCursor = nextSibling;
     if (CGumpManager::deleteCursor == this) CGumpManager::deleteCursor = nextSibling;

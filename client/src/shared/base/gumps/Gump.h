@@ -182,6 +182,8 @@ public:
     std::int32_t restoreX = 0, restoreY = 0;
     std::int32_t iconX = 0, iconY = 0;
     std::int32_t iconSlotX = 0, iconSlotY = 0;
+    // The window still holds its key's entry of the icon-slot table (released on restore).
+    bool iconSlotHeld = false;
     std::int32_t toolTipOverride = kNoToolTip;
 
 protected:

@@ -18,6 +18,7 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "windows/ContainerGump.h"
 #include "windows/OptionValues.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
@@ -96,6 +97,28 @@ public:
     void ObjectDestroyed(CDynamicObj* object) override {
         forgetOwner(CGumpManager::frontGump, object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
+        forEachContainerGump(CGumpManager::frontGump, [object](CContainerGump& g) { g.ForgetObject(object); });
+    }
+    void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
+        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+    }
+    void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
+        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+    }
+    void RedrawContainerGump(CContainerObj* container) override {
+        if (CContainerGump* g = openContainerGump(container)) g->DrawContents({0, 0, g->width - 1, g->height - 1});
+    }
+    // The contents packet keeps the window the server has just opened: it is redrawn once the list is in.
+    void CloseContainerGump(CContainerObj*) override {}
+    void CloseWornContainerGump() override {
+        if (g_pWornContainerGump && liveGump(g_pWornContainerGump)) CGumpManager::DeleteGump(g_pWornContainerGump);
+    }
+    void CloseContainersOutOfReach() override {
+        closeTopLevel([](CGump* g) {
+            if (!g->IsContainerGump()) return false;
+            const CObj* o = g->owner;
+            return o && MemoryManager::isLive(o) && !o->IsInReach();
+        });
     }
     void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
     CGump* FindGumpByOwner(CObj* owner) override {
@@ -109,6 +132,18 @@ public:
     }
 
 private:
+    static CContainerGump* openContainerGump(CContainerObj* container) {
+        if (!container || !MemoryManager::isLive(container)) return nullptr;
+        CGump* g = container->openGump;
+        return liveGump(g) && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+    }
+    template <typename F>
+    static void forEachContainerGump(CGump* first, F f) {
+        for (CGump* g = first; liveGump(g); g = g->nextSibling) {
+            if (g->IsContainerGump()) f(*static_cast<CContainerGump*>(g));
+            forEachContainerGump(g->firstChild, f);
+        }
+    }
     static void forgetOwner(CGump* first, const CObj* object) {
         for (CGump* g = first; liveGump(g); g = g->nextSibling) {
             if (g->owner == object) g->owner = nullptr;
@@ -242,6 +277,7 @@ void CGumpManager::startup() {
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
     SetWorldWindows(&g_worldWindows);
+    RegisterContainerGump();
 }
 
 void CGumpManager::shutdown() {
