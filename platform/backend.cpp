@@ -39,6 +39,7 @@ void ResetPlatformState() {
     detail::resetTimers();
     detail::resetWindowState();
     detail::resetDisplayState();
+    detail::resetSurfaceState();
     detail::resetHeadless();
     detail::resetSound();
     instance().reset();

@@ -43,6 +43,9 @@ void SetDisplayFormat(PixelFormat format);
 void SetFullScreenModes(const std::vector<std::pair<int, int>>& modes);
 void SetFlipSupported(bool supported);
 void LoseSurfaceOnce();
+// The next lock of an off-screen surface finds it lost, or fails.
+void LoseOffscreenSurfaceOnce();
+void FailOffscreenLockOnce();
 void SetClipboard(const std::string& text);
 
 // Output.

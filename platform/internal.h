@@ -71,6 +71,7 @@ std::unique_ptr<Backend> makeHeadlessBackend();
 void resetWindowState();
 void resetTimers();
 void resetDisplayState();
+void resetSurfaceState();
 void resetHeadless();
 
 } // namespace platform::detail

@@ -62,6 +62,12 @@ SOCKET socket();
 int closesocket(SOCKET s);
 // Connects, blocking at most timeoutMs (WSAETIMEDOUT after it); the socket is blocking afterwards.
 int connect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs);
+// One step of a non-blocking connect, as the socket library reports it: 0 when connected at once;
+// else SOCKET_ERROR with WSAEWOULDBLOCK when started, WSAEALREADY while still pending, WSAEISCONN
+// once connected, or the error that ended the attempt (which the socket then no longer holds).
+int connectNonBlocking(SOCKET s, std::uint32_t address, std::uint16_t port);
+// The error the socket holds (a finished connect's failure), cleared by reading it; 0 when none.
+int pendingError(SOCKET s);
 int bind(SOCKET s, std::uint32_t address, std::uint16_t port);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, std::uint32_t* address, std::uint16_t* port);
@@ -72,6 +78,8 @@ int recv(SOCKET s, void* data, int length);
 // The blocking mode (FIONBIO) and TCP_NODELAY.
 int setNonBlocking(SOCKET s, bool on);
 int setNoDelay(SOCKET s, bool on);
+// SO_REUSEADDR.
+int setReuseAddress(SOCKET s, bool on);
 
 // A UDP socket (AF_INET, SOCK_DGRAM) whose port others may bind too (SO_REUSEADDR), so that two
 // clients on one machine can ping at once.

@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev)
+          libbenchmark-dev zlib1g-dev
+          # The fuzz targets: clang with its fuzzer and sanitizer runtimes.
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

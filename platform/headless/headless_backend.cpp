@@ -94,6 +94,10 @@ void runScriptEvent(const ScriptEvent& e) {
         PushMouseMove(argInt(e, 0), argInt(e, 1));
         PushLButton(true, argInt(e, 0), argInt(e, 1));
         PushLButton(false, argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "rclick") {
+        PushMouseMove(argInt(e, 0), argInt(e, 1));
+        PushRButton(true, argInt(e, 0), argInt(e, 1));
+        PushRButton(false, argInt(e, 0), argInt(e, 1));
     } else if (e.verb == "size") PushSize(argInt(e, 0), argInt(e, 1));
     else if (e.verb == "shot" && !e.args.empty()) WriteFramePng(CurrentWindowImage(), e.args[0]);
 }

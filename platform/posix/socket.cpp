@@ -167,6 +167,28 @@ int connect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) 
     return result;
 }
 
+int connectNonBlocking(SOCKET s, std::uint32_t address, std::uint16_t port) {
+    const sockaddr_in a = makeAddress(address, port);
+    for (;;) {
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EINPROGRESS) return fail(WSAEWOULDBLOCK);
+        if (errno == EALREADY) {
+            // A finished failure shows as the socket's error while the attempt still looks pending.
+            const int pending = pendingError(s);
+            return fail(pending != 0 ? pending : WSAEALREADY);
+        }
+        return failErrno();
+    }
+}
+
+int pendingError(SOCKET s) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return toWsaError(errno);
+    return error == 0 ? 0 : toWsaError(error);
+}
+
 int bind(SOCKET s, std::uint32_t address, std::uint16_t port) {
     const sockaddr_in a = makeAddress(address, port);
     return ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? 0 : failErrno();
@@ -222,6 +244,11 @@ int setNonBlocking(SOCKET s, bool on) {
 int setNoDelay(SOCKET s, bool on) {
     const int value = on ? 1 : 0;
     return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0 : failErrno();
+}
+
+int setReuseAddress(SOCKET s, bool on) {
+    const int value = on ? 1 : 0;
+    return ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 ? 0 : failErrno();
 }
 
 int gethostname(char* name, int size) {

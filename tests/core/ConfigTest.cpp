@@ -260,6 +260,14 @@ TEST(ConfigWriter, SingleKeyRead) {
     char value[32];
     EXPECT_TRUE(getQXCfgDirective(ConfigKey::UserCentral, value, sizeof value));
     EXPECT_STREQ(value, "DEU");
+
+    // A key with no value, then the line end (or the file's end): an empty value.
+    for (const char* lines : {"UserLanguageCodeString\r\n", "UserLanguageCodeString"}) {
+        installWith(lines);
+        std::strcpy(out, "zzz");
+        EXPECT_TRUE(getQXCfgDirective(ConfigKey::UserLanguageCodeString, out, sizeof out)) << lines;
+        EXPECT_STREQ(out, "") << lines;
+    }
 }
 
 TEST(StoredPasswords, ProtectedFormRoundTripsAndNeverHoldsTheSecret) {

@@ -158,7 +158,7 @@ CGump* OpenRadar(const GumpOpenRequest& r) {
 
 TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     Start();
-    for (int id : {7, 8, 10, 49, 5010}) {
+    for (int id : {8, 10, 49, 5010}) {
         EXPECT_EQ(CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr) << id;
         EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump " + std::to_string(id) +
                                             " yet. ignored.\n");

@@ -429,6 +429,8 @@ TEST_F(GameViewOverMobiles, TheRightButtonWalksTowardTheCursorAndRunsFarFromTheC
     // The game view's centre is (320, 240); right on the screen is north-east in the world.
     for (const Case& c : {Case{200, 0, 0x01}, Case{300, 0, 0x81}, Case{0, 150, 0x03}, Case{-100, -100, 0x06}}) {
         ResetWalkState();
+        clock->advance(600); // past the double-click time: each press is a press of its own
+        MouseManager::Update();
         g_sent.clear();
         const int x = 320 + c.dx, y = 240 + c.dy;
         MouseManager::OnMouseMove(x, y);
@@ -457,10 +459,9 @@ TEST_F(GameViewOverMobiles, APathWalkTurnsFirstThenStepsAlongItsNodesAndEnds) {
     g_pClientSock = new CClientSock;
     ResetWalkState();
     using namespace qxfix::world;
-    auto* start = new PathNode{static_cast<std::int16_t>(kStartX), static_cast<std::int16_t>(kStartY), 0, 0, nullptr, nullptr};
-    auto* next = new PathNode{static_cast<std::int16_t>(kStartX + 1), static_cast<std::int16_t>(kStartY), 0, 0, start, nullptr};
-    start->toGoal = next;
-    g_pathWalk = PathWalk{true, start};
+    PathNode* goal = PathManager::FindPath(kStartX, kStartY, 0, kStartX + 1, kStartY, 0, 10, 0);
+    ASSERT_NE(goal, nullptr);
+    BeginPathWalk(goal, FacingAfterQueue());
     for (int i = 0; i < 3; ++i) CMapGump::UpdatePathWalk();
     ASSERT_EQ(sentIds(), (std::vector<int>{0x02, 0x02}));
     EXPECT_EQ(g_sent[0][1] & 7, 2) << "east: first the turn";

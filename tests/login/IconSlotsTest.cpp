@@ -134,4 +134,22 @@ TEST_F(IconSlots, ASecondMinimizeAndARestoreOfANormalWindowChangeNothing) {
     EXPECT_TRUE(Held().empty());
 }
 
+TEST_F(IconSlots, ADestroyedWindowFreesOnlyTheCellItStillHolds) {
+    auto window = [] { return std::make_unique<CGump>(300, 200, nullptr, 1, 10, 10); };
+    auto first = window(), second = window(), third = window(), fourth = window(), fifth = window();
+    for (CGump* g : {first.get(), second.get(), third.get()}) MinimizeGump(g);
+    EXPECT_EQ(At(*third), Place(16, 144));
+
+    RestoreGump(second.get());
+    EXPECT_EQ(At(*second), Place(300, 200));
+    MinimizeGump(fourth.get());
+    EXPECT_EQ(At(*fourth), Place(16, 80));
+    MinimizeGump(second.get()); // back to its own icon place, which the fourth holds now
+    EXPECT_EQ(At(*second), Place(16, 80));
+
+    second.reset();
+    MinimizeGump(fifth.get());
+    EXPECT_EQ(At(*fifth), Place(16, 208));
+}
+
 } // namespace

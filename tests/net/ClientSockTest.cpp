@@ -1,7 +1,9 @@
 // The game connection against the loopback test shard: seed, decompression, framing, grouping,
 // dispatch, the send buffer, lost connections and the keep-alive.
 #include "core/CApp.h"
+#include "core/MemoryManager.h"
 #include "core/QXReport.h"
+#include "gumps/Gump.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/NetInfo.h"
@@ -9,6 +11,7 @@
 #include "net/PacketManager.h"
 #include "platform/clock.h"
 #include "support/TestShard.h"
+#include "world/ObjectManager.h"
 
 #include "support/PacketBytes.h"
 
@@ -253,6 +256,15 @@ TEST_F(Connection, ThePeerClosingIsALostConnectionThatReconnects) {
     ASSERT_TRUE(WaitUntil([&] { return shard.Connections() == 2; }));
     EXPECT_TRUE(client().IsOpen());
     client().SelectPoll(); // deletes the replaced object
+}
+
+TEST_F(Connection, ALostConnectionDeletesTheDraggedItemsWindow) {
+    g_bConnectionExpected = true;
+    auto* drag = new CGump(0, 0, nullptr, 1, 10, 10);
+    CObjectManager::dragGump = drag; // as the pick-up stores it
+    client().ConnectionLost("test");
+    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_FALSE(MemoryManager::isLive(drag));
 }
 
 TEST_F(Connection, ReconnectsOnTheFirstLostCallThenEveryThirteenthUntilLoggedIn) {

@@ -6,6 +6,7 @@
 #include "core/HWProfile.h"
 #include "core/QXReport.h"
 #include "fixtures/InstallWriter.h"
+#include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
 #include "net/LoginHandlers.h"
@@ -138,6 +139,53 @@ TEST_F(LoginFlow, ARelayWithoutAddressOrUnreachableEndsQuietly) {
     EXPECT_FALSE(g_bConnectionExpected);
     EXPECT_FALSE(g_bOnGameServer);
     EXPECT_EQ(g_pOldClientSock, nullptr);
+}
+
+// A relay and, in the same receive, a packet that would replace or drop the connection again. The
+// relay's connection is the one polling: what follows the relay in its receive is dropped, and no
+// connection object is freed while its poll still reads it.
+struct RelayFollowerCase {
+    const char* name;
+    bool reachable;
+    Bytes follower;
+};
+
+TEST_F(LoginFlow, WhatFollowsARelayInItsReceiveIsDroppedWithTheOldConnection) {
+    std::uint16_t refused;
+    {
+        qxtest::TestShard gone(0, 1, qxtest::kGamePortAddress);
+        refused = gone.Port();
+    }
+    const Bytes logOut = {0x53, 0x01}; // "character does not exist" without a list logs out
+    const RelayFollowerCase cases[] = {
+        {"a second relay", true, qxtest::RelayPacket(qxtest::kGamePortAddress, shard.Game().Port(), 2)},
+        {"the world entry", true, qxtest::EnterWorldPacket(qxtest::EnterWorld{})},
+        {"a log-out", true, logOut},
+        {"a failed relay, then a second failed one", false, qxtest::RelayPacket(qxtest::kGamePortAddress, refused, 2)},
+        {"a failed relay, then a log-out", false, logOut},
+    };
+    for (const RelayFollowerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Login().Port()), 1);
+        g_bConnectionExpected = true;
+        CClientSock* login = g_pClientSock;
+        const std::uint16_t port = c.reachable ? shard.Game().Port() : refused;
+        shard.Login().SendRaw(qxtest::Concat({qxtest::RelayPacket(qxtest::kGamePortAddress, port, 1), c.follower}));
+        ASSERT_TRUE(PollClientUntil([&] { return g_pClientSock != login; }));
+        for (int i = 0; i < 5; ++i) g_pClientSock->SelectPoll();
+
+        EXPECT_EQ(LoginSeed, 1u);
+        EXPECT_EQ(g_pOldClientSock, c.reachable ? login : nullptr);
+        EXPECT_EQ(g_bOnGameServer, c.reachable);
+        EXPECT_FALSE(g_bInWorld);
+        EXPECT_EQ(g_pMainMenuGump, nullptr);
+        // Back to a fresh login connection for the next case.
+        CClientSock::Retire(g_pOldClientSock);
+        g_pOldClientSock = nullptr;
+        g_bOnGameServer = false;
+        g_pClientSock->SetGameConnection(false);
+        g_pClientSock->SetGameMode(false);
+    }
 }
 
 TEST_F(LoginFlow, AnEmptyServerListClosesWithoutALossReport) {

@@ -6,6 +6,7 @@
 #include "fixtures/FontWriter.h"
 #include "fixtures/InstallWriter.h"
 #include "platform/headless.h"
+#include "platform/sysinfo.h"
 #include "render/TextCanvas.h"
 #include "support/TestEnvironment.h"
 
@@ -302,7 +303,7 @@ TEST(UnicodeFontDeathTest, AMissingFileIsFatal) {
     const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"));
     std::remove((install.folder + "unifont1.mul").c_str());
     FileManager::startup();
-    ::setenv("QX_LOG_STDERR", "1", 1);
+    platform::SetEnvironmentVariable("QX_LOG_STDERR", "1");
     EXPECT_EXIT(LoadUnicodeFont(), testing::ExitedWithCode(1), "LoadUnicodeFont\\(\\): cannot open file '.*unifont1.mul'.");
 }
 

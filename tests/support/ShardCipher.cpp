@@ -2,12 +2,12 @@
 
 #include "net/ProtocolKeys.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <openssl/blowfish.h>
+#include "platform/crypto.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
 
 namespace qxtest {
 
@@ -35,15 +35,15 @@ std::uint8_t LoginStreamDecipher::operator()(std::uint8_t byte) {
 }
 
 struct GameStreamDecipher::State {
-    BF_KEY key;
-    unsigned char feedback[8];
+    std::optional<platform::BlowfishKey> key;
+    std::uint8_t feedback[8];
     int num = 0;
     int index = 1;
     std::size_t used = 0; // bytes under the current key
 
     void load(int keyIndex, const std::uint8_t (&block)[kGameBlockLength]) {
         index = keyIndex;
-        BF_set_key(&key, kGameKeyLength, kGameKeys[index]);
+        key.emplace(std::span(kGameKeys[index], kGameKeyLength));
         std::memcpy(feedback, block, sizeof feedback);
         num = 0;
         used = 0;
@@ -66,7 +66,7 @@ void GameStreamDecipher::operator()(std::uint8_t* bytes, std::size_t count) {
             s.load(next, kGameStartBlocksSecond[next]);
         }
         const std::size_t n = std::min(count, static_cast<std::size_t>(kGameBytesPerKey) - s.used);
-        BF_cfb64_encrypt(bytes, bytes, static_cast<long>(n), &s.key, s.feedback, &s.num, BF_DECRYPT);
+        s.key->Cfb64(bytes, bytes, n, s.feedback, s.num, false);
         s.used += n;
         bytes += n;
         count -= n;
@@ -75,4 +75,3 @@ void GameStreamDecipher::operator()(std::uint8_t* bytes, std::size_t count) {
 
 } // namespace qxtest
 
-#pragma GCC diagnostic pop

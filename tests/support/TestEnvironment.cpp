@@ -6,8 +6,7 @@
 #include "platform/backend.h"
 #include "render/HueManager.h"
 #include "platform/paths.h"
-
-#include <unistd.h>
+#include "platform/sysinfo.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,18 +21,16 @@ std::string g_scratch;
 void PrepareProcess() {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = (tmp && *tmp) ? tmp : "/tmp";
-    char pattern[512];
-    std::snprintf(pattern, sizeof pattern, "%s/qxtest-XXXXXX", base.c_str());
-    char* made = ::mkdtemp(pattern);
-    g_scratch = made ? made : base;
+    const std::string made = platform::MakeUniqueDirectory(base + "/qxtest-");
+    g_scratch = made.empty() ? base : made;
     for (const char* sub : {"config", "state", "cache", "runtime"})
         std::filesystem::create_directories(g_scratch + "/" + sub);
-    ::setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (g_scratch + "/state").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (g_scratch + "/cache").c_str(), 1);
-    ::setenv("QX_RUNTIME_DIR", (g_scratch + "/runtime").c_str(), 1);
-    ::setenv("QX_BACKEND", "headless", 1);
-    ::unsetenv("QX_REGISTRY_FILE");
+    platform::SetEnvironmentVariable("XDG_CONFIG_HOME", (g_scratch + "/config").c_str());
+    platform::SetEnvironmentVariable("XDG_STATE_HOME", (g_scratch + "/state").c_str());
+    platform::SetEnvironmentVariable("XDG_CACHE_HOME", (g_scratch + "/cache").c_str());
+    platform::SetEnvironmentVariable("QX_RUNTIME_DIR", (g_scratch + "/runtime").c_str());
+    platform::SetEnvironmentVariable("QX_BACKEND", "headless");
+    platform::SetEnvironmentVariable("QX_REGISTRY_FILE", nullptr);
     platform::UseHeadlessBackend();
     // Leave no scratch folder behind.
     static std::string cleanup = g_scratch;

@@ -157,7 +157,8 @@ int toInt(const char* v) {
 
 void copyText(char* dst, std::size_t size, std::string_view text) {
     std::memset(dst, 0, size);
-    std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
+    // An empty view may carry no pointer at all.
+    if (!text.empty()) std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
 }
 
 template <std::size_t N>
@@ -523,6 +524,8 @@ ConfigLine ParseConfigLine(std::string_view line, bool stopAtBlank) {
     if (end == std::string_view::npos) end = line.size();
     result.token = line.substr(start, end - start);
     result.key = FindConfigKey(result.token);
+    // A key without a value reads as an empty value within the line.
+    result.value = line.substr(end, 0);
     if (end < line.size()) {
         const std::string_view rest = line.substr(end + 1);
         result.value = rest.substr(0, rest.find_first_of(stopAtBlank ? " \t\n\r\f" : "\t\n\r\f"));

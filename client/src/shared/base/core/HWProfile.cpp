@@ -1,17 +1,11 @@
 #include "core/HWProfile.h"
 
 #include "platform/registry.h"
-
-#include <sys/statvfs.h>
-#include <sys/sysinfo.h>
-#include <unistd.h>
+#include "platform/sysinfo.h"
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
 
 int g_timeZoneBiasHours = 0;
@@ -20,26 +14,10 @@ namespace {
 
 constexpr const char* kProfileKey = "SOFTWARE\\Harrowfen Worlds Online\\Quendaro Online\\1.0\\HWProfile";
 
-// File systems that live on a local disk, the counterpart of a fixed drive.
-const std::set<std::string> kDiskFileSystems{"ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "exfat",
-                                             "ntfs", "ntfs3", "f2fs", "jfs", "reiserfs", "zfs"};
-
-std::uint16_t largestPartitionMB() {
-    std::ifstream mounts("/proc/mounts");
-    std::string line;
-    double largest = 0;
-    std::set<std::string> seen;
-    while (std::getline(mounts, line)) {
-        std::istringstream ls(line);
-        std::string device, dir, type;
-        if (!(ls >> device >> dir >> type) || !kDiskFileSystems.count(type) || !seen.insert(device).second) continue;
-        struct statvfs st {};
-        if (::statvfs(dir.c_str(), &st) != 0) continue;
-        const double mb = static_cast<double>(st.f_blocks) * st.f_frsize / 1048576.0;
-        if (mb > largest) largest = mb;
-    }
-    // The field is 16 bits wide; larger disks report its maximum.
-    return largest > 65535 ? 65535 : static_cast<std::uint16_t>(largest);
+// The 16-bit megabyte fields report their maximum for anything larger.
+std::uint16_t megabytes(std::uint64_t bytes) {
+    const std::uint64_t mb = bytes >> 20;
+    return static_cast<std::uint16_t>(mb > 65535 ? 65535 : mb);
 }
 
 std::uint8_t systemProcessorType() {
@@ -53,14 +31,6 @@ std::uint8_t systemProcessorType() {
 void copyField(char (&dst)[32], const std::string& src) {
     std::memset(dst, 0, sizeof dst);
     std::snprintf(dst, sizeof dst, "%s", src.c_str());
-}
-
-std::string videoCard(int index) {
-    std::ifstream in("/sys/class/drm/card" + std::to_string(index) + "/device/uevent");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("DRIVER=", 0) == 0) return line.substr(7);
-    return "";
 }
 
 template <typename T> bool readBinary(const char* name, T* out) {
@@ -89,43 +59,27 @@ bool writeText(const char* name, const char (&text)[32]) {
 
 } // namespace
 
-unsigned GetCPUClockMHz() {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("cpu MHz", 0) != 0) continue;
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) return 0;
-        return static_cast<unsigned>(std::atof(line.c_str() + colon + 1));
-    }
-    return 0;
-}
+unsigned GetCPUClockMHz() { return platform::ProcessorClockMHz(); }
 
 bool HWProfile::Collect(HWProfile* p) {
     p->processorType = systemProcessorType();
     const unsigned mhz = GetCPUClockMHz();
     p->processorClock = static_cast<std::uint16_t>(mhz > 750 ? 0 : mhz);
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    p->nProcessors = static_cast<std::uint8_t>(cpus > 0 && cpus < 256 ? cpus : 1);
+    const unsigned cpus = platform::ProcessorCount();
+    p->nProcessors = static_cast<std::uint8_t>(cpus < 256 ? cpus : 1);
 
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!::localtime_r(&now, &local)) return false;
-    p->timeZoneBias = static_cast<std::int32_t>(-local.tm_gmtoff / 60); // minutes to add to local time for UTC
+    const std::optional<int> bias = platform::UtcBiasMinutes();
+    if (!bias) return false;
+    p->timeZoneBias = *bias; // minutes to add to local time for UTC
     g_timeZoneBiasHours = p->timeZoneBias / 60;
 
     copyField(p->szModemManufacturer, "");
     copyField(p->szModemDescrip, "");
-    copyField(p->szVideoCardDescrip1, videoCard(0));
-    copyField(p->szVideoCardDescrip2, videoCard(1));
+    copyField(p->szVideoCardDescrip1, platform::DisplayCardName(0));
+    copyField(p->szVideoCardDescrip2, platform::DisplayCardName(1));
 
-    struct sysinfo si {};
-    p->totalRAMInMB = 0;
-    if (::sysinfo(&si) == 0) {
-        const unsigned long long mb = (static_cast<unsigned long long>(si.totalram) * si.mem_unit) >> 20;
-        p->totalRAMInMB = static_cast<std::uint16_t>(mb > 65535 ? 65535 : mb);
-    }
-    p->largestPartitionInMB = largestPartitionMB();
+    p->totalRAMInMB = megabytes(platform::TotalMemoryBytes());
+    p->largestPartitionInMB = megabytes(platform::LargestDiskBytes());
     return true;
 }
 

@@ -7,11 +7,10 @@
 #include "gumps/MouseManager.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/sysinfo.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,21 +24,6 @@ namespace {
 
 constexpr const char* kBrowser = "xdg-open";
 
-bool browserKnown() {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((dir + "/" + kBrowser).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
@@ -49,7 +33,7 @@ long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
         QXReport::warning("LaunchHtmlHandler: refusing address '%s'.\n", address);
         return -1;
     }
-    if (!browserKnown()) return 0;
+    if (!platform::ProgramOnSearchPath(kBrowser)) return 0;
     return platform::RunProgram({kBrowser, address}, workingDirectory ? workingDirectory : "");
 }
 
@@ -92,6 +76,27 @@ void DrawGumpArtTiledH(int x, int y, int art, FrameBitmap* bitmap, const ScreenR
         else
             DrawGumpArtClipped(BlitSpanCopy, piece, clip, px, y, pixels, bitmap->width, bitmap->height);
     }
+}
+
+void DrawGumpArtTiledV(int art, int middleCount, FrameBitmap* bitmap, int topY, int bottomMargin) {
+    if (!bitmap) return;
+    Color16* pixels = bitmap->Pixels();
+    const int w = bitmap->width, h = bitmap->height;
+    const GumpArt top = GetGumpArt(art);
+    if (top.width <= 0 || top.height <= 0) return;
+    DrawGumpArt(BlitSpanCopy, top, 0, topY, pixels, w, h);
+    const GumpArt bottom = GetGumpArt(art + middleCount + 1);
+    const int bottomY = h - bottom.height - bottomMargin - 1;
+    const ScreenRect above{0, 0, w, std::max(bottomY, 0)};
+    int y = topY + top.height - 1;
+    for (int i = 0; middleCount > 0 && y < bottomY; i = (i + 1) % middleCount) {
+        const GumpArt piece = GetGumpArt(art + 1 + i);
+        if (piece.width <= 0 || piece.height <= 0) break;
+        DrawGumpArtClipped(BlitSpanCopy, piece, above, (top.width - piece.width) / 2, y, pixels, w, h);
+        y += piece.height;
+    }
+    if (bottom.width > 0 && bottom.height > 0)
+        DrawGumpArt(BlitSpanCopy, bottom, (top.width - bottom.width) / 2, bottomY, pixels, w, h);
 }
 
 void IntRing::Reset() { position_ = count_ = 0; }

@@ -24,6 +24,10 @@ struct ScreenRect;
 // Copies of a gump art side by side from (x, y) up to the clip's right edge, the last one cut
 // there. Art of width or height 0 draws nothing.
 void DrawGumpArtTiledH(int x, int y, int art, FrameBitmap* bitmap, const ScreenRect& clip);
+// A vertical strip: art at (0, topY), the middle pieces art + 1 .. art + middleCount in turn below
+// it, and art + middleCount + 1 ending bottomMargin above the bottom; narrower pieces are centred
+// on the top piece. A middle piece of height 0 ends the fill.
+void DrawGumpArtTiledV(int art, int middleCount, FrameBitmap* bitmap, int topY, int bottomMargin);
 
 // A small cyclic array of integers.
 class IntRing {

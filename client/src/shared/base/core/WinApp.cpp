@@ -215,6 +215,7 @@ LRESULT CWinApp::WndProc(WindowHandle hwnd, std::uint32_t message, WPARAM wParam
         if (g_modeSwitchInProgress) return 0;
         CGumpManager::SaveDesktop();
         g_closing = true;
+        CGumpManager::closingWholesale = true;
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:

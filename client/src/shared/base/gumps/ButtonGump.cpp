@@ -3,8 +3,12 @@
 #include "core/Utilities.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TextGump.h"
+#include "gumps/TextManager.h"
 #include "render/Blitters.h"
+#include "render/FontManager.h"
 #include "render/Surfaces.h"
+#include "render/UnicodeFont.h"
 
 #include <algorithm>
 
@@ -176,6 +180,30 @@ void CThumbGump::SetPosition(int index, int count) {
         y = std::min(minY + index * (maxY - minY + 1) / count, maxY);
     else
         x = std::min(minX + index * (maxX - minX + 1) / count, maxX);
+}
+
+void CThumbGump::SetPositionFromLines() {
+    if (!parent || !MemoryManager::isLive(parent) || !parent->IsTextGump()) return;
+    const auto* journal = static_cast<const CTextGump*>(parent);
+    const int textWidth = journal->TextWidth();
+    long long above = 0, total = 0;
+    bool beforeFirst = true;
+    for (const JournalEntry* e = TextManager::Oldest(); e; e = TextManager::Next(e)) {
+        if (e == journal->firstVisible) beforeFirst = false;
+        int w = 0, h = 0, third = 0;
+        if (e->unicode)
+            UnicodeCalcInfo(e->wide.c_str(), textWidth, w, h, third);
+        else
+            FontManager::CalcInfoWrap(0, e->text.empty() ? " " : e->text.c_str(), textWidth, w, h, third, 2);
+        total += h;
+        if (beforeFirst) above += h;
+    }
+    // An empty journal leaves the thumb at the start of its track.
+    if (total <= 0) {
+        y = minY;
+        return;
+    }
+    y = minY + static_cast<int>((maxY - minY + 1) * (above + journal->hiddenRows) / total);
 }
 
 void CThumbGump::Draw(const ScreenRect& clip) {

@@ -62,6 +62,8 @@ public:
 
     // The place of item index of count items along the track.
     void SetPosition(int index, int count);
+    // The journal's thumb (its parent) from the wrapped heights of the journal's lines.
+    void SetPositionFromLines();
 
     void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int x, int y) override;

@@ -90,7 +90,7 @@ CGump::CGump(int gx, int gy, CObj* gumpOwner, int count, int w, int h)
 }
 
 CGump::~CGump() {
-    if (iconSlotX != 0 && iconSlotHeld) ReleaseIconSlot(iconSlotX, iconSlotY);
+    if (iconSlotHeld) ReleaseIconSlot(iconSlotX, iconSlotY);
 
     if (CGumpManager::updateCursor == this) CGumpManager::updateCursor = nextSibling;
     if (CGumpManager::deleteCursor == this) CGumpManager::deleteCursor = nextSibling;
@@ -100,7 +100,7 @@ CGump::~CGump() {
     if (CGumpManager::textFocusGump == this) CGumpManager::ReleaseTextFocus();
     // A stored pointer to a freed gump would be followed by the next event or redraw.
     for (CGump** held : {&CGumpManager::modalGump, &CGumpManager::helpTextGump, &CGumpManager::radarGump,
-                         &CGumpManager::optionsGump})
+                         &CGumpManager::optionsGump, &CGumpManager::questArrow})
         if (*held == this) *held = nullptr;
     CGumpManager::ForgetGump(this);
 

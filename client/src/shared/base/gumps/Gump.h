@@ -157,6 +157,9 @@ public:
     FrameBitmap* MakeFrame(int i);
     // Replaces the frame table by one of count empty entries.
     void MakeFrameTable(int count);
+    // Copies the part of bitmap that overlaps clip to the back buffer at the gump's screen position,
+    // rows bitmap width apart, keyed (pixel 0 skipped) or whole.
+    void BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool keyed) const;
 
     const char* name = "normal gump";
     std::int32_t rememberedButtonId = 0;
@@ -182,17 +185,16 @@ public:
     std::int32_t restoreX = 0, restoreY = 0;
     std::int32_t iconX = 0, iconY = 0;
     std::int32_t iconSlotX = 0, iconSlotY = 0;
-    // The window still holds its key's entry of the icon-slot table (released on restore).
+    // Whether the icon-slot key is held in the slot table now: a restore lets it go but keeps the key.
     bool iconSlotHeld = false;
+    // Set when the gump goes in a close of all gumps; its destructor then only frees.
+    bool closedWholesale = false;
     std::int32_t toolTipOverride = kNoToolTip;
 
 protected:
     // Frees the frame bitmaps and the table under the class's labels; the base destructor frees
     // what is left under its own.
     void FreeFrames(const char* bitmapLabel, const char* tableLabel);
-    // Copies the part of bitmap that overlaps clip to the back buffer at the gump's screen position,
-    // rows bitmap width apart, keyed (pixel 0 skipped) or whole.
-    void BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool keyed) const;
 
 private:
     void Unlink();

@@ -5,10 +5,15 @@
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
 #include "core/Utilities.h"
+#include "core/WinApp.h"
+#include "gumps/BarkGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/TargetGump.h"
+#include "gumps/TextGump.h"
+#include "gumps/TextManager.h"
 #include "gumps/ToolTipGump.h"
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
@@ -19,7 +24,9 @@
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
+#include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -36,9 +43,13 @@ CGump* CGumpManager::textFocusGump = nullptr;
 CGump* CGumpManager::helpTextGump = nullptr;
 CGump* CGumpManager::radarGump = nullptr;
 CGump* CGumpManager::optionsGump = nullptr;
+CGump* CGumpManager::questArrow = nullptr;
 CGump* CGumpManager::deleteCursor = nullptr;
 CGump* CGumpManager::updateCursor = nullptr;
 bool CGumpManager::deletingChildren = false;
+bool CGumpManager::helpTextDrawing = false;
+bool CGumpManager::closingWholesale = false;
+bool CGumpManager::shuttingDown = false;
 int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
@@ -80,14 +91,19 @@ bool liveGump(const CGump* g) {
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
 template <typename Pick>
-void closeTopLevel(Pick pick) {
+void closeTopLevel(Pick pick, bool wholesale = false) {
     CGump* const outer = CGumpManager::deleteCursor;
+    const bool outerWholesale = CGumpManager::closingWholesale;
+    CGumpManager::closingWholesale = outerWholesale || wholesale;
     CGumpManager::deleteCursor = CGumpManager::frontGump;
     while (CGump* g = CGumpManager::deleteCursor) {
         if (!QX_VALID(g)) break;
         CGumpManager::deleteCursor = g->nextSibling;
-        if (pick(g)) CGumpManager::DeleteGump(g);
+        if (!pick(g)) continue;
+        if (wholesale) g->closedWholesale = true;
+        CGumpManager::DeleteGump(g);
     }
+    CGumpManager::closingWholesale = outerWholesale;
     CGumpManager::deleteCursor = outer;
 }
 
@@ -96,6 +112,7 @@ class GumpWorldWindows final : public WorldWindows {
 public:
     void ObjectDestroyed(CDynamicObj* object) override {
         forgetOwner(CGumpManager::frontGump, object);
+        ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
         forEachContainerGump(CGumpManager::frontGump, [object](CContainerGump& g) { g.ForgetObject(object); });
     }
@@ -120,7 +137,12 @@ public:
             return o && MemoryManager::isLive(o) && !o->IsInReach();
         });
     }
-    void DeleteGump(CGump* gump) override { CGumpManager::DeleteGump(gump); }
+    void DeleteGump(CGump* gump) override {
+        if (liveGump(gump) && gump->IsBarkGump())
+            CBarkGump::Delete(static_cast<CBarkGump*>(gump));
+        else
+            CGumpManager::DeleteGump(gump);
+    }
     CGump* FindGumpByOwner(CObj* owner) override {
         return CGumpManager::FindGumpByOwner(owner, false, false, CGumpManager::frontGump);
     }
@@ -130,6 +152,41 @@ public:
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
     }
+    void CloseTargetGumps(std::uint32_t serial) override {
+        if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
+        for (int kind : {CTargetGump::LastTargetBar, CTargetGump::AttackTargetBar, CTargetGump::Reserved})
+            CloseTargetGump(kind);
+    }
+
+    void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
+        TextManager::AddSystemMessage(hue, font, text);
+    }
+    CGump* ShowOverheadText(CObj* object, OverheadText& text, CGump* inGump, bool journal) override {
+        const bool wasSuspended = TextManager::IsSuspended();
+        if (!journal) TextManager::SetSuspended(true);
+        CBarkGump* bark = text.unicode
+                              ? new CUnicodeBarkGump(object, text.wide.c_str(), text.hue, text.font, text.language, inGump)
+                              : new CBarkGump(object, text.text.c_str(), text.hue, text.font, inGump, 0);
+        TextManager::SetSuspended(wasSuspended);
+        if (!journal && text.lifetime != 0) {
+            bark->startTime = text.startTime;
+            bark->lifetime = text.lifetime;
+        } else {
+            text.startTime = bark->startTime;
+            text.lifetime = bark->lifetime;
+        }
+        return bark;
+    }
+    void FollowOverheadTexts(CObj* object) override {
+        CBarkGump* any = nullptr;
+        for (OverheadText* t = object ? object->overheadTexts : nullptr; t; t = t->older) {
+            if (!liveGump(t->bark) || !t->bark->IsBarkGump()) continue;
+            any = static_cast<CBarkGump*>(t->bark);
+            CBarkGump::FollowOwner(any);
+        }
+        CBarkGump::Restack(any);
+    }
+    void LayoutBarks() override { CGumpManager::LayoutBarks(); }
 
 private:
     static CContainerGump* openContainerGump(CContainerObj* container) {
@@ -274,8 +331,11 @@ void CGumpManager::startup() {
     s.dcBuilt = false;
     frontGump = backGump = mouseonGump = modalGump = textFocusGump = nullptr;
     helpTextGump = radarGump = optionsGump = deleteCursor = updateCursor = nullptr;
+    closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
+    shuttingDown = false;
+    RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
     RegisterContainerGump();
 }
@@ -284,7 +344,12 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
+    const bool outerWholesale = closingWholesale;
+    closingWholesale = true;
+    shuttingDown = true;
     while (liveGump(frontGump)) delete frontGump;
+    shuttingDown = false;
+    closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
     if (liveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
@@ -327,6 +392,8 @@ void CGumpManager::SaveRect(const ScreenRect& rect) {
         std::copy_n(g_backBuffer + i, rect.right - rect.left, s.saveBuffer.data() + i);
     }
 }
+
+int CGumpManager::QueuedRectCount() { return static_cast<int>(state().queue.size()); }
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
     const int w = g_screenWidth, h = g_screenHeight;
@@ -410,6 +477,18 @@ void CGumpManager::Update() {
         g->Update();
     }
     updateCursor = nullptr;
+}
+
+void CGumpManager::LayoutBarks() {
+    std::vector<CGump*> heads;
+    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling)
+        if (g->IsBarkGump() && !static_cast<CBarkGump*>(g)->newer) heads.push_back(g);
+    for (CGump* g : heads) {
+        if (!liveGump(g)) continue; // a restack before dropped it
+        auto* head = static_cast<CBarkGump*>(g);
+        for (CBarkGump* b = head; b; b = b->older) CBarkGump::FollowOwner(b);
+        CBarkGump::Restack(head);
+    }
 }
 
 void CGumpManager::RegisterOpener(int id, GumpOpener opener) { state().openers[id] = opener; }
@@ -509,7 +588,8 @@ CGump* CGumpManager::FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantS
     const bool mobile = owner->IsMobile();
     for (CGump* g = first; g; g = g->nextSibling) {
         if (!QX_VALID(g)) break;
-        if (g->owner == owner) {
+        // A bark over the object is not one of its windows.
+        if (g->owner == owner && !g->IsBarkGump()) {
             if (g->IsCourseGump() || g->IsStackGump()) return g;
             if (containerLike && !wantPaperdoll && !wantShop && g->IsContainerGump()) return g;
             if (mobile && ((wantPaperdoll && g->IsPaperdollGump()) || (wantShop && g->IsShopGump()))) return g;
@@ -542,10 +622,17 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || !liveGump(g)) return;
+    if (deletingChildren || !liveGump(g) || IsClosingWholesale(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
+}
+
+bool CGumpManager::IsClosingWholesale(const CGump* gump) {
+    if (closingWholesale) return true;
+    for (const CGump* g = gump; liveGump(g); g = g->parent)
+        if (g->closedWholesale) return true;
+    return false;
 }
 
 CWaitingGump* CGumpManager::ShowWaitingGump(const char* text, CGump* waitedFor, bool large, bool logOutOnClose) {
@@ -566,7 +653,7 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 void CGumpManager::CloseAllGumps() {
     closeTopLevel([](CGump* g) {
         return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
-    });
+    }, true);
     DirtyRect_AllForced();
 }
 
@@ -580,6 +667,21 @@ void CGumpManager::CloseGumpsExcept() {
 
 void CGumpManager::CloseAllEffects() {
     closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
+}
+
+void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
+    if (!liveGump(questArrow)) {
+        questArrow = new PointerGump(targetX, targetY, on);
+        questArrow->AddToParent(nullptr);
+        questArrow->visible = on != 0;
+        return;
+    }
+    auto* arrow = static_cast<PointerGump*>(questArrow);
+    if (on) {
+        arrow->targetX = targetX;
+        arrow->targetY = targetY;
+    }
+    arrow->visible = on != 0;
 }
 
 const char16_t* CGumpManager::GetGumpText(int number) {

@@ -39,6 +39,8 @@ public:
     // Keeps the world pixels of a screen rectangle of the piece being drawn for the restore after
     // presenting (the gumps' SaveBackground).
     static void SaveRect(const ScreenRect& rect);
+    // Records in the present queue.
+    static int QueuedRectCount();
     static CGump* GetGumpAt(int x, int y, CGump* excluded = nullptr, bool barkFilter = false);
     // Makes the buffer that keeps the world pixels under the gumps hold at least bytes.
     static void EnsureSaveBuffer(std::size_t bytes);
@@ -65,6 +67,10 @@ public:
     static void CloseGumpsExcept();
     static void CloseAllEffects();
 
+    // Packet 0xBA: the first call makes the one arrow (hidden when on is 0) and links it at top
+    // level; later calls point it at (x, y) and show it, or hide it. It is never deleted here.
+    static void SetQuestArrow(int x, int y, int on);
+
     // Localised text of a gump text or tooltip number, or null.
     static const char16_t* GetGumpText(int number);
 
@@ -86,12 +92,25 @@ public:
     static CGump* helpTextGump;
     static CGump* radarGump;
     static CGump* optionsGump;
+    static CGump* questArrow;
     // Loops that may delete the gump they stand on walk through these; the gump destructor moves
     // them on when they point at the dying gump.
     static CGump* deleteCursor;
     static CGump* updateCursor;
     // Raised while a gump destructor deletes its children.
     static bool deletingChildren;
+    // Raised by the help-text window around its drawing: its text boxes use the help-text font.
+    static bool helpTextDrawing;
+    // Raised while the manager shuts down or closes all gumps, and for good once the main window
+    // is destroyed: gumps then only go away, with no follow-up of their own.
+    static bool closingWholesale;
+    // Whether gump (or a window it lies in) goes in one of those closes, also when the deletion was
+    // deferred.
+    static bool IsClosingWholesale(const CGump* gump);
+    // Raised while shutdown deletes every gump (barks then do not restack).
+    static bool shuttingDown;
+    // Every stack of barks restacks and follows its owner (the view scrolled).
+    static void LayoutBarks();
 };
 
 // Scope of a call into gump code; gumps deleted meanwhile go when the outermost scope ends.

@@ -31,7 +31,6 @@
 
 GameAreaEdgeGump* g_pGameAreaEdge[4] = {};
 std::uint32_t g_questionSerial = 0;
-PathWalk g_pathWalk;
 
 namespace {
 
@@ -40,6 +39,7 @@ constexpr int kEdgeArtVertical = 2701;
 constexpr int kDragThreshold = 4;
 constexpr int kStatusGumpId = 8;
 constexpr int kInnocentHue = 89;
+constexpr int kClickPathLimit = 500;
 constexpr const char* kCriminalWarning = "This may flag you criminal!";
 
 bool playerInWarMode() { return pPlayerObject && MemoryManager::isLive(pPlayerObject) && pPlayerObject->warMode; }
@@ -117,17 +117,6 @@ void ShowCriminalWarning(std::uint32_t serial) {
     g_questionSerial = serial;
     auto* box = new CYesNoGump(kCriminalWarning, &ConfirmCriminalAction, &CancelCriminalAction);
     box->AddToParent(nullptr);
-}
-
-void EndPathWalk() {
-    PathNode* n = g_pathWalk.current;
-    while (n && n->toStart) n = n->toStart;
-    while (n) {
-        PathNode* next = n->toGoal;
-        delete n;
-        n = next;
-    }
-    g_pathWalk = PathWalk{};
 }
 
 CMapGump::CMapGump() : CGump(0, 0, nullptr, 1, 0, 0) {
@@ -306,7 +295,9 @@ void CMapGump::OnRButtonDown(int x, int y) {
 void CMapGump::OnRButtonUp(int x, int y) {
     rightHeld = false;
     if (rightState == 2) {
+        // The second press completes a path request; it must not also step toward the cursor.
         rightState = 0;
+        walkPending = false;
         Pathfind(x, y);
     } else if (walkPending && rightState == 0 && !stepWaiting()) {
         walkPending = false;
@@ -317,9 +308,24 @@ void CMapGump::OnRButtonUp(int x, int y) {
     if (capture && MemoryManager::isLive(capture) && !capture->IsDragGump()) MouseManager::SetCapture(nullptr);
 }
 
-void CMapGump::Pathfind(int, int) {
-    // Walking there needs the path search, which the client does not have yet.
-    QXReport::message("CMapGump::Pathfind: no path search; the click does not walk.\n");
+// A step still being shown does not stop the search: the first press of the double click has
+// usually taken one toward the cursor, and the path starts after it.
+void CMapGump::Pathfind(int x, int y) {
+    if (!cfg::AllowPathfind || g_pathWalk.active || g_walk.blocked || !pPlayerObject) return;
+    const CDrawItem* goal = DrawManager::GetDrawItemAtScreenLoc(x, y, 0);
+    if (!goal) return;
+    const WorldLoc start = WalkStartLocation();
+    const WorldLoc& to = goal->location;
+    PathNode* found = nullptr;
+    // Exactly there first, else next to it.
+    for (int tolerance = 0; tolerance <= 1 && !found; ++tolerance)
+        found = PathManager::FindPath(start.x, start.y, start.z, to.x, to.y, to.z, kClickPathLimit, tolerance);
+    if (!found) {
+        say("Can't get there");
+        return;
+    }
+    BeginPathWalk(found, FacingAfterQueue());
+    say("Pathfinding!");
 }
 
 void CMapGump::UpdatePathWalk() {

@@ -7,7 +7,6 @@
 
 class CDynamicObj;
 class CMobile;
-struct PathNode;
 
 class CMapGump : public CGump {
 public:
@@ -91,12 +90,3 @@ public:
 };
 
 extern GameAreaEdgeGump* g_pGameAreaEdge[4];
-
-// The walk along a searched path (click-to-walk, and the server's walk-to request).
-struct PathWalk {
-    bool active = false;
-    PathNode* current = nullptr;
-};
-extern PathWalk g_pathWalk;
-// Ends the path walk and frees its nodes.
-void EndPathWalk();

@@ -88,11 +88,12 @@ CScrollChoiceGump::~CScrollChoiceGump() {
     if (CGumpManager::modalGump == this) CGumpManager::modalGump = nullptr;
     FreeFrames("scrollchoice frame0 pBMP", "scrollchoice framedata");
     if (ownerGump && ownerField && MemoryManager::isLive(ownerGump)) ownerGump->OnChoiceListClosed();
-    if (!sortMode) return;
+    // Shutting down or closing all gumps: the shard list only goes away.
+    if (!sortMode || CGumpManager::IsClosingWholesale(this)) return;
     if (closedWithoutChoice) {
         // Back to the main menu, without the login connection.
         if (!g_pMainMenuGump) OpenMainMenu();
-        if (g_pClientSock) g_pClientSock->Close();
+        if (g_pClientSock) g_pClientSock->EndStream();
         g_bConnectionExpected = false;
         CWinApp::SetTitle("");
         return;

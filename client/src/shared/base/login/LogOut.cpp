@@ -47,7 +47,7 @@ void LogOutToMainMenu() {
         g_pClientSock->Discard();
         g_pClientSock = nullptr;
     }
-    delete g_pOldClientSock;
+    CClientSock::Retire(g_pOldClientSock);
     g_pOldClientSock = nullptr;
     g_bLoggedIn = false;
     g_bConnectionExpected = false;

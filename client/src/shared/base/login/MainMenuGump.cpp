@@ -300,7 +300,7 @@ void QuitImmediately(CGump*) { std::exit(0); }
 void PlayIntroFromMenu(CGump*) {
     if (g_pClientSock) {
         SendLogoutNotice();
-        delete g_pClientSock;
+        g_pClientSock->Discard();
     }
     g_bLoggedIn = g_bConnectionExpected = g_bOnGameServer = false;
     g_pClientSock = new CClientSock;

@@ -3,7 +3,6 @@
 #include "core/ByteOrder.h"
 #include "core/CApp.h"
 #include "core/Config.h"
-#include "core/MemoryManager.h"
 #include "core/QXReport.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
@@ -14,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "render/GraphicManager.h"
+#include "world/ObjectManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,6 @@ std::uint32_t LoginSeed = 0;
 bool g_bConnectionExpected = false, g_bQuitting = false, g_bLoggedIn = false, g_bOnGameServer = false,
      g_bInWorld = false;
 CGump* g_pWaitingGump = nullptr;
-CGump* g_pDragGump = nullptr;
 
 namespace {
 
@@ -32,17 +31,19 @@ constexpr std::uint8_t kGroupPacket = 0x33;
 
 // Calls of ConnectionLost left before the next reconnect; 0 makes the first call reconnect.
 int g_reconnectCountdown = 0;
-// A connection object replaced while it was polling; deleted once that poll has returned.
-CClientSock* g_pRetiredClientSock = nullptr;
+// Connection objects replaced or dropped, deleted once no poll is in progress.
+std::vector<CClientSock*> g_retiredClientSocks;
+// Polls in progress: a handler may poll or replace a connection from inside one.
+int g_pollDepth = 0;
 
-std::uint32_t lookUpLocalAddress() {
+} // namespace
+
+std::uint32_t LookUpLocalAddress() {
     char name[256];
     std::uint32_t address = 0;
     if (platform::gethostname(name, sizeof name) != 0 || !platform::gethostbyname(name, &address)) return 0;
     return address;
 }
-
-} // namespace
 
 CSocket::CSocket() { QXReport::message("CSocket::CSocket() begin.\n"); }
 
@@ -68,31 +69,36 @@ void GroupedPackets::Add(int offset) {
 CClientSock::CClientSock()
     : cipher_(std::make_unique<NetCrypt>()), decoded_(kBufferSize), raw_(kBufferSize), send_(kBufferSize) {
     QXReport::message("CClientSock::CClientSock(): begin.\n");
-    localAddress_ = lookUpLocalAddress();
+    localAddress_ = LookUpLocalAddress();
     BuildHuffmanTree();
     cipher_->Init(1, 1);
 }
 
-CClientSock::~CClientSock() {
-    if (g_pRetiredClientSock == this) g_pRetiredClientSock = nullptr;
+CClientSock::~CClientSock() { std::erase(g_retiredClientSocks, this); }
+
+void CClientSock::EndStream() {
+    Close();
+    ++generation_;
+    rawCount_ = decodedCount_ = bitPosition_ = 0;
+    front_ = splitOffset_ = 0;
+    grouping_ = false;
+    grouped_.Clear();
 }
 
 void CClientSock::Retire(CClientSock* sock) {
-    if (g_pRetiredClientSock == sock) return;
-    if (g_pRetiredClientSock) DeleteRetired();
-    g_pRetiredClientSock = sock;
+    if (!sock) return;
+    sock->EndStream();
+    if (std::find(g_retiredClientSocks.begin(), g_retiredClientSocks.end(), sock) == g_retiredClientSocks.end())
+        g_retiredClientSocks.push_back(sock);
 }
 
-void CClientSock::Discard() {
-    Close();
-    ++generation_;
-    Retire(this);
-}
+void CClientSock::Discard() { Retire(this); }
 
 void CClientSock::DeleteRetired() {
-    CClientSock* retired = g_pRetiredClientSock;
-    g_pRetiredClientSock = nullptr;
-    delete retired;
+    // A destructor erases itself from the list, so take the list first.
+    std::vector<CClientSock*> retired;
+    retired.swap(g_retiredClientSocks);
+    for (CClientSock* sock : retired) delete sock;
 }
 
 int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
@@ -179,7 +185,13 @@ void CClientSock::AppendToSendBuffer(const std::uint8_t* bytes, int count) {
 }
 
 void CClientSock::SelectPoll() {
-    if (g_pRetiredClientSock && g_pRetiredClientSock != this) DeleteRetired();
+    ++g_pollDepth;
+    PollOnce();
+    // This object may be among the retired ones: nothing of it is touched after this.
+    if (--g_pollDepth == 0) DeleteRetired();
+}
+
+void CClientSock::PollOnce() {
     if (!IsOpen()) {
         if (!g_bQuitting) ConnectionLost("no socket");
         return;
@@ -387,10 +399,9 @@ void CClientSock::ConnectionLost(const char* reason) {
     QXReport::warning("CClientSock::ConnectionLost: %s.\n", reason ? reason : "");
     ++generation_;
     if (!g_pWaitingGump) {
-        if (g_pDragGump) {
-            if (MemoryManager::isLive(g_pDragGump)) delete g_pDragGump;
-            g_pDragGump = nullptr;
-        }
+        // The dragged item's window is the pick-up's own.
+        CGumpManager::DeleteGump(CObjectManager::dragGump);
+        CObjectManager::dragGump = nullptr;
         CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
     }
     if (--g_reconnectCountdown <= 0) {

@@ -13,6 +13,9 @@
 
 class CGump;
 
+// This machine's IPv4 address from its host name, host order; 0 when it does not resolve.
+std::uint32_t LookUpLocalAddress();
+
 // Base of the stream sockets: owns one handle.
 class CSocket {
 public:
@@ -60,8 +63,8 @@ public:
     // in place; a fixed packet goes out with the table's length.
     void Send(std::span<std::uint8_t> packet);
     void AppendToSendBuffer(const std::uint8_t* bytes, int count);
-    // One poll with a zero time-out: read, write, decode, dispatch. After a lost connection this
-    // object may have been replaced in g_pClientSock; it is deleted on the next poll.
+    // One poll with a zero time-out: read, write, decode, dispatch. A handler may replace or drop
+    // this object (g_pClientSock, g_pOldClientSock); it is deleted as the outermost poll returns.
     void SelectPoll();
     // One send of the send buffer, through the Blowfish stage in game mode; whether bytes remain.
     bool Flush();
@@ -76,12 +79,14 @@ public:
     // The description DebugPrintError writes for a socket error number.
     static const char* ErrorDescription(int code);
     static void BuildHuffmanTree();
-    // Keeps a replaced connection object until the poll in progress has returned, then deletes it.
+    // Ends a replaced or dropped connection object: its socket closes, a pass over its packets stops
+    // with the rest of the receive dropped, and the object is deleted once no poll is in progress.
+    // Every connection object a handler lets go of goes this way, never by delete.
     static void Retire(CClientSock* sock);
-    // Ends this connection for good: the socket closes, a pass over its packets stops, and the object
-    // is deleted once the poll in progress (a handler may be the caller) has returned.
     void Discard();
-    // Deletes a connection object that a lost connection replaced.
+    // Closes the socket and drops what is left of the receive; the object stays usable (Connect).
+    void EndStream();
+    // Deletes the retired connection objects (the outermost poll's end; shutting down).
     static void DeleteRetired();
 
     bool IsGameMode() const { return gameMode_; }
@@ -98,6 +103,7 @@ public:
 
 private:
     enum class FlushResult { Empty, Remaining, Lost };
+    void PollOnce();
     FlushResult FlushOnce();
     void EncipherPending();
     void Decompress();
@@ -141,6 +147,5 @@ extern CClientSock* g_pClientSock;
 extern CClientSock* g_pOldClientSock;
 extern std::uint32_t LoginSeed;
 extern bool g_bConnectionExpected, g_bQuitting, g_bLoggedIn, g_bOnGameServer, g_bInWorld;
-// The current modal waiting box of the login flow, and the gump of the dragged item.
+// The current modal waiting box of the login flow.
 extern CGump* g_pWaitingGump;
-extern CGump* g_pDragGump;

@@ -1,6 +1,8 @@
 #include "net/ClientSock.h"
 #include "net/Huffman.h"
 
+#include <cstring>
+
 const HuffmanCode HuffmanCodeTable[kHuffmanSymbolCount] = {
     {2, 0x000}, {5, 0x01F}, {6, 0x022}, {7, 0x034}, {7, 0x075}, {6, 0x028}, {6, 0x03B}, {7, 0x032},
     {8, 0x0E0}, {8, 0x062}, {7, 0x056}, {8, 0x079}, {9, 0x19D}, {8, 0x097}, {6, 0x02A}, {7, 0x057},
@@ -39,53 +41,116 @@ const HuffmanCode HuffmanCodeTable[kHuffmanSymbolCount] = {
 
 namespace {
 
-// A complete prefix code of 257 leaves has 256 inner nodes.
-HuffmanNode g_nodes[2 * kHuffmanSymbolCount - 1];
-int g_nodeCount = 0;
+// The code that begins each pattern of 11 bits (most significant first) and its length.
+struct DecodeEntry {
+    std::uint16_t symbol;
+    std::uint8_t bits;
+};
+DecodeEntry g_decode[1 << kHuffmanMaxBits];
 
-HuffmanNode* newNode() {
-    HuffmanNode* n = &g_nodes[g_nodeCount++];
-    *n = HuffmanNode{-1, {nullptr, nullptr}};
-    return n;
+// The codes that lie wholly inside each pattern of 12 bits: up to four bytes, or an end of block
+// alone; bits is their total length.
+constexpr int kMultiBits = 12;
+constexpr unsigned kMultiMax = 4;
+struct MultiEntry {
+    std::uint8_t bytes[kMultiMax];
+    std::uint8_t count;
+    std::uint8_t bits;
+    std::uint8_t endOfBlock;
+};
+MultiEntry g_multi[1 << kMultiBits];
+bool g_decodeBuilt = false;
+
+std::uint64_t loadBE64(const std::uint8_t* p) {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+    return w;
+}
+
+// The next 11 bits at bit position of raw, zeros past its end.
+unsigned peek(std::span<const std::uint8_t> raw, std::size_t position) {
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t byte = (position >> 3) + i;
+        w = (w << 8) | (byte < raw.size() ? raw[byte] : 0u);
+    }
+    return (w >> (24 - kHuffmanMaxBits - (position & 7))) & ((1u << kHuffmanMaxBits) - 1);
+}
+
+void buildMultiTable() {
+    constexpr unsigned mask = (1u << kMultiBits) - 1;
+    for (unsigned pattern = 0; pattern <= mask; ++pattern) {
+        MultiEntry m{};
+        const DecodeEntry head = g_decode[pattern >> (kMultiBits - kHuffmanMaxBits)];
+        if (head.symbol == kHuffmanEndOfBlock) {
+            m.endOfBlock = 1;
+            m.bits = head.bits;
+            g_multi[pattern] = m;
+            continue;
+        }
+        while (m.count < kMultiMax) {
+            // With the rest padded by zeros, a code no longer than the rest is the one there.
+            const unsigned rest = kMultiBits - m.bits;
+            const DecodeEntry next = g_decode[((pattern << m.bits) & mask) >> (kMultiBits - kHuffmanMaxBits)];
+            if (next.bits > rest || next.symbol == kHuffmanEndOfBlock) break;
+            m.bytes[m.count++] = static_cast<std::uint8_t>(next.symbol);
+            m.bits = static_cast<std::uint8_t>(m.bits + next.bits);
+        }
+        g_multi[pattern] = m;
+    }
 }
 
 } // namespace
 
 void CClientSock::BuildHuffmanTree() {
-    if (g_nodeCount > 0) return;
-    HuffmanNode* root = newNode();
+    if (g_decodeBuilt) return;
     for (int symbol = 0; symbol < kHuffmanSymbolCount; ++symbol) {
         const HuffmanCode& c = HuffmanCodeTable[symbol];
-        HuffmanNode* node = root;
-        for (int bit = static_cast<int>(c.bitCount) - 1; bit >= 0; --bit) {
-            HuffmanNode*& next = node->child[(c.code >> bit) & 1];
-            if (!next) next = newNode();
-            node = next;
-        }
-        node->symbol = symbol;
+        const unsigned free = kHuffmanMaxBits - c.bitCount;
+        const unsigned first = c.code << free;
+        for (unsigned k = 0; k < (1u << free); ++k)
+            g_decode[first + k] = {static_cast<std::uint16_t>(symbol), static_cast<std::uint8_t>(c.bitCount)};
     }
+    buildMultiTable();
+    g_decodeBuilt = true;
 }
 
 HuffmanDecodeResult HuffmanDecode(std::span<const std::uint8_t> raw, int bitPosition, std::span<std::uint8_t> out) {
     CClientSock::BuildHuffmanTree();
-    const HuffmanNode* root = &g_nodes[0];
-    const HuffmanNode* node = root;
     const std::size_t totalBits = raw.size() * 8;
     std::size_t position = static_cast<std::size_t>(bitPosition);
-    std::size_t recorded = position;
     std::size_t produced = 0;
-    while (position < totalBits && produced < out.size()) {
-        const int bit = (raw[position >> 3] >> (7 - (position & 7))) & 1;
-        ++position;
-        node = node->child[bit];
-        if (node->symbol < 0) continue;
-        if (node->symbol == kHuffmanEndOfBlock) {
-            position = (position + 7) & ~std::size_t{7};
-        } else {
-            out[produced++] = static_cast<std::uint8_t>(node->symbol);
+    const std::size_t room = out.size();
+    while (produced < room && position < totalBits) {
+        const std::size_t byte = position >> 3;
+        if (byte + 8 <= raw.size() && room - produced >= kMultiMax) {
+            // Up to four codes a look-up while the window holds 12 bits and the output room for four.
+            std::uint64_t window = loadBE64(raw.data() + byte) << (position & 7);
+            unsigned held = 64 - static_cast<unsigned>(position & 7);
+            do {
+                const MultiEntry& m = g_multi[window >> (64 - kMultiBits)];
+                position += m.bits;
+                if (m.endOfBlock) {
+                    position = (position + 7) & ~std::size_t{7};
+                    break; // the window no longer starts where the stream does
+                }
+                // Four bytes are stored whatever the count; only count of them are output.
+                std::memcpy(out.data() + produced, m.bytes, kMultiMax);
+                produced += m.count;
+                window <<= m.bits;
+                held -= m.bits;
+            } while (held >= kMultiBits && room - produced >= kMultiMax);
+            continue;
         }
-        recorded = position;
-        node = root;
+        // The last bytes, or room for fewer than four: one code at a time. A code that does not
+        // end inside the bytes waits for the next receive.
+        const DecodeEntry e = g_decode[peek(raw, position)];
+        if (position + e.bits > totalBits) break;
+        position += e.bits;
+        if (e.symbol == kHuffmanEndOfBlock)
+            position = (position + 7) & ~std::size_t{7};
+        else
+            out[produced++] = static_cast<std::uint8_t>(e.symbol);
     }
-    return {static_cast<int>(recorded / 8), static_cast<int>(recorded % 8), static_cast<int>(produced)};
+    return {static_cast<int>(position / 8), static_cast<int>(position % 8), static_cast<int>(produced)};
 }

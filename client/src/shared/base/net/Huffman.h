@@ -14,10 +14,8 @@ inline constexpr int kHuffmanEndOfBlock = 0x100;
 
 extern const HuffmanCode HuffmanCodeTable[kHuffmanSymbolCount];
 
-struct HuffmanNode {
-    int symbol;               // -1 for an inner node
-    HuffmanNode* child[2];    // for bit 0 and bit 1
-};
+// The longest code; every pattern of this many bits begins with exactly one code.
+inline constexpr int kHuffmanMaxBits = 11;
 
 struct HuffmanDecodeResult {
     int bytesConsumed; // whole raw bytes that are done with
@@ -27,5 +25,5 @@ struct HuffmanDecodeResult {
 
 // Decodes raw from bitPosition of its first byte until the raw bytes or the output run out. Bits after
 // the last whole symbol are not consumed, so a code split across two receives is decoded once the
-// rest has arrived. Builds the decode tree on first use.
+// rest has arrived. Builds the decode table on first use.
 HuffmanDecodeResult HuffmanDecode(std::span<const std::uint8_t> raw, int bitPosition, std::span<std::uint8_t> out);

@@ -10,6 +10,7 @@
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
+#include "render/GraphicManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
 #include "gumps/ScrollChoiceGump.h"
@@ -77,7 +78,7 @@ void serversDown() {
     CloseWaitingGump();
     ShowFrontEndMessage(kServersDown, g_pAcctLoginGump, false);
     g_bConnectionExpected = false;
-    if (g_pClientSock) g_pClientSock->Close();
+    if (g_pClientSock) g_pClientSock->EndStream();
 }
 
 CLoginGump* characterList() {
@@ -400,7 +401,7 @@ void HandleServerRelay(PacketBytes packet) {
         CloseWaitingGump();
         ShowFrontEndMessage(kServerFull, g_pAcctLoginGump, false);
         g_bConnectionExpected = g_bOnGameServer = false;
-        if (g_pClientSock) g_pClientSock->Close();
+        if (g_pClientSock) g_pClientSock->EndStream();
         return;
     }
     SetLoginTitle("Connecting...");
@@ -415,16 +416,16 @@ void HandleServerRelay(PacketBytes packet) {
             CGumpManager::ShowWaitingGump(kCannotAttach, nullptr, false, false);
             delete next;
             // The login connection is still in its poll; it goes once that has returned.
-            if (current) CClientSock::Retire(current);
+            CClientSock::Retire(current);
             g_pClientSock = new CClientSock;
             g_bConnectionExpected = g_bOnGameServer = false;
             return;
         }
-        if (current) {
-            current->Close();
-            delete g_pOldClientSock;
-            g_pOldClientSock = current;
-        }
+        // The login connection stays, closed, until the world is entered; what else its receive
+        // held came from the login server and is dropped.
+        if (current) current->EndStream();
+        CClientSock::Retire(g_pOldClientSock);
+        g_pOldClientSock = current;
         g_pClientSock = next;
     }
 
@@ -458,7 +459,7 @@ void HandleEnterWorld(PacketBytes packet) {
     area.height = r.GetShort();
     if (PacketMalformed(r, "HandleEnterWorld")) return;
 
-    delete g_pOldClientSock;
+    CClientSock::Retire(g_pOldClientSock);
     g_pOldClientSock = nullptr;
     const std::string title = std::string(CApp::name) + " (" + ShardName + ")";
     CWinApp::SetTitle(title.c_str());
@@ -501,6 +502,8 @@ void ReloadConfigAndDesktop() {
     g_bLoggedIn = true;
     if (g_pInputWindow) g_pInputWindow->Redraw();
     CGumpManager::CloseAllGumps();
+    // The game view, hidden since start-up or the last log-out, takes the mouse over the world now.
+    if (GraphicManager::pMapGump) GraphicManager::pMapGump->visible = 1;
     CMapGump::RebuildEdgeGumps();
     if (pPlayerObject) pPlayerObject->UpdateDrawZ();
     if (cfg::FullScreen != IsFullScreenActive()) {

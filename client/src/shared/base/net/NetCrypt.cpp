@@ -1,27 +1,23 @@
 #include "net/NetCrypt.h"
 
 #include "net/ProtocolKeys.h"
-
-// The low-level Blowfish calls take the feedback block and position exactly as the stage keeps
-// them, and need no cipher provider at run time; they are deprecated, not removed.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <openssl/blowfish.h>
+#include "platform/crypto.h"
 
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace {
 
-const BF_KEY* keySchedules() {
+const std::vector<platform::BlowfishKey>& keySchedules() {
     static const auto schedules = [] {
-        struct Table {
-            BF_KEY keys[protocol::kGameKeyCount];
-        } t;
+        std::vector<platform::BlowfishKey> keys;
+        keys.reserve(protocol::kGameKeyCount);
         for (int i = 0; i < protocol::kGameKeyCount; ++i)
-            BF_set_key(&t.keys[i], protocol::kGameKeyLength, protocol::kGameKeys[i]);
-        return t;
+            keys.emplace_back(std::span(protocol::kGameKeys[i], protocol::kGameKeyLength));
+        return keys;
     }();
-    return schedules.keys;
+    return schedules;
 }
 
 } // namespace
@@ -40,8 +36,7 @@ void NetCrypt::Init(std::uint8_t selector, int keyIndex) {
 void NetCrypt::EncryptOutgoing(const std::uint8_t* source, std::uint8_t* destination, int count) {
     if (count <= 0) return;
     int num = position_ >> 4;
-    BF_cfb64_encrypt(source, destination, count, &keySchedules()[keyIndex_], feedback_, &num, BF_ENCRYPT);
+    keySchedules()[keyIndex_].Cfb64(source, destination, static_cast<std::size_t>(count),
+                                    std::span<std::uint8_t, 8>(feedback_, 8), num, true);
     position_ = static_cast<std::uint8_t>((num & 7) << 4);
 }
-
-#pragma GCC diagnostic pop

@@ -1,3 +1,5 @@
 #include "net/TargetHandlers.h"
 
+LastTarget g_lastTarget;
+
 void SendTargetCancel() {}

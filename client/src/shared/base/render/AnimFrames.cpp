@@ -232,11 +232,12 @@ ScreenRect AnimFrameRect(const AnimFrame& f, bool mirrored, int anchorX, int anc
     return r;
 }
 
-void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, const ScreenRect& clip,
-                   const AnimFrame& frame) {
-    const int ax = anchorX - g_viewX, ay = anchorY - g_viewY;
-    const HueRecord* record = (hue & 0x3FFF) ? HueManager::Find((hue & 0x3FFF) - 1) : nullptr;
-    const Color16* ramp = record ? record->colors : nullptr;
+namespace {
+
+// Every run of the frame inside the clip, colour(index, destination) giving each pixel; mirrored
+// frames walk their indices backwards in a loop of their own.
+template <typename Colour>
+void drawFrameRuns(const AnimFrame& frame, bool mirrored, int ax, int ay, const ScreenRect& clip, Colour colour) {
     forEachRun(frame, [&](const Run& run) {
         const int y = ay + run.dy;
         if (y >= clip.bottom) return false;
@@ -244,9 +245,56 @@ void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, c
         const int x = mirrored ? ax - run.dx - run.count : ax + run.dx;
         const int from = std::max(x, clip.left), to = std::min(x + run.count, clip.right);
         Color16* out = from < to ? BlitTargetPixel(from, y) : nullptr;
-        for (int column = from; out && column < to; ++column, ++out) {
+        if (!out) return true;
+        const int n = to - from;
+        if (mirrored) {
+            const std::uint8_t* index = run.indices + (x + run.count - 1 - from);
+            for (int i = 0; i < n; ++i) out[i] = colour(index[-i], out[i]);
+        } else {
+            const std::uint8_t* index = run.indices + (from - x);
+            for (int i = 0; i < n; ++i) out[i] = colour(index[i], out[i]);
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, const ScreenRect& clip,
+                   const AnimFrame& frame) {
+    const int ax = anchorX - g_viewX, ay = anchorY - g_viewY;
+    const HueRecord* record = (hue & 0x3FFF) ? HueManager::Find((hue & 0x3FFF) - 1) : nullptr;
+    const Color16* ramp = record ? record->colors : nullptr;
+    if ((hue & 0x3FFF) == 0) {
+        drawFrameRuns(frame, mirrored, ax, ay, clip, [&frame](std::uint8_t i, Color16) { return paletteColor(frame, i); });
+    } else if (hue & 0x4000) {
+        // The shadow hue darkens what lies beneath: it needs each destination pixel.
+        drawFrameRuns(frame, mirrored, ax, ay, clip, [&](std::uint8_t i, Color16 under) {
+            return huedPixel(paletteColor(frame, i), under, hue, ramp);
+        });
+    } else {
+        // The hue does not depend on the destination: one palette with the hue applied.
+        Color16 palette[256];
+        for (int i = 0; i < 256; ++i) palette[i] = huedPixel(paletteColor(frame, i), 0, hue, ramp);
+        drawFrameRuns(frame, mirrored, ax, ay, clip, [&palette](std::uint8_t i, Color16) { return palette[i]; });
+    }
+}
+
+void DecodeAnimFrame(bool mirrored, std::uint16_t hue, std::span<Color16> canvas, int width, int height, int anchorX,
+                     int anchorY, const AnimFrame& frame) {
+    if (width <= 0 || height <= 0 || canvas.size() < static_cast<std::size_t>(width) * height) return;
+    const HueRecord* record = (hue & 0x3FFF) ? HueManager::Find((hue & 0x3FFF) - 1) : nullptr;
+    const Color16* ramp = record ? record->colors : nullptr;
+    forEachRun(frame, [&](const Run& run) {
+        const int y = anchorY + run.dy;
+        if (y >= height) return false;
+        if (y < 0) return true;
+        const int x = mirrored ? anchorX - run.dx - run.count : anchorX + run.dx;
+        const int from = std::max(x, 0), to = std::min(x + run.count, width);
+        for (int column = from; column < to; ++column) {
             const int k = mirrored ? x + run.count - 1 - column : column - x;
-            *out = huedPixel(paletteColor(frame, run.indices[k]), *out, hue, ramp);
+            Color16& out = canvas[static_cast<std::size_t>(y) * width + column];
+            out = huedPixel(paletteColor(frame, run.indices[k]), out, hue, ramp);
         }
         return true;
     });

@@ -48,6 +48,11 @@ int ItemAnimationBody(int graphic);
 // The hue word: bits 0-13 the hue number, bit 15 only grey pixels hued, bit 14 shade mode.
 void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, const ScreenRect& clip,
                    const AnimFrame& frame);
+// Decodes a frame into a canvas of width x height pixels (0 = empty) with its anchor at canvas
+// (anchorX, anchorY), each pixel through the hue word as BlitAnimFrame takes it; what falls outside
+// the canvas is dropped.
+void DecodeAnimFrame(bool mirrored, std::uint16_t hue, std::span<Color16> canvas, int width, int height, int anchorX,
+                     int anchorY, const AnimFrame& frame);
 // The frame's shadow: every other row, slanted right, halving the pixels under it.
 void BlitAnimShadow(bool mirrored, int anchorX, int anchorY, const ScreenRect& clip, const AnimFrame& frame);
 // The frame's rectangle at an anchor (world pixels); with centre y 0 or more it reaches the anchor.

@@ -4,6 +4,7 @@
 #include "core/ByteOrder.h"
 #include "core/CDHDCache.h"
 #include "core/Config.h"
+#include "render/PixelRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,6 +91,19 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
     limits.right = std::min(limits.right, sprite.width());
     limits.bottom = std::min(limits.bottom, sprite.height());
     if (limits.empty() || !g_targetPixels) return;
+    if (span == &BlitSpanCopyWords && limits.left == 0 && limits.right == sprite.width()) {
+        // Whole rows of a plain copy: runs go straight in, cut only at the sprite's width.
+        const int right = limits.right;
+        for (int row = limits.top; row < limits.bottom; ++row) {
+            Color16* line = g_targetPixels + (g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch);
+            sprite.ForEachRun(row, [line, right](int column, const Color16* pixels, int count) {
+                if (column >= right) return false;
+                CopyPixelRun(line + column, pixels, std::min(count, right - column));
+                return true;
+            });
+        }
+        return;
+    }
     for (int row = limits.top; row < limits.bottom; ++row) {
         // An index, not a pointer: the row start may lie outside the buffer where the clip does not.
         const std::ptrdiff_t line = g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch;
@@ -231,6 +245,22 @@ void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect&
     const GumpArtRows rows(art);
     const Limits limits = ClipLimits(Intersect(clip, width, height), x, y, art.width, art.height);
     if (!rows.valid() || limits.empty() || !destination) return;
+    if (!cfg::use565 && IsPlainCopy(span)) {
+        // Runs fill the destination directly: a keyed copy leaves it where a run's colour is 0 and
+        // past the last run; a whole copy writes those as 0.
+        const bool keyed = span == &BlitSpanCopy;
+        for (int row = limits.top; row < limits.bottom; ++row) {
+            Color16* out = destination + static_cast<std::ptrdiff_t>(y + row) * width + x;
+            int filled = limits.left;
+            rows.ForEachRun(row, limits.right, [&](int column, int length, Color16 colour) {
+                const int from = std::max(column, limits.left), to = column + length;
+                if (to > from && (colour != 0 || !keyed)) FillPixelRun(out + from, colour, to - from);
+                filled = std::max(filled, to);
+            });
+            if (!keyed && filled < limits.right) FillPixelRun(out + filled, 0, limits.right - filled);
+        }
+        return;
+    }
     static thread_local std::vector<Color16> lineBuffer;
     Color16* line = ScratchRow(lineBuffer, limits.right);
     for (int row = limits.top; row < limits.bottom; ++row) {

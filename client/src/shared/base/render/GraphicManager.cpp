@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/FileManager.h"
 #include "core/QXReport.h"
+#include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
 #include "login/MainMenuGump.h"
@@ -120,8 +121,7 @@ void GraphicManager::DrawFrame() {
     } else {
         darkenWorldView();
         ++g_deathFadeFrame;
-        // At frame 16 the bark "You are dead." (hue 0, font 3) is centred in the play window;
-        // it waits for the overhead-text gumps.
+        if (g_deathFadeFrame == 16) ShowDeathText();
         if (g_deathFadeFrame >= 32) endDeathFade();
     }
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, true);

@@ -55,21 +55,82 @@ void blitLand(int landId, int x, int y, const ScreenRect& clip) {
     }
 }
 
-// Position and attributes of an edge at one scanline, in 12-bit fixed point.
+// Position and attributes of an edge at one scanline, in 12-bit fixed point, and their steps
+// from one scanline to the next.
 struct EdgePoint {
     std::int64_t x, u, v, shade;
 };
 
-// The edge from a to b (a.y <= b.y) at scanline y; a horizontal edge answers its start.
-EdgePoint edgeAt(const LandVertex& a, const LandVertex& b, int y) {
-    const EdgePoint start{std::int64_t{a.x} << kFixedShift, std::int64_t{a.u} << kFixedShift,
-                          std::int64_t{a.v} << kFixedShift, std::int64_t{a.shade} << kFixedShift};
-    const int dy = b.y - a.y;
-    if (dy == 0) return start;
-    const std::int64_t k = y - a.y;
-    const auto slope = [dy](int from, int to) { return (std::int64_t{to - from} << kFixedShift) / dy; };
-    return {start.x + slope(a.x, b.x) * k, start.u + slope(a.u, b.u) * k, start.v + slope(a.v, b.v) * k,
-            start.shade + slope(a.shade, b.shade) * k};
+struct Edge {
+    EdgePoint at, step;
+
+    // The edge from a to b (a.y <= b.y) from scanline y on; a horizontal edge stays at its start.
+    Edge(const LandVertex& a, const LandVertex& b, int y) {
+        at = {std::int64_t{a.x} << kFixedShift, std::int64_t{a.u} << kFixedShift, std::int64_t{a.v} << kFixedShift,
+              std::int64_t{a.shade} << kFixedShift};
+        step = {0, 0, 0, 0};
+        const int dy = b.y - a.y;
+        if (dy == 0) return;
+        const auto slope = [dy](int from, int to) { return (std::int64_t{to - from} << kFixedShift) / dy; };
+        step = {slope(a.x, b.x), slope(a.u, b.u), slope(a.v, b.v), slope(a.shade, b.shade)};
+        const std::int64_t k = y - a.y;
+        at = {at.x + step.x * k, at.u + step.u * k, at.v + step.v * k, at.shade + step.shade * k};
+    }
+    void Next() {
+        at.x += step.x;
+        at.u += step.u;
+        at.v += step.v;
+        at.shade += step.shade;
+    }
+};
+
+// kFixedOne / w for the span widths w, so that no scanline divides.
+constexpr int kReciprocals = 4096;
+const std::int64_t* reciprocals() {
+    static const auto table = [] {
+        static std::int64_t t[kReciprocals + 1] = {};
+        for (int w = 1; w <= kReciprocals; ++w) t[w] = kFixedOne / w;
+        return t;
+    }();
+    return table;
+}
+
+// The shade table's channels put together in their places: red with green in one look-up, blue
+// in another, so a pixel is shaded by two reads.
+struct PixelShades {
+    std::uint16_t redGreen[kShadeLevels][1024];
+    std::uint8_t blue[kShadeLevels][32];
+};
+const PixelShades& pixelShades() {
+    static const auto* table = [] {
+        static PixelShades t;
+        for (int level = 0; level < kShadeLevels; ++level) {
+            for (int rg = 0; rg < 1024; ++rg)
+                t.redGreen[level][rg] = Rgb5(g_shadeTable[level][rg >> 5], g_shadeTable[level][rg & 31], 0);
+            for (int b = 0; b < 32; ++b) t.blue[level][b] = g_shadeTable[level][b];
+        }
+        return &t;
+    }();
+    return *table;
+}
+
+// Texel, grey table and shade of one pixel.
+template <bool Grey>
+inline Color16 landPixel(const PixelShades& shades, const std::uint8_t* texels, int shift, int tu, int tv, int level) {
+    Color16 texel = ReadLE16(texels + 2 * (static_cast<std::size_t>(tv << shift) + tu));
+    if constexpr (Grey) texel = g_greyTable[texel & 0x7FFF];
+    return static_cast<Color16>(shades.redGreen[level][(texel >> 5) & 1023] | shades.blue[level][texel & 31]);
+}
+
+// One span whose texel coordinates and shade are known to stay in range at both ends, and so
+// (being linear) everywhere between: plain 32-bit arithmetic, no clamping.
+template <bool Grey>
+void spanInRange(Color16* out, int count, const std::uint8_t* texels, int shift, std::int32_t u, std::int32_t du,
+                 std::int32_t v, std::int32_t dv, std::int32_t s, std::int32_t ds) {
+    const PixelShades& shades = pixelShades();
+    for (int i = 0; i < count; ++i)
+        out[i] = landPixel<Grey>(shades, texels, shift, (u + du * i) >> kFixedShift, (v + dv * i) >> kFixedShift,
+                                 (s + ds * i) >> kFixedShift);
 }
 
 template <bool Grey>
@@ -78,14 +139,20 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
     LandVertex v[3] = {corners[0], corners[1], corners[2]};
     std::sort(v, v + 3, [](const LandVertex& a, const LandVertex& b) { return a.y < b.y; });
     const std::int64_t maxTexel = ((std::int64_t{1} << texture.shift) - 1) << kFixedShift;
+    const std::int64_t maxShade = std::int64_t{kShadeLevels} << kFixedShift;
     const std::uint8_t* texels = texture.texels.data();
+    const std::int64_t* reciprocal = reciprocals();
     const int top = std::max(v[0].y, clip.top), bottom = std::min(v[2].y, clip.bottom - 1);
-    for (int y = top; y <= bottom; ++y) {
-        EdgePoint l = edgeAt(v[0], v[2], y);
-        EdgePoint r = y < v[1].y ? edgeAt(v[0], v[1], y) : edgeAt(v[1], v[2], y);
+    if (top > bottom) return;
+    Edge longEdge(v[0], v[2], top);
+    Edge shortEdge = top < v[1].y ? Edge(v[0], v[1], top) : Edge(v[1], v[2], top);
+    for (int y = top; y <= bottom; ++y, longEdge.Next(), shortEdge.Next()) {
+        if (y == v[1].y && y != top) shortEdge = Edge(v[1], v[2], y);
+        EdgePoint l = longEdge.at, r = shortEdge.at;
         if (r.x < l.x) std::swap(l, r);
         const int xl = static_cast<int>(l.x >> kFixedShift), xr = static_cast<int>(r.x >> kFixedShift);
-        const std::int64_t step = kFixedOne / (xr - xl + 1);
+        const std::int64_t width = std::int64_t{xr} - xl + 1;
+        const std::int64_t step = width <= kReciprocals ? reciprocal[width] : 0;
         const std::int64_t du = ((r.u - l.u) * step) >> kFixedShift, dv = ((r.v - l.v) * step) >> kFixedShift;
         const std::int64_t ds = ((r.shade - l.shade) * step) >> kFixedShift;
         const int first = std::max(xl, clip.left), last = std::min(xr, clip.right - 1);
@@ -94,13 +161,24 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
         std::int64_t u = l.u + du * skip, tv = l.v + dv * skip, s = l.shade + ds * skip;
         Color16* out = BlitTargetPixel(first, y);
         if (!out) return;
+        const int count = last - first + 1;
+        const std::int64_t n = count - 1;
+        const auto inRange = [n](std::int64_t from, std::int64_t delta, std::int64_t high) {
+            const std::int64_t to = from + delta * n;
+            return from >= 0 && from <= high && to >= 0 && to <= high;
+        };
+        if (inRange(u, du, maxTexel) && inRange(tv, dv, maxTexel) && inRange(s, ds, maxShade - 1)) {
+            spanInRange<Grey>(out, count, texels, texture.shift, static_cast<std::int32_t>(u),
+                              static_cast<std::int32_t>(n ? du : 0), static_cast<std::int32_t>(tv),
+                              static_cast<std::int32_t>(n ? dv : 0), static_cast<std::int32_t>(s),
+                              static_cast<std::int32_t>(n ? ds : 0));
+            continue;
+        }
         for (int x = first; x <= last; ++x, u += du, tv += dv, s += ds) {
             const int tu = static_cast<int>(std::clamp<std::int64_t>(u, 0, maxTexel) >> kFixedShift);
             const int tvv = static_cast<int>(std::clamp<std::int64_t>(tv, 0, maxTexel) >> kFixedShift);
-            Color16 texel = ReadLE16(texels + 2 * (static_cast<std::size_t>(tvv << texture.shift) + tu));
-            if constexpr (Grey) texel = g_greyTable[texel & 0x7FFF];
             const int level = static_cast<int>(std::clamp<std::int64_t>(s >> kFixedShift, 0, kShadeLevels - 1));
-            *out++ = ShadePixel(texel, level);
+            *out++ = landPixel<Grey>(pixelShades(), texels, texture.shift, tu, tvv, level);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "render/GraphicManager.h"
 #include "render/LandRaster.h"
 #include "world/ObjectManager.h"
+#include "world/SeatedMobiles.h"
 
 #include <algorithm>
 
@@ -71,6 +72,11 @@ void drawFrame(const AnimChoice& choice, bool mirrored, std::uint16_t hue, int a
 
 } // namespace
 
+int GameViewMarkHue(const CMobile& m) {
+    const bool marking = CApp::IsTargeting() || (pPlayerObject && pPlayerObject->warMode);
+    return !m.IsPlayer() && marking && isHighlightedMobile(&m) ? GetNotorietyHue(&m) : 0;
+}
+
 void CObj::DrawClip(const ScreenRect& clip) {
     if (graphic == 1 || (graphic >= 8600 && graphic <= 8610)) return;
     const bool grey = (IsServerObject() && (static_cast<const CDynamicObj*>(this)->status & CDynamicObj::StatusHidden)) ||
@@ -127,12 +133,14 @@ void CCorpse::DrawClip(const ScreenRect& clip) {
 
 void CMobile::DrawClip(const ScreenRect& clip) {
     if (graphic >= 1000) return;
+    if (IsSittingOnChair(*this)) {
+        DrawSitting(clip);
+        return;
+    }
     const bool player = IsPlayer(), hidden = status & StatusHidden;
     // Other mobiles turn grey for a ghost player; the player turns grey only when hidden.
     const bool ghostView = !player && playerIsGhost();
-    int forced = 0;
-    if (!player && isHighlightedMobile(this) && (CApp::IsTargeting() || (pPlayerObject && pPlayerObject->warMode)))
-        forced = GetNotorietyHue(this);
+    int forced = GameViewMarkHue(*this);
     if (hidden) forced = kGreyHue;
 
     ScreenRect c = clip;

@@ -10,6 +10,7 @@
 #include "render/DrawManager.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
+#include "world/SeatedMobiles.h"
 #include "world/Walking.h"
 
 #include <algorithm>
@@ -65,6 +66,10 @@ ScreenRect mobileRect(CMobile& m, bool withShadow) {
     MobileAnchor(m, &ax, &ay);
     m.anchorRow = 22 * row(m.location) - 4 * m.drawZ + 20;
     m.bigBodyCellOffset = 0;
+    if (IsSittingOnChair(m)) {
+        m.UpdateSittingRect();
+        return m.rect;
+    }
     ScreenRect r{ax, ay, ax, ay};
     if (m.graphic >= 1000) return r;
     const int body = DrawnBody(m);

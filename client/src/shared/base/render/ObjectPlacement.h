@@ -34,5 +34,8 @@ void MobileAnchor(const CMobile& mobile, int* x, int* y);
 const CDynamicObj* WornItem(const CMobile& mobile, int layer);
 // The item a corpse remembers for a layer (1 .. 26), found among its contents.
 const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer);
+// The hue the game view marks a mobile with (its notoriety hue while it is highlighted in war mode
+// or while targeting), 0 when unmarked.
+int GameViewMarkHue(const CMobile& mobile);
 // Bodies drawn without a shadow (and without room for one).
 bool HasShadow(int body);

@@ -8,6 +8,7 @@
 #include "render/ObjectPlacement.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
+#include "world/SeatedMobiles.h"
 
 #include <cstdlib>
 
@@ -75,6 +76,7 @@ bool hitsCorpse(const CCorpse& corpse, int X, int Y) {
 bool hitsMobile(const CMobile& m, int X, int Y) {
     const int body = DrawnBody(m);
     if (body >= 1000) return false;
+    if (IsSittingOnChair(m)) return m.HitTestSitting(X, Y) != 0;
     int anchorX = 0, anchorY = 0;
     MobileAnchor(m, &anchorX, &anchorY);
     const int direction = m.direction & 7;

@@ -1,9 +1,6 @@
 #include "windows/GameWindow.h"
 
-#include "core/Utilities.h"
 #include "gumps/Gump.h"
-#include "gumps/GumpManager.h"
-#include "gumps/MouseManager.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -40,30 +37,6 @@ bool ClickTiming::Release() {
     state = 0;
     return true;
 }
-
-void DrawCurrentFrame(CGump& window, const ScreenRect& clip) {
-    window.currentFrame = window.minimized && window.Frame(1) ? 1 : 0;
-    window.CGump::Draw(clip);
-}
-
-void MoveWhileHeld(CGump& window, ClickTiming& click, int x, int y) {
-    ResetCursorForType(0);
-    if (!click.held) return;
-    if (click.state != 0 && !click.dragStarted) {
-        if (!click.MovedAway(x, y)) return;
-        click.dragStarted = true;
-        click.state = 0;
-    }
-    CGump& moved = window.parent ? *window.parent : window;
-    moved.MoveBy(x - click.pressX, y - click.pressY, true);
-}
-
-void CloseOnRightRelease(CGump& window) {
-    platform::ReleaseCapture();
-    CGumpManager::DeleteGump(&window);
-}
-
-void CloseOnRButtonUp(CGump& window) { CGumpManager::DeleteGump(&window); }
 
 bool FramePixelHit(const CGump& window, int x, int y) {
     const FrameBitmap* bitmap = window.Frame(window.currentFrame);

@@ -1,8 +1,6 @@
 #pragma once
-// What the game windows share: the click timing of a press, a pending click and a drag, the frame
-// drawing, moving while held, closing on the right button, and the bitmap hit test.
-#include "render/DrawItem.h"
-
+// What the game windows share beside gumps/WindowClicks.h: the click timing of a press, a pending
+// click and a drag, and the bitmap hit test.
 #include <cstdint>
 
 class CGump;
@@ -29,15 +27,5 @@ struct ClickTiming {
     bool Release();
 };
 
-// Frame 1 when minimized, else frame 0, and the children: the base drawing of windows.
-void DrawCurrentFrame(CGump& window, const ScreenRect& clip);
-// While the button is held, a move of more than 4 pixels from the press point starts a drag and
-// ends the click count; the window (its parent when it has one) follows with the press point kept
-// under the mouse.
-void MoveWhileHeld(CGump& window, ClickTiming& click, int x, int y);
-// Lets go of the mouse and deletes the window.
-void CloseOnRightRelease(CGump& window);
-// Deletes the window.
-void CloseOnRButtonUp(CGump& window);
 // A non-zero pixel of the current frame under the window point.
 bool FramePixelHit(const CGump& window, int x, int y);

@@ -33,6 +33,11 @@ public:
     void GetScreenPos(int* x, int* y) const override;
     // The body's rectangle without the shadow's margin.
     void UpdateBodyTop(ScreenRect* out);
+    // Seated on a chair (world/SeatedMobiles.cpp): the rectangle, the drawing, and the pixel of
+    // the seated figure at a world pixel (0: a miss).
+    void UpdateSittingRect();
+    void DrawSitting(const ScreenRect& clip);
+    virtual std::uint16_t HitTestSitting(int x, int y) const;
 
     virtual int GetActionFrame() const { return animating ? actionFrame : -1; }
     // The height the mobile is drawn at: on stairs it follows the step (world/Walking.cpp).

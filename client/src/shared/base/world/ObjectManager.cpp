@@ -12,11 +12,13 @@
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
 #include "world/Multis.h"
+#include "world/PathManager.h"
 #include "world/Walking.h"
 #include "world/WorldSeams.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
@@ -30,10 +32,14 @@ std::uint32_t CObjectManager::lastUsedSerial = 0;
 namespace {
 
 constexpr int kWorldRange = 18;
+constexpr int kFollowPathLimit = 100;
 
 struct SavedText {
     std::uint32_t serial = 0;
     std::string text;
+    std::u16string wide;
+    bool unicode = false;
+    std::string language;
     std::uint16_t hue = 0, font = 0;
     std::uint8_t age = 0;
     std::uint32_t startTime = 0, lifetime = 0;
@@ -154,6 +160,23 @@ void stepMobile(CMobile* m, std::uint32_t now) {
         if (moved) GetWorldLight().DirtyLightShape(m);
     }
     if (moved) GetWorldWindows().FollowOverheadTexts(m);
+}
+
+// The player follows the mobile: a path toward where it goes once it is more than 3 tiles away.
+// False when there is none.
+bool followPath(const CMobile* m) {
+    CPlayerMobile* p = pPlayerObject;
+    if (!p || m == p || !p->following || p->followedSerial != m->serial || m->IsWithinRange(3)) return true;
+    const WorldLoc to = m->DestinationLoc();
+    PathNode* goal =
+        PathManager::FindPath(p->location.x, p->location.y, p->location.z, to.x, to.y, to.z, kFollowPathLimit, 1);
+    if (!goal) {
+        GetWorldWindows().SystemMessage("Can't get there (follow)", 0, 3);
+        g_pathWalk.active = false;
+        return false;
+    }
+    BeginPathWalk(goal, FacingAfterQueue());
+    return true;
 }
 
 void stepPlayer(CPlayerMobile* p) {
@@ -311,6 +334,7 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
         }
     }
 
+    if (o->IsMobile() && !followPath(static_cast<CMobile*>(o))) return;
     if (created && item) RestoreOverheadTexts(o);
     if (!o->IsWithinRange(kWorldRange) && !o->IsMultiComponent()) o->Release();
 }
@@ -571,7 +595,8 @@ void CObjectManager::SaveOverheadTexts(const CObj* object) {
     if (!object->IsServerObject()) return;
     const std::uint32_t serial = static_cast<const CDynamicObj*>(object)->serial;
     for (const OverheadText* t = object->overheadTexts; t; t = t->older)
-        g_savedTexts.push_back({serial, t->text, t->hue, t->font, 0, t->startTime, t->lifetime});
+        g_savedTexts.push_back({serial, t->text, t->wide, t->unicode, t->language, t->hue, t->font, 0, t->startTime,
+                                t->lifetime});
 }
 
 void CObjectManager::RestoreOverheadTexts(CObj* object) {
@@ -582,6 +607,9 @@ void CObjectManager::RestoreOverheadTexts(CObj* object) {
         if (it->serial != serial) continue;
         auto* t = new OverheadText;
         t->text = it->text;
+        t->wide = it->wide;
+        t->unicode = it->unicode;
+        std::strncpy(t->language, it->language.c_str(), 3);
         t->hue = it->hue;
         t->font = it->font;
         t->startTime = it->startTime;

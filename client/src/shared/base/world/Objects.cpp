@@ -247,11 +247,41 @@ OverheadText* CObj::MakeOverheadText(const char* text, std::uint16_t textHue, st
     t->hue = textHue;
     t->font = font;
     t->keep = keep;
+    return ShowNewText(t, inGump);
+}
+
+OverheadText* CObj::ShowNewText(OverheadText* t, CGump* inGump) {
     t->startTime = platform::GetTickCount();
     t->older = overheadTexts;
     overheadTexts = t;
     t->bark = GetWorldWindows().ShowOverheadText(this, *t, inGump, true);
     return t;
+}
+
+namespace {
+
+OverheadText* wideText(const char16_t* text, std::uint16_t hue, std::uint16_t font, const char* language) {
+    auto* t = new OverheadText;
+    t->unicode = true;
+    t->wide = text ? text : u"";
+    t->hue = hue;
+    t->font = font;
+    if (language) std::strncpy(t->language, language, 3);
+    return t;
+}
+
+} // namespace
+
+OverheadText* CObj::AddOverheadTextWide(const char16_t* text, std::uint16_t textHue, std::uint16_t font,
+                                        const char* language, CGump* inGump) {
+    TrimOverheadTexts();
+    return ShowNewText(wideText(text, textHue, font, language), inGump);
+}
+
+OverheadText* CObj::SetOverheadTextWide(const char16_t* text, std::uint16_t textHue, std::uint16_t font,
+                                        const char* language, CGump* inGump) {
+    ClearOverheadTexts();
+    return ShowNewText(wideText(text, textHue, font, language), inGump);
 }
 
 void CObj::DeleteOverheadTextsWhere(bool keptToo, int keepCount) {

@@ -19,6 +19,10 @@ struct MultiComponentList;
 // CObj::RemoveOverheadText.
 struct OverheadText {
     std::string text;
+    // UTF-16 texts (speech in the unicode packets) with their three-letter language code.
+    std::u16string wide;
+    bool unicode = false;
+    char language[4] = {};
     std::uint16_t hue = 0;
     std::uint16_t font = 0;
     bool keep = false;
@@ -97,6 +101,11 @@ public:
     // Overhead texts: at most three unless kept ones push it higher.
     OverheadText* AddOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump, bool keep);
     OverheadText* SetOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump);
+    // The UTF-16 forms; language null for none.
+    OverheadText* AddOverheadTextWide(const char16_t* text, std::uint16_t hue, std::uint16_t font,
+                                      const char* language, CGump* inGump);
+    OverheadText* SetOverheadTextWide(const char16_t* text, std::uint16_t hue, std::uint16_t font,
+                                      const char* language, CGump* inGump);
     void TrimOverheadTexts();
     void ClearOverheadTexts();
     // Every text, kept or not (destruction).
@@ -128,6 +137,8 @@ protected:
     void LeaveSpecialLists();
     void JoinLightList();
     OverheadText* MakeOverheadText(const char* text, std::uint16_t hue, std::uint16_t font, CGump* inGump, bool keep);
+    // Links the text as the newest and shows it.
+    OverheadText* ShowNewText(OverheadText* text, CGump* inGump);
     void DeleteOverheadTextsWhere(bool keptToo, int keepCount);
 };
 

@@ -14,10 +14,12 @@
 #include "render/GraphicManager.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
+#include "world/PathManager.h"
 #include "world/WeatherManager.h"
 #include "world/WorldSeams.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 WalkState g_walk;
@@ -431,6 +433,8 @@ bool GetWalkableZ(int x, int y, int z, int direction, int* outZ) {
     return true;
 }
 
+int FacingAfterQueue() { return facingAfterQueue(); }
+
 WorldLoc WalkStartLocation() {
     const CPlayerMobile* p = player();
     if (!p) return {};
@@ -576,7 +580,26 @@ void RequestWalkDirection(int direction) {
     acknowledge(sequence);
 }
 
-void PathfindTo(int, int, int) {}
+void PathfindTo(int x, int y, int z) {
+    // Only one request in 19 is carried out.
+    static int countdown = 20;
+    if (--countdown > 1) return;
+    countdown = 20;
+    CPlayerMobile* p = player();
+    if (!p) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d", x, y, z);
+    p->AddOverheadText(text, 0, 0, nullptr, false);
+    const WorldLoc& from = MapManager::position;
+    PathNode* goal = PathManager::FindPath(from.x, from.y, from.z, x, y, z, 500, 1);
+    if (!goal) {
+        g_pathWalk.active = false;
+        return;
+    }
+    BeginPathWalk(goal, facingAfterQueue());
+    std::snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", x, y, z);
+    p->AddOverheadText(text, 0, 3, nullptr, false);
+}
 
 void CenterViewOnPlayer() {
     const CPlayerMobile* p = player();

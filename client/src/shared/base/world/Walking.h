@@ -63,6 +63,8 @@ void ResetWalkState();
 bool GetWalkableZ(int x, int y, int z, int direction, int* outZ);
 // The player's location after every queued move not yet shown on it.
 WorldLoc WalkStartLocation();
+// The player's facing after every queued record.
+int FacingAfterQueue();
 // The next step after the queued ones; may turn a blocked diagonal into the free straight step.
 bool GetNextWalkTile(int* direction, int* outZ, bool check);
 // run: 1 run, 0 walk, -1 run when the mouse is far from the game view's centre.

@@ -1,0 +1,127 @@
+#pragma once
+// The Zf movie player's two records: the caller's settings, which configure a movie and carry its
+// state back, and the player's context for one open movie; and the chunk reader that fills the
+// player's queues.
+#include "audio/movie/ZfDecoderState.h"
+#include "audio/movie/ZfFormat.h"
+#include "platform/surface.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class ZfByteSource;
+struct ZfPlayerContext;
+
+enum ZfPlayerFlags : std::uint32_t {
+    ZF_OFFSET_X = 0x1,
+    ZF_OFFSET_Y = 0x2,
+    ZF_CENTRE_X = 0x4,
+    ZF_CENTRE_Y = 0x8,
+    ZF_LINE_DOUBLE = 0x10,
+    ZF_INTERLACE = 0x20,
+    ZF_DOUBLE_WIDTH = 0x40,
+    ZF_DEST_WIDTH = 0x80,
+    ZF_DEST_HEIGHT = 0x100,
+    ZF_CALLER_BUFFERS = 0x800,
+    ZF_OWN_THREAD = 0x10000,
+    ZF_THREAD_PRIORITY = 0x20000,
+    ZF_FRAME_CALLBACK = 0x40000,
+    ZF_CALLER_FILE = 0x80000,
+    ZF_CALLER_BRIGHTNESS = 0x100000,
+    ZF_PRIMARY_SIZED_SOUND = 0x400000,
+    ZF_USE_DIRECTSOUND = 0x800000,
+    ZF_CALLER_PALETTE = 0x4000000,
+};
+
+// Caller-owned; outlives the movie and can serve the next one.
+struct ZfPlayerSettings {
+    std::uint32_t flags = 0;
+    ZfPlayerContext* context = nullptr;
+
+    // The 8-bit display palette's 256 entries of red, green, blue and flags (the caller's with
+    // ZF_CALLER_PALETTE).
+    std::array<std::uint8_t, 256 * 4> paletteEntries{};
+    // The two frame surfaces the decoder draws into, made for the first frame.
+    std::unique_ptr<platform::OffscreenSurface> currentSurface, previousSurface;
+
+    // The display's pixel format (the caller's with ZF_CALLER_BUFFERS).
+    std::int32_t redBits = 0, greenBits = 0, blueBits = 0;
+    std::int32_t redShift = 0, greenShift = 0, blueShift = 0;
+    std::uint32_t maskUnion = 0;
+    std::int32_t bitsPerPixel = 0;
+
+    // The caller's two frame buffers with ZF_CALLER_BUFFERS.
+    void* currentFrameBuffer = nullptr;
+    void* previousFrameBuffer = nullptr;
+    std::size_t frameBufferBytes = 0; // the size of each; a frame that does not fit is not drawn
+
+    std::int32_t height = 0, width = 0;
+    std::int32_t xOffset = 0, yOffset = 0;
+    std::int32_t destWidth = 0, destHeight = 0;
+    std::int32_t brightness = 100; // percent
+
+    bool hasSound = false;
+    bool soundPaced = false;
+    std::uint32_t elapsed = 0;
+    std::int32_t turnCounter = 0;
+    std::int32_t lag = 0;
+    std::atomic<std::int32_t> state{0}; // changed only by exchange
+};
+
+// Where the reader hands what it read; the player's queueing.
+class ZfChunkSink {
+public:
+    virtual ~ZfChunkSink() = default;
+    // Room for a video payload of this size, or an empty span when there is none now.
+    virtual std::span<std::uint8_t> FrameSpace(std::uint32_t size) = 0;
+    // The payload read into FrameSpace's room, queued as a frame of the type 1..4.
+    virtual void QueueFrame(int type, std::span<std::uint8_t> payload) = 0;
+    // One sound block; its spans point into the context's chunk buffer.
+    virtual void QueueSound(const ZfSoundBlock& block) = 0;
+};
+
+inline constexpr int kZfQueueSlots = 24;
+
+struct ZfSoundQueueEntry {
+    std::int32_t position = -1; // in the sound ring; -1 is a free slot
+    std::uint32_t length = 0;   // bytes
+    std::int32_t frameStamp = 0;
+};
+
+struct ZfVideoQueueEntry {
+    std::int32_t position = -1; // in the video ring; -1 is a free slot
+    std::int32_t frameType = 0;
+};
+
+// Player-owned state of one open movie.
+struct ZfPlayerContext {
+    ZfPlayerSettings* settings = nullptr;
+    ZfByteSource* source = nullptr;
+    ZfChunkSink* sink = nullptr;
+
+    std::int32_t primaryWidth = 0, primaryHeight = 0;
+
+    ZfSoundParams sound = ZfSoundParams::HeaderDefaults();
+    std::array<std::uint8_t, kZfChunkBufferSize> chunkBuffer{};
+    std::array<ZfSoundQueueEntry, kZfQueueSlots> soundQueue{};
+    std::array<ZfVideoQueueEntry, kZfQueueSlots> videoQueue{};
+    std::int32_t lastRead = ZF_READ_SKIPPED;
+
+    std::uint32_t warned = 0; // kinds of bad input already reported for this movie
+
+    ZfDecoderState video;
+};
+
+namespace ZfPlayer {
+
+// Reads one chunk from the context's source and hands it to its sink; a ZfReadResult.
+int ReadChunk(ZfPlayerContext& ctx);
+// Sets the sound parameters from a sound header's payload (defaults first); ZF_READ_SOUND_HEADER.
+int ReadSoundHeader(ZfPlayerContext& ctx, std::span<const std::uint8_t> payload);
+// Whether the movie has sound, from its first four bytes; the position is left where it was.
+bool ProbeSound(ZfByteSource& source);
+
+} // namespace ZfPlayer

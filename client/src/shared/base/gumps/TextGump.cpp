@@ -1,0 +1,353 @@
+#include "gumps/TextGump.h"
+
+#include "core/Config.h"
+#include "core/QXReport.h"
+#include "core/Utilities.h"
+#include "gumps/ButtonGump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
+#include "gumps/TextManager.h"
+#include "login/IconSlots.h"
+#include "render/Blitters.h"
+#include "render/FontManager.h"
+#include "render/HueManager.h"
+#include "render/UnicodeFont.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBackgroundArt = 2080, kScrollUpArt = 2084, kScrollDownArt = 2085, kOrnamentArt = 2090,
+              kRuleArt = 2091, kFollowArt = 2092, kMinimizeArt = 2093, kResizeArt = 2094, kResizeHoverArt = 2095,
+              kMinimizedArt = 2096, kThumbArt = 31;
+constexpr int kPageStep = 10;
+
+int artWidth(int art) {
+    int w = 0, h = 0;
+    GetGumpArtSize(art, w, h);
+    return w;
+}
+
+int artHeight(int art) {
+    int w = 0, h = 0;
+    GetGumpArtSize(art, w, h);
+    return h;
+}
+
+CTextGump* journalOf(CGump* g) {
+    return g && MemoryManager::isLive(g) && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr;
+}
+
+Color16 rampColour(int hue) {
+    const HueRecord* record = hue > 0 ? HueManager::Find(hue - 1) : nullptr;
+    const Color16 c = record ? record->colors[30] : Color16{0x7FFF};
+    return cfg::use565 ? Widen555To565(c) : c;
+}
+
+} // namespace
+
+CTextGump::CTextGump(int gx, int gy)
+    : CGump(gx, gy, nullptr, 2, (artWidth(kBackgroundArt) + 7) & ~7, 300) {
+    name = "text gump";
+    art = -1;
+    GetGumpArtSize(kMinimizedArt, minimizedWidth, minimizedHeight);
+    MakeFrame(0);
+    frames[1] = AllocFrameBitmap(minimizedWidth, minimizedHeight);
+    DrawGumpArt(BlitSpanCopy, kMinimizedArt, 0, 0, frames[1]->Pixels(), frames[1]->width, frames[1]->height);
+    Layout();
+
+    const int h = artHeight(kResizeArt);
+    thumb = new CThumbGump(256, 72, true, height - h - 56, this, kThumbArt);
+    thumb->AddToParent(this);
+    auto button = [this](int bx, int by, int kind, ButtonCallback callback, int buttonArt, int pressed) {
+        auto* b = new CButtonGump(bx, by, this, kind, 0, callback, buttonArt, pressed, 0);
+        b->AddToParent(this);
+        return b;
+    };
+    button(137, 0, CButtonGump::FireOnRelease, &MinimizeGump, kMinimizeArt, 0);
+    button(137, height - h - 3, CButtonGump::FireOnRelease, &ResizeTextWindow, kResizeArt, 0)->hoverArt =
+        kResizeHoverArt;
+    followToggle = button(233, height - h - 52, CButtonGump::Toggle, &JournalFollowToggle, 0, kFollowArt);
+    button(249, 56, CButtonGump::Repeat, &JournalScrollUp, kScrollUpArt, 0);
+    button(249, height - h - 52, CButtonGump::Repeat, &JournalScrollDown, kScrollDownArt, 0);
+
+    ScrollToEnd();
+    thumb->SetPositionFromLines();
+    Draw();
+}
+
+CTextGump::~CTextGump() {
+    if (frames) {
+        FreeFrameBitmap(frames[0], "text frame0 pBMP");
+        FreeFrameBitmap(frames[1], "text frame1 pBMP");
+        frames[0] = frames[1] = nullptr;
+    }
+    FreeFrames("text frame pBMP", "text framedata");
+    QXReport::message("CTextGump::~CTextGump()\n");
+}
+
+void CTextGump::Layout() {
+    textRight = width - 49;
+    if (textRight % 2 == 0) textRight = width - 50;
+    textBottom = height - 78;
+}
+
+bool CTextGump::Following() const { return !followToggle || followToggle->currentFrame == 0; }
+
+void CTextGump::SetFollowing(bool on) {
+    if (followToggle) followToggle->currentFrame = on ? 0 : 1;
+}
+
+int CTextGump::EntryHeight(const JournalEntry* entry) const {
+    if (!entry) return 1;
+    int w = 0, h = 0, third = 0;
+    if (entry->unicode)
+        UnicodeCalcInfo(entry->wide.c_str(), TextWidth(), w, h, third);
+    else
+        FontManager::CalcInfoWrap(9, entry->text.empty() ? " " : entry->text.c_str(), TextWidth(), w, h, third, 0);
+    return std::max(h, 1);
+}
+
+void CTextGump::ScrollToEnd() {
+    firstVisible = TextManager::Newest();
+    hiddenRows = 0;
+    if (!firstVisible) return;
+    hiddenRows = EntryHeight(firstVisible) - 1;
+    int room = textBottom - textTop - 4;
+    while (room > 0) {
+        if (room >= hiddenRows + 1) {
+            const JournalEntry* previous = TextManager::Previous(firstVisible);
+            if (!previous) {
+                hiddenRows = 0;
+                return;
+            }
+            room -= hiddenRows + 1;
+            firstVisible = previous;
+            hiddenRows = EntryHeight(previous) - 1;
+        } else if (room < hiddenRows) {
+            hiddenRows -= room;
+            return;
+        } else {
+            hiddenRows = 0;
+            return;
+        }
+    }
+}
+
+void CTextGump::Draw() {
+    FrameBitmap* frame = Frame(0);
+    if (!frame) return;
+    std::fill_n(frame->Pixels(), static_cast<std::size_t>(frame->width) * frame->height, Color16{0});
+    const int a = artHeight(kMinimizeArt), b = artHeight(kResizeArt);
+    DrawGumpArtTiledV(kBackgroundArt, 2, frame, a - 1, b);
+    DrawGumpArt(BlitSpanCopy, kOrnamentArt, 111, a + 10, frame->Pixels(), frame->width, frame->height);
+    DrawGumpArt(BlitSpanCopy, kRuleArt, 30, a + 34, frame->Pixels(), frame->width, frame->height);
+    DrawGumpArt(BlitSpanCopy, kRuleArt, 31, height - b - 48, frame->Pixels(), frame->width, frame->height);
+    const ScreenRect area{textLeft, textTop, textRight + 1, textBottom + 1};
+    int rowY = textTop - hiddenRows;
+    for (const JournalEntry* e = firstVisible; e && rowY <= textBottom; e = TextManager::Next(e)) {
+        if (e->unicode)
+            UnicodeDrawText(frame->Pixels(), TextWidth(), frame->width, e->wide.c_str(), textLeft, rowY,
+                            rampColour(e->hue), area, false);
+        else
+            FontManager::DrawstringBuf(textLeft, rowY, 9, e->hue, e->text.c_str(), TextWidth(), frame->Pixels(),
+                                       frame->width, area, 0, 0, false);
+        rowY += EntryHeight(e);
+    }
+}
+
+void CTextGump::Draw(const ScreenRect& clip) { DrawCurrentFrame(this, clip); }
+
+bool CTextGump::IsPointInside(int px, int py) {
+    const FrameBitmap* bitmap = Frame(minimized ? 1 : 0);
+    if (!bitmap || px < 0 || py < 0 || px >= bitmap->width || py >= bitmap->height) return false;
+    return bitmap->Pixels()[py * bitmap->width + px] != 0;
+}
+
+void CTextGump::ScrollFromThumb(int position, int range) {
+    SetFollowing(false);
+    const JournalEntry* oldest = TextManager::Oldest();
+    if (!oldest || position <= 1 || range <= 0) {
+        firstVisible = oldest;
+        hiddenRows = 0;
+    } else if (position >= range) {
+        firstVisible = TextManager::Newest();
+        hiddenRows = EntryHeight(firstVisible) - 1;
+    } else {
+        long long total = 0;
+        for (const JournalEntry* e = oldest; e; e = TextManager::Next(e)) total += EntryHeight(e);
+        long long target = static_cast<long long>(position) * total / range;
+        const JournalEntry* e = oldest;
+        while (TextManager::Next(e) && target >= EntryHeight(e)) {
+            target -= EntryHeight(e);
+            e = TextManager::Next(e);
+        }
+        firstVisible = e;
+        hiddenRows = static_cast<int>(std::min<long long>(target, EntryHeight(e) - 1));
+    }
+    Draw();
+}
+
+void CTextGump::ScrollRows(int rows) {
+    SetFollowing(false);
+    if (firstVisible) {
+        hiddenRows += rows;
+        if (rows > 0 && hiddenRows >= EntryHeight(firstVisible)) {
+            if (const JournalEntry* next = TextManager::Next(firstVisible)) {
+                hiddenRows -= EntryHeight(firstVisible);
+                firstVisible = next;
+            } else {
+                hiddenRows = EntryHeight(firstVisible) - 1;
+            }
+        } else if (hiddenRows < 0) {
+            if (const JournalEntry* previous = TextManager::Previous(firstVisible)) {
+                firstVisible = previous;
+                hiddenRows += EntryHeight(previous);
+            } else {
+                hiddenRows = 0;
+            }
+        }
+    }
+    if (thumb) thumb->SetPositionFromLines();
+    Draw();
+}
+
+void CTextGump::PageTowards(int py) {
+    SetFollowing(false);
+    if (!firstVisible || !thumb) {
+        Draw();
+        return;
+    }
+    const int point = py - 8;
+    const bool back = point < thumb->y;
+    for (int i = 0; i < kPageStep; ++i) {
+        const JournalEntry* n = back ? TextManager::Previous(firstVisible) : TextManager::Next(firstVisible);
+        if (!n) break;
+        firstVisible = n;
+    }
+    if (back && firstVisible == TextManager::Oldest()) hiddenRows = 0;
+    if (!back && firstVisible == TextManager::Newest()) hiddenRows = EntryHeight(firstVisible) - 1;
+    hiddenRows = std::min(hiddenRows, EntryHeight(firstVisible) - 1);
+    thumb->SetPositionFromLines();
+    if (back ? thumb->y < point : thumb->y > point) {
+        thumb->y = std::clamp(point, thumb->minY, std::max(thumb->minY, thumb->maxY));
+        ScrollFromThumb(thumb->y - thumb->minY, thumb->maxY - thumb->minY);
+        return;
+    }
+    Draw();
+}
+
+bool CTextGump::OnTrack(int px, int py) const {
+    return px >= width - 48 && px <= width - 25 && py >= textTop && py <= textBottom;
+}
+
+void CTextGump::OnLButtonDown(int px, int py) {
+    CountPress(this, press, px, py);
+    touched = true;
+    BringToFront(false);
+    pagingHeld = !minimized && OnTrack(px, py);
+    pageTicks = 0;
+}
+
+void CTextGump::HandleMouseTick() {
+    if (press.leftHeld && pagingHeld && ++pageTicks % 2 == 0) PageTowards(pressY);
+    EndClickCountOnTimeOut(press);
+}
+
+void CTextGump::OnLButtonUp(int, int) {
+    press.leftHeld = false;
+    pagingHeld = false;
+    if (press.dragging) {
+        press.dragging = false;
+    } else if (press.clickState == 2) {
+        press.clickState = 0;
+        if (minimized) RestoreGump(this);
+    }
+    MouseManager::SetCapture(nullptr);
+}
+
+void CTextGump::OnRButtonUp(int, int) { CloseOnRightRelease(this); }
+
+void CTextGump::HandleMouseDrag(int px, int py) {
+    if (!pagingHeld) MoveWhileHeld(this, press, px, py);
+}
+
+void CTextGump::OnThumbMove(int position, int range, CGump*) { ScrollFromThumb(position, range); }
+
+void CTextGump::Resize(int newWidth, int newHeight, int) {
+    newWidth = (newWidth + 7) & ~7;
+    const int dw = newWidth - width, dh = newHeight - height;
+    const int halfWidth = width / 2, halfHeight = height / 2;
+    for (CGump* child = firstChild; child; child = child->nextSibling) {
+        if (!QX_VALID(child)) break;
+        if (child == thumb) {
+            thumb->x += dw;
+            thumb->minX += dw;
+            thumb->maxX += dw;
+            thumb->maxY += dh;
+        } else if (child == followToggle) {
+            child->x += dw;
+            child->y += dh;
+        } else {
+            if (child->x > halfWidth) child->x += dw;
+            if (child->y > halfHeight) child->y += dh;
+        }
+    }
+    width = newWidth;
+    height = newHeight;
+    stride = (width + 7) & ~7;
+    FreeFrameBitmap(frames[0], "text frame0 pBMP");
+    frames[0] = nullptr;
+    MakeFrame(0);
+    Layout();
+    if (Following()) ScrollToEnd();
+    if (thumb) thumb->SetPositionFromLines();
+    Draw();
+}
+
+void CTextGump::EntryDropped(const JournalEntry* oldest, const JournalEntry* next) {
+    if (firstVisible != oldest) return;
+    firstVisible = next;
+    hiddenRows = 0;
+}
+
+void CTextGump::LineAdded() {
+    if (Following()) {
+        ScrollToEnd();
+    } else if (!firstVisible) {
+        firstVisible = TextManager::Oldest();
+        hiddenRows = 0;
+    }
+    if (thumb) thumb->SetPositionFromLines();
+    Draw();
+}
+
+void ForEachJournal(const std::function<void(CTextGump*)>& visit) {
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) {
+        if (!QX_VALID(g)) break;
+        if (g->IsTextGump()) visit(static_cast<CTextGump*>(g));
+    }
+}
+
+CGump* OpenJournalGump(const GumpOpenRequest& request) { return new CTextGump(request.x, request.y); }
+
+void JournalScrollDown(CGump* journal) {
+    if (CTextGump* j = journalOf(journal)) j->ScrollRows(CTextGump::kScrollStep);
+}
+
+void JournalScrollUp(CGump* journal) {
+    if (CTextGump* j = journalOf(journal)) j->ScrollRows(-CTextGump::kScrollStep);
+}
+
+void JournalFollowToggle(CGump* journal) {
+    CTextGump* j = journalOf(journal);
+    if (!j || !j->Following()) return;
+    j->ScrollToEnd();
+    if (j->thumb) j->thumb->SetPositionFromLines();
+    j->Draw();
+}
+
+void ResizeTextWindow(CGump* window) {
+    (void)window;
+    QXReport::message("ResizeTextWindow: the resize frame is not there yet. ignored.\n");
+}

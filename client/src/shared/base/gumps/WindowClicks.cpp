@@ -1,0 +1,58 @@
+#include "gumps/WindowClicks.h"
+
+#include "core/Utilities.h"
+#include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "render/Blitters.h"
+#include "render/Surfaces.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDragThreshold = 4;
+
+} // namespace
+
+void DrawCurrentFrame(CGump* window, const ScreenRect& clip) {
+    if (!window->visible) return;
+    if (!window->minimized) {
+        window->CGump::Draw(clip);
+        return;
+    }
+    // The minimized picture is frame 1, drawn without the children.
+    SetBlitTarget(g_backBuffer, g_screenWidth, g_drawBase);
+    window->BlitFrame(window->Frame(1), clip, window->IsColorKeyed());
+}
+
+void CountPress(CGump* window, WindowPress& press, int x, int y) {
+    const std::uint32_t now = platform::GetTickCount();
+    window->pressX = x;
+    window->pressY = y;
+    press.leftHeld = true;
+    press.clickState = press.clickState == 1 && now - press.pressTime <= platform::GetDoubleClickTime() ? 2 : 1;
+    press.pressTime = now;
+}
+
+void EndClickCountOnTimeOut(WindowPress& press) {
+    if (press.clickState != 1 || platform::GetTickCount() - press.pressTime <= platform::GetDoubleClickTime()) return;
+    press.clickState = 0;
+    if (press.leftHeld) press.dragging = true;
+}
+
+void MoveWhileHeld(CGump* window, WindowPress& press, int x, int y) {
+    ResetCursorForType(0);
+    if (!press.leftHeld) return;
+    if (!press.dragging && (std::abs(x - window->pressX) > kDragThreshold || std::abs(y - window->pressY) > kDragThreshold)) {
+        press.dragging = true;
+        press.clickState = 0;
+    }
+    if (press.dragging) window->MoveBy(x - window->pressX, y - window->pressY, true);
+}
+
+void CloseOnRightRelease(CGump* window) {
+    MouseManager::SetCapture(nullptr);
+    CGumpManager::DeleteGump(window);
+}

@@ -1,0 +1,30 @@
+// The configuration reader over any file: line parsing, every directive applied, single-key reads.
+#include "fuzz/FuzzSupport.h"
+
+#include "core/CApp.h"
+#include "core/Config.h"
+
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qxfuzz::Start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        ParseConfigLine(line, true);
+        ParseConfigLine(line, false);
+        start = end + 1;
+    }
+    qxfuzz::WriteInstallFile("qx.cfg", qxfuzz::Input(data, size));
+    CApp::readConfig("qx.cfg", true);
+    char value[64];
+    getQXCfgDirective(ConfigKey::UserLanguageCodeString, value, sizeof value);
+    getQXCfgDirective(ConfigKey::GamePlayWindowSize, value, 1);
+    return 0;
+}

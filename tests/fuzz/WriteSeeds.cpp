@@ -1,0 +1,146 @@
+// Writes the seed inputs of every fuzz target from the fixture writers: qx_fuzz_seeds <folder>
+// makes <folder>/<target>/<name> for each.
+#include "fixtures/ArtWriter.h"
+#include "fixtures/FontWriter.h"
+#include "fixtures/IndexedData.h"
+#include "fixtures/LanguageWriter.h"
+#include "fixtures/TableRecords.h"
+#include "fixtures/TileDataWriter.h"
+#include "fixtures/WorldWriter.h"
+#include "support/LoginShard.h"
+#include "support/PacketBytes.h"
+#include "support/TestShard.h"
+#include "support/WorldPackets.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+std::string g_root;
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const std::string dir = g_root + "/" + target;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+using qxtest::Concat;
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+
+Bytes utf16(const std::u16string& s) {
+    Bytes out;
+    for (char16_t c : s) {
+        out.push_back(static_cast<std::uint8_t>(c));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+void streamSeeds() {
+    using namespace qxtest;
+    const std::vector<ShardListing> shards = {{1, "Test Shard", 10, 0}, {2, "Second 5", 90, -5}};
+    const std::vector<CharacterListing> characters = {{"Hero", ""}, {"", ""}, {"Mage", "pw"}};
+    const std::vector<CityListing> cities = {{0, "Brighthaven", "The Lantern Inn"}, {1, "Saltmere", "The Docks"}};
+    Bytes login = {0};
+    seed("stream", "login-server-list", Concat({login, ServerListPacket(7, shards)}));
+    seed("stream", "login-character-list", Concat({login, CharacterListPacket(7, characters, shards, cities)}));
+    seed("stream", "login-relay", Concat({login, RelayPacket(0x7F000001, 2593, 0x0BADF00D)}));
+    seed("stream", "login-denied-and-errors", Concat({login, {0x82, 0x00, 0x82, 0xFE, 0x53, 0x05, 0x85, 0x01}}));
+
+    MobileRecord player{0x1234, 400, qxfix::world::kStartX, qxfix::world::kStartY, 0, 2, 0, 0, 1};
+    MobileRecord other = player;
+    other.serial = 0x2222;
+    other.x = static_cast<std::uint16_t>(other.x + 2);
+    WorldItem item{0x40000001, 0x0EED, 0, 5, player.x, static_cast<std::uint16_t>(player.y + 1), 0, 0, 0, 0};
+    ContainedItem inside{0x40000002, 0x0EED, 0, 3, 10, 20, 0x40000001, 0};
+    const Bytes world = Concat({CharacterListCitiesPacket(characters, cities), EnterWorldPacket(EnterWorld{}),
+                                PlayerUpdatePacket(player), MobileIncomingPacket(other, {{0x40000010, 0x1517, 5, 0}}),
+                                MobileMovingPacket(other), WorldItemPacket(item), ContentsPacket({inside}),
+                                ContainerAddPacket(inside), SeasonPacket(1, 0), DeletePacket(0x40000001),
+                                Bytes{0x55, 0xBD, 0x00, 0x03}});
+    seed("stream", "game-entry-and-world", Concat({{1}, HuffmanCompress(world)}));
+    seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
+}
+
+void fileSeeds() {
+    // Language sections and the language code table.
+    qxfix::SectionSpec section;
+    section.section = "fuzzsection";
+    section.strings = {u"One", u"Two ~1_NAME~", u"Three"};
+    section.frames = {{0, 3}, {4, 9}};
+    section.keys = {{0, {500000, 500001}}, {2, {500002}}};
+    seed("iff", "section", qxfix::LanguageSectionIff(section));
+    section.charSize = 2;
+    seed("iff", "section16", qxfix::LanguageSectionIff(section));
+    seed("iff", "language-codes", qxfix::LanguageCodesIff(qxfix::InstallLanguageCodes()));
+
+    const Bytes number = {0x20, 0xA1, 0x07, 0x00};
+    seed("messages", "tokens", Concat({number, utf16(u"~1_NAME~ gives ~2_ITEM~ to #1042971 ~3~"), {0, 0},
+                                       utf16(u"Hero\t#1011\tthree")}));
+    seed("messages", "plain", Concat({{0, 0, 0, 0}, utf16(u"No tokens"), {0, 0}}));
+
+    seed("config", "qx.cfg",
+         text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"
+              "HighlightColorInnocent=#00FF00\r\nCircleTransPos=10,20\r\nLastCharacterSlot=2\r\nSeason\r\n"));
+
+    std::vector<qxfix::HueFixture> hues = qxfix::DefaultHues();
+    hues.resize(24);
+    seed("hues", "hues.mul", qxfix::MakeHuesFile(hues));
+    seed("fonts", "fonts.mul", qxfix::MakeFontsFile({qxfix::LegibleFont8(0x7FFF), std::nullopt}));
+    seed("unicode_fonts", "unifont.mul", qxfix::MakeUnicodeFontFile(qxfix::LegibleUnicodeGlyphs()));
+
+    qxfix::AnimFrameFixture frame{3, 5, 4, 3, {1, 2, 0, 3, 4, 0, 0, 5, 6, 7, 8, 9}};
+    seed("anim_frames", "item", qxfix::MakeAnimItem({0, 0x7C00, 0x03E0, 0x001F, 0x7FFF}, {frame, {}, frame}));
+
+    std::vector<std::uint16_t> pixels(6 * 5);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i % 3 ? 0x1234 + i : 0);
+    seed("art", "static", Concat({{0, 0}, qxfix::MakeStaticArtFromPixels(6, 5, pixels)}));
+    seed("art", "gump", Concat({{6, 5}, qxfix::MakeGumpArtFromPixels(6, 5, pixels)}));
+    seed("art", "texture", Concat({{0, 0}, qxfix::MakeTexture(64, [](int u, int v) { return std::uint16_t(u * 32 + v); })}));
+
+    const qxfix::TileDataFixture tiles = qxfix::DefaultTileData();
+    const Bytes file = qxfix::MakeTileDataFile(tiles);
+    seed("tiledata", "front", Bytes(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 8192)));
+    seed("tiledata", "item-group", Concat({le16(520), qxfix::MakeTileDataGroup(tiles, 520)}));
+
+    const Bytes map = qxfix::MakeMap(2, [](int x, int y) { return qxfix::MapCell{std::uint16_t(3 + (x ^ y) % 4), std::int8_t(x - y)}; });
+    const Bytes statics = qxfix::MakeStaticsBlock({{0x0EED, 1, 2, 0, 0}, {0x0001, 3, 3, 5, 7}});
+    Bytes index;
+    qxfix::PutLE32(index, 0);
+    qxfix::PutLE32(index, static_cast<std::uint32_t>(statics.size()));
+    qxfix::PutLE32(index, 0);
+    seed("map_blocks", "two-blocks",
+         Concat({{3, 4}, le16(static_cast<std::uint16_t>(map.size())), le16(static_cast<std::uint16_t>(index.size())), map,
+                 index, statics}));
+
+    const std::string verdata = g_root + "/verdata.tmp";
+    qxfix::WriteVerdata(verdata, {qxfix::VerdataRecord::Of(4, 0x4001, qxfix::MakeStaticArtFromPixels(6, 5, pixels)),
+                                  qxfix::VerdataRecord::Of(12, 3, qxfix::MakeGumpArtFromPixels(6, 5, pixels),
+                                                           qxfix::GumpArtExtra(6, 5)),
+                                  qxfix::VerdataRecord::Of(30, 520, qxfix::MakeTileDataGroup(tiles, 520)),
+                                  qxfix::VerdataRecord::Of(33, 1, qxfix::MakeFontGlyphs(qxfix::LegibleFont8(1)))});
+    std::ifstream in(verdata, std::ios::binary);
+    seed("patches", "verdata.mul", Bytes(std::istreambuf_iterator<char>(in), {}));
+    std::filesystem::remove(verdata);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qx_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+    streamSeeds();
+    fileSeeds();
+    return 0;
+}

@@ -1,0 +1,162 @@
+// The direct copies of static art and gump art against a plain reference form (each item's
+// picture worked out first, then copied through the clip) on seeded random items.
+#include "core/Config.h"
+#include "fixtures/ArtWriter.h"
+#include "render/Blitters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 96, kH = 72;
+constexpr Color16 kBackground = 0x5555;
+constexpr Color16 kUnset = 0xFFFF; // no run covers the pixel
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Color16> pixels; // kUnset where nothing is drawn
+};
+
+ScreenRect randomClip(std::mt19937& rng, int n) {
+    if (n % 3 == 0) return {0, 0, kW, kH};
+    const int l = static_cast<int>(rng() % kW) - 10, t = static_cast<int>(rng() % kH) - 10;
+    return {l, t, l + static_cast<int>(rng() % kW), t + static_cast<int>(rng() % kH)};
+}
+
+// Draws the picture at (x, y) inside the clip and the canvas; keyed leaves zeros out. Pixels no
+// run covers stay as they are, or are written as 0 when uncoveredZero.
+std::vector<Color16> reference(const Picture& p, int x, int y, const ScreenRect& clip, bool keyed,
+                               bool uncoveredZero = false) {
+    std::vector<Color16> out(kW * kH, kBackground);
+    for (int r = 0; r < p.height; ++r)
+        for (int c = 0; c < p.width; ++c) {
+            const int px = x + c, py = y + r;
+            if (px < std::max(clip.left, 0) || px >= std::min(clip.right, kW) || py < std::max(clip.top, 0) ||
+                py >= std::min(clip.bottom, kH))
+                continue;
+            Color16 v = p.pixels[static_cast<std::size_t>(r * p.width + c)];
+            if (v == kUnset) {
+                if (keyed || !uncoveredZero) continue;
+                v = 0;
+            }
+            if (keyed && v == 0) continue;
+            out[static_cast<std::size_t>(py * kW + px)] = v;
+        }
+    return out;
+}
+
+// Random static art: runs at random offsets, some holding zeros, some running past the width.
+Picture randomStatic(std::mt19937& rng, qxfix::Bytes& item) {
+    Picture p;
+    p.width = static_cast<int>(rng() % 40);
+    p.height = static_cast<int>(rng() % 30);
+    if (rng() % 10 == 0) p.width = p.height = 1;
+    std::vector<qxfix::ArtRow> rows(static_cast<std::size_t>(p.height));
+    p.pixels.assign(static_cast<std::size_t>(p.width * p.height), kUnset);
+    for (int r = 0; r < p.height; ++r) {
+        int column = 0;
+        while (rng() % 4 != 0) {
+            qxfix::ArtRun run{static_cast<int>(rng() % 8), {}};
+            const int count = 1 + static_cast<int>(rng() % 20);
+            for (int k = 0; k < count; ++k) run.pixels.push_back(rng() % 9 == 0 ? 0 : static_cast<std::uint16_t>(1 + rng() % 0x7FFE));
+            column += run.xOffset;
+            for (int k = 0; k < count && column + k < p.width; ++k)
+                p.pixels[static_cast<std::size_t>(r * p.width + column + k)] = run.pixels[static_cast<std::size_t>(k)];
+            column += count;
+            rows[static_cast<std::size_t>(r)].push_back(std::move(run));
+            if (column > p.width + 10) break;
+        }
+    }
+    item = qxfix::MakeStaticArt(p.width, rows);
+    return p;
+}
+
+// Random gump art: runs of random lengths (some empty) and colours (some 0), rows short or long.
+// A row's runs are read on into the next rows' until they cover the width.
+Picture randomGump(std::mt19937& rng, qxfix::Bytes& item) {
+    Picture p;
+    p.width = 1 + static_cast<int>(rng() % 60);
+    p.height = 1 + static_cast<int>(rng() % 40);
+    std::vector<qxfix::GumpRow> rows(static_cast<std::size_t>(p.height));
+    std::vector<std::size_t> firstRun;
+    std::vector<qxfix::GumpRun> all;
+    for (auto& row : rows) {
+        firstRun.push_back(all.size());
+        for (int column = 0; column < p.width + 5 && rng() % 12 != 0;) {
+            const qxfix::GumpRun run{static_cast<int>(rng() % 25),
+                                     static_cast<std::uint16_t>(rng() % 5 == 0 ? 0 : 1 + rng() % 0x7FFE)};
+            row.push_back(run);
+            all.push_back(run);
+            column += run.length;
+        }
+    }
+    p.pixels.assign(static_cast<std::size_t>(p.width * p.height), kUnset);
+    for (int r = 0; r < p.height; ++r) {
+        int column = 0;
+        for (std::size_t i = firstRun[static_cast<std::size_t>(r)]; i < all.size() && column < p.width; ++i)
+            for (int k = 0; k < all[i].length && column < p.width; ++k, ++column)
+                p.pixels[static_cast<std::size_t>(r * p.width + column)] = all[i].colour;
+    }
+    item = qxfix::MakeGumpArt(rows);
+    return p;
+}
+
+// The first pixel where two canvases differ, for the failure message.
+std::string firstDifference(const std::vector<Color16>& got, const std::vector<Color16>& expected) {
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i])
+            return "at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + "): " + std::to_string(got[i]) +
+                   " instead of " + std::to_string(expected[i]);
+    return "none";
+}
+
+} // namespace
+
+TEST(BlitReference, StaticArtCopiesMatchOnRandomSprites) {
+    std::mt19937 rng(9);
+    for (int n = 0; n < 600; ++n) {
+        qxfix::Bytes item;
+        const Picture p = randomStatic(rng, item);
+        const int x = static_cast<int>(rng() % (kW + 20)) - 20, y = static_cast<int>(rng() % (kH + 20)) - 20;
+        const ScreenRect clip = randomClip(rng, n);
+        const ScreenRect inside{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, kW),
+                                std::min(clip.bottom, kH)};
+        for (bool keyed : {false, true}) {
+            std::vector<Color16> canvas(kW * kH, kBackground);
+            SetBlitTarget(canvas.data(), kW);
+            BlitRleSpriteClipped(keyed ? BlitSpanCopy : BlitSpanCopyWords, item, inside, x, y);
+            const auto clipped = reference(p, x, y, inside, keyed);
+            ASSERT_TRUE(canvas == clipped) << "clipped case " << n << (keyed ? " keyed " : " ") << firstDifference(canvas, clipped);
+            // Where the whole sprite fits, the unclipped blit.
+            if (x >= 0 && y >= 0 && x + p.width <= kW && y + p.height <= kH) {
+                std::fill(canvas.begin(), canvas.end(), kBackground);
+                BlitRleSprite(keyed ? BlitSpanCopy : BlitSpanCopyWords, item, x, y);
+                const auto whole = reference(p, x, y, {0, 0, kW, kH}, keyed);
+                ASSERT_TRUE(canvas == whole) << "case " << n << (keyed ? " keyed " : " ") << firstDifference(canvas, whole);
+            }
+        }
+    }
+}
+
+TEST(BlitReference, GumpArtCopiesMatchOnRandomArt) {
+    cfg::use565 = false;
+    std::mt19937 rng(10);
+    for (int n = 0; n < 600; ++n) {
+        qxfix::Bytes item;
+        const Picture p = randomGump(rng, item);
+        const GumpArt art{item, p.width, p.height};
+        const int x = static_cast<int>(rng() % (kW + 20)) - 20, y = static_cast<int>(rng() % (kH + 20)) - 20;
+        const ScreenRect clip = randomClip(rng, n);
+        for (bool keyed : {false, true}) {
+            std::vector<Color16> canvas(kW * kH, kBackground);
+            DrawGumpArtClipped(keyed ? BlitSpanCopy : BlitSpanCopyWords, art, clip, x, y, canvas.data(), kW, kH);
+            const auto expected = reference(p, x, y, clip, keyed, true);
+            ASSERT_TRUE(canvas == expected) << "case " << n << (keyed ? " keyed " : " ") << firstDifference(canvas, expected);
+        }
+    }
+}

@@ -1,0 +1,94 @@
+// The textured land triangles against a plain reference form (each scanline's edges worked out
+// afresh, a division per scanline, every texel and shade clamped) on seeded random triangles.
+#include "core/ByteOrder.h"
+#include "render/Blitters.h"
+#include "render/GraphicManager.h"
+#include "render/LandRaster.h"
+#include "render/ShadeTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Point {
+    std::int64_t x, u, v, shade;
+};
+
+Point referenceEdge(const LandVertex& a, const LandVertex& b, int y) {
+    const Point start{std::int64_t{a.x} << 12, std::int64_t{a.u} << 12, std::int64_t{a.v} << 12,
+                      std::int64_t{a.shade} << 12};
+    const int dy = b.y - a.y;
+    if (dy == 0) return start;
+    const std::int64_t k = y - a.y;
+    const auto slope = [dy](int from, int to) { return (std::int64_t{to - from} << 12) / dy; };
+    return {start.x + slope(a.x, b.x) * k, start.u + slope(a.u, b.u) * k, start.v + slope(a.v, b.v) * k,
+            start.shade + slope(a.shade, b.shade) * k};
+}
+
+template <bool Grey>
+void referenceTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip, Color16* pixels) {
+    LandVertex v[3] = {corners[0], corners[1], corners[2]};
+    std::sort(v, v + 3, [](const LandVertex& a, const LandVertex& b) { return a.y < b.y; });
+    const std::int64_t maxTexel = ((std::int64_t{1} << texture.shift) - 1) << 12;
+    for (int y = std::max(v[0].y, clip.top); y <= std::min(v[2].y, clip.bottom - 1); ++y) {
+        Point l = referenceEdge(v[0], v[2], y);
+        Point r = y < v[1].y ? referenceEdge(v[0], v[1], y) : referenceEdge(v[1], v[2], y);
+        if (r.x < l.x) std::swap(l, r);
+        const int xl = static_cast<int>(l.x >> 12), xr = static_cast<int>(r.x >> 12);
+        const std::int64_t step = 4096 / (std::int64_t{xr} - xl + 1);
+        const std::int64_t du = ((r.u - l.u) * step) >> 12, dv = ((r.v - l.v) * step) >> 12;
+        const std::int64_t ds = ((r.shade - l.shade) * step) >> 12;
+        for (int x = std::max(xl, clip.left); x <= std::min(xr, clip.right - 1); ++x) {
+            const std::int64_t k = x - xl;
+            const int tu = static_cast<int>(std::clamp<std::int64_t>(l.u + du * k, 0, maxTexel) >> 12);
+            const int tv = static_cast<int>(std::clamp<std::int64_t>(l.v + dv * k, 0, maxTexel) >> 12);
+            Color16 texel = ReadLE16(texture.texels.data() + 2 * ((static_cast<std::size_t>(tv) << texture.shift) + tu));
+            if (Grey) texel = g_greyTable[texel & 0x7FFF];
+            const int level = static_cast<int>(std::clamp<std::int64_t>((l.shade + ds * k) >> 12, 0, 31));
+            pixels[y * kW + x] = ShadePixel(texel, level);
+        }
+    }
+}
+
+} // namespace
+
+TEST(LandRaster, TrianglesMatchTheReferenceFormOnRandomCases) {
+    for (int c = 1; c < 32768; ++c) g_greyTable[c] = static_cast<std::uint16_t>((c * 7) & 0x7FFF);
+    std::mt19937 rng(2121);
+    for (int sizeCode : {0, 1}) {
+        const int side = sizeCode ? 128 : 64;
+        std::vector<std::uint8_t> item(static_cast<std::size_t>(side * side * 2));
+        for (auto& b : item) b = static_cast<std::uint8_t>(rng());
+        const LandTexture texture = MakeLandTexture(item, sizeCode);
+        ASSERT_FALSE(texture.texels.empty());
+        for (int n = 0; n < 400; ++n) {
+            // Corners about the canvas and past its edges, texels mostly in range, shades also
+            // outside 0 .. 31; some triangles flat, thin or a single point.
+            const auto coord = [&](int span) { return static_cast<int>(rng() % (span + 60)) - 30; };
+            LandVertex v[3];
+            for (LandVertex& p : v) {
+                p = {coord(kW), coord(kH), static_cast<int>(rng() % (side + 8)) - 4,
+                     static_cast<int>(rng() % (side + 8)) - 4, static_cast<int>(rng() % 44) - 6};
+            }
+            if (n % 10 == 0) v[1].y = v[0].y;
+            if (n % 25 == 0) v[2] = v[1] = v[0];
+            const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
+                                          : ScreenRect{static_cast<int>(rng() % 60), static_cast<int>(rng() % 40),
+                                                       80 + static_cast<int>(rng() % 80), 60 + static_cast<int>(rng() % 60)};
+            for (bool grey : {false, true}) {
+                std::vector<Color16> got(kW * kH, 0x7C1F), expected(kW * kH, 0x7C1F);
+                SetBlitTarget(got.data(), kW);
+                (grey ? RasterLandTriangleGrey : RasterLandTriangle)(texture, v, clip);
+                (grey ? referenceTriangle<true> : referenceTriangle<false>)(texture, v, clip, expected.data());
+                ASSERT_EQ(got, expected) << "case " << n << " size " << side << (grey ? " grey" : "");
+            }
+        }
+    }
+}
