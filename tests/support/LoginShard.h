@@ -59,6 +59,12 @@ Bytes CharacterListPacket(std::uint8_t loginKey, const std::vector<CharacterList
 Bytes CharacterListUpdatePacket(const std::vector<CharacterListing>& characters);
 Bytes EnterWorldPacket(const EnterWorld& e);
 
+// The backpack the shard puts on the ground two tiles east of the start location, and what it holds.
+inline constexpr std::uint32_t kGroundBackpackSerial = 0x40000100;
+Bytes GroundBackpackPacket(const EnterWorld& e);
+Bytes OpenContainerPacket(std::uint32_t serial, std::uint16_t gumpArt); // 0x24
+Bytes BackpackContentsPacket();
+
 // What the server does, set before the client connects (or under lock()).
 struct LoginScript {
     std::string account, password;           // empty: any account is taken

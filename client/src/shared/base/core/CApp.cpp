@@ -278,6 +278,7 @@ void CApp::CompleteTarget(CDynamicObj* object, int x, int y, int z) {
 }
 
 void CApp::SetTargetCallback(TargetCallback callback) { g_targetCallback = callback; }
+bool CApp::HasTargetCallback() { return g_targetCallback != nullptr; }
 
 void CApp::RequestTarget(const char* text, int kind, int numericId) {
     copyText(g_targetRequest.text, sizeof g_targetRequest.text, text);

@@ -79,6 +79,7 @@ public:
     // The picked object (null for a location) and the location.
     using TargetCallback = void (*)(CDynamicObj* object, int x, int y, int z);
     static void SetTargetCallback(TargetCallback callback);
+    static bool HasTargetCallback();
     static void RequestTarget(const char* text, int kind, int numericId);
     static void SendTargetReply(CDynamicObj* target, int x, int y, int z);
 

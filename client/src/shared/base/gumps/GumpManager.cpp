@@ -23,6 +23,7 @@
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "windows/ContainerGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/PointerGump.h"
@@ -113,6 +114,28 @@ public:
         forgetOwner(CGumpManager::frontGump, object);
         ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
+        forEachContainerGump(CGumpManager::frontGump, [object](CContainerGump& g) { g.ForgetObject(object); });
+    }
+    void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
+        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+    }
+    void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
+        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+    }
+    void RedrawContainerGump(CContainerObj* container) override {
+        if (CContainerGump* g = openContainerGump(container)) g->DrawContents({0, 0, g->width - 1, g->height - 1});
+    }
+    // The contents packet keeps the window the server has just opened: it is redrawn once the list is in.
+    void CloseContainerGump(CContainerObj*) override {}
+    void CloseWornContainerGump() override {
+        if (g_pWornContainerGump && liveGump(g_pWornContainerGump)) CGumpManager::DeleteGump(g_pWornContainerGump);
+    }
+    void CloseContainersOutOfReach() override {
+        closeTopLevel([](CGump* g) {
+            if (!g->IsContainerGump()) return false;
+            const CObj* o = g->owner;
+            return o && MemoryManager::isLive(o) && !o->IsInReach();
+        });
     }
     void DeleteGump(CGump* gump) override {
         if (liveGump(gump) && gump->IsBarkGump())
@@ -166,6 +189,18 @@ public:
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
 
 private:
+    static CContainerGump* openContainerGump(CContainerObj* container) {
+        if (!container || !MemoryManager::isLive(container)) return nullptr;
+        CGump* g = container->openGump;
+        return liveGump(g) && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+    }
+    template <typename F>
+    static void forEachContainerGump(CGump* first, F f) {
+        for (CGump* g = first; liveGump(g); g = g->nextSibling) {
+            if (g->IsContainerGump()) f(*static_cast<CContainerGump*>(g));
+            forEachContainerGump(g->firstChild, f);
+        }
+    }
     static void forgetOwner(CGump* first, const CObj* object) {
         for (CGump* g = first; liveGump(g); g = g->nextSibling) {
             if (g->owner == object) g->owner = nullptr;
@@ -302,6 +337,7 @@ void CGumpManager::startup() {
     shuttingDown = false;
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
+    RegisterContainerGump();
 }
 
 void CGumpManager::shutdown() {

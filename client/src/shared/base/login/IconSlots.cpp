@@ -4,23 +4,37 @@
 #include "gumps/Gump.h"
 #include "render/GraphicManager.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 namespace {
 
-std::vector<std::pair<int, int>>& slots() {
-    static std::vector<std::pair<int, int>> held;
-    return held;
+IconSlotTable& table() {
+    static IconSlotTable t;
+    return t;
 }
 
 bool isHeld(int x, int y) {
-    const auto& held = slots();
-    return std::find(held.begin(), held.end(), std::pair{x, y}) != held.end();
+    const IconSlotTable& t = table();
+    for (int i = 0; i < t.count; ++i)
+        if (t.x[i] == x && t.y[i] == y) return true;
+    return false;
+}
+
+void append(int x, int y) {
+    IconSlotTable& t = table();
+    if (t.count == t.capacity) {
+        t.capacity += 8;
+        t.x.resize(t.capacity);
+        t.y.resize(t.capacity);
+    }
+    t.x[t.count] = x;
+    t.y[t.count] = y;
+    ++t.count;
 }
 
 } // namespace
+
+const IconSlotTable& GetIconSlotTable() { return table(); }
+
+void ClearIconSlotTable() { table().count = 0; }
 
 bool FindFreeIconSlot(int& x, int& y) {
     const int w = GraphicManager::getGameplayWindowPixelWidth();
@@ -28,7 +42,7 @@ bool FindFreeIconSlot(int& x, int& y) {
     for (int sx = 16; sx < w - 112; sx += 96)
         for (int sy = 16; sy < h - 80; sy += 64)
             if (!isHeld(sx, sy)) {
-                slots().emplace_back(sx, sy);
+                append(sx, sy);
                 x = sx;
                 y = sy;
                 return true;
@@ -37,13 +51,20 @@ bool FindFreeIconSlot(int& x, int& y) {
 }
 
 void ReleaseIconSlot(int x, int y) {
-    auto& held = slots();
-    const auto it = std::find(held.begin(), held.end(), std::pair{x, y});
-    if (it != held.end()) held.erase(it);
+    IconSlotTable& t = table();
+    for (int i = 0; i < t.count; ++i) {
+        if (t.x[i] != x || t.y[i] != y) continue;
+        for (int j = i + 1; j < t.count; ++j) {
+            t.x[j - 1] = t.x[j];
+            t.y[j - 1] = t.y[j];
+        }
+        --t.count;
+        return;
+    }
 }
 
 void MinimizeGump(CGump* window) {
-    if (!window) return;
+    if (!window || window->minimized) return;
     if (window->iconSlotX == 0 && window->iconSlotY == 0 && cfg::AutoArrangeMinimized) {
         window->iconSlotHeld = FindFreeIconSlot(window->iconSlotX, window->iconSlotY);
         window->iconX = window->iconSlotX;
@@ -57,13 +78,13 @@ void MinimizeGump(CGump* window) {
 }
 
 void RestoreGump(CGump* window) {
-    if (!window) return;
+    if (!window || !window->minimized) return;
     window->iconX = window->x;
     window->iconY = window->y;
     window->x = window->restoreX;
     window->y = window->restoreY;
     window->minimized = 0;
-    // Only a slot still held goes: the same position may be another window's by now.
-    if (window->iconSlotHeld) ReleaseIconSlot(window->iconSlotX, window->iconSlotY);
+    // The key stays, so the next minimize goes back to the icon place; the entry is given up.
+    if (window->iconSlotX != 0 && window->iconSlotHeld) ReleaseIconSlot(window->iconSlotX, window->iconSlotY);
     window->iconSlotHeld = false;
 }
