@@ -166,7 +166,10 @@ TEST_F(LoginFlow, WhatFollowsARelayInItsReceiveIsDroppedWithTheOldConnection) {
     };
     for (const RelayFollowerCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const int connections = shard.Login().Connections();
         ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Login().Port()), 1);
+        // The shard sends on its newest connection: this one, once it has taken it.
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return shard.Login().Connections() == connections + 1; }));
         g_bConnectionExpected = true;
         CClientSock* login = g_pClientSock;
         const std::uint16_t port = c.reachable ? shard.Game().Port() : refused;
