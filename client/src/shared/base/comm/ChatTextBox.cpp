@@ -227,6 +227,14 @@ int ChatTextBox::GetLastLineWidth() const {
     return w + 4;
 }
 
+int ChatTextBox::LineWidth(const char16_t* text) {
+    if (!text) return 0;
+    const BoxFont font;
+    int w = 0, h = 0, third = 0;
+    UnicodeCalcInfoLine(text, w, h, third);
+    return w;
+}
+
 ChatTextBox::LineHit ChatTextBox::LineUnderMouse() const {
     int mx = 0, my = 0;
     MouseManager::GetPosition(&mx, &my);

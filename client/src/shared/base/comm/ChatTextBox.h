@@ -45,6 +45,8 @@ public:
     const char16_t* GetLastLineText() const;
     int GetLastLineHeight() const;
     int GetLastLineWidth() const;
+    // The drawn width of one line in the font settings the boxes draw with.
+    static int LineWidth(const char16_t* text);
 
     struct LineHit {
         const ChatTextLine* line = nullptr;
