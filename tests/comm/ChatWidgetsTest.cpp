@@ -9,6 +9,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "render/Blitters.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,19 @@ std::uint16_t ArtPixel(const Art& a, int px, int py) { return a.pixels[static_ca
 // Non-square pieces: a width taken for a height gives other numbers.
 const Art kTop = Patterned(2700, 5, 3);
 const Art kSide = Patterned(2701, 4, 7);
-const Art kUp = Patterned(250, 11, 7), kUpPressed = Patterned(251, 11, 7);
-const Art kDown = Patterned(252, 11, 9), kDownPressed = Patterned(253, 11, 9);
-const Art kThumb = Patterned(254, 11, 6);
-const Art kTrack = Patterned(256, 11, 4);
+// The scroll bar's pieces are the install's own (250 to 256).
+int W(int art) {
+    int w = 0, h = 0;
+    GetGumpArtSize(art, w, h);
+    return w;
+}
+int H(int art) {
+    int w = 0, h = 0;
+    GetGumpArtSize(art, w, h);
+    return h;
+}
 
-void StartWidgets() { commtest::Start({kTop, kSide, kUp, kUpPressed, kDown, kDownPressed, kThumb, kTrack}); }
+void StartWidgets() { commtest::Start({kTop, kSide}); }
 
 Color16 Pixel(const CGump& g, int px, int py) {
     const FrameBitmap* b = g.Frame(0);
@@ -128,26 +136,26 @@ TEST(ChatScrollBar, GeometryPlacesTheArrowsThumbTrackAndTiledBitmap) {
     bar->SetGeometry(5, 8, 100);
     EXPECT_EQ(bar->x, 5);
     EXPECT_EQ(bar->y, 8);
-    EXPECT_EQ(bar->width, kTrack.width);
+    EXPECT_EQ(bar->width, W(256));
     EXPECT_EQ(bar->height, 100);
     EXPECT_EQ(bar->UpArrow()->y, 0);
-    EXPECT_EQ(bar->DownArrow()->y, 100 - kDown.height);
+    EXPECT_EQ(bar->DownArrow()->y, 100 - H(252));
     CThumbGump* thumb = bar->Thumb();
-    EXPECT_EQ(thumb->y, kUp.height);
-    EXPECT_EQ(thumb->minY, kUp.height);
-    EXPECT_EQ(thumb->maxY, 100 - kDown.height - kThumb.height);
-    for (int py : {0, 3, 4, 99}) EXPECT_EQ(Pixel(*bar, 2, py), ArtPixel(kTrack, 2, py % kTrack.height)) << py;
+    EXPECT_EQ(thumb->y, H(250));
+    EXPECT_EQ(thumb->minY, H(250));
+    EXPECT_EQ(thumb->maxY, 100 - H(252) - H(254));
+    for (int py : {0, 3, 4, 99}) EXPECT_EQ(Pixel(*bar, 2, py), GetGumpArtPixel(256, 2, py % H(256))) << py;
 
     bar->SetThumbPosition(50, 100);
-    EXPECT_EQ(thumb->y, kUp.height + 50 * (thumb->maxY - thumb->minY + 1) / 100);
+    EXPECT_EQ(thumb->y, H(250) + 50 * (thumb->maxY - thumb->minY + 1) / 100);
     bar->SetThumbPosition(7, 0);
-    EXPECT_EQ(thumb->y, kUp.height) << "no range: the start, and nothing divides by 0";
+    EXPECT_EQ(thumb->y, H(250)) << "no range: the start, and nothing divides by 0";
     bar->SetThumbPosition(-40, -3);
-    EXPECT_EQ(thumb->y, kUp.height);
+    EXPECT_EQ(thumb->y, H(250));
 
     bar->SetGeometry(0, 0, 60);
     EXPECT_NE(bar->Thumb(), nullptr);
-    EXPECT_EQ(bar->Thumb()->maxY, 60 - kDown.height - kThumb.height) << "a new thumb for the new track";
+    EXPECT_EQ(bar->Thumb()->maxY, 60 - H(252) - H(254)) << "a new thumb for the new track";
 }
 
 TEST(ChatScrollBar, HoldingTheTrackRepeatsLikeTheArrowOnThatSideUntilRelease) {
@@ -193,7 +201,7 @@ TEST(ChatScrollBar, ArrowsReportTheirIdsAndAThumbDragReportsItsPlace) {
 
 TEST(CChatMenu, SizesFollowTheRowsTheWidestTextAndTheRoomOfTheWindow) {
     StartWidgets();
-    const int bh = kTop.height, bw = kSide.width, sw = kDown.width, sh = kDown.height;
+    const int bh = kTop.height, bw = kSide.width, sw = W(252), sh = H(252);
     auto* window = new SpyWindow(nullptr, 600, 500);
     std::vector<ChatMenuItem> twenty = Items(20);
     auto* menu = new CChatMenu(window, twenty.data(), 20, 0);
@@ -206,13 +214,13 @@ TEST(CChatMenu, SizesFollowTheRowsTheWidestTextAndTheRoomOfTheWindow) {
     menu->ScrollBar()->DownArrow()->OnLButtonDown(1, 1);
     menu->ScrollBar()->DownArrow()->OnLButtonUp(1, 1);
     EXPECT_EQ(menu->Box()->ScrollPosition(), 18);
-    EXPECT_GT(menu->ScrollBar()->Thumb()->y, kUp.height) << "the thumb follows the text box";
+    EXPECT_GT(menu->ScrollBar()->Thumb()->y, H(250)) << "the thumb follows the text box";
 
     std::vector<ChatMenuItem> one = Items(1);
     auto* small = new CChatMenu(window, one.data(), 1, 0);
-    EXPECT_EQ(small->height, kThumb.height + 2 * sh + 2 * bh) << "room for both arrows and the thumb";
+    EXPECT_EQ(small->height, H(254) + 2 * sh + 2 * bh) << "room for both arrows and the thumb";
     auto* none = new CChatMenu(window, nullptr, 0, 0);
-    EXPECT_EQ(none->height, kThumb.height + 2 * sh + 2 * bh);
+    EXPECT_EQ(none->height, H(254) + 2 * sh + 2 * bh);
 
     // Measured in the chat font (6 pixels a character) whatever font is current.
     UnicodeSetFont(0);
@@ -233,7 +241,7 @@ TEST(CChatMenu, SizesFollowTheRowsTheWidestTextAndTheRoomOfTheWindow) {
 
 TEST(CChatMenu, FitToParentCutsAfterTheWindowShrinksAndLeavesAFittingMenu) {
     StartWidgets();
-    const int bh = kTop.height, sh = kDown.height;
+    const int bh = kTop.height, sh = H(252);
     auto* window = new SpyWindow(nullptr, 600, 500);
     std::vector<ChatMenuItem> items = Items(20);
     auto* menu = new CChatMenu(window, items.data(), 20, 0);

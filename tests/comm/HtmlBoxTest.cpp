@@ -7,6 +7,7 @@
 #include "comm/ChatScrollBar.h"
 #include "gumps/GumpManager.h"
 #include "platform/headless.h"
+#include "render/Blitters.h"
 #include "platform/messages.h"
 #include "support/TestEnvironment.h"
 
@@ -285,23 +286,27 @@ std::vector<Art> BorderSet(int first, std::uint16_t colour) {
 }
 
 TEST(HTMLBox, BordersOfBothSetsAndMissingPiecesSkipped) {
-    std::vector<Art> arts = BorderSet(3000, 0x1000);
-    for (const Art& a : BorderSet(3500, 0x2000)) arts.push_back(a);
-    arts.emplace_back(252, 9, 11);
-    arts.emplace_back(256, 9, 4);
-    commtest::Start(arts);
+    commtest::Start(BorderSet(3000, 0x1000));
     auto* window = new BoxWindow();
+    // The other set is the install's own (the shard list's frame).
+    auto* plain = new HTMLBox(window, 1, HTMLBoxFlags::ReadOnly, 0, true);
+    plain->SetRect(0, 0, 60, 40);
+    EXPECT_EQ(plain->borderArt[0], 3500);
+    EXPECT_EQ(plain->borderArt[8], 3508);
+    EXPECT_EQ(plain->Frame(0)->Pixels()[0], GetGumpArtPixel(3500, 0, 0));
     struct Case {
         int flags;
         std::uint16_t colour;
     };
-    for (const Case c : {Case{0, 0x2000}, Case{HTMLBoxFlags::SingleLine, 0x1000}, Case{HTMLBoxFlags::AltBorder, 0x1000}}) {
+    for (const Case c : {Case{HTMLBoxFlags::SingleLine, 0x1000}, Case{HTMLBoxFlags::AltBorder, 0x1000}}) {
         auto* box = new HTMLBox(window, 1, c.flags | HTMLBoxFlags::ReadOnly, 0, true);
         box->SetRect(0, 0, 60, 40);
         EXPECT_EQ(box->content.left, 4);
         EXPECT_EQ(box->content.top, 6);
-        EXPECT_EQ(box->content.right, 60 - 4 - 9);
-        EXPECT_EQ(box->scrollBar->x, 60 - 4 - 9 + 4);
+        int barWidth = 0, unused = 0;
+        GetGumpArtSize(252, barWidth, unused);
+        EXPECT_EQ(box->content.right, 60 - 4 - barWidth);
+        EXPECT_EQ(box->scrollBar->x, 60 - 4 - barWidth + 4);
         const FrameBitmap* b = box->Frame(0);
         const auto at = [&](int px, int py) { return b->Pixels()[py * b->width + px]; };
         const int right = box->scrollBar->x;

@@ -55,6 +55,8 @@ public:
     // The line under the mouse pointer and its top row in the box; no line when the pointer is outside.
     LineHit LineUnderMouse() const;
     void Redraw();
+    // Draws every character of the lines as '*' (a password being typed); the text stays as it is.
+    void SetMasked(bool on) { masked_ = on; }
 
     void OnLButtonDown(int px, int py) override;
     void OnLButtonUp(int px, int py) override;
@@ -93,5 +95,6 @@ private:
     int scrollPosition_ = 0;
     int caret_ = -1;
     int background_;
+    bool masked_ = false;
     std::deque<ChatTextLine> lines_;
 };
