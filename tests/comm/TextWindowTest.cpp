@@ -288,9 +288,9 @@ TEST(TextWindowFamily, LosingTheFocusIsToldExceptWhileWindowsAreTornDown) {
     EXPECT_EQ(CGumpManager::textFocusGump, nullptr);
 
     CGumpManager::SetTextFocus(survivor);
-    g_closing = true; // the main window is being destroyed
+    CGumpManager::closingWholesale = true; // raised for good once the main window is destroyed
     CGumpManager::ReleaseTextFocus();
-    g_closing = false;
+    CGumpManager::closingWholesale = false;
     EXPECT_EQ(survivor->lostFocus, 0);
 }
 
