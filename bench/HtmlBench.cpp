@@ -1,5 +1,7 @@
 // An HTML document laid out and drawn whole, as the boxes do on every change: a long formatted page
-// with many runs and links that wraps, and a plain first run of 30,000 characters, into 800 x 600.
+// with many runs and links that wraps, and a plain first run of 30,000 characters, into 800 x 600;
+// and one key typed into an editing box of 30,000 characters.
+#include "comm/HtmlBox.h"
 #include "comm/HtmlDocument.h"
 
 #include "core/FileManager.h"
@@ -65,5 +67,25 @@ void BM_HtmlPlainFirstRun(benchmark::State& state) {
     RenderInto(state, document);
 }
 BENCHMARK(BM_HtmlPlainFirstRun)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlBoxTypeOneKey(benchmark::State& state) {
+    PrepareFonts();
+    std::u16string text;
+    while (text.size() < 30000) text += u"plain words typed into an editing box ";
+    text.resize(30000);
+    HTMLBox box(nullptr, 0, HTMLBoxFlags::NoScrollBar | HTMLBoxFlags::NoBorder | HTMLBoxFlags::PlainText, 0, false);
+    box.SetRect(0, 0, 400, 300);
+    box.SetHTML(text.c_str(), 0x7FFF);
+    box.placeholder = false;
+    for (auto _ : state) {
+        box.anchor = box.end = 15000;
+        box.OnKey(u'x'); // insert, redraw, scroll to the caret
+        state.PauseTiming();
+        box.OnKey(0xE025);
+        box.OnKey(0xE02E);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HtmlBoxTypeOneKey)->Unit(benchmark::kMillisecond);
 
 } // namespace

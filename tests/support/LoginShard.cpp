@@ -204,6 +204,13 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 packet[4]) == kGroundBackpackSerial) {
         shard.SendPacket(OpenContainerPacket(kGroundBackpackSerial, qxfix::containers::kBackpackArt));
         shard.SendPacket(BackpackContentsPacket());
+    } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
+        // Chat: an open request without a chat name is asked for one (message 1003).
+        s.chatReceived.push_back(packet);
+        const bool noName = packet[0] == 0xB5 && packet.size() >= 4 && packet[2] == 0 && packet[3] == 0;
+        if (noName) {
+            shard.SendPacket(Variable(0xB2, {0x03, 0xEB, 'E', 'N', 'U', 0, 0, 0, 0, 0}));
+        }
     } else if (!speech_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }

@@ -79,6 +79,8 @@ struct LoginScript {
     std::optional<std::uint8_t> deleteRefusal;
     std::vector<CityListing> cities = {{0, "Brighthaven", "The Lantern Inn"}, {1, "Saltmere", "The Docks"}};
     EnterWorld world;
+    // The chat packets the client sent (0xB5, 0xB3), in order; read under Lock().
+    std::vector<Bytes> chatReceived;
 };
 
 class LoginShard {

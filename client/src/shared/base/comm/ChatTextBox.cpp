@@ -227,6 +227,14 @@ int ChatTextBox::GetLastLineWidth() const {
     return w + 4;
 }
 
+int ChatTextBox::LineWidth(const char16_t* text) {
+    if (!text) return 0;
+    const BoxFont font;
+    int w = 0, h = 0, third = 0;
+    UnicodeCalcInfoLine(text, w, h, third);
+    return w;
+}
+
 ChatTextBox::LineHit ChatTextBox::LineUnderMouse() const {
     int mx = 0, my = 0;
     MouseManager::GetPosition(&mx, &my);
@@ -261,7 +269,8 @@ void ChatTextBox::DrawBackground(FrameBitmap& bitmap) {
 
 void ChatTextBox::DrawCaret(FrameBitmap& bitmap, const ChatTextLine& newest, int top) const {
     int cx = 0, cy = 0;
-    UnicodeCalcInfoN(caret_, newest.text.c_str(), width - 4, cx, cy);
+    const std::u16string shown = masked_ ? std::u16string(newest.text.size(), u'*') : newest.text;
+    UnicodeCalcInfoN(caret_, shown.c_str(), width - 4, cx, cy);
     const ScreenRect clip{2, 0, width - 2, height};
     UnicodeDrawLine(bitmap.Pixels(), bitmap.width, u"_", 2 + cx, top + cy, screenColour(kCaretColour), clip);
 }
@@ -286,12 +295,13 @@ void ChatTextBox::Redraw() {
     for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
         ly -= it->height;
         if (ly < height) {
+            const std::u16string shown = masked_ ? std::u16string(it->text.size(), u'*') : it->text;
             const Color16 colour = screenColour(it->colour), ranged = screenColour(it->rangeColour);
             if (wrap_)
-                UnicodeDrawTextSel(bitmap->Pixels(), width - 4, bitmap->width, it->text.c_str(), 2, ly, colour, clip,
+                UnicodeDrawTextSel(bitmap->Pixels(), width - 4, bitmap->width, shown.c_str(), 2, ly, colour, clip,
                                    ranged, it->rangeStart, it->rangeEnd);
             else
-                UnicodeDrawLineSel(bitmap->Pixels(), bitmap->width, it->text.c_str(), 2, ly, colour, clip, ranged,
+                UnicodeDrawLineSel(bitmap->Pixels(), bitmap->width, shown.c_str(), 2, ly, colour, clip, ranged,
                                    it->rangeStart, it->rangeEnd);
         }
         if (ly < 0) break;

@@ -45,6 +45,8 @@ public:
     const char16_t* GetLastLineText() const;
     int GetLastLineHeight() const;
     int GetLastLineWidth() const;
+    // The drawn width of one line in the font settings the boxes draw with.
+    static int LineWidth(const char16_t* text);
 
     struct LineHit {
         const ChatTextLine* line = nullptr;
@@ -53,6 +55,8 @@ public:
     // The line under the mouse pointer and its top row in the box; no line when the pointer is outside.
     LineHit LineUnderMouse() const;
     void Redraw();
+    // Draws every character of the lines as '*' (a password being typed); the text stays as it is.
+    void SetMasked(bool on) { masked_ = on; }
 
     void OnLButtonDown(int px, int py) override;
     void OnLButtonUp(int px, int py) override;
@@ -91,5 +95,6 @@ private:
     int scrollPosition_ = 0;
     int caret_ = -1;
     int background_;
+    bool masked_ = false;
     std::deque<ChatTextLine> lines_;
 };

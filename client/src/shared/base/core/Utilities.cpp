@@ -12,8 +12,11 @@
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 void ShowMessageBox(const char* text, const char* caption, bool end, std::uint32_t icon) {
     platform::MessageBox(text, caption, platform::MB_OK | icon);
@@ -43,6 +46,26 @@ bool OpenURL(const char* address) {
     CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, false, false);
     return false;
 }
+
+namespace {
+
+template <typename Unit>
+bool openable(std::basic_string_view<Unit> address) {
+    const auto startsWith = [&](std::string_view scheme) {
+        return address.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), address.begin());
+    };
+    if (!startsWith("http://") && !startsWith("https://")) return false;
+    return std::all_of(address.begin(), address.end(), [](Unit unit) {
+        const auto u = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+        return u >= 0x21 && u <= 0x7E;
+    });
+}
+
+} // namespace
+
+bool IsOpenableWebAddress(std::u16string_view address) { return openable(address); }
+
+bool IsOpenableWebAddress(std::string_view address) { return openable(address); }
 
 void ResetCursorForType(int id) {
     const bool item = (id >= 1 && id <= 8) || (id >= 31 && id <= 38);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The one message box for conditions the user must see; with end set the process ends with code 1.
@@ -13,6 +14,10 @@ void ShowMessageBox(const char* text, const char* caption, bool end, std::uint32
 // browser is known.
 long LaunchHtmlHandler(const char* address, const char* workingDirectory);
 bool OpenURL(const char* address);
+// Whether an address from outside (a page's link, a server's web-page request) may be opened: only
+// "http://" or "https://" with every unit printable ASCII, checked before any narrowing to 8 bits.
+bool IsOpenableWebAddress(std::u16string_view address);
+bool IsOpenableWebAddress(std::string_view address);
 
 void ResetCursorForType(int id);
 void LeaveFullScreen();

@@ -24,3 +24,7 @@ void CancelCriminalAction(CGump* box) {
     SendTargetCancel();
     CloseYesNoGump(box);
 }
+
+void ForwardButtonToParent(CGump* window) {
+    if (window && QX_VALID(window)) window->OnButtonPressed(window->rememberedButtonId);
+}

@@ -7,3 +7,7 @@ class CGump;
 void ConfirmAttack(CGump* box);
 void ConfirmCriminalAction(CGump* box);
 void CancelCriminalAction(CGump* box);
+
+// The window's OnButtonPressed with the id of its last pressed button; buttons that report their id
+// (reportId) remember it in the window before the action runs.
+void ForwardButtonToParent(CGump* window);

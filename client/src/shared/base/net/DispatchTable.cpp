@@ -1,5 +1,6 @@
 #include "net/DispatchTable.h"
 
+#include "comm/ChatProtocol.h"
 #include "net/LoginHandlers.h"
 #include "net/PacketManager.h"
 #include "net/SpeechHandlers.h"
@@ -49,6 +50,9 @@ constexpr HandlerEntry kHandlers[] = {
     {0xA8, &HandleServerList},
     {0xA9, &HandleCharacterListCities},
     {0xAF, &HandleDeathAnimation},
+    {0xB2, &HandleChatMessage},
+    {0xB3, &HandleChatText},
+    {0xB5, &HandleOpenChatReply},
     {0xB9, &HandleFeatureFlags},
     {0xBC, &HandleSeasonChange},
     {0xBD, &HandleVersionRequest},
