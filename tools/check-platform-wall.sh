@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file outside platform/ includes a system, SDL or other third-party header: only the
-# C++ standard library is included there (and the test frameworks in tests/ and bench/), and every
+# C++ standard library is included there (and the test frameworks in tests/ and bench/, and zlib as the benchmarks' yardstick), and every
 # quoted include names a file of this tree.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,8 @@ while IFS= read -r line; do
     header=${BASH_REMATCH[1]}
     [[ $standard == *" $header "* ]] && continue
     case "$file:$header" in
-      tests/*:gtest/* | tests/*:gmock/* | bench/*:benchmark/*) continue ;;
+      # zlib's inflate is the yardstick the decoder benchmark measures against.
+      tests/*:gtest/* | tests/*:gmock/* | bench/*:benchmark/* | bench/*:zlib.h) continue ;;
     esac
     echo "$file:$number: <$header> is included outside platform/"
     failures=$((failures + 1))
