@@ -8,37 +8,20 @@
 #include "gumps/GumpManager.h"
 #include "gumps/TextManager.h"
 #include "net/PacketManager.h"
+#include "net/PacketText.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 
 #include <string>
 #include <vector>
 
+using packettext::NameField;
+using packettext::WideField;
+
 namespace {
 
 constexpr std::uint32_t kNoSpeaker = 0xFFFFFFFF;
 constexpr std::size_t kNameBytes = 30;
-
-// The 30-byte name up to its first zero.
-std::string nameField(std::span<const std::uint8_t> bytes) {
-    std::string name;
-    for (std::uint8_t b : bytes) {
-        if (b == 0) break;
-        name.push_back(static_cast<char>(b));
-    }
-    return name;
-}
-
-// Big-endian UTF-16 up to a zero unit or the packet's end; an odd last byte is dropped.
-std::u16string wideField(std::span<const std::uint8_t> bytes) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
-    return text;
-}
 
 CObj* speakerObject(std::uint32_t serial) {
     if (serial == kNoSpeaker) return nullptr;
@@ -46,6 +29,7 @@ CObj* speakerObject(std::uint32_t serial) {
 }
 
 } // namespace
+
 
 void ReceiveUnicodeSpeech(std::span<const std::uint8_t> packet) {
     PacketReader r(packet);
@@ -57,10 +41,10 @@ void ReceiveUnicodeSpeech(std::span<const std::uint8_t> packet) {
     const auto code = r.GetPtr(4);
     const auto name = r.GetPtr(kNameBytes);
     if (PacketMalformed(r, "ReceiveUnicodeSpeech")) return;
-    const std::u16string text = wideField(r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0))));
+    const std::u16string text = WideField(r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0))));
     char language[5] = {};
     for (std::size_t i = 0; i < 4 && i < code.size(); ++i) language[i] = static_cast<char>(code[i]);
-    ShowUnicodeSpeech(serial, graphic, mode, hue, font, language, nameField(name).c_str(), text.c_str());
+    ShowUnicodeSpeech(serial, graphic, mode, hue, font, language, NameField(name).c_str(), text.c_str());
 }
 
 void ShowUnicodeSpeech(std::uint32_t serial, int, int mode, int hue, int font, const char* language,

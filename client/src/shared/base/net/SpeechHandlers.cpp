@@ -11,39 +11,24 @@
 #include "gumps/SpeechReceiving.h"
 #include "gumps/TextManager.h"
 #include "net/PacketManager.h"
+#include "net/PacketText.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
 
 #include <string>
+
+using packettext::NameField;
+using packettext::WideField;
 
 namespace {
 
 constexpr std::uint32_t kNoSpeaker = 0xFFFFFFFF;
 constexpr std::size_t kNameBytes = 30;
 
-std::string nameField(std::span<const std::uint8_t> bytes) {
-    std::string name;
-    for (std::uint8_t b : bytes) {
-        if (b == 0) break;
-        name.push_back(static_cast<char>(b));
-    }
-    return name;
-}
-
 // The rest of the packet as zero-ended 8-bit text (ending at the packet's end without a zero).
 std::string textField(PacketReader& r) {
     const auto rest = r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0)));
-    return nameField(rest);
-}
-
-std::u16string wideField(std::span<const std::uint8_t> bytes) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
-    return text;
+    return NameField(rest);
 }
 
 void setPrompt(PacketBytes packet, bool unicode, const char* handler) {
@@ -58,6 +43,7 @@ void setPrompt(PacketBytes packet, bool unicode, const char* handler) {
 
 } // namespace
 
+
 void HandleAsciiSpeech(PacketBytes packet) {
     PacketReader r(packet);
     const std::uint32_t serial = r.GetLong();
@@ -65,7 +51,7 @@ void HandleAsciiSpeech(PacketBytes packet) {
     const int type = r.GetByte();
     const int hue = r.GetShort();
     const int font = r.GetShort();
-    const std::string name = nameField(r.GetPtr(kNameBytes));
+    const std::string name = NameField(r.GetPtr(kNameBytes));
     if (PacketMalformed(r, "HandleAsciiSpeech")) return;
     const std::string text = textField(r);
     ShowAsciiSpeech(serial, body, type, hue, font, name.c_str(), text.c_str());
@@ -110,9 +96,9 @@ void HandleLocalizedMessage(PacketBytes packet) {
     const int hue = r.GetShort();
     const int font = r.GetShort();
     const int number = static_cast<int>(r.GetLong());
-    const std::string name = nameField(r.GetPtr(kNameBytes));
+    const std::string name = NameField(r.GetPtr(kNameBytes));
     if (PacketMalformed(r, "HandleLocalizedMessage")) return;
-    const std::u16string arguments = wideField(r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0))));
+    const std::u16string arguments = WideField(r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0))));
     CWideString text = LanguageManager::getMessage(number);
     if (!arguments.empty()) LanguageManager::formatMessage(text, arguments.c_str(), number);
     char language[4] = {};
