@@ -1,6 +1,10 @@
 #include "support/ShardSpeech.h"
 
+#include "fixtures/SimpleWindowArt.h"
+#include "support/LoginShard.h"
+
 #include <cctype>
+#include <ctime>
 #include <sstream>
 
 namespace qxtest {
@@ -113,9 +117,31 @@ Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id) {
     return Variable(0xC2, b);
 }
 
+Bytes SignPacket(std::uint32_t serial, std::uint16_t gumpArt, const std::string& first, const std::string& second) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, gumpArt);
+    for (const std::string* text : {&first, &second}) {
+        put16(b, static_cast<std::uint32_t>(text->size() + 1));
+        putText(b, *text, text->size() + 1);
+    }
+    return Variable(0x8B, b);
+}
+
+Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text) {
+    Bytes b;
+    put8(b, kind);
+    put32(b, number);
+    put16(b, static_cast<std::uint32_t>(text.size()));
+    putText(b, text, text.size());
+    return Variable(0xA6, b);
+}
+
 void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const std::string& name) {
     player_ = player;
     name_ = name;
+    // Notices count from the clock: the client keeps the last one it showed across runs.
+    notices_ = static_cast<std::uint32_t>(std::time(nullptr));
     MobileRecord guard{kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
     shard.SendPacket(MobileIncomingPacket(guard, {}));
 }
@@ -163,6 +189,15 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(AsciiPromptPacket(player_.serial, 1));
         else if (word == "uprompt")
             shard.SendPacket(UnicodePromptPacket(player_.serial, 2));
+        else if (word == "sign")
+            shard.SendPacket(SignPacket(kGroundBackpackSerial, qxfix::kSignArt, "The Wayfarer's Rest",
+                                        "Rooms and hot meals"));
+        else if (word == "journal")
+            shard.SendPacket(OpenContainerPacket(0xFFFFFFFF, 7));
+        else if (word == "tip")
+            shard.SendPacket(TipPacket(0, ++tips_, "Double-click the backpack on the ground to look inside."));
+        else if (word == "notice")
+            shard.SendPacket(TipPacket(1, ++notices_, "The test shard was started anew.\rWelcome back."));
         else if (word == "message")
             shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, 0x03B2, 3, kGreetingMessage, "a guard",
                                                     widen(name_)));

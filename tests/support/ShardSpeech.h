@@ -27,6 +27,10 @@ Bytes LocalizedMessagePacket(std::uint32_t serial, std::uint16_t body, std::uint
                              const std::u16string& arguments);                                  // 0xC1
 Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id);                               // 0x9A
 Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id);                             // 0xC2
+Bytes SignPacket(std::uint32_t serial, std::uint16_t gumpArt, const std::string& first,
+                 const std::string& second);                                                   // 0x8B
+// Kind 0 a tip, 1 a notice.
+Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text);             // 0xA6
 
 class SpeechResponder {
 public:
@@ -40,6 +44,7 @@ private:
 
     MobileRecord player_;
     std::string name_;
+    std::uint32_t tips_ = 0, notices_ = 0;
 };
 
 } // namespace qxtest

@@ -365,6 +365,7 @@ void CGumpManager::shutdown() {
 void CGumpManager::SaveDesktop() { SaveConfigOptions(); }
 bool CGumpManager::IsRestoreQueueActive() { return false; }
 void CGumpManager::UpdateRestoreQueue() {}
+void CGumpManager::OnGumpRestored(std::uint32_t, CGump*, CGump*) {}
 
 void CGumpManager::RebuildDC() {
     auto& s = state();
