@@ -5,6 +5,8 @@
 #include "audio/StreamBuf.h"
 #include "core/CApp.h"
 #include "core/BusyLock.h"
+#include "core/CDHDCache.h"
+#include "core/FileManager.h"
 #include "core/Config.h"
 #include "fixtures/ArtWriter.h"
 #include "fixtures/ContainerArt.h"
@@ -102,6 +104,9 @@ Bytes dropBytes(std::uint32_t serial, int x, int y, int z, std::uint32_t contain
 class Drag : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The data of an install an earlier test started would stay in use.
+        CDHDCache::shutdown();
+        FileManager::shutdown();
         scene = std::make_unique<qxtest::WorldScene>(installOptions());
         g_pBusyLock = new BusyLock;
         SoundManager::CSoundManager();

@@ -22,7 +22,6 @@
 #include "world/WorldSeams.h"
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -75,6 +74,15 @@ BlitSpanFunc itemSpan(const PickUpRecord& d) {
     return (d.tileFlags & TileFlags::PartialHue) ? BlitSpanPartialHueKeyed : BlitSpanHueKeyed;
 }
 
+// The game view under a screen point (the drag window excluded), the point turned into its
+// coordinates; null when another gump or none is there.
+CGump* gameViewAt(int& px, int& py, CGump* drag) {
+    CGump* under = CGumpManager::GetGumpAt(px, py, drag);
+    if (!live(under) || !under->IsMapGump()) return nullptr;
+    CGump::ScreenToGumpCoords(under, px, py);
+    return under;
+}
+
 void playRefusal() { SoundManager::PlaySound(kRefusalSound, 0, 0, false, 0, false); }
 
 } // namespace
@@ -125,8 +133,7 @@ void CDragGump::BuildItemPicture(const PickUpRecord& d) {
     if (pile) BlitRleSprite(span, art, kPileOffset, kPileOffset);
     if (!cfg::use565) return;
     Color16* p = frame->Pixels();
-    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
-        p[i] = static_cast<Color16>(((p[i] & 0xFFE0) << 1) | (p[i] & 0x1F));
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) p[i] = Widen555To565(p[i]);
 }
 
 void CDragGump::Place() {
@@ -146,12 +153,9 @@ void CDragGump::HandleMouseDrag(int px, int py) {
     int sx = px, sy = py;
     GumpToScreenCoords(this, sx, sy);
     MoveBy(px - width / 2, py - height / 2, false);
-    CGump* under = CGumpManager::GetGumpAt(sx, sy, this);
     // The wear preview on a paperdoll comes with the paperdoll window.
-    if (rightButtonHeld && live(under) && under->IsMapGump()) {
-        ScreenToGumpCoords(under, sx, sy);
-        under->HandleMouseDrag(sx, sy);
-    }
+    if (!rightButtonHeld) return;
+    if (CGump* view = gameViewAt(sx, sy, this)) view->HandleMouseDrag(sx, sy);
 }
 
 void CDragGump::HandleMouseMove(int px, int py) {
@@ -163,22 +167,20 @@ void CDragGump::OnRButtonDown(int px, int py) {
     rightButtonHeld = 1;
     int sx = px, sy = py;
     GumpToScreenCoords(this, sx, sy);
-    CGump* under = CGumpManager::GetGumpAt(sx, sy, this);
-    if (!live(under) || !under->IsMapGump()) return;
-    ScreenToGumpCoords(under, sx, sy);
-    under->HandleMouseMove(sx, sy);
-    under->OnRButtonDown(sx, sy);
+    if (CGump* view = gameViewAt(sx, sy, this)) {
+        view->HandleMouseMove(sx, sy);
+        view->OnRButtonDown(sx, sy);
+    }
 }
 
 void CDragGump::OnRButtonUp(int px, int py) {
     rightButtonHeld = 0;
     int sx = px, sy = py;
     GumpToScreenCoords(this, sx, sy);
-    CGump* under = CGumpManager::GetGumpAt(sx, sy, this);
-    if (!live(under) || !under->IsMapGump()) return;
-    ScreenToGumpCoords(under, sx, sy);
-    under->HandleMouseMove(sx, sy);
-    under->OnRButtonUp(sx, sy);
+    if (CGump* view = gameViewAt(sx, sy, this)) {
+        view->HandleMouseMove(sx, sy);
+        view->OnRButtonUp(sx, sy);
+    }
 }
 
 void CDragGump::HandleMouseTick() {
@@ -203,14 +205,12 @@ void CDragGump::OnLButtonUp(int px, int py) {
 CDragGump::Drop CDragGump::DropAt(int sx, int sy) {
     CGump* g = CGumpManager::GetGumpAt(sx, sy, this);
     if (greetingCard && cfg::EnableMessenger) {
-        if (live(g) && g->IsMapGump()) {
-            int gx = sx, gy = sy;
-            ScreenToGumpCoords(g, gx, gy);
+        int gx = sx, gy = sy;
+        if (gameViewAt(gx, gy, this))
             if (CObj* o = CObjectManager::GetObjAtScreenLoc(gx, gy); o && o->IsMobile()) {
                 std::uint8_t packet[16];
                 send(packet, BuildPacketBB(packet, serialOf(o)));
             }
-        }
         return Drop::Finish;
     }
     if (!live(g) || !g->IsDropTarget()) return Drop::Nothing;
