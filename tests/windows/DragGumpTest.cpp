@@ -55,7 +55,7 @@ void capture(std::span<std::uint8_t> p) { g_sent.emplace_back(p.begin(), p.end()
 
 constexpr std::uint32_t kGuard = 0x00000BEE;
 constexpr int kRug = 0x0AB0; // 150 x 40: wider than the backpack's item area
-constexpr int kPlainPile = 0x0AB2, kSurfacePile = 0x0AB4;
+constexpr int kPlainPile = 0x0AB2, kSurfacePile = 0x0AB4, kNoArt = 0x0AB6;
 // Land whose corners (x + 1, y) and (x, y + 1) lie at 5 and -2.
 constexpr int kSlopeX = kStartX - 2, kSlopeY = kStartY + 2;
 
@@ -75,6 +75,7 @@ qxfix::InstallOptions installOptions() {
     qxfix::SetItem(art, 0x4000 + kRug, square(150, 40));
     qxfix::SetItem(art, 0x4000 + kPlainPile, square(30, 20));
     qxfix::SetItem(art, 0x4000 + kSurfacePile, square(30, 20));
+    qxfix::SetItem(art, 0x4000, square(9, 7)); // what an item without art of its own shows
     options.tileData.items[kRug] = {0, 5, 0, 0, 0, 0, 0, 0, "rug"};
     options.tileData.items[kPlainPile] = {0x800, 1, 0, 0, 0, 0, 0, 1, "ingot"};
     options.tileData.items[kSurfacePile] = {0x800 | 0x200, 1, 0, 0, 0, 0, 0, 2, "board"};
@@ -319,6 +320,14 @@ TEST_F(Drag, AWallOnTheLineRefusesTheGround) {
     EXPECT_TRUE(o.sent.empty());
     EXPECT_TRUE(o.refused);
     EXPECT_TRUE(o.inHand);
+}
+
+TEST_F(Drag, AnItemWithoutArtShowsTheFallbackArt) {
+    CDragGump* drag = PickUpNew(kNoArt);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->width, 9);
+    EXPECT_EQ(drag->height, 7);
+    EXPECT_NE(drag->Frame(0)->Pixels()[3 * 9 + 4], 0);
 }
 
 TEST_F(Drag, AReleaseOverNoGumpOrANonTargetDoesNothing) {
