@@ -96,7 +96,8 @@ bool ItemResponder::Answer(TestShard& shard, const Bytes& packet) {
 void ItemResponder::PickUp(TestShard& shard, std::uint32_t serial, std::uint16_t amount) {
     const auto it = items_.find(serial);
     if (serial == kBoltedBottleSerial || it == items_.end() || inHand_) {
-        const Bytes refused{0x27, serial == kBoltedBottleSerial ? kBoltedReason : std::uint8_t{0}};
+        const std::uint8_t reason = serial == kBoltedBottleSerial ? kBoltedReason : inHand_ ? 4 : 0;
+        const Bytes refused{0x27, reason};
         shard.SendPacket(refused);
         return;
     }
