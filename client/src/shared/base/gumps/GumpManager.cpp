@@ -24,6 +24,8 @@
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
+#include "windows/DragGump.h"
+#include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/PointerGump.h"
@@ -158,6 +160,18 @@ public:
             CloseTargetGump(kind);
     }
 
+    CGump* MakeDragGump(const PickUpRecord&) override { return new CDragGump; }
+    // The amount window follows the mouse, pressed at its centre, until the button is released.
+    bool OpenStackGump(CDynamicObj* pile) override {
+        CGump* g = CGumpManager::OpenGump(pile, StackGump::kGumpId, nullptr, false);
+        if (!liveGump(g) || !g->IsStackGump()) return false;
+        auto* stack = static_cast<StackGump*>(g);
+        stack->moving = 1;
+        stack->pressX = stack->width / 2;
+        stack->pressY = stack->height / 2;
+        MouseManager::SetCapture(stack);
+        return true;
+    }
     void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
         TextManager::AddSystemMessage(hue, font, text);
     }
@@ -338,6 +352,7 @@ void CGumpManager::startup() {
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
     RegisterContainerGump();
+    RegisterStackGump();
 }
 
 void CGumpManager::shutdown() {
