@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
+#include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
@@ -444,6 +445,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
 
 void CGumpManager::PrePresent() {
     if (!state().dcBuilt) return;
+    DrawManager::UpdateAnimations();
     PresentBackBuffer();
 }
 
