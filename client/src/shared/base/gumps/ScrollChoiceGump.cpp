@@ -53,6 +53,8 @@ CButtonGump* addArrow(CGump* list, int x, int y, int art, ButtonCallback callbac
 
 } // namespace
 
+CScrollChoiceGump::CScrollChoiceGump() { name = "scrollchoice gump"; }
+
 CScrollChoiceGump::CScrollChoiceGump(CGump* owner, int listArt, int gx, int gy, int w, int h, CInputControlGump* field,
                                      bool sort)
     : CGump(gx, gy, nullptr, 1, w, h), ownerGump(owner), ownerField(field), sortMode(sort) {

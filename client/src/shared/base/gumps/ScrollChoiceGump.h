@@ -14,6 +14,8 @@ public:
     static constexpr int kMaxEntries = 100;
     static constexpr int kTextBytes = 80;
 
+    // Only the class: the creator (the profession screen's skill list) fills every field and child.
+    CScrollChoiceGump();
     CScrollChoiceGump(CGump* owner, int art, int x, int y, int width, int height, CInputControlGump* ownerField,
                       bool sortMode);
     ~CScrollChoiceGump() override;

@@ -7,6 +7,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/UnicodeInputControlGump.h"
 #include "login/LogOut.h"
 #include "net/ClientSock.h"
 #include "render/Blitters.h"
@@ -115,6 +116,8 @@ CWaitingGump::~CWaitingGump() {
         CGumpManager::SetTextFocus(previousFocus);
         // The field shows its caret again.
         if (previousFocus->IsInputControlGump()) static_cast<CInputControlGump*>(previousFocus)->Render();
+        if (previousFocus->IsUnicodeInputControlGump())
+            static_cast<CUnicodeInputControlGump*>(previousFocus)->Render();
     } else if (CGumpManager::textFocusGump == this)
         CGumpManager::ReleaseTextFocus();
     FreeFrames("waiting frame0 pBMP", "waiting framedata");
