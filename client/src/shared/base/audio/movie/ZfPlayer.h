@@ -4,13 +4,17 @@
 // player's queues.
 #include "audio/movie/ZfDecoderState.h"
 #include "audio/movie/ZfFormat.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
+#include "platform/types.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
+#include <vector>
 
 class ZfByteSource;
 struct ZfPlayerContext;
@@ -58,6 +62,12 @@ struct ZfPlayerSettings {
     void* previousFrameBuffer = nullptr;
     std::size_t frameBufferBytes = 0; // the size of each; a frame that does not fit is not drawn
 
+    // The sound module's device and primary buffer when the caller hands them over (not owned then),
+    // and the movie's own looping buffer.
+    platform::SoundDevice* soundDevice = nullptr;
+    platform::SoundBuffer* primarySoundBuffer = nullptr;
+    platform::SoundBuffer* movieSoundBuffer = nullptr;
+
     std::int32_t height = 0, width = 0;
     std::int32_t xOffset = 0, yOffset = 0;
     std::int32_t destWidth = 0, destHeight = 0;
@@ -69,6 +79,7 @@ struct ZfPlayerSettings {
     std::int32_t turnCounter = 0;
     std::int32_t lag = 0;
     std::atomic<std::int32_t> state{0}; // changed only by exchange
+    platform::WindowHandle window = 0;  // the sound device's cooperative level is set for it
 };
 
 // Where the reader hands what it read; the player's queueing.
@@ -96,6 +107,38 @@ struct ZfVideoQueueEntry {
     std::int32_t frameType = 0;
 };
 
+inline constexpr std::uint32_t kZfSoundRingSize = 300000;
+inline constexpr std::uint32_t kZfMovieSoundBufferSize = 32768;
+
+// The movie's sound output and its decoders' state.
+struct ZfAudioState {
+    // IMA: predictor and step index of the left and right channel, carried from chunk to chunk.
+    std::array<std::int32_t, 2> imaPredictor{}, imaIndex{};
+    // XA: left p1, p2, right p1, p2 after the last block.
+    std::array<std::int32_t, 4> xa{};
+
+    std::uint32_t bufferSize = kZfMovieSoundBufferSize;
+    std::uint32_t writeCursor = 0;
+    bool silent = false;
+    std::uint32_t simulatedCursor = 0;
+    std::uint32_t lastPosition = 0; // play position of the last round that could read it
+    std::uint32_t partWritten = 0;  // bytes of a block larger than the buffer already written
+    bool ownsDevice = false;
+    std::atomic<bool> started{false}; // set last, once the fields above hold the buffer's
+    std::atomic<std::int32_t> runFlag{0};
+    std::thread feeder;
+
+    ZfAudioState() = default;
+    ZfAudioState(const ZfAudioState&) = delete;
+    ZfAudioState& operator=(const ZfAudioState&) = delete;
+    // A feeder still running is stopped: the context must not go while it reads the ring.
+    ~ZfAudioState() {
+        if (!feeder.joinable()) return;
+        runFlag.store(0);
+        feeder.join();
+    }
+};
+
 // Player-owned state of one open movie.
 struct ZfPlayerContext {
     ZfPlayerSettings* settings = nullptr;
@@ -109,6 +152,16 @@ struct ZfPlayerContext {
     std::array<ZfSoundQueueEntry, kZfQueueSlots> soundQueue{};
     std::array<ZfVideoQueueEntry, kZfQueueSlots> videoQueue{};
     std::int32_t lastRead = ZF_READ_SKIPPED;
+    // Decoded sound blocks, 16-bit stereo; the sound queue's positions point into it.
+    std::vector<std::uint8_t> soundRing;
+
+    // Shared with the sound feeder; changed only by interlocked operations.
+    std::atomic<std::int32_t> soundWritten{0}, soundTaken{0}, soundPending{0};
+    std::atomic<std::int32_t> videoWritten{0}, videoTaken{0}, videoPending{0};
+    std::atomic<std::int32_t> frameStamp{0};
+    std::atomic<std::int32_t> syncCounter{0}; // the stamp of the last block handed to the buffer
+
+    ZfAudioState audio;
 
     std::uint32_t warned = 0; // kinds of bad input already reported for this movie
 
