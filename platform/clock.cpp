@@ -1,11 +1,13 @@
 #include "platform/clock.h"
 #include "platform/sleep_gate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -25,6 +27,7 @@ struct GateState {
     bool installed = false;
     std::thread::id owner;
     std::uint32_t entered = 0, waiting = 0, permits = 0, inside = 0;
+    std::vector<std::uint32_t> ownerSleeps; // lengths in ms
 };
 
 GateState& gate() {
@@ -65,6 +68,7 @@ void Sleep(std::uint32_t ms) {
         return realSleep(ms);
     }
     if (std::this_thread::get_id() == g.owner) {
+        g.ownerSleeps.push_back(ms);
         releaseOne(g);
         lock.unlock();
         return realSleep(ms);
@@ -86,6 +90,7 @@ SleepGate::SleepGate() {
     g.installed = true;
     g.owner = std::this_thread::get_id();
     g.entered = g.waiting = g.permits = 0;
+    g.ownerSleeps.clear();
     g_gateOn.store(true);
 }
 
@@ -113,6 +118,12 @@ bool SleepGate::Step(std::uint32_t timeoutMs) {
     const std::uint32_t before = g.entered;
     releaseOne(g);
     return g.cv.wait_until(lock, deadline, [&] { return g.entered > before && g.waiting > g.permits; });
+}
+
+std::uint32_t SleepGate::OwnerSleeps(std::uint32_t ms) const {
+    GateState& g = gate();
+    std::lock_guard lock(g.m);
+    return static_cast<std::uint32_t>(std::count(g.ownerSleeps.begin(), g.ownerSleeps.end(), ms));
 }
 
 std::uint32_t SleepGate::SleepsEntered() const {

@@ -19,8 +19,10 @@ public:
     bool WaitForSleeper(std::uint32_t timeoutMs);
     // Lets one waiting sleep pass and waits up to timeoutMs until a thread sleeps again: one round.
     bool Step(std::uint32_t timeoutMs);
-    // Sleeps entered under the gate so far.
+    // Sleeps entered under the gate so far by the other threads.
     std::uint32_t SleepsEntered() const;
+    // The owner's own sleeps of that length so far.
+    std::uint32_t OwnerSleeps(std::uint32_t ms) const;
 };
 
 } // namespace platform

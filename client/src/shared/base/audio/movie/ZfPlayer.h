@@ -2,6 +2,7 @@
 // The Zf movie player's two records: the caller's settings, which configure a movie and carry its
 // state back, and the player's context for one open movie; and the chunk reader that fills the
 // player's queues.
+#include "audio/movie/ZfByteSource.h"
 #include "audio/movie/ZfDecoderState.h"
 #include "audio/movie/ZfFormat.h"
 #include "platform/sound.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,8 +42,29 @@ enum ZfPlayerFlags : std::uint32_t {
     ZF_CALLER_PALETTE = 0x4000000,
 };
 
+// The states of the state word.
+enum ZfPlayerState : std::int32_t {
+    ZF_STATE_OPENED = 0,
+    ZF_STATE_STARTED = 1,
+    ZF_STATE_PLAYING = 2,
+    ZF_STATE_PAUSED = 3,   // written by the caller
+    ZF_STATE_STOP = 4,     // written by the caller
+    ZF_STATE_ENDED = 5,
+    ZF_STATE_FREED = 6,
+};
+
+using ZfFrameCallback = int (*)();
+
 // Caller-owned; outlives the movie and can serve the next one.
 struct ZfPlayerSettings {
+    ZfPlayerSettings() = default;
+    ZfPlayerSettings(const ZfPlayerSettings&) = delete;
+    ZfPlayerSettings& operator=(const ZfPlayerSettings&) = delete;
+    // Waits for a playing thread: stop its movie first.
+    ~ZfPlayerSettings() {
+        if (thread.joinable()) thread.join();
+    }
+
     std::uint32_t flags = 0;
     ZfPlayerContext* context = nullptr;
 
@@ -80,6 +103,10 @@ struct ZfPlayerSettings {
     std::int32_t lag = 0;
     std::atomic<std::int32_t> state{0}; // changed only by exchange
     platform::WindowHandle window = 0;  // the sound device's cooperative level is set for it
+    ZfByteSource* file = nullptr;       // the caller's with ZF_CALLER_FILE, else the player's
+    std::int32_t threadPriority = 0;
+    std::thread thread;                 // the playing thread with ZF_OWN_THREAD
+    ZfFrameCallback frameCallback = nullptr; // non-zero stops the movie
 };
 
 // Where the reader hands what it read; the player's queueing.
@@ -105,6 +132,12 @@ struct ZfSoundQueueEntry {
 struct ZfVideoQueueEntry {
     std::int32_t position = -1; // in the video ring; -1 is a free slot
     std::int32_t frameType = 0;
+    std::uint32_t length = 0;
+};
+
+// Where a sound block went in the ring, as the reader remembers it (the feeder clears the queue's).
+struct ZfRingRegion {
+    std::uint32_t at = 0, length = 0;
 };
 
 inline constexpr std::uint32_t kZfSoundRingSize = 300000;
@@ -154,6 +187,15 @@ struct ZfPlayerContext {
     std::int32_t lastRead = ZF_READ_SKIPPED;
     // Decoded sound blocks, 16-bit stereo; the sound queue's positions point into it.
     std::vector<std::uint8_t> soundRing;
+    std::vector<std::uint8_t> videoRing;
+    std::uint32_t soundWriteAt = 0, videoWriteAt = 0;
+    std::uint32_t frameSpaceAt = 0; // where FrameSpace put the frame being read
+    std::array<ZfRingRegion, kZfQueueSlots> soundRegions{};
+    std::unique_ptr<ZfByteSource> ownFile;
+    std::unique_ptr<ZfChunkSink> queueSink;
+    bool readEnded = false;
+    bool freeAtEnd = false;
+    std::uint32_t startTick = 0, endTick = 0;
 
     // Shared with the sound feeder; changed only by interlocked operations.
     std::atomic<std::int32_t> soundWritten{0}, soundTaken{0}, soundPending{0};
@@ -169,6 +211,23 @@ struct ZfPlayerContext {
 };
 
 namespace ZfPlayer {
+
+// Opens and prepares the movie. With ZF_OWN_THREAD plays it on a thread of its own and returns the
+// settings once it plays; else plays it here, frees it and returns none. None when it cannot open.
+ZfPlayerSettings* Open(const std::string& path, platform::WindowHandle window, ZfPlayerSettings& settings);
+// The file (or the caller's), the rings, the queues and the pre-read; false when it cannot open.
+bool OpenFile(ZfPlayerContext& ctx, const std::string& path);
+// Queueing, called by the reader through the context's sink.
+std::span<std::uint8_t> FrameSpace(ZfPlayerContext& ctx, std::uint32_t size);
+void QueueFrame(ZfPlayerContext& ctx, int type, std::span<std::uint8_t> payload);
+void ReadSound(ZfPlayerContext& ctx, const ZfSoundBlock& block);
+// One reading step of the playing loop.
+void ReadStep(ZfPlayerContext& ctx);
+// The playing loop on the own thread and on the caller's.
+void ThreadMain(ZfPlayerSettings* settings);
+void PlayInline(ZfPlayerSettings& settings);
+// Elapsed time, file, rings, queues, sound device and decoder; state 6; the context is gone.
+void FreeMovie(ZfPlayerSettings& settings);
 
 // Reads one chunk from the context's source and hands it to its sink; a ZfReadResult.
 int ReadChunk(ZfPlayerContext& ctx);
