@@ -1,7 +1,17 @@
 // The Zf player: tiny movies decoded into caller buffers, with and without sound, on the headless
 // mixer; pacing, lag, the callback, broken movies and the own thread. Every test has a watchdog.
+#include "LanguageSection.h"
 #include "audio/movie/ZfPlayer.h"
+#include "core/FileManager.h"
+#include "core/LanguageManager.h"
 #include "core/QXReport.h"
+#include "fixtures/InstallWriter.h"
+#include "fixtures/LanguageWriter.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/headless_sound.h"
+#include "platform/window.h"
+#include "render/DrawItem.h"
 #include "fixtures/ZfBlockWriter.h"
 #include "fixtures/ZfMovieWriter.h"
 #include "platform/clock.h"
@@ -54,11 +64,12 @@ private:
     std::thread thread_;
 };
 
-Bytes Key(std::uint8_t colour) {
+Bytes Key(std::uint8_t colour, int width = kSide, int height = kSide) {
     Bytes palette;
     for (int i = 0; i < 16; ++i)
         for (int c : {i * 16, 255 - i * 16, i * 5}) palette.push_back(static_cast<std::uint8_t>(c));
-    return qxfix::ZfKeyFramePayload(kSide, kSide, palette, qxfix::ZfCompressLiterals(Bytes(kSide * kSide, colour)));
+    return qxfix::ZfKeyFramePayload(width, height, palette,
+                                    qxfix::ZfCompressLiterals(Bytes(static_cast<std::size_t>(width * height), colour)));
 }
 Bytes Vector() {
     Bytes body(4, 0); // one zero vector
@@ -197,6 +208,36 @@ TEST(ZfPlayer, AMovieOfSoundOnlyLeavesTheDecoderUnused) {
     EXPECT_EQ(p.s.width, 0);
     EXPECT_TRUE(std::all_of(p.a.begin(), p.a.end(), [](std::uint8_t v) { return v == 0xEE; }));
     EXPECT_EQ(p.s.state, ZF_STATE_FREED);
+}
+
+TEST(ZfPlayer, TheFixtureMovieWithSoundPlaysToItsEndOnTheHeadlessMixer) {
+    Watchdog dog;
+    namespace hls = platform::headless;
+    hls::SetSoundDeviceRate(22050);
+    platform::SoundDevice* device = nullptr;
+    platform::SoundBuffer* primary = nullptr;
+    ASSERT_EQ(platform::DirectSoundCreate(&device), platform::DS_OK);
+    platform::SoundBufferDesc desc;
+    desc.flags = platform::DSBCAPS_PRIMARYBUFFER | platform::DSBCAPS_CTRLVOLUME;
+    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), platform::DS_OK);
+    ASSERT_EQ(primary->Play(0, 0, platform::DSBPLAY_LOOPING), platform::DS_OK);
+    hls::ClearMixedOutput();
+
+    Player p(ZF_USE_DIRECTSOUND);
+    p.s.soundDevice = device;
+    p.s.primarySoundBuffer = primary;
+    // The headless output moves only when told: a frame's worth of sound and more after each picture.
+    p.onFrame = [](Player&) { hls::AdvanceSound(4000); };
+    EXPECT_EQ(p.Play(qxfix::SmallZfMovie()), nullptr);
+    EXPECT_EQ(p.shown.size(), 4u);
+    EXPECT_EQ(p.Decoded(), (std::vector<bool>(4, true)));
+    EXPECT_EQ(p.s.state, ZF_STATE_FREED);
+    EXPECT_EQ(p.s.soundDevice, device); // handed over: still the sound module's
+    EXPECT_EQ(p.s.movieSoundBuffer, nullptr);
+    EXPECT_TRUE(hls::SoundBuffers().empty());
+    const auto& mixed = hls::MixedOutput();
+    EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [](std::int16_t v) { return v != 0; }));
+    device->Release();
 }
 
 TEST(ZfPlayer, TheCallbackStopsTheMovieAfterTheShownFrame) {
@@ -359,6 +400,185 @@ TEST(ZfPlayer, OwnThreadThatEndsAtOnceKeepsItsEnd) {
     s->thread.join();
     EXPECT_EQ(s->state.load(), ZF_STATE_FREED);
     EXPECT_TRUE(p.shown.empty());
+}
+
+namespace hl = platform::headless;
+
+constexpr int kScreen = 64;
+constexpr std::uint16_t kBackground = 0x1234;
+
+platform::LRESULT quietProc(platform::WindowHandle h, std::uint32_t m, platform::WPARAM w, platform::LPARAM l) {
+    return platform::DefWindowProc(h, m, w, l);
+}
+
+// A movie presented on the headless main window, whose image starts as one background colour.
+class Present : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RegisterWindowClass("ZfTest", &quietProc, false);
+        ASSERT_NE(platform::CreateMainWindow("ZfTest", "ZfTest", kScreen, kScreen + 200, 0), 0u);
+        Fill();
+    }
+    void TearDown() override {
+        ZfPlayer::SetSubtitleSection(nullptr);
+        ZfPlayer::SetSubtitleMeasureCallback(nullptr);
+        ZfPlayer::SetSubtitleDrawCallback(nullptr);
+        platform::DestroyWindow(platform::GetMainWindow());
+    }
+    static void Fill() {
+        const std::vector<std::uint16_t> bg(static_cast<std::size_t>(kScreen * (kScreen + 200)), kBackground);
+        platform::BlitToWindow(0, 0, kScreen, kScreen + 200, bg.data(), kScreen, 0, 0, platform::GetDisplayFormat());
+    }
+    // Plays a one-frame movie with the flags; the window's image after it.
+    hl::Frame Show(std::uint32_t flags, ZfPlayerSettings& s) {
+        ZfMovieWriter w;
+        w.video(1, Key(3)).end();
+        ZfMemorySource source(w.bytes());
+        s.flags = flags | ZF_CALLER_FILE;
+        s.file = &source;
+        EXPECT_EQ(ZfPlayer::Open("", 0, s), nullptr);
+        return hl::CurrentWindowImage();
+    }
+};
+
+struct Placement {
+    const char* name;
+    std::uint32_t flags;
+    int x, y, w, h;
+    bool everyOtherRow;
+};
+
+TEST_F(Present, FramesLandAtTheirPixelPositions) {
+    const Placement cases[] = {
+        {"plain", 0, 0, 0, 16, 16, false},
+        {"centred", ZF_CENTRE_X | ZF_CENTRE_Y, 24, 24 + 100, 16, 16, false},
+        {"offsets", ZF_OFFSET_X | ZF_OFFSET_Y, 5, 7, 16, 16, false},
+        {"centred and offset", ZF_CENTRE_X | ZF_OFFSET_X | ZF_OFFSET_Y, 29, 7, 16, 16, false},
+        {"interlaced", ZF_INTERLACE, 0, 0, 16, 32, true},
+        {"line doubled", ZF_LINE_DOUBLE, 0, 0, 16, 32, false},
+        {"stretched", ZF_DEST_WIDTH | ZF_DEST_HEIGHT, 0, 0, 40, 24, false},
+        {"doubled width", ZF_DOUBLE_WIDTH, 0, 0, 32, 16, false},
+    };
+    std::uint16_t colour = 0;
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill();
+        ZfPlayerSettings s;
+        s.xOffset = 5;
+        s.yOffset = 7;
+        s.destWidth = 40;
+        s.destHeight = 24;
+        const hl::Frame f = Show(c.flags, s);
+        ASSERT_EQ(f.width, kScreen);
+        if (colour == 0) colour = f.at(c.x, c.y);
+        ASSERT_NE(colour, kBackground);
+        int wrong = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h &&
+                                    (!c.everyOtherRow || (y - c.y) % 2 == 0);
+                wrong += f.at(x, y) != (inside ? colour : kBackground);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(Present, ALostFullScreenSurfaceIsRestored) {
+    hl::SetFullScreenModes({{kScreen, kScreen + 200}});
+    ASSERT_TRUE(platform::EnterFullScreen(kScreen, kScreen + 200, 16));
+    Fill();
+    hl::LoseSurfaceOnce();
+    const std::size_t before = LogSize();
+    ZfPlayerSettings s;
+    const hl::Frame f = Show(ZF_CENTRE_X, s);
+    EXPECT_NE(LogSince(before).find("lost and is restored"), std::string::npos);
+    EXPECT_NE(f.at(24, 0), kBackground);
+    EXPECT_EQ(f.at(23, 0), kBackground);
+    platform::LeaveFullScreen();
+}
+
+struct SubtitleCall {
+    int turn;
+    std::u16string text;
+    int x, y;
+    std::uint16_t colour;
+    ScreenRect clip;
+};
+std::vector<SubtitleCall> g_subtitles;
+int g_turn = 0;
+
+void MeasureSubtitle(const char16_t* text, int& width, int& height, int& third) {
+    width = 630 - static_cast<int>(std::u16string(text).size()); // lands at x = 5 for one character
+    height = 18;
+    third = 0;
+}
+int DrawSubtitle(std::uint16_t* pixels, int pitch, const char16_t* text, int x, int y, std::uint16_t colour,
+                 const ScreenRect& clip) {
+    g_subtitles.push_back({g_turn, text, x, y, colour, clip});
+    for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+            if (x + dx >= clip.left && x + dx < clip.right && y + dy >= clip.top && y + dy < clip.bottom)
+                pixels[(y + dy) * pitch + x + dx] = colour;
+    return 1;
+}
+
+TEST_F(Present, SubtitlesFollowTheTurnsIntoTheCapturedFrames) {
+    Watchdog dog;
+    const std::string folder = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")).folder;
+    qxfix::SectionSpec spec;
+    spec.section = "zfsubs";
+    spec.charSize = 2;
+    spec.strings = {u"A", u"B"};
+    spec.frames = {{0, 0}, {2, 3}};
+    const Bytes iff = qxfix::LanguageSectionIff(spec);
+    ASSERT_TRUE(qxtest::WriteFile(folder + "language/zfsubs.enu", std::string(iff.begin(), iff.end())));
+    FileManager::startup();
+    LanguageManager::startup();
+    LanguageSection section;
+    ASSERT_TRUE(section.load("zfsubs", "enu", "zfsubs"));
+    ZfPlayer::SetSubtitleSection(&section);
+    ZfPlayer::SetSubtitleMeasureCallback(&MeasureSubtitle);
+    ZfPlayer::SetSubtitleDrawCallback(&DrawSubtitle);
+    g_subtitles.clear();
+
+    // Frames of 16 x 224: the subtitle row 200 lies inside, clipped to the frame's width.
+    ZfMovieWriter w;
+    for (int i = 0; i < 5; ++i) w.video(1, Key(static_cast<std::uint8_t>(3 + i), 16, 224));
+    w.end();
+    ZfMemorySource source(w.bytes());
+    ZfPlayerSettings s;
+    s.flags = ZF_CALLER_FILE | ZF_FRAME_CALLBACK;
+    s.file = &source;
+    static ZfPlayerSettings* current = nullptr;
+    current = &s;
+    static std::vector<hl::Frame> captured;
+    captured.clear();
+    s.frameCallback = [] {
+        captured.push_back(hl::CurrentWindowImage());
+        g_turn = current->turnCounter + 1;
+        return 0;
+    };
+    g_turn = 0;
+    hl::ClearFrames();
+    EXPECT_EQ(ZfPlayer::Open("", 0, s), nullptr);
+    ASSERT_EQ(captured.size(), 5u);
+    ASSERT_EQ(g_subtitles.size(), 3u);
+    const int turns[] = {0, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_subtitles[i].turn, turns[i]);
+        EXPECT_EQ(g_subtitles[i].text, i == 0 ? u"A" : u"B");
+        EXPECT_EQ(g_subtitles[i].x, 5);
+        EXPECT_EQ(g_subtitles[i].y, 200);
+        EXPECT_EQ(g_subtitles[i].colour, 0x001F);
+        EXPECT_EQ(g_subtitles[i].clip, (ScreenRect{0, 0, 16, 224}));
+    }
+    for (std::size_t turn = 0; turn < captured.size(); ++turn) {
+        const bool titled = turn == 0 || turn == 2 || turn == 3;
+        EXPECT_EQ(captured[turn].at(5, 200) == 0x001F, titled) << turn;
+        EXPECT_NE(captured[turn].at(0, 0), kBackground) << turn;
+    }
+    LanguageManager::shutdown();
+    FileManager::shutdown();
 }
 
 } // namespace

@@ -123,9 +123,11 @@ bool showFrame(ZfPlayerContext& ctx) {
     if (slot.position < 0) return true;
     const ZfFrameRef frame{std::span<const std::uint8_t>(ctx.videoRing).subspan(static_cast<std::size_t>(slot.position), slot.length),
                            slot.frameType};
-    if (s.lag <= 1)
+    if (s.lag <= 1) {
         ZfDecodeFrame(ctx, frame);
-    else if (frame.type <= 2)
+        ZfPlayer::DrawSubtitle(ctx);
+        ZfPresentFrame(ctx);
+    } else if (frame.type <= 2)
         ZfDecodeFrame(ctx, frame); // frames the next ones build on; nothing is shown
     if ((s.flags & ZF_FRAME_CALLBACK) && s.frameCallback && s.frameCallback() != 0) return false;
     slot = ZfVideoQueueEntry{};

@@ -18,7 +18,14 @@
 #include <thread>
 #include <vector>
 
-class ZfByteSource;
+class LanguageSection;
+struct ScreenRect;
+
+// The subtitle hooks: the width of a line, and drawing it (pixels, pitch in pixels, text, x, y,
+// colour, clip) in the shape of the fonts' line operations.
+using ZfSubtitleMeasure = void (*)(const char16_t* text, int& width, int& height, int& third);
+using ZfSubtitleDraw = int (*)(std::uint16_t* pixels, int pitch, const char16_t* text, int x, int y,
+                               std::uint16_t colour, const ScreenRect& clip);
 struct ZfPlayerContext;
 
 enum ZfPlayerFlags : std::uint32_t {
@@ -229,6 +236,13 @@ void PlayInline(ZfPlayerSettings& settings);
 // Elapsed time, file, rings, queues, sound device and decoder; state 6; the context is gone.
 void FreeMovie(ZfPlayerSettings& settings);
 
+// Set before a movie is opened; none switches subtitles off.
+void SetSubtitleSection(const LanguageSection* section);
+void SetSubtitleMeasureCallback(ZfSubtitleMeasure callback);
+void SetSubtitleDrawCallback(ZfSubtitleDraw callback);
+// The subtitle of the turn into the current frame surface.
+void DrawSubtitle(ZfPlayerContext& ctx);
+
 // Reads one chunk from the context's source and hands it to its sink; a ZfReadResult.
 int ReadChunk(ZfPlayerContext& ctx);
 // Sets the sound parameters from a sound header's payload (defaults first); ZF_READ_SOUND_HEADER.
@@ -237,3 +251,7 @@ int ReadSoundHeader(ZfPlayerContext& ctx, std::span<const std::uint8_t> payload)
 bool ProbeSound(ZfByteSource& source);
 
 } // namespace ZfPlayer
+
+// The current frame surface onto the primary surface: interlaced, line-doubled or in one stretched
+// blit, centred and offset as the flags say. Nothing with ZF_CALLER_BUFFERS.
+void ZfPresentFrame(ZfPlayerContext& ctx);
