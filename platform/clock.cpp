@@ -1,8 +1,13 @@
 #include "platform/clock.h"
+#include "platform/sleep_gate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -12,6 +17,34 @@ std::atomic<Clock*> g_clock{nullptr};
 std::uint32_t systemTicks() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The one gate, under one mutex: a sleeper counts itself in before it waits, so the gate's
+// destructor can wait until none is left inside.
+struct GateState {
+    std::mutex m;
+    std::condition_variable cv;
+    bool installed = false;
+    std::thread::id owner;
+    std::uint32_t entered = 0, waiting = 0, permits = 0, inside = 0;
+    std::vector<std::uint32_t> ownerSleeps; // lengths in ms
+};
+
+GateState& gate() {
+    static GateState g;
+    return g;
+}
+
+std::atomic<bool> g_gateOn{false};
+
+void realSleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Lets one waiting sleeper pass. Under the mutex.
+bool releaseOne(GateState& g) {
+    if (g.waiting <= g.permits) return false;
+    ++g.permits;
+    g.cv.notify_all();
+    return true;
 }
 
 } // namespace
@@ -26,7 +59,78 @@ std::time_t CurrentTime() {
     return c ? c->seconds() : std::time(nullptr);
 }
 
-void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(std::uint32_t ms) {
+    if (!g_gateOn.load()) return realSleep(ms);
+    GateState& g = gate();
+    std::unique_lock lock(g.m);
+    if (!g.installed) {
+        lock.unlock();
+        return realSleep(ms);
+    }
+    if (std::this_thread::get_id() == g.owner) {
+        g.ownerSleeps.push_back(ms);
+        releaseOne(g);
+        lock.unlock();
+        return realSleep(ms);
+    }
+    ++g.inside;
+    ++g.entered;
+    ++g.waiting;
+    g.cv.notify_all();
+    g.cv.wait(lock, [&] { return g.permits > 0 || !g.installed; });
+    if (g.permits > 0) --g.permits;
+    --g.waiting;
+    --g.inside;
+    g.cv.notify_all();
+}
+
+SleepGate::SleepGate() {
+    GateState& g = gate();
+    std::lock_guard lock(g.m);
+    g.installed = true;
+    g.owner = std::this_thread::get_id();
+    g.entered = g.waiting = g.permits = 0;
+    g.ownerSleeps.clear();
+    g_gateOn.store(true);
+}
+
+SleepGate::~SleepGate() {
+    GateState& g = gate();
+    std::unique_lock lock(g.m);
+    g.installed = false;
+    g_gateOn.store(false);
+    g.cv.notify_all();
+    g.cv.wait(lock, [&] { return g.inside == 0; });
+    g.permits = 0;
+}
+
+bool SleepGate::WaitForSleeper(std::uint32_t timeoutMs) {
+    GateState& g = gate();
+    std::unique_lock lock(g.m);
+    return g.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return g.waiting > g.permits; });
+}
+
+bool SleepGate::Step(std::uint32_t timeoutMs) {
+    GateState& g = gate();
+    std::unique_lock lock(g.m);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!g.cv.wait_until(lock, deadline, [&] { return g.waiting > g.permits; })) return false;
+    const std::uint32_t before = g.entered;
+    releaseOne(g);
+    return g.cv.wait_until(lock, deadline, [&] { return g.entered > before && g.waiting > g.permits; });
+}
+
+std::uint32_t SleepGate::OwnerSleeps(std::uint32_t ms) const {
+    GateState& g = gate();
+    std::lock_guard lock(g.m);
+    return static_cast<std::uint32_t>(std::count(g.ownerSleeps.begin(), g.ownerSleeps.end(), ms));
+}
+
+std::uint32_t SleepGate::SleepsEntered() const {
+    GateState& g = gate();
+    std::lock_guard lock(g.m);
+    return g.entered;
+}
 
 void SetClock(Clock* clock) { g_clock.store(clock); }
 

@@ -70,6 +70,22 @@ void BlitToWindow(int dstX, int dstY, int width, int height, const std::uint16_t
     }
 }
 
+void StretchBlitToWindow(int dstX, int dstY, int dstWidth, int dstHeight, const std::uint16_t* src, int srcPitch,
+                         int srcWidth, int srcHeight, PixelFormat format) {
+    if (!src || dstWidth <= 0 || dstHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
+    auto& image = detail::windowImage();
+    std::lock_guard lock(image.mutex);
+    const int left = std::max(dstX, 0), top = std::max(dstY, 0);
+    const int right = std::min(dstX + dstWidth, image.width), bottom = std::min(dstY + dstHeight, image.height);
+    for (int y = top; y < bottom; ++y) {
+        const auto sy = static_cast<std::int64_t>(y - dstY) * srcHeight / dstHeight;
+        const std::uint16_t* row = src + sy * srcPitch;
+        std::uint16_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = left; x < right; ++x)
+            out[x] = convert(row[static_cast<std::int64_t>(x - dstX) * srcWidth / dstWidth], format, image.format);
+    }
+}
+
 bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* dst, int dstPitch, PixelFormat format) {
     if (!dst || width <= 0 || height <= 0) return false;
     auto& image = detail::windowImage();
@@ -120,6 +136,8 @@ bool FullScreenSupportsFlip() { return detail::g_fullScreen && detail::backend()
 PixelFormat GetDisplayFormat() { return detail::backend().displayFormat(); }
 
 bool GetFullScreenSurfaceDC() { return detail::g_fullScreen && !detail::backend().takeSurfaceLost(); }
+
+bool RestoreLostFullScreenSurface() { return detail::g_fullScreen && detail::backend().takeSurfaceLost(); }
 
 void ReleaseFullScreenSurfaceDC() { PresentWindow(); }
 

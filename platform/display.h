@@ -13,6 +13,15 @@ int GetDesktopBitsPerPixel();
 // srcPitch is in pixels; pixels are in the given format.
 void BlitToWindow(int dstX, int dstY, int width, int height, const std::uint16_t* src, int srcPitch, int srcX,
                   int srcY, PixelFormat format);
+// Stretches a rectangle of 16-bit pixels (nearest pixel) onto a rectangle of the window's image,
+// clipped to it (any thread). srcPitch is in pixels.
+void StretchBlitToWindow(int dstX, int dstY, int dstWidth, int dstHeight, const std::uint16_t* src, int srcPitch,
+                         int srcWidth, int srcHeight, PixelFormat format);
+// One row of srcWidth pixels onto one row of dstWidth pixels.
+inline void BlitRowToWindow(int dstX, int dstY, int dstWidth, const std::uint16_t* src, int srcWidth,
+                            PixelFormat format) {
+    StretchBlitToWindow(dstX, dstY, dstWidth, 1, src, srcWidth, srcWidth, 1, format);
+}
 // Copies the part of a rectangle of the window's image that lies inside it into dst (pitch in
 // pixels), converted to the given format; false when nothing of it lies inside (any thread).
 bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* dst, int dstPitch, PixelFormat format);
@@ -31,6 +40,8 @@ PixelFormat GetDisplayFormat();
 // The full-screen surface as a blit target: while it is held, BlitToWindow draws into it. False when
 // not in full screen or the surface was lost (it is restored for the next frame).
 bool GetFullScreenSurfaceDC();
+// In full screen, brings back the surface when it was lost; true when it had to.
+bool RestoreLostFullScreenSurface();
 // Shows what was drawn into the surface.
 void ReleaseFullScreenSurfaceDC();
 

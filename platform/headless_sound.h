@@ -33,6 +33,8 @@ void SetSoundWriteLead(std::uint32_t bytes);
 void FailSoundCall(SoundCall call, SoundResult code);
 // The buffer is lost: it stops, and answers DSERR_BUFFERLOST until it is restored.
 void LoseSoundBuffer(SoundBuffer* buffer);
+// The buffer stays lost: restoring it does not help, every lock answers DSERR_BUFFERLOST.
+void KeepSoundBufferLost(SoundBuffer* buffer);
 // Recording of heard samples and of the mixed output (on by default).
 void SetSoundRecording(bool on);
 

@@ -140,7 +140,7 @@ public:
 
     SoundResult Restore() override {
         std::lock_guard g(state().lock);
-        lost_ = false;
+        lost_ = stayLost_;
         return DS_OK;
     }
 
@@ -204,6 +204,14 @@ public:
         return DS_OK;
     }
 
+    SoundResult GetCaps(SoundBufferCaps* caps) override {
+        std::lock_guard g(state().lock);
+        if (!caps) return DSERR_INVALIDPARAM;
+        caps->flags = caps_;
+        caps->bufferBytes = primary_ ? kPrimaryBufferSeconds * state().outputRate * 4 : byteSize();
+        return DS_OK;
+    }
+
     SoundResult SetFormat(const WaveFormat* format) override {
         std::lock_guard g(state().lock);
         if (!primary_) return DSERR_INVALIDCALL;
@@ -250,8 +258,9 @@ public:
     bool primary() const { return primary_; }
     std::int32_t masterGain() const { return gain_[0]; }
     bool playing() const { return playing_; }
-    void lose() {
+    void lose(bool forGood) {
         lost_ = true;
+        stayLost_ = stayLost_ || forGood;
         playing_ = false;
     }
     const std::vector<std::int16_t>& heard() const { return heard_; }
@@ -290,7 +299,7 @@ private:
     std::uint32_t frames_ = 0;
     std::uint32_t lead_;
     std::uint64_t position_ = 0; // frames, 32.32 fixed point
-    bool playing_ = false, lost_ = false;
+    bool playing_ = false, lost_ = false, stayLost_ = false;
     std::int32_t volume_ = 0, pan_ = 0;
     std::uint32_t frequency_ = 0;
     std::int32_t gain_[2] = {32768, 32768};
@@ -460,7 +469,11 @@ void FailSoundCall(SoundCall call, SoundResult code) {
 }
 void LoseSoundBuffer(SoundBuffer* buffer) {
     std::lock_guard g(state().lock);
-    if (MixBuffer* b = find(buffer)) b->lose();
+    if (MixBuffer* b = find(buffer)) b->lose(false);
+}
+void KeepSoundBufferLost(SoundBuffer* buffer) {
+    std::lock_guard g(state().lock);
+    if (MixBuffer* b = find(buffer)) b->lose(true);
 }
 void SetSoundRecording(bool on) {
     std::lock_guard g(state().lock);

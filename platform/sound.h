@@ -61,6 +61,15 @@ constexpr std::uint32_t DSBFREQUENCY_ORIGINAL = 0, DSBFREQUENCY_MIN = 100, DSBFR
 // Largest secondary buffer.
 constexpr std::uint32_t kMaxSoundBufferBytes = 0x0FFFFFFF;
 
+struct SoundBufferCaps {
+    std::uint32_t flags = 0;
+    std::uint32_t bufferBytes = 0;
+};
+
+// What the primary buffer reports as its size: one second of its 16-bit stereo output (the mixer
+// keeps no primary samples).
+constexpr std::uint32_t kPrimaryBufferSeconds = 1;
+
 struct SoundBufferDesc {
     std::uint32_t flags = 0;
     std::uint32_t bufferBytes = 0;      // 0 for the primary buffer
@@ -86,6 +95,7 @@ public:
     virtual SoundResult GetVolume(std::int32_t* volume) = 0;
     virtual SoundResult SetFrequency(std::uint32_t frequency) = 0;
     virtual SoundResult GetFrequency(std::uint32_t* frequency) = 0;
+    virtual SoundResult GetCaps(SoundBufferCaps* caps) = 0;
     // The primary buffer's output format.
     virtual SoundResult SetFormat(const WaveFormat* format) = 0;
     virtual SoundResult GetFormat(WaveFormat* format) = 0;
