@@ -6,6 +6,7 @@
 #include "CommTestSupport.h"
 #include "comm/ChatScrollBar.h"
 #include "gumps/GumpManager.h"
+#include "net/GMSSock.h"
 #include "platform/headless.h"
 #include "render/Blitters.h"
 #include "platform/messages.h"
@@ -250,9 +251,16 @@ protected:
     BoxWindow* window = nullptr;
 };
 
-TEST_F(LinkClicks, AnInternalLinkOpensNothingAndAnExternalOneStartsTheBrowserWithTheAddress) {
+TEST_F(LinkClicks, AnInternalLinkAsksTheServiceAndAnExternalOneStartsTheBrowserWithTheAddress) {
+    g_pGMSSock = new CGMSSock;
     Click(u"<A INT HREF=\"page7\">help</A>");
     EXPECT_TRUE(hl::StartedPrograms().empty());
+    const auto queued = g_pGMSSock->Queued();
+    std::u16string sent;
+    for (std::size_t i = 0; i + 1 < queued.size(); i += 2) sent += static_cast<char16_t>(queued[i] | queued[i + 1] << 8);
+    EXPECT_EQ(sent, std::u16string(u"/g page7\r\n") + u'\0');
+    delete g_pGMSSock;
+    g_pGMSSock = nullptr;
     Click(u"see <A HREF=\"https://example.invalid/a?b=1\">this</A>");
     ASSERT_EQ(hl::StartedPrograms().size(), 1u);
     EXPECT_EQ(hl::StartedPrograms()[0], (std::vector<std::string>{"xdg-open", "https://example.invalid/a?b=1"}));

@@ -92,6 +92,16 @@ void fileSeeds() {
                                        utf16(u"Hero\t#1011\tthree")}));
     seed("messages", "plain", Concat({{0, 0, 0, 0}, utf16(u"No tokens"), {0, 0}}));
 
+    seed("service_replies", "list-body-addresses",
+         Concat({utf16(u"/s\r\n5\r\nTo: <9@h> \"Ann\" (card)\r\nFrom: \"0\"<0@0>(0)\r\n"
+                       u"Date: Mon, Dec 13 10:00:00 1999 EST\r\nSubject: NEW_ADDRESS\r\n"
+                       u"6\r\nSubject: hello\r\nRead: 0\r\n"),
+                 {0, 0}, utf16(u"/r\r\n6\r\n\r\nbody\r\n.\r\n"), {0, 0},
+                 utf16(u"/b\r\n<1@h> \"Bob\" (\u0003x)\r\n.\r\n"), {0, 0}}));
+    seed("service_replies", "chat-and-texts",
+         Concat({utf16(u"/i\r\n42 Gm"), {0, 0}, utf16(u"/m\r\n42 Gm hi"), {0, 0}, utf16(u"/k note\r\nx"), {0, 0},
+                 utf16(u"/h\r\n<B>page</B>"), {0, 0}, utf16(u"/e"), {0, 0}, utf16(u"/p"), {0, 0}}));
+
     seed("config", "qx.cfg",
          text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"
               "HighlightColorInnocent=#00FF00\r\nCircleTransPos=10,20\r\nLastCharacterSlot=2\r\nSeason\r\n"));

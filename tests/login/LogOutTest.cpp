@@ -1,5 +1,6 @@
 // Logging out: the notice reaches the server before the connection goes, and the program is left
 // as at a fresh start.
+#include "comm/Messenger.h"
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
 #include "core/Config.h"
@@ -65,6 +66,9 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     g_bLoggedIn = g_bConnectionExpected = g_bOnGameServer = g_bInWorld = true;
     g_partyList.members[0].serial = 0x2000;
     OwnMessengerNumber = 7;
+    Messenger::ParseMessages(u"5\r\nSubject: kept until log-out\r\n");
+    Messenger::ParseAddresses(u"<1@h> \"Ann\" (card)\r\n");
+    ASSERT_EQ(Messenger::MessageCount() + Messenger::AddressCount(), 2);
     auto* window = new CGump(0, 0, nullptr, 1, 10, 10);
     window->name = "game window";
     window->AddToParent(nullptr);
@@ -86,6 +90,8 @@ TEST_F(LogOut, NoticeLeavesFirstAndEverythingOfTheGameIsGone) {
     EXPECT_FALSE(g_partyList.IsMember(0x2000));
     EXPECT_NE(g_pGMSSock, nullptr);
     EXPECT_EQ(OwnMessengerNumber, -1);
+    EXPECT_EQ(Messenger::MessageCount(), 0);
+    EXPECT_EQ(Messenger::AddressCount(), 0);
     // Every window closes but the world view, which is kept hidden; a fresh main menu is in front.
     CGumpManager::DrainDeferredDeletes();
     // (The main menu's gumps may take the freed window's place in memory: look for it by name.)

@@ -1,6 +1,7 @@
 #include "comm/HtmlBox.h"
 
 #include "comm/ChatScrollBar.h"
+#include "comm/GMSProtocol.h"
 #include "core/Config.h"
 #include "core/QXReport.h"
 #include "core/TextFunctions.h"
@@ -234,8 +235,8 @@ void HTMLBox::FollowLink(int px, int py) {
     }
     anchor = end = -1;
     if (result == 1) {
-        // The game-master service carries page requests; it is never connected in this client.
-        QXReport::message("HTMLBox: page request not sent, no service connection.\n");
+        // Internal pages come from the game-master service.
+        GMSSendCommandW(1, address);
         Redraw();
         return;
     }

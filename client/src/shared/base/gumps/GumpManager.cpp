@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
+#include "comm/Messenger.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
@@ -377,8 +378,13 @@ void CGumpManager::shutdown() {
     SetWorldWindows(nullptr);
 }
 
-// The macros, skill groups and the desktop file are not kept yet; the options are.
-void CGumpManager::SaveDesktop() { SaveConfigOptions(); }
+// The macros, skill groups and the desktop file are not kept yet; the options are. The messenger
+// stores are emptied with the desktop saved.
+void CGumpManager::SaveDesktop() {
+    SaveConfigOptions();
+    Messenger::ResetAddresses();
+    Messenger::ResetMessages();
+}
 bool CGumpManager::IsRestoreQueueActive() { return false; }
 void CGumpManager::UpdateRestoreQueue() {}
 void CGumpManager::OnGumpRestored(std::uint32_t, CGump*, CGump*) {}

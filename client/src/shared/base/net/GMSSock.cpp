@@ -32,10 +32,6 @@ std::u16string littleEndianUnits(const std::uint8_t* bytes, int count) {
 
 } // namespace
 
-void GMSHandleLine(std::u16string_view line) {
-    if (g_lineHandler) g_lineHandler(line);
-}
-
 void SetGMSLineHandler(GMSLineHandler handler) { g_lineHandler = handler; }
 
 CGMSSock::CGMSSock() : receive_(kBufferSize), send_(kBufferSize) {
@@ -143,7 +139,10 @@ void CGMSSock::ProcessIncoming() {
         scan = 0;
         if (line.empty()) continue;
         g_delivering = this;
-        GMSHandleLine(line);
+        if (g_lineHandler)
+            g_lineHandler(line);
+        else
+            GMSHandleLine(line);
         if (g_delivering != this) return;
         g_delivering = nullptr;
     }
@@ -153,6 +152,17 @@ void CGMSSock::ProcessIncoming() {
         receiveCount_ = 0;
         Lost("ProcessIncoming", "no end of message in a full buffer");
     }
+}
+
+std::span<const std::uint8_t> CGMSSock::Queued() const {
+    return {send_.data(), static_cast<std::size_t>(sendCount_)};
+}
+
+int CGMSSock::PlaceReceived(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(kBufferSize - receiveCount_));
+    std::memcpy(receive_.data() + receiveCount_, bytes.data(), n);
+    receiveCount_ += static_cast<int>(n);
+    return static_cast<int>(n);
 }
 
 bool CGMSSock::QueueMessage(std::u16string_view text) {

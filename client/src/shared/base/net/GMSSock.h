@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     // nothing is queued, the drop is logged, and the answer is false.
     bool QueueMessage(std::u16string_view text);
 
+    // The bytes queued and not yet sent; bytes placed after those received (as many as fit), for a
+    // service connection held in memory.
+    std::span<const std::uint8_t> Queued() const;
+    int PlaceReceived(std::span<const std::uint8_t> bytes);
+
     int ReceiveCount() const { return receiveCount_; }
     int SendCount() const { return sendCount_; }
     std::uint32_t LocalAddress() const { return localAddress_; }
@@ -61,6 +67,6 @@ extern int OwnMessengerNumber;
 
 // The service protocol's handler of one received message.
 void GMSHandleLine(std::u16string_view line);
-// Until the service protocol is there the messages go to the handler installed here (none: dropped).
+// A handler that takes the received messages in place of GMSHandleLine; null restores it.
 using GMSLineHandler = void (*)(std::u16string_view line);
 void SetGMSLineHandler(GMSLineHandler handler);
