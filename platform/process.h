@@ -18,5 +18,10 @@ int RunProgramAndWait(const std::vector<std::string>& argv, const std::string& w
                       const Environment& overrides = {});
 // Whether a process with this id is running.
 bool ProcessExists(long pid);
+// Ends a program that SpawnProgram started and that has not ended yet, by the termination signal
+// (no exit code can be imposed). False for any other process id.
+bool EndProgram(long pid);
+// The process that started this one.
+long ParentProcessId();
 
 } // namespace platform

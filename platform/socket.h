@@ -95,6 +95,13 @@ bool gethostbyname(const char* name, std::uint32_t* address);
 // does not resolve.
 int gethostaddresses(const char* name, std::uint32_t* addresses, int max);
 
+// The user who owns the listening TCP socket at address and port on this machine (the far end of a
+// loopback connection; Linux reads its socket tables under /proc), a listener on every address
+// counting too; -1 when none is found.
+long ListenerOwner(std::uint32_t address, std::uint16_t port);
+// The user this process runs as.
+long CurrentUser();
+
 // A small set of sockets for select.
 struct SocketSet {
     int count = 0;

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     }
     qxfix::InstallOptions options;
     options.keepSettings = true;
+    // The link to a translation program placed in the folder as "TranServ.exe".
+    options.configLines.push_back("TranslationServer=on");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -57,6 +60,19 @@ int waitFor(pid_t pid) {
     return -1;
 }
 
+// Programs SpawnProgram started that have not been reaped, so that EndProgram never signals a
+// process id the system has given to another process since.
+// Plain storage, so that no exit-time destructor runs under a reaper that wakes late.
+std::mutex g_spawnedMutex;
+std::array<pid_t, 64> g_spawned{};
+
+bool spawnedHas(pid_t pid) { return std::find(g_spawned.begin(), g_spawned.end(), pid) != g_spawned.end(); }
+
+void spawnedSet(pid_t from, pid_t to) {
+    std::lock_guard lock(g_spawnedMutex);
+    if (auto it = std::find(g_spawned.begin(), g_spawned.end(), from); it != g_spawned.end()) *it = to;
+}
+
 } // namespace
 
 long RunProgram(const std::vector<std::string>& argv, const std::string& workingDirectory) {
@@ -66,7 +82,18 @@ long RunProgram(const std::vector<std::string>& argv, const std::string& working
 
 long SpawnProgram(const std::vector<std::string>& argv, const std::string& workingDirectory) {
     const pid_t pid = spawn(argv, workingDirectory);
-    if (pid > 0) std::thread([pid] { waitFor(pid); }).detach();
+    if (pid <= 0) return -1;
+    spawnedSet(0, pid);
+    std::thread([pid] {
+        // Waits for the end without reaping, then reaps and forgets under the lock: until then
+        // the id cannot be given to another process.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(g_spawnedMutex);
+        waitFor(pid);
+        if (auto it = std::find(g_spawned.begin(), g_spawned.end(), pid); it != g_spawned.end()) *it = 0;
+    }).detach();
     return pid;
 }
 
@@ -75,6 +102,14 @@ int RunProgramAndWait(const std::vector<std::string>& argv, const std::string& w
     const pid_t pid = spawn(argv, workingDirectory, overrides);
     return pid > 0 ? waitFor(pid) : -1;
 }
+
+bool EndProgram(long pid) {
+    std::lock_guard lock(g_spawnedMutex);
+    if (pid <= 0 || !spawnedHas(static_cast<pid_t>(pid))) return false;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+long ParentProcessId() { return ::getppid(); }
 
 bool ProcessExists(long pid) {
     if (pid <= 0) return false;

@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 namespace platform {
 namespace {
@@ -340,5 +343,56 @@ int select(SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet, int ti
     keep(exceptSet, POLLPRI | POLLERR | POLLNVAL);
     return ready;
 }
+
+namespace {
+
+constexpr const char* kListenState = "0A";
+
+// One table ("/proc/net/tcp" or "tcp6"): the owner of the listener on the address (host order) or
+// on every address, the exact one first; -1 when none.
+long listenerIn(const char* table, bool v6, std::uint32_t address, std::uint16_t port) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the heading
+    long wildcard = -1;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        long uid = -1;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
+        const std::size_t colon = local.find(':');
+        if (state != kListenState || colon == std::string::npos) continue;
+        if (std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
+        const std::string hex = local.substr(0, colon);
+        // The kernel prints each 32-bit word of the address as it lies in memory.
+        auto word = [&](std::size_t i) {
+            return ntohl(static_cast<std::uint32_t>(std::stoul(hex.substr(i * 8, 8), nullptr, 16)));
+        };
+        std::uint32_t v4 = 0;
+        bool any = false, same = false;
+        if (!v6 && hex.size() == 8) {
+            v4 = word(0);
+            any = v4 == 0;
+            same = v4 == address;
+        } else if (v6 && hex.size() == 32) {
+            // Only the unspecified address and the IPv4-mapped form accept an IPv4 peer.
+            const std::uint32_t w0 = word(0), w1 = word(1), w2 = word(2), w3 = word(3);
+            any = (w0 | w1 | w2 | w3) == 0;
+            same = w0 == 0 && w1 == 0 && w2 == 0x0000FFFF && w3 == address;
+        }
+        if (same) return uid;
+        if (any && wildcard < 0) wildcard = uid;
+    }
+    return wildcard;
+}
+
+} // namespace
+
+long ListenerOwner(std::uint32_t address, std::uint16_t port) {
+    const long v4 = listenerIn("/proc/net/tcp", false, address, port);
+    return v4 >= 0 ? v4 : listenerIn("/proc/net/tcp6", true, address, port);
+}
+
+long CurrentUser() { return static_cast<long>(::getuid()); }
 
 } // namespace platform

@@ -4,7 +4,13 @@
 #include "support/ClientLogin.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/clock.h"
+#include "platform/markers.h"
+#include "support/LoopbackListener.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -36,6 +42,46 @@ TEST(ClientSpeech, TypedLinesComeBackAndTheJournalLogKeepsThem) {
     for (const auto& p : shard.Game().ReceivedPackets())
         spoken = spoken || (p[0] == 0x03 && std::string(reinterpret_cast<const char*>(p.data() + 8)) == "my answer");
     EXPECT_FALSE(spoken) << "the answer went as the prompt's, not as speech";
+}
+
+} // namespace
+
+namespace {
+
+// With the stand-in translator as the install's "TranServ.exe", the guard's answer in another
+// language comes back translated and is shown over its head (and journalled); the client ends the
+// program it started.
+TEST(ClientSpeech, TheGuardsForeignLineIsShownTranslated) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    const std::string journal = qxtest::MakeTempDir("journal") + "/journal.txt";
+    std::filesystem::copy_file(QX_TRANSLATOR_EXE, run.installFolder + "TranServ.exe");
+    {
+        std::string cfg = qxtest::ReadFile(run.installFolder + "qx.cfg");
+        // A port of its own: another translation program may listen on the default one.
+        const std::uint16_t port = qxtest::LoopbackListener(0x7F000001).Port();
+        cfg += "JournalSaveFile=" + journal + "\r\nTranslationServer=on\r\nUserLanguageCodeString=enu\r\n" +
+               "TranslationServerIPAddress=127.0.0.1," + std::to_string(port) + "\r\n";
+        ASSERT_TRUE(qxtest::WriteFile(run.installFolder + "qx.cfg", cfg));
+    }
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    for (const char* line : {"7000 text translate", "7100 key 13", "7300 move 300 200", "7600 move 310 210",
+                             "8000 close"})
+        run.script.push_back(line);
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(qxtest::ReadFile(journal), "Welcome to Quendaro Online!\n"
+                                         "Hero: translate\n"
+                                         "[translated] Guten Tag, Reisender.\n")
+        << result.log();
+    EXPECT_NE(result.log().find("LanguageTranslationServer::connect: connected"), std::string::npos);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = !platform::NamedMarker::Exists("Quendaro Online Local Translation Server");
+        if (!ended) platform::Sleep(20);
+    }
+    EXPECT_TRUE(ended) << "the client ends the program it started";
 }
 
 } // namespace

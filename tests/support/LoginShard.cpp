@@ -205,11 +205,20 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         shard.SendPacket(OpenContainerPacket(kGroundBackpackSerial, qxfix::containers::kBackpackArt));
         shard.SendPacket(BackpackContentsPacket());
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
-        // Chat: an open request without a chat name is asked for one (message 1003).
+        // Chat: an open request without a chat name is asked for one (message 1003); one with a
+        // name opens the chat window for it (1005); a line comes back as the player's.
         s.chatReceived.push_back(packet);
-        const bool noName = packet[0] == 0xB5 && packet.size() >= 4 && packet[2] == 0 && packet[3] == 0;
-        if (noName) {
-            shard.SendPacket(Variable(0xB2, {0x03, 0xEB, 'E', 'N', 'U', 0, 0, 0, 0, 0}));
+        if (packet[0] == 0xB5 && packet.size() >= 4) {
+            std::u16string name;
+            for (std::size_t i = 2; i + 1 < packet.size() && (packet[i] | packet[i + 1]); i += 2)
+                name.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
+            shard.SendPacket(name.empty() ? ChatMessagePacket(kChatNameRequest, u"", u"")
+                                          : ChatMessagePacket(1005, name, u""));
+        } else if (packet[0] == 0xB3) {
+            std::u16string line;
+            for (std::size_t i = 7; i + 1 < packet.size() && (packet[i] | packet[i + 1]); i += 2)
+                line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
+            shard.SendPacket(ChatLinePacket(4, line));
         }
     } else if (!speech_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);

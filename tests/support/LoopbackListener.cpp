@@ -2,11 +2,11 @@
 
 namespace qxtest {
 
-LoopbackListener::LoopbackListener(std::uint32_t address, int backlog) : address_(address) {
+LoopbackListener::LoopbackListener(std::uint32_t address, int backlog, std::uint16_t port) : address_(address) {
     listener_ = platform::socket();
     if (listener_ == platform::INVALID_SOCKET) return;
     platform::setReuseAddress(listener_, true);
-    if (platform::bind(listener_, address, 0) != 0 || platform::listen(listener_, backlog) != 0 ||
+    if (platform::bind(listener_, address, port) != 0 || platform::listen(listener_, backlog) != 0 ||
         platform::getsockname(listener_, nullptr, &port_) != 0) {
         platform::closesocket(listener_);
         listener_ = platform::INVALID_SOCKET;

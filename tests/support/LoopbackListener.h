@@ -11,8 +11,8 @@ namespace qxtest {
 
 class LoopbackListener {
 public:
-    // address: 127.0.0.x, host order.
-    explicit LoopbackListener(std::uint32_t address, int backlog = 4);
+    // address: 127.0.0.x, host order; port 0 takes an ephemeral one.
+    explicit LoopbackListener(std::uint32_t address, int backlog = 4, std::uint16_t port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

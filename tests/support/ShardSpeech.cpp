@@ -94,6 +94,26 @@ Bytes LocalizedMessagePacket(std::uint32_t serial, std::uint16_t body, std::uint
     return Variable(0xC1, b);
 }
 
+Bytes ChatMessagePacket(std::uint16_t number, const std::u16string& first, const std::u16string& second) {
+    Bytes b;
+    put16(b, number);
+    putText(b, "ENU", 4);
+    putWide(b, first);
+    put16(b, 0);
+    putWide(b, second);
+    put16(b, 0);
+    return Variable(0xB2, b);
+}
+
+Bytes ChatLinePacket(std::uint16_t type, const std::u16string& line) {
+    Bytes b;
+    putText(b, "ENU", 4);
+    put16(b, type);
+    putWide(b, line);
+    put16(b, 0);
+    return Variable(0xB3, b);
+}
+
 Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id) {
     Bytes b;
     put32(b, serial);
@@ -174,6 +194,11 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(AsciiPromptPacket(player_.serial, 1));
         else if (word == "uprompt")
             shard.SendPacket(UnicodePromptPacket(player_.serial, 2));
+        else if (word == "chat")
+            shard.SendPacket(ChatMessagePacket(kChatNameRequest, u"", u""));
+        else if (word == "translate")
+            shard.SendPacket(UnicodeSpeechPacket(kGuardSerial, 400, 0, 0x03B2, 3, kGuardLanguage, "a guard",
+                                                 u"Guten Tag, Reisender."));
         else if (word == "message")
             shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, 0x03B2, 3, kGreetingMessage, "a guard",
                                                     widen(name_)));

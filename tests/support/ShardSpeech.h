@@ -18,6 +18,8 @@ inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
 inline constexpr std::uint32_t kGreetingMessage = 500001;
 // The light level the word "night" sets.
 inline constexpr std::uint8_t kNightLevel = 20;
+// The language the guard answers "translate" in, another than the player's.
+inline constexpr const char* kGuardLanguage = "deu";
 
 // Server packets of speech, with their lengths in network order.
 Bytes AsciiSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
@@ -28,6 +30,12 @@ Bytes UnicodeSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t
 Bytes LocalizedMessagePacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
                              std::uint16_t font, std::uint32_t number, const std::string& name,
                              const std::u16string& arguments);                                  // 0xC1
+// 0xB2: a chat message by number with its two parameters (the language "ENU").
+Bytes ChatMessagePacket(std::uint16_t number, const std::u16string& first, const std::u16string& second);
+// 0xB3: a chat line of a type.
+Bytes ChatLinePacket(std::uint16_t type, const std::u16string& line);
+// The chat message that asks the player for a chat name.
+inline constexpr std::uint16_t kChatNameRequest = 1003;
 Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id);                               // 0x9A
 Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id);                             // 0xC2
 

@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
+#include "core/TranslationServer.h"
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
@@ -38,6 +39,10 @@ std::u16string readText(PacketReader& r, bool& terminated) {
     return text;
 }
 
+void chatLineTranslated(void* box, int value, const char16_t* name, const char16_t* text) {
+    AddTranslatedChatLine(static_cast<ChatTextBox*>(box), value, name, text);
+}
+
 void systemLine(const std::u16string& text) {
     if (!g_chatWindow) return;
     const int c = cfg::ChatColorSystemMessage;
@@ -56,7 +61,11 @@ void conversationLine(int number, const std::u16string& sender, const std::u16st
     if (name == g_chatWindow->OwnChatName()) type = 4;
     int rangeStart = -1, rangeEnd = -1;
     const std::u16string line = ComposeChatLine(number + 20, name, text, rangeStart, rangeEnd);
-    // The translation link has no requests yet: the line goes in as it came.
+    // A queued translation comes back through the callback.
+    if (cfg::TranslationServerAutomatic && LanguageTranslationServer::setTargetLanguage(language) &&
+        LanguageTranslationServer::translate(name.c_str(), text.c_str(), &chatLineTranslated,
+                                             g_chatWindow->MessageBox(), 0) != -1)
+        return;
     g_chatWindow->AddMessageLine(line.c_str(), type, rangeStart, rangeEnd, language);
 }
 

@@ -6,6 +6,7 @@
 #include "core/LineReader.h"
 #include "core/QXReport.h"
 #include "core/StoredPassword.h"
+#include "core/TranslationServer.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "render/CircleTrans.h"
@@ -344,7 +345,10 @@ void applySpecial(ConfigKey key, const char* value, bool perCharacterAllowed) {
         else if (equalNoCase(v, "fast")) cfg::MouseThread = true;
         break;
     case ConfigKey::PopupHelpPersistant: cfg::PopupHelpPersistant = !isFalseWord(v); break;
-    case ConfigKey::TranslationServer: cfg::TranslationServer = isTrueOrOne(v); break;
+    case ConfigKey::TranslationServer:
+        cfg::TranslationServer = isTrueOrOne(v);
+        if (cfg::TranslationServer) LanguageTranslationServer::enable();
+        break;
     case ConfigKey::AllowWindowResize:
         if (isTrueOrOne(v)) cfg::AllowWindowResize = true;
         else if (isFalseWord(v)) cfg::AllowWindowResize = false;
@@ -394,11 +398,31 @@ void applySpecial(ConfigKey key, const char* value, bool perCharacterAllowed) {
         copyText(cfg::JournalSaveFile, v);
         cfg::SaveJournal = true;
         break;
-    case ConfigKey::TranslationServerIPAddress: cfg::TranslationServerIPAddress = v; break;
-    case ConfigKey::TranslationServerTranslatorName: cfg::TranslationServerTranslatorName = v; break;
-    case ConfigKey::TranslationServerEngineNFWMarker: cfg::TranslationServerEngineNFWMarker = v; break;
-    case ConfigKey::TranslationServerEngineTopicalGlossaries: cfg::TranslationServerEngineTopicalGlossaries = v; break;
-    case ConfigKey::TranslationServerEngineDocumentType: cfg::TranslationServerEngineDocumentType = v; break;
+    case ConfigKey::TranslationServerIPAddress: {
+        cfg::TranslationServerIPAddress = v;
+        std::uint32_t address = 0;
+        std::uint16_t port = 0;
+        ParseTranslationServerAddress(value, address, port);
+        LanguageTranslationServer::setServerAddress(address);
+        LanguageTranslationServer::setServerPort(port);
+        break;
+    }
+    case ConfigKey::TranslationServerTranslatorName:
+        cfg::TranslationServerTranslatorName = v;
+        LanguageTranslationServer::setTranslatorName(value);
+        break;
+    case ConfigKey::TranslationServerEngineNFWMarker:
+        cfg::TranslationServerEngineNFWMarker = v;
+        LanguageTranslationServer::setNFWMarker(value);
+        break;
+    case ConfigKey::TranslationServerEngineTopicalGlossaries:
+        cfg::TranslationServerEngineTopicalGlossaries = v;
+        LanguageTranslationServer::setTopicalGlossaries(value);
+        break;
+    case ConfigKey::TranslationServerEngineDocumentType:
+        cfg::TranslationServerEngineDocumentType = v;
+        LanguageTranslationServer::setDocumentType(value);
+        break;
     case ConfigKey::FileManagerAddSearchPath: addConfiguredSearchPath(value); break;
     default: break; // recognised, without effect of its own
     }

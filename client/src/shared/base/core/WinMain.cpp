@@ -245,6 +245,8 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
         if (g_pClientSock) g_pClientSock->SelectPoll();
         if (g_pGMSSock) g_pGMSSock->SelectPoll();
         SoundManager::Update();
+        // A reply must not wait for the next window message.
+        LanguageTranslationServer::update();
         PaceFrameTick(GetTickCount(), &base, &CApp::Update);
     }
 

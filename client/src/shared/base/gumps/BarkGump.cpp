@@ -4,6 +4,8 @@
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
+#include "core/TextFunctions.h"
+#include "core/TranslationServer.h"
 #include "platform/text.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
@@ -426,7 +428,20 @@ void CBarkGump::SingleClick() {
         auto* object = static_cast<CDynamicObj*>(o);
         CApp::CompleteTarget(object, o->location.x, o->location.y, o->location.z);
     }
-    // Translation on request waits for the translation link.
+    if (!cfg::TranslationServerAutomatic && LanguageTranslationServer::setTargetLanguage(language)) {
+        std::u16string line = wideText;
+        if (!unicode) {
+            line.assign(text.size() + 1, u'\0');
+            AsciiToWide(line.data(), text.c_str());
+            line.resize(text.size());
+        }
+        const int serial = o && o->IsServerObject() ? static_cast<int>(static_cast<CDynamicObj*>(o)->serial) : 0;
+        LanguageTranslationServer::translate(nullptr, line.c_str(), &TranslatedSpeechCallback, o, serial);
+    }
+}
+
+void TranslatedSpeechCallback(void*, int serial, const char16_t*, const char16_t* text) {
+    TranslatedSpeechArrived(static_cast<std::uint32_t>(serial), text);
 }
 
 void TranslatedSpeechArrived(std::uint32_t serial, const char16_t* translated) {

@@ -91,5 +91,7 @@ public:
 bool IsCovered(const CBarkGump* bark);
 // The language link's answer: shows the translated text over the speaker when it still exists.
 void TranslatedSpeechArrived(std::uint32_t serial, const char16_t* text);
+// The same as the language link's callback (user data the speaker, value its serial).
+void TranslatedSpeechCallback(void* speaker, int serial, const char16_t* prefix, const char16_t* text);
 // The death fade's "You are dead." in the middle of the play window.
 CBarkGump* ShowDeathText();

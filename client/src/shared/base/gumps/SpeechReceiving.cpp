@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/QXReport.h"
 #include "core/TextSearch.h"
+#include "core/TranslationServer.h"
 #include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/TextManager.h"
@@ -62,6 +63,12 @@ void ShowUnicodeSpeech(std::uint32_t serial, int, int mode, int hue, int font, c
         ShowSystemTextWide(hue, font, line.c_str(), language);
         return;
     }
+    const bool speechTranslated = speech && cfg::TranslationServerAutomatic &&
+                                  LanguageTranslationServer::setTargetLanguage(language) &&
+                                  LanguageTranslationServer::translate(nullptr, line.c_str(), &TranslatedSpeechCallback,
+                                                                       speaker, static_cast<int>(serial)) != -1;
+    // The translation shows it later; the speaker name is not handed to a bark that is not made now.
+    if (speechTranslated) return;
     TextManager::SetSpeakerName(std::string(name ? name : "").substr(0, kNameBytes).c_str());
     if (label) {
         TextManager::SetBarkKind(TextManager::Label);
@@ -70,7 +77,6 @@ void ShowUnicodeSpeech(std::uint32_t serial, int, int mode, int hue, int font, c
         TextManager::SetBarkKind(TextManager::Speech);
         ReplaceSpeechOver(speaker, line.c_str(), hue, font, language, nullptr);
     } else {
-        // Translation waits for the translation link; without it the text shows at once.
         TextManager::SetBarkKind(TextManager::Speech);
         ShowSpeechOver(speaker, line.c_str(), hue, font, language, nullptr);
     }
