@@ -56,6 +56,8 @@ struct MixerState {
     std::array<SoundResult, kCalls> failures{};
     std::vector<std::int16_t> mixed;
     std::array<std::int32_t, kChunkFrames * 2> accumulator{};
+    detail::MixSource music = nullptr;
+    std::array<std::int32_t, kChunkFrames * 2> musicAccumulator{};
 };
 
 MixerState& state() {
@@ -304,8 +306,11 @@ void mixChunk(std::int16_t* out, std::uint32_t n) {
     if (on)
         for (MixBuffer* b : s.buffers) b->mixInto(acc, n, s.outputRate);
     const std::int64_t master = on ? s.primary->masterGain() : 0;
+    std::int32_t* music = s.musicAccumulator.data();
+    std::fill_n(music, 2 * n, 0);
+    if (s.music) s.music(music, n, s.outputRate);
     for (std::uint32_t i = 0; i < 2 * n; ++i) {
-        const std::int64_t v = (acc[i] * master) >> 15;
+        const std::int64_t v = ((acc[i] * master) >> 15) + music[i];
         out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
     }
 }
@@ -502,6 +507,16 @@ bool SoundDeviceOpen() {
 } // namespace headless
 
 namespace detail {
+
+void setMusicSource(MixSource source) {
+    std::lock_guard g(state().lock);
+    state().music = source;
+}
+
+std::uint32_t openOutputRate() {
+    std::lock_guard g(state().lock);
+    return state().device ? state().outputRate : 0;
+}
 
 void resetSound() {
     MixerState& s = state();

@@ -19,6 +19,14 @@ public:
 // The default SDL audio device, stereo 16-bit, pulling from mix; null when there is none.
 std::unique_ptr<SoundOutput> openSdlSoundOutput(MixFunction mix);
 
+// A source the mixer adds to its output after the buffers and the primary's volume: the MIDI
+// synthesiser, adding frames of interleaved stereo at the output rate into acc. Called under the
+// mixer's lock; nullptr removes it.
+using MixSource = void (*)(std::int32_t* acc, std::uint32_t frames, std::uint32_t rate);
+void setMusicSource(MixSource source);
+// The open device's output rate; 0 while no device is open.
+std::uint32_t openOutputRate();
+
 void resetSound();
 
 } // namespace platform::detail

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libssl-dev libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev
+          # MIDI music: the synthesiser and its default General MIDI sound font.
+          libfluidsynth-dev timgm6mb-soundfont
           # The fuzz targets: clang with its fuzzer and sanitizer runtimes.
           clang libclang-rt-dev)
 missing=()

@@ -68,6 +68,11 @@ void streamSeeds() {
                                 ContainerAddPacket(inside), SeasonPacket(1, 0), DeletePacket(0x40000001),
                                 Bytes{0x55, 0xBD, 0x00, 0x03}});
     seed("stream", "game-entry-and-world", Concat({{1}, HuffmanCompress(world)}));
+    const Bytes windows = Concat({EnterWorldPacket(EnterWorld{}), WorldItemPacket(item),
+                                  OpenContainerPacket(0x40000001, 60), OpenContainerPacket(0xFFFFFFFF, 7),
+                                  SignPacket(0x40000001, 100, "first", "second"), TipPacket(0, 1, "a tip\rline"),
+                                  TipPacket(1, 2, "a notice")});
+    seed("stream", "game-windows", Concat({{1}, HuffmanCompress(windows)}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
 
     // Status, skills, combat, light, sound, sequences and effects after the entry.

@@ -158,11 +158,12 @@ CGump* OpenRadar(const GumpOpenRequest& r) {
 
 TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     Start();
-    for (int id : {8, 10, 49, 5010}) {
+    for (int id : {8, 10, 5010}) {
         EXPECT_EQ(CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr) << id;
         EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump " + std::to_string(id) +
                                             " yet. ignored.\n");
     }
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 49, nullptr, false), nullptr) << "an amount window needs its pile";
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 60, nullptr, true), nullptr);
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 48, nullptr, false), nullptr);
     EXPECT_NE(QXReport::lastLine().find("case '48': Prevented client crash"), std::string::npos);

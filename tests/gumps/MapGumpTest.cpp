@@ -178,6 +178,8 @@ TEST_F(GameView, MovingPastFourPixelsStartsTheDragAtOnce) {
     for (const Case& c : {Case{4, -4, false}, Case{5, 0, true}, Case{0, -5, true}}) {
         crate->Release();
         crate = item(++serial, kCrate, 101, 101);
+        // The last case's item stays in hand (its drop found no ground): its window goes.
+        CGumpManager::DeleteGump(CObjectManager::dragGump);
         CObjectManager::holding = false;
         g_sent.clear();
         press(kCrateX, kCrateY);

@@ -1,6 +1,5 @@
 #include "support/LoginShard.h"
 
-#include "fixtures/ContainerArt.h"
 #include "fixtures/SoundWriter.h"
 #include "support/WorldPackets.h"
 
@@ -144,32 +143,6 @@ void LoginShard::onLogin(TestShard& shard, const Bytes& packet) {
     }
 }
 
-Bytes GroundBackpackPacket(const EnterWorld& e) {
-    WorldItem pack;
-    pack.serial = kGroundBackpackSerial;
-    pack.graphic = qxfix::containers::kBackpack;
-    pack.x = static_cast<std::uint16_t>(e.x + 2);
-    pack.y = e.y;
-    pack.z = static_cast<std::int8_t>(e.z);
-    return WorldItemPacket(pack);
-}
-
-Bytes OpenContainerPacket(std::uint32_t serial, std::uint16_t gumpArt) {
-    Bytes b{0x24};
-    put32(b, serial);
-    put16(b, gumpArt);
-    return b;
-}
-
-Bytes BackpackContentsPacket() {
-    using namespace qxfix::containers;
-    const std::uint32_t in = kGroundBackpackSerial;
-    return ContentsPacket({{0x40000101, kCoins, 0, 500, 60, 80, in, 0},
-                           {0x40000102, kBottle, 0, 1, 100, 90, in, kBottleHue},
-                           {0x40000103, kCloak, 0, 1, 130, 100, in, kCloakHue},
-                           {0x40000104, kArrows, 0, 10, 70, 120, in, 0}});
-}
-
 void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
     std::lock_guard lock(mutex_);
     LoginScript& s = script_;
@@ -191,7 +164,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         shard.SendPacket(EnterWorldPacket(w));
         const Bytes complete{0x55};
         shard.SendPacket(complete);
-        shard.SendPacket(GroundBackpackPacket(w));
+        items_.Reset(w.x, w.y, w.z);
+        items_.Enter(shard);
         // An ambient loop and a sound a few tiles east of the player.
         shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
         shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
@@ -199,11 +173,6 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         // The character's name: 30 bytes after the id and the 4-byte pattern.
         speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
                       textAt(packet, 5, 30));
-    } else if (packet[0] == 0x06 && packet.size() == 5 &&
-               ((std::uint32_t{packet[1]} << 24) | (std::uint32_t{packet[2]} << 16) | (std::uint32_t{packet[3]} << 8) |
-                packet[4]) == kGroundBackpackSerial) {
-        shard.SendPacket(OpenContainerPacket(kGroundBackpackSerial, qxfix::containers::kBackpackArt));
-        shard.SendPacket(BackpackContentsPacket());
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
         // Chat: an open request without a chat name is asked for one (message 1003); one with a
         // name opens the chat window for it (1005); a line comes back as the player's.
@@ -220,7 +189,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
             shard.SendPacket(ChatLinePacket(4, line));
         }
-    } else if (!speech_.Answer(shard, packet)) {
+    } else if (!speech_.Answer(shard, packet) && !items_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

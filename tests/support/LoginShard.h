@@ -6,6 +6,7 @@
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
 #include "fixtures/WorldWriter.h"
+#include "support/ShardItems.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "support/WalkResponder.h"
@@ -59,12 +60,6 @@ Bytes CharacterListPacket(std::uint8_t loginKey, const std::vector<CharacterList
 Bytes CharacterListUpdatePacket(const std::vector<CharacterListing>& characters);
 Bytes EnterWorldPacket(const EnterWorld& e);
 
-// The backpack the shard puts on the ground two tiles east of the start location, and what it holds.
-inline constexpr std::uint32_t kGroundBackpackSerial = 0x40000100;
-Bytes GroundBackpackPacket(const EnterWorld& e);
-Bytes OpenContainerPacket(std::uint32_t serial, std::uint16_t gumpArt); // 0x24
-Bytes BackpackContentsPacket();
-
 // What the server does, set before the client connects (or under lock()).
 struct LoginScript {
     std::string account, password;           // empty: any account is taken
@@ -93,6 +88,8 @@ public:
     LoginScript& Script() { return script_; }
     // Answers the player's walk requests once it has entered the world.
     WalkResponder& Walking() { return walking_; }
+    // Answers pick-ups, drops and the opening of the ground backpack.
+    ItemResponder& Items() { return items_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -104,6 +101,7 @@ private:
     LoginScript script_;
     WalkResponder walking_;
     SpeechResponder speech_;
+    ItemResponder items_;
     TestShard login_;
     TestShard game_;
 };

@@ -1,6 +1,10 @@
 #include "support/ShardSpeech.h"
 
+#include "fixtures/SimpleWindowArt.h"
+#include "support/LoginShard.h"
+
 #include <cctype>
+#include <ctime>
 #include <sstream>
 
 namespace qxtest {
@@ -133,6 +137,26 @@ Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id) {
     return Variable(0xC2, b);
 }
 
+Bytes SignPacket(std::uint32_t serial, std::uint16_t gumpArt, const std::string& first, const std::string& second) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, gumpArt);
+    for (const std::string* text : {&first, &second}) {
+        put16(b, static_cast<std::uint32_t>(text->size() + 1));
+        putText(b, *text, text->size() + 1);
+    }
+    return Variable(0x8B, b);
+}
+
+Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text) {
+    Bytes b;
+    put8(b, kind);
+    put32(b, number);
+    put16(b, static_cast<std::uint32_t>(text.size()));
+    putText(b, text, text.size());
+    return Variable(0xA6, b);
+}
+
 void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const std::string& name) {
     player_ = player;
     name_ = name;
@@ -142,8 +166,37 @@ void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const 
     stats_.intelligence = 30;
     stats_.gold = 500;
     shard.SendPacket(MobileStatusPacket(player.serial, name, 60, 60, false, stats_));
-    MobileRecord guard{kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
-    shard.SendPacket(MobileIncomingPacket(guard, {}));
+    // Notices count from the clock: the client keeps the last one it showed across runs.
+    notices_ = static_cast<std::uint32_t>(std::time(nullptr));
+    guard_ = {kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
+    deaths_ = 0;
+    guardBack_ = {};
+    shard.SendPacket(MobileIncomingPacket(guard_, {}));
+}
+
+// The guard dies where it stands, leaving its corpse (0x1A) for the death (0xAF), and stands again a
+// little later a tile further north.
+void SpeechResponder::Slay(TestShard& shard) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < guardBack_) return;
+    guardBack_ = now + std::chrono::milliseconds(kGuardReturnMs);
+    const std::uint32_t corpse = kFirstCorpseSerial + static_cast<std::uint32_t>(deaths_++);
+    WorldItem item;
+    item.serial = corpse;
+    item.graphic = 0x2006;
+    item.amount = guard_.body;
+    item.x = guard_.x;
+    item.y = guard_.y;
+    item.z = guard_.z;
+    item.direction = guard_.direction;
+    shard.SendPacket(WorldItemPacket(item));
+    Bytes death{0xAF};
+    put32(death, guard_.serial);
+    put32(death, corpse);
+    put32(death, 0);
+    shard.SendPacket(death);
+    guard_.y = static_cast<std::uint16_t>(guard_.y - 1);
+    shard.SendPacketAfter(kGuardReturnMs, MobileIncomingPacket(guard_, {}));
 }
 
 bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
@@ -194,6 +247,27 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(AsciiPromptPacket(player_.serial, 1));
         else if (word == "uprompt")
             shard.SendPacket(UnicodePromptPacket(player_.serial, 2));
+        else if (word == "sign")
+            shard.SendPacket(SignPacket(kGroundBackpackSerial, qxfix::kSignArt, "The Wayfarer's Rest",
+                                        "Rooms and hot meals"));
+        else if (word == "journal")
+            shard.SendPacket(OpenContainerPacket(0xFFFFFFFF, 7));
+        else if (word == "tip")
+            shard.SendPacket(TipPacket(0, ++tips_, "Double-click the backpack on the ground to look inside."));
+        else if (word == "notice")
+            shard.SendPacket(TipPacket(1, ++notices_, "The test shard was started anew.\rWelcome back."));
+        else if (word == "act") {
+            Bytes action{0x6E};
+            put32(action, kGuardSerial);
+            put16(action, kGuardAttackAction);
+            put16(action, kGuardAttackFrames);
+            put16(action, 1); // repetitions
+            put8(action, 0);  // forward
+            put8(action, 0);  // no bounce
+            put8(action, 1);  // delay
+            shard.SendPacket(action);
+        } else if (word == "slay")
+            Slay(shard);
         else if (word == "chat")
             shard.SendPacket(ChatMessagePacket(kChatNameRequest, u"", u""));
         else if (word == "translate")

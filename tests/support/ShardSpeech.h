@@ -7,12 +7,18 @@
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace qxtest {
 
 inline constexpr std::uint32_t kGuardSerial = 0x00000BEE;
+// The corpses the word "slay" leaves: this serial, then the next ones.
+inline constexpr std::uint32_t kFirstCorpseSerial = 0x40000B00;
+// The guard's attack (0x6E) and how long after a death it stands again.
+inline constexpr std::uint16_t kGuardAttackAction = 9, kGuardAttackFrames = 5;
+inline constexpr int kGuardReturnMs = 4000;
 inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
 // The numbered message the word "message" sends, with the player's name as its argument.
 inline constexpr std::uint32_t kGreetingMessage = 500001;
@@ -38,6 +44,10 @@ Bytes ChatLinePacket(std::uint16_t type, const std::u16string& line);
 inline constexpr std::uint16_t kChatNameRequest = 1003;
 Bytes AsciiPromptPacket(std::uint32_t serial, std::uint32_t id);                               // 0x9A
 Bytes UnicodePromptPacket(std::uint32_t serial, std::uint32_t id);                             // 0xC2
+Bytes SignPacket(std::uint32_t serial, std::uint16_t gumpArt, const std::string& first,
+                 const std::string& second);                                                   // 0x8B
+// Kind 0 a tip, 1 a notice.
+Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text);             // 0xA6
 
 class SpeechResponder {
 public:
@@ -49,10 +59,16 @@ public:
 
 private:
     void Words(TestShard& shard, const std::string& typed);
+    void Slay(TestShard& shard);
 
     MobileRecord player_;
+    MobileRecord guard_;
     std::string name_;
     StatusBlock stats_;
+    std::uint32_t tips_ = 0, notices_ = 0;
+    int deaths_ = 0;
+    // Until then the guard lies dead and "slay" does nothing.
+    std::chrono::steady_clock::time_point guardBack_{};
 };
 
 } // namespace qxtest

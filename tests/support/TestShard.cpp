@@ -93,6 +93,7 @@ struct TestShard::State {
     std::uint16_t port = 0;
     std::vector<Connection> connections;
     std::deque<std::uint8_t> outgoing;
+    std::vector<std::pair<Clock::time_point, Bytes>> later;
     bool compress = false;
     Cipher cipher = Cipher::Login;
     bool closeRequested = false;
@@ -159,6 +160,20 @@ struct TestShard::State {
             for (const Bytes& packet : complete) hook(shard, packet);
     }
 
+    void releaseDue(TestShard& shard) {
+        std::lock_guard lock(mutex);
+        const auto now = Clock::now();
+        for (auto it = later.begin(); it != later.end();) {
+            if (it->first > now) {
+                ++it;
+                continue;
+            }
+            const Bytes packet = std::move(it->second);
+            it = later.erase(it);
+            shard.SendPacket(packet);
+        }
+    }
+
     void write() {
         std::lock_guard lock(mutex);
         Connection* c = current();
@@ -193,6 +208,7 @@ struct TestShard::State {
             if (platform::select(&readSet, nullptr, nullptr, 1) == platform::SOCKET_ERROR) break;
             if (platform::FdIsSet(listener, &readSet)) accept();
             if (client != platform::INVALID_SOCKET && platform::FdIsSet(client, &readSet)) read(shard);
+            releaseDue(shard);
             write();
         }
         std::lock_guard lock(mutex);
@@ -235,6 +251,11 @@ void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
     std::lock_guard lock(state_->mutex);
     if (state_->compress) SendRaw(HuffmanCompress(packet));
     else SendRaw(packet);
+}
+
+void TestShard::SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet) {
+    std::lock_guard lock(state_->mutex);
+    state_->later.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs), Bytes(packet.begin(), packet.end()));
 }
 
 void TestShard::SetCipher(Cipher cipher) {

@@ -41,6 +41,8 @@ public:
     void SendRaw(std::span<const std::uint8_t> bytes);
     // One packet, compressed while compression is on (the game server's stream).
     void SendPacket(std::span<const std::uint8_t> packet);
+    // The same once the delay has passed (for a scripted event a little later).
+    void SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet);
     void SetCompression(bool on);
     // Closes the current client's connection from the shard's end.
     void CloseClient();

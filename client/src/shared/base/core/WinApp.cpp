@@ -245,6 +245,11 @@ LRESULT CWinApp::WndProc(WindowHandle hwnd, std::uint32_t message, WPARAM wParam
             toggleFullScreen();
             return 0;
         }
+        if (LoWord(wParam) == IDM_TOGGLE_MUSIC) {
+            MusicManager::Enable(!MusicManager::IsEnabled());
+            CheckMenuItem(hwnd, IDM_TOGGLE_MUSIC, MusicManager::IsEnabled());
+            return 0;
+        }
         if (LoWord(wParam) == IDM_TOGGLE_SOUND) {
             SoundManager::Enable(!SoundManager::IsEnabled());
             CheckMenuItem(hwnd, IDM_TOGGLE_SOUND, SoundManager::IsEnabled());

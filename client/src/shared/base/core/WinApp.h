@@ -6,6 +6,7 @@
 
 constexpr std::uint16_t IDM_TOGGLE_FULLSCREEN = 40089;
 constexpr std::uint16_t IDM_TOGGLE_FOOTSTEPS = 40143;
+constexpr std::uint16_t IDM_TOGGLE_MUSIC = 40073;
 constexpr std::uint16_t IDM_TOGGLE_SOUND = 40074;
 
 class CWinApp {

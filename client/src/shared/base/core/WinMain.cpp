@@ -212,6 +212,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
     MouseManager::EnableSoftwareCursor(true);
     SoundManager::Init(g_hMainWnd);
     platform::CheckMenuItem(g_hMainWnd, IDM_TOGGLE_SOUND, SoundManager::IsEnabled());
+    platform::CheckMenuItem(g_hMainWnd, IDM_TOGGLE_MUSIC, MusicManager::IsEnabled());
     auto netInfo = std::make_unique<CNetInfo>();
     LanguageManager::startup();
     if (cfg::ShowIntroAnim || cfg::ClientFirstLaunch) PlayIntro();

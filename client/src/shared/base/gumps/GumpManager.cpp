@@ -21,9 +21,12 @@
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
+#include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
+#include "windows/DragGump.h"
+#include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/PointerGump.h"
@@ -158,6 +161,18 @@ public:
             CloseTargetGump(kind);
     }
 
+    CGump* MakeDragGump(const PickUpRecord&) override { return new CDragGump; }
+    // The amount window follows the mouse, pressed at its centre, until the button is released.
+    bool OpenStackGump(CDynamicObj* pile) override {
+        CGump* g = CGumpManager::OpenGump(pile, StackGump::kGumpId, nullptr, false);
+        if (!liveGump(g) || !g->IsStackGump()) return false;
+        auto* stack = static_cast<StackGump*>(g);
+        stack->moving = 1;
+        stack->pressX = stack->width / 2;
+        stack->pressY = stack->height / 2;
+        MouseManager::SetCapture(stack);
+        return true;
+    }
     void SystemMessage(const char* text, std::uint16_t hue, std::uint16_t font) override {
         TextManager::AddSystemMessage(hue, font, text);
     }
@@ -338,6 +353,7 @@ void CGumpManager::startup() {
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
     RegisterContainerGump();
+    RegisterStackGump();
 }
 
 void CGumpManager::shutdown() {
@@ -365,6 +381,7 @@ void CGumpManager::shutdown() {
 void CGumpManager::SaveDesktop() { SaveConfigOptions(); }
 bool CGumpManager::IsRestoreQueueActive() { return false; }
 void CGumpManager::UpdateRestoreQueue() {}
+void CGumpManager::OnGumpRestored(std::uint32_t, CGump*, CGump*) {}
 
 void CGumpManager::RebuildDC() {
     auto& s = state();
@@ -428,6 +445,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
 
 void CGumpManager::PrePresent() {
     if (!state().dcBuilt) return;
+    DrawManager::UpdateAnimations();
     PresentBackBuffer();
 }
 

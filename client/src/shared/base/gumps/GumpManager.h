@@ -46,6 +46,8 @@ public:
     static void EnsureSaveBuffer(std::size_t bytes);
     static bool IsRestoreQueueActive();
     static void UpdateRestoreQueue();
+    // A gump the server opened while the saved desktop is restored takes its saved place.
+    static void OnGumpRestored(std::uint32_t serial, CGump* gump, CGump* spellbook);
 
     static CGump* OpenGump(CObj* owner, int id, CGump* parent, bool asContainer);
     // Openers of the fixed numbers (7, 8, 10, 48, 49, 5000, 5010, 5011) and of container gumps.

@@ -6,6 +6,7 @@
 #include "net/PacketManager.h"
 #include "net/SpeechHandlers.h"
 #include "net/StatusHandlers.h"
+#include "net/WindowHandlers.h"
 #include "net/WorldHandlers.h"
 #include "gumps/SpeechReceiving.h"
 
@@ -66,6 +67,17 @@ constexpr HandlerEntry kHandlers[] = {
     {0xB7, &HandleObjectHelpText},
     {0xC1, &HandleLocalizedMessage},
     {0xC2, &HandleUnicodePrompt},
+    // Windows the server opens or fills.
+    {0x24, &HandleOpenContainer},
+    {0x56, &HandleCourseEdit},
+    {0x66, &HandleBookPages},
+    {0x71, &HandleBulletinBoard},
+    {0x88, &HandleOpenPaperdoll},
+    {0x8B, &HandleSignGump},
+    {0x90, &HandleMapGump},
+    {0x93, &HandleBookHeader},
+    {0xA5, &HandleOpenWebPage},
+    {0xA6, &HandleTipWindow},
     {0x69, &IgnorePacket},
     {0x6A, &IgnorePacket},
     {0x73, &IgnorePacket},

@@ -37,6 +37,8 @@ public:
     static void DrawWorld();
     // The roof cut-off above the player and the foliage in front of it, after the player moved.
     static void UpdateRoofCutoff();
+    // Steps every mobile's action animation once; run once per drawn frame, before presenting.
+    static void UpdateAnimations();
 
     // Cell numbers cy * 64 + cx relative to the window corner, back to front.
     static std::span<const std::uint16_t> VisibleCellOrder();

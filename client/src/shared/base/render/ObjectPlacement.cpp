@@ -402,6 +402,7 @@ void CMobile::AddToDrawList() {
     listingCell(*this, &x, &y);
     InsertInDrawCell(x, y);
     if (graphic < 400) AddBandEntries(x, y);
+    PlayFootsteps();
 }
 
 void CMobile::RemoveFromDrawList() {

@@ -1,10 +1,14 @@
 #include "world/Mobiles.h"
 
 #include "core/CApp.h"
+#include "core/Config.h"
 #include "platform/clock.h"
 #include "render/GraphicManager.h"
 #include "world/ObjectManager.h"
+#include "world/TileData.h"
 #include "world/WorldSeams.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +31,8 @@ CMobile::~CMobile() {
     active = 1;
     CDynamicObj::RemoveFromWorld();
     CObjectManager::RemoveDeathLink(0, serial, true);
-    StopAction();
+    animating = 0;
+    StopActionAnim(true);
     GetWorldWindows().DeleteGump(attachedEffects);
     attachedEffects = nullptr;
     if (tradeGump) GetWorldWindows().CancelTrade(this, tradeGump);
@@ -76,6 +81,9 @@ int CMobile::GetMovesPerTile() {
 }
 
 void CMobile::PlayAction(int newAction, int frameCount, int delay, int repeatCount, bool backwards, bool repeat) {
+    // Counts of 0 play once; with 0 the last frame and repetition would never be met.
+    frameCount = std::clamp(frameCount, 1, 0xFFFF);
+    repeatCount = std::clamp(repeatCount, 1, 0x7FFF);
     lastMoveTime = platform::GetTickCount();
     const bool wasListed = listed != 0;
     if (wasListed) RemoveFromDrawList();
@@ -87,8 +95,9 @@ void CMobile::PlayAction(int newAction, int frameCount, int delay, int repeatCou
     actionBackwards = backwards ? 1 : 0;
     actionRepeat = repeat ? 1 : 0;
     actionRepeatCount = static_cast<std::int16_t>(repeatCount);
-    actionFrame = static_cast<std::uint16_t>(backwards && frameCount > 0 ? frameCount - 1 : 0);
-    actionRepeatsLeft = static_cast<std::int16_t>(backwards && repeatCount > 0 ? repeatCount - 1 : 0);
+    actionFrame = static_cast<std::uint16_t>(backwards ? frameCount - 1 : 0);
+    actionRepeatsLeft = static_cast<std::int16_t>(backwards ? repeatCount - 1 : 0);
+    StartActionAnim();
     if (wasListed) AddToDrawList();
 }
 
@@ -109,9 +118,38 @@ void CMobile::PlayDeath(std::uint32_t corpseSerial, bool flag) {
     PlayAction(deathAction, frames, 0, 1, false, false);
 }
 
-void CMobile::StopAction() {
+bool CMobile::StopAction() {
     animating = 0;
-    actionAnimSlot = -1;
+    return StopActionAnim(false);
+}
+
+void CMobile::PlayFootsteps() {
+    if (graphic < 400 || graphic > 999 || IsGhost() || idle || (status & StatusHidden) || !cfg::Footsteps) return;
+    int group = 0, frameCount = 10;
+    if (layers[25]) {
+        group = running ? 24 : 23;
+        frameCount = 5;
+    } else if (IsPlayer() && layers[1] && (layers[1]->GetTileFlags() & TileFlags::LightSource)) {
+        group = running ? 6 : 2;
+    } else {
+        group = running ? 4 : 0;
+    }
+    const int period = frameCount - 1;
+    int frame = ((frameCounter % period) + period) % period;
+    if (animating) {
+        group = action & 0x7F;
+        frame = actionFrame;
+    }
+    int sound = 0;
+    if (group <= 7 || group == 23)
+        sound = frame == 1 ? 299 : frame == 6 ? 300 : 0;
+    else if (group == 24)
+        sound = frame == 1 ? 297 : frame == 3 ? 298 : 0;
+    if (sound == 0) return;
+    if (IsPlayer())
+        GetWorldSound().PlaySound(sound, 0, -1000, false, 14, true);
+    else
+        GetWorldSound().PlaySoundAt(sound, location, 1.0f, false, 14, true);
 }
 
 void CMobile::ChooseIdleAction() {

@@ -12,6 +12,15 @@ struct MobileStep {
     std::uint8_t status = 0;
 };
 
+class CMobile;
+
+// A node of the circular action-animation list; the list's sentinel points to no mobile.
+struct ActionAnimNode {
+    ActionAnimNode* prev = nullptr;
+    ActionAnimNode* next = nullptr;
+    CMobile* mobile = nullptr;
+};
+
 class CMobile : public CContainerObj {
 public:
     static constexpr int kMaxSteps = 4;
@@ -47,6 +56,8 @@ public:
     virtual void UpdateDrawZ();
     virtual bool IsGhost() const { return graphic == 402 || graphic == 403; }
     virtual void SetNotoriety(int value);
+    // Footstep sounds of the walk or run frame shown; called whenever the mobile is listed.
+    virtual void PlayFootsteps();
     virtual bool CanHarmFreely() const { return GetNotoriety() != 1; }
     virtual bool CanHelpFreely() const {
         const int n = GetNotoriety();
@@ -57,9 +68,17 @@ public:
     int GetNotoriety() const;
     // Frames of one step; a body of 1000 or more becomes body 50. Never 0 or less.
     int GetMovesPerTile();
+    // repeat is the bounce flag: the action plays forward, then back to its first frame.
     void PlayAction(int action, int frameCount, int delay, int repeatCount, bool backwards, bool repeat);
     void PlayDeath(std::uint32_t corpseSerial, bool flag);
-    void StopAction();
+    // True when the action was a death whose corpse took over: the mobile is released.
+    bool StopAction();
+    // The action-animation list (render/ActionAnimations.cpp). StopActionAnim and AdvanceActionAnim
+    // return true when a death action handed over to its corpse; unless keep is set the mobile was
+    // then released and must not be touched again.
+    void StartActionAnim();
+    bool StopActionAnim(bool keep = false);
+    bool AdvanceActionAnim();
     // Idle actions of a mobile that has stood still for a while.
     void ChooseIdleAction();
     // The location of the last queued step, or the location.
@@ -79,17 +98,23 @@ public:
     std::int32_t stepOffsetX = 0, stepOffsetY = 0;
     std::int32_t drawZ = 0;
     std::int32_t falling = 0, fallHeight = 0;
-    // Action animation.
+    // Action animation: the frame index, frame count, action (bit 0x80: a death), delay counter,
+    // delay, reverse flag, bounce flag, repetition total and repetition index.
     std::int32_t animating = 0;
     std::uint16_t actionFrame = 0, actionFrameCount = 0, action = 0, actionSubCounter = 0, actionDelay = 0;
     std::int16_t actionBackwards = 0, actionRepeat = 0, actionRepeatCount = 0, actionRepeatsLeft = 0;
     CGump* attachedEffects = nullptr;
+    // 1 while on the action-animation list, else -1.
     std::int32_t actionAnimSlot = -1;
+    ActionAnimNode actionNode;
     CGump* tradeGump = nullptr;
     std::int32_t notoriety = 0;
     // Frames of the animation last chosen for the body.
     std::int32_t animFrameCount = 0;
 };
+
+// Mobiles on the action-animation list.
+int ActionAnimCount();
 
 // Worn layers that others cover: 3 and 4 under layer 24, 13 and 19 under layer 22, and 11 while
 // the layer-22 item is graphic 8270.

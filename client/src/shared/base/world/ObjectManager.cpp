@@ -126,8 +126,9 @@ void takeStep(CMobile* m) {
     --m->queuedSteps;
 }
 
-// One game step of a mobile other than the player.
-void stepMobile(CMobile* m, std::uint32_t now) {
+// One game step of a mobile other than the player; false when the mobile was released (a death
+// action that handed over to its corpse).
+bool stepMobile(CMobile* m, std::uint32_t now) {
     bool leftTable = false, moved = false;
     if (m->framesLeft || m->queuedSteps) {
         m->lastMoveTime = now;
@@ -136,7 +137,7 @@ void stepMobile(CMobile* m, std::uint32_t now) {
             m->RemoveFromDrawList();
             leftTable = true;
         }
-        if (m->animating) m->StopAction();
+        if (m->animating && m->StopAction()) return false;
         ++m->frameCounter;
     } else if (m->idle) {
         if (!m->warMode && !m->animating) m->ChooseIdleAction();
@@ -161,6 +162,7 @@ void stepMobile(CMobile* m, std::uint32_t now) {
         if (moved) GetWorldLight().DirtyLightShape(m);
     }
     if (moved) GetWorldWindows().FollowOverheadTexts(m);
+    return true;
 }
 
 // The player follows the mobile: a path toward where it goes once it is more than 3 tiles away.
@@ -601,10 +603,15 @@ void CObjectManager::UpdateMovement() {
             o = next;
             continue;
         }
-        if (o == pPlayerObject)
+        CDynamicObj* next = g_objects.dynamic.Next(o);
+        if (o == pPlayerObject) {
             stepPlayer(pPlayerObject);
-        else if (o->IsMobile())
-            stepMobile(static_cast<CMobile*>(o), now);
+        } else if (o->IsMobile() && !stepMobile(static_cast<CMobile*>(o), now)) {
+            // Its worn items went with it.
+            if (next && !MemoryManager::isLive(next)) break;
+            o = next;
+            continue;
+        }
         o = g_objects.dynamic.Next(o);
     }
 }

@@ -1,0 +1,363 @@
+#include "net/WindowHandlers.h"
+
+#include "core/CApp.h"
+#include "core/Config.h"
+#include "core/MemoryManager.h"
+#include "core/QXReport.h"
+#include "core/Utilities.h"
+#include "gumps/Gump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/SignGump.h"
+#include "gumps/TextManager.h"
+#include "login/IconSlots.h"
+#include "net/PacketText.h"
+#include "render/Blitters.h"
+#include "render/FontManager.h"
+#include "render/GraphicManager.h"
+#include "world/Mobiles.h"
+#include "world/ObjectManager.h"
+#include "world/Objects.h"
+
+#include <algorithm>
+#include <set>
+
+using packettext::NameField;
+
+namespace {
+
+constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
+constexpr int kTipFont = 6, kTipWidth = 214;
+
+WindowOpeners g_defaultOpeners;
+WindowOpeners* g_openers = nullptr;
+
+CGump* notBuilt(const char* kind) {
+    static std::set<std::string> logged;
+    if (logged.insert(kind).second) QXReport::warning("WindowOpeners: no %s window yet. ignored.\n", kind);
+    return nullptr;
+}
+
+CDynamicObj* objectOf(std::uint32_t serial) {
+    if (pPlayerObject && MemoryManager::isLive(pPlayerObject) && pPlayerObject->serial == serial) return pPlayerObject;
+    return CObjectManager::FindObject(serial);
+}
+
+bool live(const CGump* g) { return g && MemoryManager::isLive(g); }
+
+// A zero-ended text within the rest of the packet; the reader moves past its zero.
+std::string zeroEnded(PacketReader& r) {
+    std::string text;
+    while (r.Remaining() > 0) {
+        const std::uint8_t c = r.GetByte();
+        if (c == 0) break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+// A field of a byte-sized length that counts its own zero.
+std::string counted(PacketReader& r, std::size_t length) { return NameField(r.GetPtr(length)); }
+
+void reportRestored(std::uint32_t serial, CGump* gump, CGump* spellbook) {
+    if (CGumpManager::IsRestoreQueueActive()) CGumpManager::OnGumpRestored(serial, gump, spellbook);
+}
+
+CGump* openSpellbook(CDynamicObj* owner) {
+    if (!owner || !owner->IsContainerLike()) return nullptr;
+    auto* book = static_cast<CContainerObj*>(owner);
+    if (live(book->openGump)) {
+        GetWindowOpeners().RerenderSpellbook(book->openGump);
+        return nullptr;
+    }
+    return GetWindowOpeners().OpenSpellbook(book);
+}
+
+void openRadar(std::uint32_t serial, int id) {
+    if (serial == 1) {
+        CGumpManager::OpenGump(nullptr, id, nullptr, false);
+    } else if (serial == 0 && live(CGumpManager::radarGump)) {
+        CGump* radar = CGumpManager::radarGump;
+        CGumpManager::radarGump = nullptr;
+        CGumpManager::DeleteGump(radar);
+    }
+}
+
+CGump* openSignOf(CDynamicObj* owner) {
+    for (CGump* g = CGumpManager::frontGump; live(g); g = g->nextSibling)
+        if (g->IsSignGump() && g->owner == owner) return g;
+    return nullptr;
+}
+
+bool readBoardLineText(PacketReader& r, std::string& poster, std::string& subject, std::string& time) {
+    poster = counted(r, r.GetByte());
+    subject = counted(r, r.GetByte());
+    time = zeroEnded(r);
+    return !r.Malformed();
+}
+
+void boardLine(PacketReader& r) {
+    const std::uint32_t boardSerial = r.GetLong();
+    const std::uint32_t messageSerial = r.GetLong();
+    const std::uint32_t parentSerial = r.GetLong();
+    std::string poster, subject, time;
+    if (!readBoardLineText(r, poster, subject, time) || PacketMalformed(r, "HandleBulletinBoard")) return;
+    CDynamicObj* board = objectOf(boardSerial);
+    CDynamicObj* message = objectOf(messageSerial);
+    if (!board || !board->IsContainerLike() || !message) return;
+    CGump* gump = GetWindowOpeners().FindBoardGump(board);
+    if (!live(gump)) return;
+    GetWindowOpeners().AddBoardLine(gump, message, objectOf(parentSerial), poster, subject, time);
+}
+
+void boardMessage(PacketReader& r) {
+    r.GetLong(); // the board, not used
+    const std::uint32_t messageSerial = r.GetLong();
+    BoardMessage m;
+    m.poster = counted(r, r.GetByte());
+    m.subject = counted(r, r.GetByte());
+    m.time = counted(r, r.GetByte());
+    m.bodyArt = r.GetShort();
+    m.bodyHue = r.GetShort();
+    const int pieces = r.GetByte();
+    for (int i = 0; i < pieces && !r.Malformed(); ++i) {
+        const std::uint16_t art = r.GetShort();
+        m.pieces.push_back({art, r.GetShort()});
+    }
+    const int lines = r.GetByte();
+    for (int i = 0; i < lines && !r.Malformed(); ++i) {
+        std::string line = counted(r, r.GetByte());
+        if (m.lines.size() < kBoardMessageLines) m.lines.push_back(std::move(line));
+    }
+    if (PacketMalformed(r, "HandleBulletinBoard")) return;
+    if (CDynamicObj* message = objectOf(messageSerial)) GetWindowOpeners().OpenBoardMessage(message, m);
+}
+
+void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) {
+    setting = static_cast<std::int32_t>(number);
+    saveConfigDirective(key, std::to_string(setting).c_str());
+}
+
+} // namespace
+
+CGump* WindowOpeners::OpenSpellbook(CContainerObj*) { return notBuilt("spellbook"); }
+CGump* WindowOpeners::OpenPaperdoll(CMobile*, std::string_view, std::uint8_t, int, int, int) {
+    return notBuilt("paperdoll");
+}
+CGump* WindowOpeners::OpenCourseMap(CGumpItemObj*, const CourseMapRequest&) { return notBuilt("course map"); }
+CGump* WindowOpeners::OpenBook(CObj*, const BookHeader&) { return notBuilt("book"); }
+CGump* WindowOpeners::OpenBoard(CContainerObj*, std::string_view) { return notBuilt("bulletin board"); }
+CGump* WindowOpeners::OpenBoardMessage(CObj*, const BoardMessage&) { return notBuilt("board message"); }
+CGump* WindowOpeners::OpenTips(std::span<const std::string>, bool) { return notBuilt("tips"); }
+
+WindowOpeners& GetWindowOpeners() { return g_openers ? *g_openers : g_defaultOpeners; }
+void SetWindowOpeners(WindowOpeners* openers) { g_openers = openers; }
+
+std::vector<std::string> BreakTipText(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size() && lines.size() < kTipLines) {
+        const std::size_t end = std::min(text.find('\r', start), text.size());
+        std::string rest(text.substr(start, end - start));
+        do {
+            std::string line = rest.substr(0, std::min(rest.size(), kTipLineChars));
+            const int wrap = FontManager::FindWrapPoint(kTipFont, line.c_str(), kTipWidth);
+            if (wrap >= 0 && static_cast<std::size_t>(wrap) + 1 < line.size()) line.resize(wrap + 1);
+            rest.erase(0, line.size());
+            lines.push_back(std::move(line));
+        } while (!rest.empty() && lines.size() < kTipLines);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+void HandleOpenContainer(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    const int id = r.GetShort();
+    if (PacketMalformed(r, "HandleOpenContainer")) return;
+    if (serial == kNoOwner) {
+        reportRestored(serial, CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr);
+        return;
+    }
+    CDynamicObj* owner = objectOf(serial);
+    CGump* opened = nullptr;
+    CGump* spellbook = nullptr;
+    switch (id) {
+    case 10:
+    case 48:
+    case 500:
+    case 501: opened = CGumpManager::OpenGump(owner, id, nullptr, false); break;
+    case 0xFFFF: spellbook = openSpellbook(owner); break;
+    case 5010:
+    case 5011: openRadar(serial, id); return;
+    default:
+        if (owner && owner->IsContainerLike()) opened = CGumpManager::OpenGump(owner, id, nullptr, true);
+        break;
+    }
+    reportRestored(serial, opened, spellbook);
+}
+
+void HandleCourseEdit(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    const int command = r.GetByte();
+    const int value = r.GetByte();
+    const std::uint16_t x = r.GetShort();
+    const std::uint16_t y = r.GetShort();
+    if (PacketMalformed(r, "HandleCourseEdit")) return;
+    CDynamicObj* object = objectOf(serial);
+    if (!object || !object->IsGumpItem()) return;
+    auto* item = static_cast<CGumpItemObj*>(object);
+    if (!live(item->openMapGump)) return;
+    if (command >= 1 && command <= 5) {
+        item->EditPins(command, value, static_cast<std::uint16_t>(x + 24), static_cast<std::uint16_t>(y + 31));
+        GetWindowOpeners().RedrawCourseMap(item->openMapGump);
+    } else if (command == 7) {
+        GetWindowOpeners().SetCourseEditMode(item->openMapGump, value == 1);
+    } else if (command == 8) {
+        TextManager::AddSystemMessage(0, 3, "Request to edit denied.");
+    }
+}
+
+void HandleBookPages(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    const int pages = r.GetShort();
+    if (PacketMalformed(r, "HandleBookPages")) return;
+    CDynamicObj* book = objectOf(serial);
+    CGump* gump = book ? GetWindowOpeners().FindBookGump(book) : nullptr;
+    if (!live(gump)) return;
+    // Read the whole packet first: a page that ends short leaves every page as it was.
+    std::vector<std::pair<int, std::vector<std::string>>> read;
+    for (int p = 0; p < pages && !r.Malformed(); ++p) {
+        const int number = r.GetShort();
+        const int count = r.GetShort();
+        std::vector<std::string> lines;
+        for (int i = 0; i < count && !r.Malformed(); ++i) {
+            std::string line = zeroEnded(r);
+            if (line.size() > kBookLineChars) line.resize(kBookLineChars);
+            if (lines.size() < kBookPageLines) lines.push_back(std::move(line));
+        }
+        read.emplace_back(number, std::move(lines));
+    }
+    if (PacketMalformed(r, "HandleBookPages")) return;
+    for (const auto& [number, lines] : read) GetWindowOpeners().SetBookPage(gump, number, lines);
+}
+
+void HandleBulletinBoard(PacketBytes packet) {
+    PacketReader r(packet);
+    const int subcommand = r.GetByte();
+    if (PacketMalformed(r, "HandleBulletinBoard")) return;
+    if (subcommand == 0) {
+        const std::uint32_t serial = r.GetLong();
+        if (PacketMalformed(r, "HandleBulletinBoard")) return;
+        const std::string name = zeroEnded(r);
+        CDynamicObj* board = objectOf(serial);
+        if (!board || !board->IsContainerLike()) return;
+        if (!GetWindowOpeners().FrontBoardGumps(board))
+            GetWindowOpeners().OpenBoard(static_cast<CContainerObj*>(board), name);
+    } else if (subcommand == 1) {
+        boardLine(r);
+    } else if (subcommand == 2) {
+        boardMessage(r);
+    }
+}
+
+void HandleOpenPaperdoll(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    const std::string title = NameField(r.GetPtr(60));
+    const std::uint8_t flags = r.GetByte();
+    if (PacketMalformed(r, "HandleOpenPaperdoll")) return;
+    CDynamicObj* object = objectOf(serial);
+    if (!object || !object->IsMobile()) return;
+    if (CGump* open = CGumpManager::FindGumpByOwner(object, true, false, CGumpManager::frontGump)) {
+        if (open->minimized) RestoreGump(open);
+        open->BringToFront(false);
+        return;
+    }
+    const int art = object == pPlayerObject ? 10 : 11;
+    int width = 0, height = 0;
+    GetGumpArtSize(art, width, height);
+    GetWindowOpeners().OpenPaperdoll(static_cast<CMobile*>(object), title, flags, art,
+                                     GraphicManager::getGameplayWindowPixelWidth() - width, 0);
+}
+
+void HandleSignGump(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    const int art = r.GetShort();
+    const std::string first = NameField(r.GetPtr(r.GetShort()));
+    const std::string second = NameField(r.GetPtr(r.GetShort()));
+    if (PacketMalformed(r, "HandleSignGump")) return;
+    CDynamicObj* owner = serial ? objectOf(serial) : nullptr;
+    if (owner && openSignOf(owner)) return;
+    (new CSignGump(100, 100, art, first, second, owner))->AddToParent(nullptr);
+}
+
+void HandleMapGump(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    CourseMapRequest map;
+    map.art = r.GetShort();
+    map.x1 = r.GetShort();
+    map.y1 = r.GetShort();
+    map.x2 = r.GetShort();
+    map.y2 = r.GetShort();
+    map.width = r.GetShort();
+    map.height = r.GetShort();
+    if (PacketMalformed(r, "HandleMapGump")) return;
+    CDynamicObj* object = objectOf(serial);
+    if (!object || !object->IsGumpItem() || map.art < 5021) return;
+    GetWindowOpeners().OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
+}
+
+void HandleBookHeader(PacketBytes packet) {
+    PacketReader r(packet);
+    const std::uint32_t serial = r.GetLong();
+    BookHeader header;
+    header.writable = r.GetByte() != 0;
+    header.passedOn = r.GetByte();
+    header.pageCount = r.GetShort();
+    header.title = NameField(r.GetPtr(60));
+    header.author = NameField(r.GetPtr(30));
+    if (PacketMalformed(r, "HandleBookHeader")) return;
+    CDynamicObj* book = objectOf(serial);
+    if (!book) return;
+    if (CGump* open = GetWindowOpeners().FindBookGump(book); live(open))
+        GetWindowOpeners().SetBookHeader(open, header.title, header.author);
+    else
+        GetWindowOpeners().OpenBook(book, header);
+}
+
+void HandleOpenWebPage(PacketBytes packet) {
+    PacketReader r(packet);
+    const auto rest = r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0)));
+    if (PacketMalformed(r, "HandleOpenWebPage")) return;
+    const std::string address = NameField(rest);
+    // Only web addresses: other schemes would reach other programs through the desktop's opener.
+    if (!IsOpenableWebAddress(std::string_view(address))) {
+        QXReport::warning("HandleOpenWebPage: refused address \"%s\".\n", address.c_str());
+        return;
+    }
+    LeaveFullScreen();
+    OpenURL(address.c_str());
+}
+
+void HandleTipWindow(PacketBytes packet) {
+    PacketReader r(packet);
+    const int kind = r.GetByte();
+    const std::uint32_t number = r.GetLong();
+    const auto text = r.GetPtr(r.GetShort());
+    if (PacketMalformed(r, "HandleTipWindow")) return;
+    const std::string copied(text.begin(), std::find(text.begin(), text.end(), std::uint8_t{0}));
+    if (kind == 1 && static_cast<std::int32_t>(number) <= cfg::CurrentVer) {
+        storeTipNumber(ConfigKey::CurrentVer, cfg::CurrentVer, number);
+        return;
+    }
+    const std::vector<std::string> lines = BreakTipText(copied);
+    GetWindowOpeners().OpenTips(lines, kind == 0);
+    if (kind == 0) storeTipNumber(ConfigKey::LastTip, cfg::LastTip, number);
+    else if (kind == 1) storeTipNumber(ConfigKey::CurrentVer, cfg::CurrentVer, number);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Packets that open or update windows: containers and spellbooks, the paperdoll, signs, course
+// maps and their pins, books and their pages, bulletin boards, tips and notices, web pages.
+#include "net/PacketManager.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CGump;
+class CObj;
+class CContainerObj;
+class CGumpItemObj;
+class CMobile;
+
+// A course map's corners in the world and its size on screen.
+struct CourseMapRequest {
+    int art = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int width = 0, height = 0;
+};
+
+struct BookHeader {
+    std::string title, author;
+    int pageCount = 0;
+    bool writable = false;
+    std::uint8_t passedOn = 0;
+};
+
+struct BoardMessage {
+    struct Piece {
+        std::uint16_t art = 0, hue = 0;
+    };
+    std::string poster, subject, time;
+    std::uint16_t bodyArt = 0, bodyHue = 0;
+    std::vector<Piece> pieces;
+    std::vector<std::string> lines;
+};
+
+// The windows these packets open that are not gumps of the manager's fixed numbers. Each window
+// installs its own; the default opens nothing (logged once a kind) and finds nothing.
+class WindowOpeners {
+public:
+    virtual ~WindowOpeners() = default;
+
+    virtual CGump* OpenSpellbook(CContainerObj* book);
+    virtual void RerenderSpellbook(CGump* gump) { (void)gump; }
+    // At (x, y), art 10 for the player and 11 for another mobile.
+    virtual CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y);
+    virtual CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map);
+    virtual void RedrawCourseMap(CGump* course) { (void)course; }
+    // The edit flag, and the edit button's art centred in the gump.
+    virtual void SetCourseEditMode(CGump* course, bool on) { (void)course, (void)on; }
+    virtual CGump* FindBookGump(CObj* book) {
+        (void)book;
+        return nullptr;
+    }
+    // Replaces the title and author and re-renders.
+    virtual void SetBookHeader(CGump* gump, std::string_view title, std::string_view author) {
+        (void)gump, (void)title, (void)author;
+    }
+    virtual CGump* OpenBook(CObj* book, const BookHeader& header);
+    // The lines of a page by its number (at most 20 of at most 79 characters); the window works out
+    // its page index, empties the rest and re-renders when the page is shown.
+    virtual void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) {
+        (void)gump, (void)pageNumber, (void)lines;
+    }
+    // Brings every board gump of the board to the front; false when none is open.
+    virtual bool FrontBoardGumps(CObj* board) {
+        (void)board;
+        return false;
+    }
+    virtual CGump* OpenBoard(CContainerObj* board, std::string_view name);
+    virtual CGump* FindBoardGump(CObj* board) {
+        (void)board;
+        return nullptr;
+    }
+    virtual void AddBoardLine(CGump* gump, CObj* message, CObj* parent, std::string_view poster,
+                              std::string_view subject, std::string_view time) {
+        (void)gump, (void)message, (void)parent, (void)poster, (void)subject, (void)time;
+    }
+    virtual CGump* OpenBoardMessage(CObj* message, const BoardMessage& content);
+    virtual CGump* OpenTips(std::span<const std::string> lines, bool tip);
+};
+
+using PacketBytes = std::span<const std::uint8_t>;
+
+// Not owned; null restores the default.
+WindowOpeners& GetWindowOpeners();
+void SetWindowOpeners(WindowOpeners* openers);
+
+// Lines of a tip window: ended at carriage returns, broken at 214 pixels in font 6 and at 79
+// bytes, at most 100.
+std::vector<std::string> BreakTipText(std::string_view text);
+
+inline constexpr std::size_t kBookPageLines = 20, kBookLineChars = 79;
+inline constexpr std::size_t kTipLineChars = 79, kTipLines = 100;
+inline constexpr std::size_t kBoardMessageLines = 80;
+
+void HandleOpenContainer(PacketBytes packet);  // 0x24
+void HandleCourseEdit(PacketBytes packet);     // 0x56
+void HandleBookPages(PacketBytes packet);      // 0x66
+void HandleBulletinBoard(PacketBytes packet);  // 0x71
+void HandleOpenPaperdoll(PacketBytes packet);  // 0x88
+void HandleSignGump(PacketBytes packet);       // 0x8B
+void HandleMapGump(PacketBytes packet);        // 0x90
+void HandleBookHeader(PacketBytes packet);     // 0x93
+void HandleOpenWebPage(PacketBytes packet);    // 0xA5
+void HandleTipWindow(PacketBytes packet);      // 0xA6
