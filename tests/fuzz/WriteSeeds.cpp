@@ -9,6 +9,7 @@
 #include "fixtures/WorldWriter.h"
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
+#include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
 
@@ -73,6 +74,18 @@ void streamSeeds() {
                                   TipPacket(1, 2, "a notice")});
     seed("stream", "game-windows", Concat({{1}, HuffmanCompress(windows)}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
+
+    // Status, skills, combat, light, sound, sequences and effects after the entry.
+    StatusBlock stats;
+    stats.strength = 50;
+    const Bytes skills = Variable(0x3A, {0x00, 0x00, 0x01, 0x00, 0x64, 0x00, 0x50, 0x00, 0x00, 0x00});
+    const Bytes effect = {0x70, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0x22, 0x22, 0x36, 0xD4, 0x00, 0x18,
+                          0x00, 0x18, 0x00, 0x00, 0x1A, 0x00, 0x18, 0x00, 0x05, 0x14, 0x00, 0x00, 0x00, 0x01};
+    const Bytes status = Concat({EnterWorldPacket(EnterWorld{}), MobileStatusPacket(0x1234, "Hero", 60, 60, false, stats),
+                                 skills, CombatantConfirmedPacket(0x2222), GlobalLightPacket(20), Bytes{0x7B, 0x00},
+                                 SoundEffectPacket(1, 40, 24, 24, 0), effect, Bytes{0x7B, 0x02},
+                                 QuestArrowPacket(true, 30, 20), DeathStatePacket(0)});
+    seed("stream", "game-status-and-effects", Concat({{1}, HuffmanCompress(status)}));
 }
 
 void fileSeeds() {

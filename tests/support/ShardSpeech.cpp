@@ -160,6 +160,12 @@ Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text
 void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const std::string& name) {
     player_ = player;
     name_ = name;
+    stats_ = {};
+    stats_.strength = 50;
+    stats_.dexterity = 40;
+    stats_.intelligence = 30;
+    stats_.gold = 500;
+    shard.SendPacket(MobileStatusPacket(player.serial, name, 60, 60, false, stats_));
     // Notices count from the clock: the client keeps the last one it showed across runs.
     notices_ = static_cast<std::uint32_t>(std::time(nullptr));
     guard_ = {kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
@@ -220,6 +226,11 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
                                            cancelled ? "You cancelled the prompt." : "Your answer: " + text));
         return true;
     }
+    case 0x34:
+        // A health bar asks for the guard's status.
+        if (get32(p, 6) != kGuardSerial) return false;
+        shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
+        return true;
     default: return false;
     }
 }
@@ -265,6 +276,20 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "message")
             shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, 0x03B2, 3, kGreetingMessage, "a guard",
                                                     widen(name_)));
+        else if (word == "status") {
+            ++stats_.strength;
+            shard.SendPacket(MobileStatusPacket(player_.serial, name_, 60, 60, false, stats_));
+        } else if (word == "attack")
+            shard.SendPacket(CombatantConfirmedPacket(kGuardSerial));
+        else if (word == "arrow")
+            shard.SendPacket(QuestArrowPacket(true, static_cast<std::uint16_t>(player_.x + 6),
+                                              static_cast<std::uint16_t>(player_.y - 4)));
+        else if (word == "night")
+            shard.SendPacket(GlobalLightPacket(kNightLevel));
+        else if (word == "day")
+            shard.SendPacket(GlobalLightPacket(0));
+        else if (word == "die")
+            shard.SendPacket(DeathStatePacket(0));
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Answers speech as a game server does: every 0x03 or 0xAD comes back as 0x1C or 0xAE from the
-// player; after the world entry a guard stands two tiles east of the player, and words in the typed
-// text make the shard answer (the README's run lists them). A test shard's packet hook hands it the
-// client's packets.
+// player; after the world entry the player's status arrives and a guard stands two tiles east of
+// the player, and words in the typed text make the shard answer (the README's run lists them). A
+// test shard's packet hook hands it the client's packets.
+#include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
 
@@ -21,6 +22,8 @@ inline constexpr int kGuardReturnMs = 4000;
 inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
 // The numbered message the word "message" sends, with the player's name as its argument.
 inline constexpr std::uint32_t kGreetingMessage = 500001;
+// The light level the word "night" sets.
+inline constexpr std::uint8_t kNightLevel = 20;
 // The language the guard answers "translate" in, another than the player's.
 inline constexpr const char* kGuardLanguage = "deu";
 
@@ -48,9 +51,10 @@ Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text
 
 class SpeechResponder {
 public:
-    // The player entered the world: the guard is placed beside it.
+    // The player entered the world: its status is sent and the guard is placed beside it.
     void Enter(TestShard& shard, const MobileRecord& player, const std::string& name);
-    // Answers speech and prompt replies; false for any other packet. Runs on the shard's thread.
+    // Answers speech, prompt replies and status requests for the guard; false for any other packet.
+    // Runs on the shard's thread.
     bool Answer(TestShard& shard, const Bytes& packet);
 
 private:
@@ -60,6 +64,7 @@ private:
     MobileRecord player_;
     MobileRecord guard_;
     std::string name_;
+    StatusBlock stats_;
     std::uint32_t tips_ = 0, notices_ = 0;
     int deaths_ = 0;
     // Until then the guard lies dead and "slay" does nothing.

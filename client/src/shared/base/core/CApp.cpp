@@ -18,6 +18,7 @@
 #include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
+#include "net/StatusHandlers.h"
 #include "net/TargetHandlers.h"
 #include "render/DirtyRect.h"
 #include "render/GraphicManager.h"
@@ -338,6 +339,7 @@ void CApp::ResetWorld() {
     CObjectManager::DeleteAll();
     MapManager::Reset();
     ResetWalkState();
+    ResetCombatState();
 }
 
 const char* CApp::MakeInstallPath(const char* file) {

@@ -1,9 +1,11 @@
 #include "net/DispatchTable.h"
 
 #include "comm/ChatProtocol.h"
+#include "net/EffectHandlers.h"
 #include "net/LoginHandlers.h"
 #include "net/PacketManager.h"
 #include "net/SpeechHandlers.h"
+#include "net/StatusHandlers.h"
 #include "net/WindowHandlers.h"
 #include "net/WorldHandlers.h"
 #include "gumps/SpeechReceiving.h"
@@ -81,6 +83,34 @@ constexpr HandlerEntry kHandlers[] = {
     {0x73, &IgnorePacket},
     {0xC3, &IgnorePacket},
     {0xC4, &IgnorePacket},
+    // Mobile status, skills and combat.
+    {0x11, &HandleMobileStatus},
+    {0x15, &HandleFollowReply},
+    {0x2C, &HandleDeathState},
+    {0x2D, &HandleMobileAttributes},
+    {0x2F, &HandleFightSwing},
+    {0x30, &HandleSetCombatant},
+    {0x31, &HandleClearCombatant},
+    {0x39, &HandleGroupReply},
+    {0x3A, &HandleSkills},
+    {0x72, &HandleWarMode},
+    {0xA1, &HandleUpdatePair1},
+    {0xA2, &HandleUpdatePair2},
+    {0xA3, &HandleUpdatePair3},
+    {0xAA, &HandleCombatantConfirmed},
+    {0xBB, &HandlePacketBB},
+    // Effects, light, sound, music, weather and time.
+    {0x23, &HandleDragEffect},
+    {0x4E, &HandlePersonalLight},
+    {0x4F, &HandleGlobalLight},
+    {0x54, &HandleSoundEffect},
+    {0x5B, &HandleGameTime},
+    {0x65, &HandleWeather},
+    {0x6D, &HandleMusic},
+    {0x70, &HandleGraphicEffect},
+    {0x7B, &HandleSequence},
+    {0xBA, &HandleQuestArrow},
+    {0xC0, &HandleHuedEffect},
 };
 
 std::array<PacketHandler, kPacketIdCount> makeTable() {

@@ -4,6 +4,7 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "gumps/MapGump.h"
+#include "net/StatusHandlers.h"
 #include "render/BigMobComponent.h"
 #include "render/Blitters.h"
 #include "render/CircleTrans.h"
@@ -74,8 +75,10 @@ void drawFrame(const AnimChoice& choice, bool mirrored, std::uint16_t hue, int a
 } // namespace
 
 int GameViewMarkHue(const CMobile& m) {
+    if (m.IsPlayer()) return 0;
     const bool marking = CApp::IsTargeting() || (pPlayerObject && pPlayerObject->warMode);
-    return !m.IsPlayer() && marking && isHighlightedMobile(&m) ? GetNotorietyHue(&m) : 0;
+    const bool combatant = g_combat.attackTarget != 0 && m.serial == g_combat.attackTarget;
+    return (marking && isHighlightedMobile(&m)) || combatant ? GetNotorietyHue(&m) : 0;
 }
 
 void CObj::DrawClip(const ScreenRect& clip) {

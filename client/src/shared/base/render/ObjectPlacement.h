@@ -35,7 +35,7 @@ const CDynamicObj* WornItem(const CMobile& mobile, int layer);
 // The item a corpse remembers for a layer (1 .. 26), found among its contents.
 const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer);
 // The hue the game view marks a mobile with (its notoriety hue while it is highlighted in war mode
-// or while targeting), 0 when unmarked.
+// or while targeting, and while it is the attack target), 0 when unmarked.
 int GameViewMarkHue(const CMobile& mobile);
 // Bodies drawn without a shadow (and without room for one).
 bool HasShadow(int body);

@@ -141,7 +141,12 @@ public:
     void AddWalkKey(std::uint32_t key);
     void SetWalkKey(std::uint32_t key, int slot);
     std::uint32_t TakeWalkKey();
+    // In war mode: turns toward the mobile the last fight swing named (world/ObjectManager.cpp).
+    void FaceCombatant();
 
+    // Hits, mana and stamina as the status packets give them.
+    std::int32_t hits = 0, maxHits = 0;
+    std::int32_t mana = 0, maxMana = 0;
     std::int32_t stamina = 0, maxStamina = 0;
     std::int32_t following = 0;
     std::uint32_t followedSerial = 0;

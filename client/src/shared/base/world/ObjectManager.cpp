@@ -6,6 +6,7 @@
 #include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
+#include "net/StatusHandlers.h"
 #include "net/PacketBuilders.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -185,6 +186,7 @@ void stepPlayer(CPlayerMobile* p) {
     if (!p->IsPlaced() || !p->idle) return;
     if (animatesIdle(p)) advanceIdleFrame(p);
     if (!p->warMode && !p->animating) p->ChooseIdleAction();
+    if (p->warMode) p->FaceCombatant();
 }
 
 // The next object after o in the dynamic list that lies in no container.
@@ -195,6 +197,22 @@ CDynamicObj* nextOutside(CDynamicObj* o) {
 }
 
 } // namespace
+
+void CPlayerMobile::FaceCombatant() {
+    if (g_walk.applied < g_walk.count || g_walk.gameStep - g_walk.lastRequestStep <= 3) return;
+    const CDynamicObj* foe = g_combat.faceSerial ? CObjectManager::FindObject(g_combat.faceSerial) : nullptr;
+    if (!foe || foe == this || !foe->IsMobile()) return;
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    const int sx = sign(foe->location.x - location.x), sy = sign(foe->location.y - location.y);
+    int facing = 7;
+    for (int d = 0; d < 7; ++d)
+        if (kWalkDx[d] == sx && kWalkDy[d] == sy) {
+            facing = d;
+            break;
+        }
+    // A request in another direction than the facing turns the player.
+    if (facing != (direction & 7)) RequestWalk((facing + 1) & 7, 0, true);
+}
 
 void CObjectManager::startup() {
     QXReport::message("CObjectManager::startup: begin.\n");
