@@ -120,10 +120,9 @@ qxfix::InstallOptions Options() {
     return o;
 }
 
-Bytes Fixed(std::uint8_t id, const Bytes& payload) {
-    Bytes b{id};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
+Bytes Fixed(std::uint8_t id, Bytes payload) {
+    payload.insert(payload.begin(), id);
+    return payload;
 }
 
 void putText(Bytes& b, const std::string& text, std::size_t size) {

@@ -51,11 +51,10 @@ std::u16string senderName(bool sendAsAccount) {
     if (sendAsAccount) return widen(CApp::acctID);
     const int slot = CApp::characterSlot;
     const char* name = slot >= 0 && slot < 5 ? g_characterSlots.slots[slot].name : "";
-    char character[sizeof g_characterSlots.slots[0].name + 1] = {};
-    std::strncpy(character, *name ? name : CApp::name, sizeof character - 1);
-    char shard[sizeof ShardName + 1] = {};
-    std::strncpy(shard, ShardName, sizeof shard - 1);
-    return widen(character) + u" of " + (shard[0] ? widen(shard) : std::u16string(u"Nowhere"));
+    const char* source = *name ? name : CApp::name;
+    const std::string character(source, strnlen(source, sizeof g_characterSlots.slots[0].name));
+    const std::string shard(ShardName, strnlen(ShardName, sizeof ShardName));
+    return widen(character.c_str()) + u" of " + (shard.empty() ? std::u16string(u"Nowhere") : widen(shard.c_str()));
 }
 
 std::u16string_view cutAt255(std::u16string_view text) { return text.substr(0, 255); }
