@@ -22,18 +22,6 @@ constexpr int kBackgroundArt = 2080, kScrollUpArt = 2084, kScrollDownArt = 2085,
               kMinimizedArt = 2096, kThumbArt = 31;
 constexpr int kPageStep = 10;
 
-int artWidth(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
-int artHeight(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 CTextGump* journalOf(CGump* g) {
     return g && MemoryManager::isLive(g) && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr;
 }
@@ -47,7 +35,7 @@ Color16 rampColour(int hue) {
 } // namespace
 
 CTextGump::CTextGump(int gx, int gy)
-    : CGump(gx, gy, nullptr, 2, (artWidth(kBackgroundArt) + 7) & ~7, 300) {
+    : CGump(gx, gy, nullptr, 2, (GetGumpArt(kBackgroundArt).width + 7) & ~7, 300) {
     name = "text gump";
     art = -1;
     GetGumpArtSize(kMinimizedArt, minimizedWidth, minimizedHeight);
@@ -56,7 +44,7 @@ CTextGump::CTextGump(int gx, int gy)
     DrawGumpArt(BlitSpanCopy, kMinimizedArt, 0, 0, frames[1]->Pixels(), frames[1]->width, frames[1]->height);
     Layout();
 
-    const int h = artHeight(kResizeArt);
+    const int h = GetGumpArt(kResizeArt).height;
     thumb = new CThumbGump(256, 72, true, height - h - 56, this, kThumbArt);
     thumb->AddToParent(this);
     auto button = [this](int bx, int by, int kind, ButtonCallback callback, int buttonArt, int pressed) {
@@ -138,7 +126,7 @@ void CTextGump::Draw() {
     FrameBitmap* frame = Frame(0);
     if (!frame) return;
     std::fill_n(frame->Pixels(), static_cast<std::size_t>(frame->width) * frame->height, Color16{0});
-    const int a = artHeight(kMinimizeArt), b = artHeight(kResizeArt);
+    const int a = GetGumpArt(kMinimizeArt).height, b = GetGumpArt(kResizeArt).height;
     DrawGumpArtTiledV(kBackgroundArt, 2, frame, a - 1, b);
     DrawGumpArt(BlitSpanCopy, kOrnamentArt, 111, a + 10, frame->Pixels(), frame->width, frame->height);
     DrawGumpArt(BlitSpanCopy, kRuleArt, 30, a + 34, frame->Pixels(), frame->width, frame->height);

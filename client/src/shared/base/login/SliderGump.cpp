@@ -14,19 +14,13 @@ constexpr int kThumbEndMargin = 5;
 
 int limited(int v, int minimum, int maximum) { return std::min(std::max(v, minimum), maximum); }
 
-int artWidth(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
 } // namespace
 
 SliderGump::SliderGump() {
     name = "slidergump";
     int middleHeight = 0;
     GetGumpArtSize(kMiddleArt, width, middleHeight);
-    width = artWidth(kLeftArt) + 3 * width + artWidth(kRightArt);
+    width = GetGumpArt(kLeftArt).width + 3 * width + GetGumpArt(kRightArt).width;
     height = middleHeight;
     stride = width;
     MakeFrameTable(1);
@@ -47,7 +41,7 @@ void SliderGump::Render() {
     FrameBitmap* bitmap = Frame(0);
     if (!bitmap) return;
     std::fill_n(bitmap->Pixels(), bitmap->width * bitmap->height, Color16{0});
-    const int left = artWidth(kLeftArt), middle = artWidth(kMiddleArt);
+    const int left = GetGumpArt(kLeftArt).width, middle = GetGumpArt(kMiddleArt).width;
     const auto draw = [bitmap](int art, int at) {
         DrawGumpArt(BlitSpanCopyWords, art, at, 0, bitmap->Pixels(), bitmap->width, bitmap->height);
     };

@@ -26,24 +26,12 @@ CGump* openStack(const GumpOpenRequest& r) {
     return new StackGump(r.x, r.y, static_cast<CDynamicObj*>(r.owner));
 }
 
-int artWidth(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
-int artHeight(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 } // namespace
 
 void RegisterStackGump() { CGumpManager::RegisterOpener(StackGump::kGumpId, &openStack); }
 
 StackGump::StackGump(int px, int py, CDynamicObj* pile)
-    : CGump(px, py, pile, 1, (artWidth(kFrameArt) + 7) & ~7, artHeight(kFrameArt)) {
+    : CGump(px, py, pile, 1, (GetGumpArt(kFrameArt).width + 7) & ~7, GetGumpArt(kFrameArt).height) {
     name = "stack gump";
     // The pile's window: it closes when the pile leaves the world, and the base lets go of it.
     pile->attachedWindow = this;
