@@ -40,6 +40,7 @@ protected:
     void TearDown() override {
         delete g_pClientSock;
         g_pClientSock = nullptr;
+        CClientSock::DeleteRetired(); // a return to the main menu retires the connection
     }
     // The character list of the game server with these names in slots 0 .. n-1.
     void characters(const std::vector<std::string>& names) {
