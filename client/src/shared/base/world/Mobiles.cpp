@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "render/GraphicManager.h"
 #include "render/MissileGump.h"
+#include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
 #include "world/WorldSeams.h"
@@ -27,6 +28,7 @@ bool NotorietyWarningFlag() { return g_notorietyBelow100; }
 CMobile::CMobile(std::uint32_t objectSerial, int body, int increment)
     : CContainerObj(objectSerial, body, increment) {
     g_objects.mobiles.PushFront(this);
+    MobileCells::Place(this);
     lastMoveTime = platform::GetTickCount();
     ++g_objects.liveMobiles;
 }
@@ -54,6 +56,7 @@ CMobile::~CMobile() {
         worn = nullptr;
     }
     g_objects.mobiles.Remove(this);
+    MobileCells::Remove(this);
     --g_objects.liveMobiles;
 }
 
