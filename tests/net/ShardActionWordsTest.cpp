@@ -1,8 +1,12 @@
-// The test shard's words "act" and "slay" through the client's handlers: the guard plays its attack,
-// dies into its corpse, and stands again a little later.
+// The test shard's words "act", "slay", "fire" and "spell" through the client's handlers: the guard
+// plays its attack, dies into its corpse and stands again a little later, and effects fly.
+#include "fixtures/EffectArt.h"
+#include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
+#include "net/HandlerSeams.h"
 #include "net/NetInfo.h"
 #include "net/PacketBuilders.h"
+#include "render/MissileGump.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "world/Mobiles.h"
@@ -76,6 +80,46 @@ TEST_F(ShardWords, SlayLeavesTheCorpseWhereTheGuardFellAndTheGuardReturns) {
     EXPECT_EQ(Guard()->location.x, fell.x);
     EXPECT_EQ(Guard()->location.y, fell.y - 1);
     EXPECT_EQ(CObjectManager::FindObject(qxtest::kFirstCorpseSerial), corpse);
+}
+
+// Whether an effect of the graphic is live.
+bool effectShown(int graphic) {
+    for (CGump* g = CGumpManager::frontGump; g && MemoryManager::isLive(g); g = g->nextSibling)
+        if (g->IsMissileGump() && static_cast<CMissileGump*>(g)->firstGraphic == graphic) return true;
+    return false;
+}
+
+TEST_F(ShardWords, FireSendsABoltFromTheGuardThatExplodesAtThePlayer) {
+    SetEffectMaker(&GumpEffectMaker());
+    Say("fire");
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return effectShown(qxfix::kEffectBolt); }));
+    const auto* bolt = static_cast<CMissileGump*>(CGumpManager::frontGump);
+    EXPECT_EQ(bolt->targetSerial, kPlayerSerial);
+    EXPECT_TRUE(bolt->explode);
+    for (int t = 0; t < 500 && effectShown(qxfix::kEffectBolt); ++t) CGumpManager::Update();
+    EXPECT_TRUE(effectShown(qxfix::kHomingExplosion));
+    CGumpManager::CloseAllEffects();
+    SetEffectMaker(nullptr);
+}
+
+TEST_F(ShardWords, SpellPlaysItsRecordedSparksAndBoltThreeTimes) {
+    SetEffectMaker(&GumpEffectMaker());
+    Say("spell");
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return effectShown(qxfix::kEffectSpark); }));
+    int sparks = 0, bolts = 0;
+    bool spark = false, bolt = false;
+    for (int t = 0; t < 2000; ++t) {
+        const bool s = effectShown(qxfix::kEffectSpark), b = effectShown(qxfix::kEffectBolt);
+        EXPECT_FALSE(s && b) << "one step at a time";
+        sparks += s && !spark;
+        bolts += b && !bolt;
+        spark = s, bolt = b;
+        CGumpManager::Update();
+    }
+    EXPECT_EQ(sparks, qxtest::kSpellPlays);
+    EXPECT_EQ(bolts, qxtest::kSpellPlays);
+    CGumpManager::CloseAllEffects();
+    SetEffectMaker(nullptr);
 }
 
 } // namespace

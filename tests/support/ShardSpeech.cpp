@@ -1,5 +1,6 @@
 #include "support/ShardSpeech.h"
 
+#include "fixtures/EffectArt.h"
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 
@@ -199,6 +200,38 @@ void SpeechResponder::Slay(TestShard& shard) {
     shard.SendPacketAfter(kGuardReturnMs, MobileIncomingPacket(guard_, {}));
 }
 
+// A bolt from the guard that homes on the player and explodes there.
+GraphicEffect SpeechResponder::Bolt() const {
+    GraphicEffect e;
+    e.source = guard_.serial;
+    e.target = player_.serial;
+    e.graphic = static_cast<std::uint16_t>(qxfix::kEffectBolt);
+    e.fromX = guard_.x;
+    e.fromY = guard_.y;
+    e.fromZ = guard_.z;
+    e.toX = player_.x;
+    e.toY = player_.y;
+    e.toZ = player_.z;
+    e.speed = 5;
+    e.explode = 1;
+    return e;
+}
+
+// A recorded sequence: sparks flare on the player, then a bolt flies from the guard; three times.
+void SpeechResponder::Spell(TestShard& shard) {
+    GraphicEffect sparks;
+    sparks.type = 3;
+    sparks.source = player_.serial;
+    sparks.graphic = static_cast<std::uint16_t>(qxfix::kEffectSpark);
+    sparks.speed = 8;
+    sparks.duration = 16;
+    sparks.pingPong = 1;
+    shard.SendPacket(SequencePacket(0));
+    shard.SendPacket(GraphicEffectPacket(sparks));
+    shard.SendPacket(GraphicEffectPacket(Bolt()));
+    shard.SendPacket(SequencePacket(kSpellPlays));
+}
+
 bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
     if (p.empty()) return false;
     switch (p[0]) {
@@ -290,6 +323,10 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(GlobalLightPacket(0));
         else if (word == "die")
             shard.SendPacket(DeathStatePacket(0));
+        else if (word == "fire")
+            shard.SendPacket(GraphicEffectPacket(Bolt()));
+        else if (word == "spell")
+            Spell(shard);
     }
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kGreetingMessage = 500001;
 inline constexpr std::uint8_t kNightLevel = 20;
 // The language the guard answers "translate" in, another than the player's.
 inline constexpr const char* kGuardLanguage = "deu";
+// How often the word "spell" has its recorded sequence played.
+inline constexpr std::uint8_t kSpellPlays = 3;
 
 // Server packets of speech, with their lengths in network order.
 Bytes AsciiSpeechPacket(std::uint32_t serial, std::uint16_t body, std::uint8_t type, std::uint16_t hue,
@@ -60,6 +62,8 @@ public:
 private:
     void Words(TestShard& shard, const std::string& typed);
     void Slay(TestShard& shard);
+    GraphicEffect Bolt() const;
+    void Spell(TestShard& shard);
 
     MobileRecord player_;
     MobileRecord guard_;

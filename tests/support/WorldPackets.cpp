@@ -71,6 +71,23 @@ Bytes SoundEffectPacket(std::uint8_t mode, std::uint16_t sound, std::uint16_t x,
     return b;
 }
 
+Bytes GraphicEffectPacket(const GraphicEffect& e) {
+    Bytes b{0x70, e.type};
+    put32(b, e.source);
+    put32(b, e.target);
+    put16(b, e.graphic);
+    put16(b, e.fromX);
+    put16(b, e.fromY);
+    put8(b, static_cast<std::uint8_t>(e.fromZ));
+    put16(b, e.toX);
+    put16(b, e.toY);
+    put8(b, static_cast<std::uint8_t>(e.toZ));
+    for (const std::uint8_t v : {e.speed, e.duration, e.backwards, e.pingPong, e.fixedDirection, e.explode}) put8(b, v);
+    return b;
+}
+
+Bytes SequencePacket(std::uint8_t value) { return {0x7B, value}; }
+
 Bytes DeletePacket(std::uint32_t serial) {
     Bytes b{0x1D};
     put32(b, serial);

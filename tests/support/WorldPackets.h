@@ -77,5 +77,18 @@ Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<st
 Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation);       // 0xBC
 // Mode 0 sets the ambient loop; other modes play the sound at the location.
 Bytes SoundEffectPacket(std::uint8_t mode, std::uint16_t sound, std::uint16_t x, std::uint16_t y, std::int16_t z); // 0x54
+// A graphical effect (0x70): its type, ends (serials, 0 for a location, and both locations), art
+// and the six bytes speed, duration, backwards, ping-pong, fixed direction and explode.
+struct GraphicEffect {
+    std::uint8_t type = 0;
+    std::uint32_t source = 0, target = 0;
+    std::uint16_t graphic = 0;
+    std::uint16_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    std::int8_t fromZ = 0, toZ = 0;
+    std::uint8_t speed = 0, duration = 0, backwards = 0, pingPong = 0, fixedDirection = 0, explode = 0;
+};
+Bytes GraphicEffectPacket(const GraphicEffect& e); // 0x70
+// 0x7B: 0 starts recording a sequence, n plays it n times.
+Bytes SequencePacket(std::uint8_t value);
 
 } // namespace qxtest

@@ -19,11 +19,13 @@
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
 #include "net/ClientSock.h"
+#include "net/HandlerSeams.h"
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
+#include "render/MissileGump.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
 #include "windows/DragGump.h"
@@ -203,6 +205,7 @@ public:
         CBarkGump::Restack(any);
     }
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
+    void OffsetEffects(int dx, int dy) override { CGumpManager::OffsetEffects(dx, dy); }
 
 private:
     static CContainerGump* openContainerGump(CContainerObj* container) {
@@ -353,6 +356,7 @@ void CGumpManager::startup() {
     shuttingDown = false;
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
+    SetEffectMaker(&GumpEffectMaker());
     RegisterContainerGump();
     RegisterStackGump();
 }
@@ -376,6 +380,7 @@ void CGumpManager::shutdown() {
     s.saveBuffer = {};
     s.queue = {};
     SetWorldWindows(nullptr);
+    SetEffectMaker(nullptr);
 }
 
 // The macros, skill groups and the desktop file are not kept yet; the options are. The messenger
@@ -694,6 +699,11 @@ void CGumpManager::CloseGumpsExcept() {
 
 void CGumpManager::CloseAllEffects() {
     closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
+}
+
+void CGumpManager::OffsetEffects(int dx, int dy) {
+    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling)
+        if (g->IsMissileGump()) static_cast<CMissileGump*>(g)->Offset(dx, dy);
 }
 
 void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {

@@ -68,6 +68,8 @@ public:
     static void CloseAllClosable();
     static void CloseGumpsExcept();
     static void CloseAllEffects();
+    // The view scrolled by (dx, dy): every effect keeps its place in the world.
+    static void OffsetEffects(int dx, int dy);
 
     // Packet 0xBA: the first call makes the one arrow (hidden when on is 0) and links it at top
     // level; later calls point it at (x, y) and show it, or hide it. It is never deleted here.

@@ -34,6 +34,8 @@ bool CMobile::StopActionAnim(bool keep) {
         actionNode = {};
         --g_count;
         actionAnimSlot = -1;
+        // The recorded step waiting on this action has ended.
+        if (actionSequence) CSequence::Continue(std::move(actionSequence));
     }
     if (!(action & 0x80) || IsPlayer()) return false;
     // The corpse takes over; without keep this mobile is released inside RemoveDeathLink.

@@ -7,6 +7,11 @@
 MultiPreview* g_pMultiPreview = nullptr;
 
 void animCrap::Load() { QXReport::message("animCrap::Load: begin.\n"); }
+
+const AnimCrapRecord& animCrap::Record(int) {
+    static const AnimCrapRecord none;
+    return none;
+}
 int g_season = 1;
 
 void ResetSeasonRemap() {}

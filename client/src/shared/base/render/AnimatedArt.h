@@ -1,9 +1,20 @@
 #pragma once
 // Animated item art, season remaps and the multi placement preview.
 
+#include <cstdint>
+
+// The animated-art record of an item graphic: graphic offsets of its frames, the frame count,
+// the interval and the start delay in ticks.
+struct AnimCrapRecord {
+    std::int8_t offsets[64] = {};
+    std::uint8_t currentIndex = 0, frameCount = 0, interval = 8, startDelay = 0;
+};
+
 class animCrap {
 public:
     static void Load();
+    // The record of the graphic; frame count 0 (nothing animates) while no records are loaded.
+    static const AnimCrapRecord& Record(int graphic);
 };
 
 class MultiPreview {

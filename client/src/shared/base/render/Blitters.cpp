@@ -192,6 +192,8 @@ Color16* BlitTargetPixel(int x, int y) {
     return g_targetPixels + (g_targetBase + static_cast<std::ptrdiff_t>(y) * g_targetPitch + x);
 }
 
+int BlitTargetPitch() { return g_targetPitch; }
+
 SpriteSize GetRleSpriteSize(ArtItem sprite) {
     const RleSprite parsed(sprite);
     return {parsed.width(), parsed.height()};

@@ -60,6 +60,8 @@ SpriteSize GetRleSpriteSize(ArtItem sprite);
 void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base = 0);
 // Pixel (x, y) of the blit target, for drawers that write pixels themselves; null without a target.
 Color16* BlitTargetPixel(int x, int y);
+// The row pitch of the blit target in pixels.
+int BlitTargetPitch();
 // Top-left at (x, y) of the blit target; the caller guarantees the sprite's rectangle fits.
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 // Only the part inside the clip rectangle (right and bottom exclusive).

@@ -11,6 +11,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/LandRaster.h"
+#include "render/MissileGump.h"
 #include "world/ObjectManager.h"
 #include "world/SeatedMobiles.h"
 
@@ -148,6 +149,12 @@ void CMobile::DrawClip(const ScreenRect& clip) {
         DrawSitting(clip);
         return;
     }
+    // Whatever the figure draws, the effects fixed on the mobile are drawn over it last.
+    struct EffectsLast {
+        const CMobile& mobile;
+        const ScreenRect& clip;
+        ~EffectsLast() { DrawAttachedEffects(mobile, clip); }
+    } effectsLast{*this, clip};
     const bool player = IsPlayer(), hidden = status & StatusHidden;
     // Other mobiles turn grey for a ghost player; the player turns grey only when hidden.
     const bool ghostView = !player && playerIsGhost();

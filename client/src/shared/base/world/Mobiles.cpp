@@ -2,14 +2,18 @@
 
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "net/EffectHandlers.h"
+#include "net/HandlerSeams.h"
 #include "platform/clock.h"
 #include "render/GraphicManager.h"
+#include "render/MissileGump.h"
 #include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
 #include "world/WorldSeams.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -34,9 +38,10 @@ CMobile::~CMobile() {
     CDynamicObj::RemoveFromWorld();
     CObjectManager::RemoveDeathLink(0, serial, true);
     animating = 0;
+    // Leaving the world ends a sequence waiting on the action; nothing it would play is made.
+    actionSequence.reset();
     StopActionAnim(true);
-    GetWorldWindows().DeleteGump(attachedEffects);
-    attachedEffects = nullptr;
+    DeleteAttachedEffects(*this);
     if (tradeGump) GetWorldWindows().CancelTrade(this, tradeGump);
     tradeGump = nullptr;
     if (pPlayerObject && pPlayerObject != this && pPlayerObject->following &&
@@ -84,6 +89,24 @@ int CMobile::GetMovesPerTile() {
 }
 
 void CMobile::PlayAction(int newAction, int frameCount, int delay, int repeatCount, bool backwards, bool repeat) {
+    if (IsSequencing()) {
+        ActionStep step;
+        step.serial = serial;
+        step.action = newAction;
+        step.frameCount = frameCount;
+        step.delay = delay;
+        step.repeatCount = repeatCount;
+        step.backwards = backwards;
+        step.repeat = repeat;
+        std::uint8_t bytes[sizeof step];
+        std::memcpy(bytes, &step, sizeof step);
+        GetEffectMaker().AppendStep(kActionStep, bytes);
+        return;
+    }
+    StartAction(newAction, frameCount, delay, repeatCount, backwards, repeat);
+}
+
+void CMobile::StartAction(int newAction, int frameCount, int delay, int repeatCount, bool backwards, bool repeat) {
     // Counts of 0 play once; with 0 the last frame and repetition would never be met.
     frameCount = std::clamp(frameCount, 1, 0xFFFF);
     repeatCount = std::clamp(repeatCount, 1, 0x7FFF);
@@ -118,7 +141,8 @@ void CMobile::PlayDeath(std::uint32_t corpseSerial, bool flag) {
     } else {
         deathAction = flag ? 149 : 150;
     }
-    PlayAction(deathAction, frames, 0, 1, false, false);
+    // A death plays at once, even while a sequence records: its corpse waits for it.
+    StartAction(deathAction, frames, 0, 1, false, false);
 }
 
 bool CMobile::StopAction() {
@@ -178,7 +202,8 @@ void CMobile::ChooseIdleAction() {
         c = r == 0 ? Choice{10, 3, false} : Choice{9, 5, false};
     else
         c = r == 0 ? Choice{6, 5, false} : Choice{5, 5, true};
-    PlayAction(c.action, c.frames, 0, 1, false, c.repeat);
+    // The mobile's own idling is no step of the server's recording.
+    StartAction(c.action, c.frames, 0, 1, false, c.repeat);
 }
 
 WorldLoc CMobile::DestinationLoc() const {

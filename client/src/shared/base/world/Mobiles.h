@@ -1,8 +1,10 @@
 #pragma once
 // Creatures and characters, and the player's own mobile.
+#include "render/Sequence.h"
 #include "world/Objects.h"
 
 #include <cstdint>
+#include <memory>
 
 // One queued step of a mobile, as the server's records give it.
 struct MobileStep {
@@ -68,8 +70,11 @@ public:
     int GetNotoriety() const;
     // Frames of one step; a body of 1000 or more becomes body 50. Never 0 or less.
     int GetMovesPerTile();
-    // repeat is the bounce flag: the action plays forward, then back to its first frame.
+    // repeat is the bounce flag: the action plays forward, then back to its first frame. While a
+    // sequence records, the call is recorded as its step instead.
     void PlayAction(int action, int frameCount, int delay, int repeatCount, bool backwards, bool repeat);
+    // Starts the action whether or not a sequence records (a recorded step being played).
+    void StartAction(int action, int frameCount, int delay, int repeatCount, bool backwards, bool repeat);
     void PlayDeath(std::uint32_t corpseSerial, bool flag);
     // True when the action was a death whose corpse took over: the mobile is released.
     bool StopAction();
@@ -104,7 +109,10 @@ public:
     std::int32_t animating = 0;
     std::uint16_t actionFrame = 0, actionFrameCount = 0, action = 0, actionSubCounter = 0, actionDelay = 0;
     std::int16_t actionBackwards = 0, actionRepeat = 0, actionRepeatCount = 0, actionRepeatsLeft = 0;
+    // The head of the effects fixed on the mobile (render/MissileGump.cpp), drawn with it.
     CGump* attachedEffects = nullptr;
+    // The sequence whose step waits for the action to end; the end of the action continues it.
+    std::unique_ptr<CSequence> actionSequence;
     // 1 while on the action-animation list, else -1.
     std::int32_t actionAnimSlot = -1;
     ActionAnimNode actionNode;

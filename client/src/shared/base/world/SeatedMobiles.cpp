@@ -3,6 +3,7 @@
 #include "core/CApp.h"
 #include "render/AnimFrames.h"
 #include "render/Blitters.h"
+#include "render/MissileGump.h"
 #include "render/DrawManager.h"
 #include "render/ObjectPlacement.h"
 #include "world/Mobiles.h"
@@ -246,6 +247,7 @@ void CMobile::DrawSitting(const ScreenRect& clip) {
         }
     }
     drawChairPart(clip);
+    DrawAttachedEffects(*this, clip);
 }
 
 Color16 CMobile::HitTestSitting(int x, int y) const {

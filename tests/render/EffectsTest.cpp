@@ -1,0 +1,460 @@
+// Graphical effects driven tick by tick: moving, homing, fixed and lightning effects, their frames,
+// drawing, recorded sequences, what ends them, and the view scroll.
+#include "support/WorldPackets.h"
+#include "support/WorldScene.h"
+
+#include "fixtures/EffectArt.h"
+#include "gumps/GumpManager.h"
+#include "net/DispatchTable.h"
+#include "net/EffectHandlers.h"
+#include "net/HandlerSeams.h"
+#include "render/DirtyRect.h"
+#include "render/DrawManager.h"
+#include "render/FontManager.h"
+#include "render/MissileGump.h"
+#include "world/ObjectManager.h"
+#include "world/WorldSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::AsHandled;
+using qxtest::Bytes;
+namespace w = qxfix::world;
+
+constexpr std::uint32_t kGuard = 0x2000;
+constexpr int kBolt = qxfix::kEffectBolt, kSpark = qxfix::kEffectSpark;
+constexpr WorldLoc kStart{w::kStartX, w::kStartY, w::kStartZ};
+
+WorldLoc at(int dx, int dy, int dz = 0) {
+    return {static_cast<std::int16_t>(w::kStartX + dx), static_cast<std::int16_t>(w::kStartY + dy),
+            static_cast<std::int16_t>(w::kStartZ + dz)};
+}
+
+bool sameLoc(const WorldLoc& a, const WorldLoc& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+std::vector<CMissileGump*> liveEffects() {
+    std::vector<CMissileGump*> out;
+    for (CGump* g = CGumpManager::frontGump; g && MemoryManager::isLive(g); g = g->nextSibling)
+        if (g->IsMissileGump()) out.push_back(static_cast<CMissileGump*>(g));
+    return out;
+}
+
+bool live(const CGump* g) { return MemoryManager::isLive(g); }
+
+struct RecordingSound : WorldSound {
+    std::vector<int> played;
+    void PlaySoundAt(int sound, const WorldLoc&, float scale, bool loop, int variation, bool restart) override {
+        EXPECT_EQ(scale, 1.0f);
+        EXPECT_FALSE(loop || variation || restart);
+        played.push_back(sound);
+    }
+};
+
+class Effects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CGumpManager::startup();
+        FontManager::startup();
+        player = scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
+        guard = scene.AddMobile(kGuard, 400, w::kStartX + 3, w::kStartY, w::kStartZ, 4);
+        ASSERT_NE(guard, nullptr);
+        SetWorldSound(&sound);
+    }
+    void TearDown() override {
+        SetWorldSound(nullptr);
+        if (!shutDown) CGumpManager::shutdown();
+    }
+    static void Dispatch(const Bytes& packet) {
+        const Bytes p = AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    }
+    static void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) CGumpManager::Update();
+    }
+    // Ticks (drawing each) until no effect is left; the ticks taken, or -1 past the limit.
+    int RunOut(int limit = 3000) {
+        for (int t = 1; t <= limit; ++t) {
+            Tick();
+            scene.Draw();
+            if (liveEffects().empty()) return t;
+        }
+        return -1;
+    }
+    static EffectRequest request(int type, int graphic, WorldLoc from, WorldLoc to, int speed) {
+        EffectRequest e;
+        e.type = type;
+        e.graphic = graphic;
+        e.ends.from = from;
+        e.ends.to = to;
+        e.speed = speed;
+        return e;
+    }
+    static qxtest::GraphicEffect fixedPacket(int graphic, int duration, WorldLoc where) {
+        qxtest::GraphicEffect e;
+        e.type = 2;
+        e.graphic = static_cast<std::uint16_t>(graphic);
+        e.fromX = static_cast<std::uint16_t>(where.x);
+        e.fromY = static_cast<std::uint16_t>(where.y);
+        e.fromZ = static_cast<std::int8_t>(where.z);
+        e.speed = 10;
+        e.duration = static_cast<std::uint8_t>(duration);
+        return e;
+    }
+    void MoveGuard(int dx, int dy) {
+        guard->RemoveFromDrawList();
+        guard->location.x = static_cast<std::int16_t>(guard->location.x + dx);
+        guard->location.y = static_cast<std::int16_t>(guard->location.y + dy);
+        guard->AddToDrawList();
+    }
+
+    qxtest::WorldScene scene;
+    CPlayerMobile* player = nullptr;
+    CMobile* guard = nullptr;
+    RecordingSound sound;
+    bool shutDown = false;
+};
+
+TEST_F(Effects, MovingToALocationTakesItsStepsAndExplodesOnTheTargetTile) {
+    // 200 pixels straight down the screen: five tiles south-east and five up.
+    EffectRequest e = request(0, kBolt, kStart, at(5, 5, 5), 5);
+    e.explode = true;
+    CMissileGump* g = CreateEffect(e);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ticksLeft, 11);
+    EXPECT_EQ(g->angle, 192); // pointing down the screen
+    const double startY = g->screenY;
+    for (int k = 1; k <= 10; ++k) {
+        Tick();
+        ASSERT_TRUE(live(g)) << k;
+        EXPECT_DOUBLE_EQ(g->screenY, startY + 20 * k);
+    }
+    EXPECT_TRUE(sameLoc(g->item->location, at(5, 5, 5)));
+    Tick();
+    EXPECT_FALSE(live(g));
+    const auto left = liveEffects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->firstGraphic, qxfix::kArrivalExplosion);
+    EXPECT_EQ(left[0]->kind, CMissileGump::Kind::FixedAtLocation);
+    EXPECT_TRUE(sameLoc(left[0]->tile, at(5, 5, 5)));
+    EXPECT_EQ(left[0]->ticksLeft, 13);
+    EXPECT_GT(RunOut(), 0);
+}
+
+TEST_F(Effects, HomingEndsNearAMovingTargetAndExplodesAboveIt) {
+    EffectRequest e = request(0, kBolt, at(-6, 0), {}, 5);
+    e.ends.target = guard;
+    e.explode = true;
+    CMissileGump* g = CreateEffect(e);
+    ASSERT_NE(g, nullptr);
+    double lastX = 0, lastY = 0, targetX = 0, targetY = 0;
+    for (int t = 0; t < 400 && live(g); ++t) {
+        if (t % 6 == 5) MoveGuard(0, 1);
+        lastX = g->screenX, lastY = g->screenY;
+        Tick();
+        if (live(g)) continue;
+        targetX = guard->rect.left + (guard->rect.right - guard->rect.left) / 2 - g_viewX;
+        targetY = guard->rect.top + (guard->rect.bottom - guard->rect.top) / 2 - g_viewY;
+    }
+    ASSERT_FALSE(live(g));
+    EXPECT_LT(std::abs(targetX - lastX), 24);
+    EXPECT_LT(std::abs(targetY - lastY), 24);
+    const auto left = liveEffects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->firstGraphic, qxfix::kHomingExplosion);
+    EXPECT_TRUE(sameLoc(left[0]->tile, {guard->location.x, guard->location.y, static_cast<std::int16_t>(guard->location.z + 1)}));
+}
+
+TEST_F(Effects, FixedFramesFollowSpeedDirectionAndPingPong) {
+    struct Case {
+        const char* name;
+        int speed;
+        bool backwards, pingPong;
+        std::vector<int> frames; // the offset shown before the first tick, then after each
+    };
+    const Case cases[] = {
+        {"forward", 10, false, false, {0, 1, 2, 3, 0, 1, 2, 3}},
+        {"backwards", 10, true, false, {0, 3, 2, 1, 0, 3, 2}},
+        {"ping-pong", 10, false, true, {0, 1, 2, 3, 2, 1, 0, 1, 2}},
+        {"backwards ping-pong", 10, true, true, {0, 1, 2, 3, 2, 1, 0}},
+        {"speed 0", 0, false, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"speed 12", 12, false, false, {0, 1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        auto* g = new CMissileGump(at(1, 1), EffectArt{kBolt}, FixedLook{c.speed, 200, c.backwards, c.pingPong});
+        std::vector<int> shown{g->graphic - kBolt};
+        while (shown.size() < c.frames.size()) {
+            Tick();
+            shown.push_back(g->graphic - kBolt);
+        }
+        EXPECT_EQ(shown, c.frames) << c.name;
+        CGumpManager::DeleteGump(g);
+    }
+}
+
+TEST_F(Effects, ASpeedZeroEffectChangesFrameEveryElevenTicks) {
+    auto* g = new CMissileGump(at(1, 1), EffectArt{kBolt}, FixedLook{0, 100, false, false});
+    std::vector<int> changes;
+    for (int t = 1; t <= 33; ++t) {
+        const int before = g->graphic;
+        Tick();
+        if (g->graphic != before) changes.push_back(t);
+    }
+    EXPECT_EQ(changes, (std::vector<int>{11, 22, 33}));
+}
+
+TEST_F(Effects, LightningPicksRandomFlashesForSixTicks) {
+    EffectRequest e = request(1, 0, {}, {}, 0);
+    e.ends.source = guard;
+    CMissileGump* g = CreateEffect(e);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(sameLoc(g->tile, guard->location));
+    for (int t = 0; t < 6; ++t) {
+        ASSERT_TRUE(live(g)) << t;
+        EXPECT_GE(g->graphic, qxfix::kLightningArt);
+        EXPECT_LT(g->graphic, qxfix::kLightningArt + qxfix::kLightningCount);
+        EXPECT_EQ(g->angle, 0);
+        Tick();
+        scene.Draw();
+    }
+    EXPECT_FALSE(live(g));
+    // Without its object a lightning, like an effect fixed on an object, is not made.
+    e.ends.source = nullptr;
+    EXPECT_EQ(CreateEffect(e), nullptr);
+    e.type = 3;
+    EXPECT_EQ(CreateEffect(e), nullptr);
+    e.type = 4;
+    EXPECT_EQ(CreateEffect(e), nullptr);
+}
+
+TEST_F(Effects, AFixedEffectDrawsItsFrameHuedByGreenAndOneOnAMobileDrawsOverIt) {
+    auto* plain = new CMissileGump(at(-2, -2), EffectArt{kBolt}, FixedLook{10, 50, false, false});
+    scene.Redraw();
+    const ScreenRect r = plain->item->PlayRect();
+    EXPECT_EQ(r.right - r.left, qxfix::kEffectArtSide);
+    EXPECT_EQ(scene.Pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), qxfix::EffectFrameColour(kBolt, 0));
+
+    MoveGuard(-6, 0); // in the open, clear of the house walls drawn in front
+    auto* onGuard = new CMissileGump(*guard, EffectArt{kSpark}, FixedLook{10, 50, false, false});
+    ASSERT_EQ(guard->attachedEffects, onGuard);
+    EXPECT_EQ(onGuard->item, nullptr);
+    scene.Redraw();
+    const int cx = guard->rect.left + (guard->rect.right - guard->rect.left) / 2;
+    const int cy = guard->rect.top + (guard->rect.bottom - guard->rect.top) / 2;
+    EXPECT_EQ(scene.Pixel(qxtest::WorldScene::PlayX(cx), qxtest::WorldScene::PlayY(cy)),
+              qxfix::EffectFrameColour(kSpark, 0));
+    Tick();
+    scene.Draw();
+    EXPECT_EQ(scene.Pixel(qxtest::WorldScene::PlayX(cx), qxtest::WorldScene::PlayY(cy)),
+              qxfix::EffectFrameColour(kSpark, 1));
+    CGumpManager::DeleteGump(onGuard);
+    EXPECT_EQ(guard->attachedEffects, nullptr);
+}
+
+TEST_F(Effects, TwoRecordedEffectsPlayedThreeTimesShowSixOneAfterAnother) {
+    Dispatch(qxtest::SequencePacket(0));
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 2, at(1, 0))));
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kSpark, 2, at(0, 1))));
+    EXPECT_TRUE(liveEffects().empty()); // recorded, not made
+    Dispatch(qxtest::SequencePacket(3));
+    std::vector<int> shown;
+    for (int t = 0; t < 40; ++t) {
+        const auto live = liveEffects();
+        ASSERT_LE(live.size(), 1u) << t;
+        if (!live.empty() && (shown.empty() || shown.back() != live[0]->firstGraphic)) shown.push_back(live[0]->firstGraphic);
+        Tick();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{kBolt, kSpark, kBolt, kSpark, kBolt, kSpark}));
+    EXPECT_TRUE(liveEffects().empty());
+}
+
+TEST_F(Effects, ASoundStepPlaysAtOnceAndTheNextStepFollowsWithoutWaiting) {
+    Dispatch(qxtest::SequencePacket(0));
+    Dispatch(qxtest::SoundEffectPacket(1, 41, kStart.x, kStart.y, 0));
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+    EXPECT_TRUE(sound.played.empty());
+    Dispatch(qxtest::SequencePacket(2));
+    EXPECT_EQ(sound.played, (std::vector<int>{41}));
+    ASSERT_EQ(liveEffects().size(), 1u);
+    Tick(3);
+    EXPECT_EQ(sound.played, (std::vector<int>{41, 41}));
+    EXPECT_GT(RunOut(), 0);
+}
+
+TEST_F(Effects, ARecordedActionWaitsForItsEndAndOneOfAMobileThatLeftIsSkipped) {
+    Dispatch(qxtest::SequencePacket(0));
+    guard->PlayAction(9, 5, 0, 1, false, false);
+    EXPECT_EQ(guard->animating, 0); // recorded only
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+    Dispatch(qxtest::SequencePacket(1));
+    EXPECT_EQ(guard->animating, 1);
+    EXPECT_TRUE(liveEffects().empty());
+    for (int frame = 0; frame < 50 && guard->animating; ++frame) DrawManager::UpdateAnimations();
+    EXPECT_EQ(guard->animating, 0);
+    EXPECT_EQ(liveEffects().size(), 1u);
+    EXPECT_GT(RunOut(), 0);
+
+    // The same recording after the guard has left: its step is skipped, the effect plays at once.
+    Dispatch(qxtest::SequencePacket(0));
+    guard->PlayAction(9, 5, 0, 1, false, false);
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+    Dispatch(qxtest::DeletePacket(kGuard));
+    ASSERT_EQ(CObjectManager::FindObject(kGuard), nullptr);
+    Dispatch(qxtest::SequencePacket(1));
+    EXPECT_EQ(liveEffects().size(), 1u);
+}
+
+TEST_F(Effects, ClosingEffectsOrAllGumpsWhileASequencePlaysMakesNothingMore) {
+    for (const bool everything : {false, true}) {
+        Dispatch(qxtest::SequencePacket(0));
+        Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+        Dispatch(qxtest::SequencePacket(5));
+        Tick();
+        ASSERT_EQ(liveEffects().size(), 1u);
+        if (everything)
+            CGumpManager::CloseAllGumps();
+        else
+            CGumpManager::CloseAllEffects();
+        EXPECT_TRUE(liveEffects().empty());
+        Tick(30);
+        EXPECT_TRUE(liveEffects().empty()) << everything;
+    }
+}
+
+TEST_F(Effects, LeavingTheWorldEndsASequenceWaitingOnAnAction) {
+    Dispatch(qxtest::SequencePacket(0));
+    guard->PlayAction(9, 5, 0, 1, false, false);
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+    Dispatch(qxtest::SequencePacket(3));
+    ASSERT_TRUE(guard->actionSequence);
+    Dispatch(qxtest::DeletePacket(kGuard));
+    for (int frame = 0; frame < 50; ++frame) DrawManager::UpdateAnimations();
+    Tick(10);
+    EXPECT_TRUE(liveEffects().empty());
+}
+
+TEST_F(Effects, ShutdownWhileASequencePlaysLeavesNoEffect) {
+    Dispatch(qxtest::SequencePacket(0));
+    Dispatch(qxtest::GraphicEffectPacket(fixedPacket(kBolt, 3, at(1, 0))));
+    Dispatch(qxtest::SequencePacket(200));
+    Tick();
+    CGumpManager::shutdown();
+    shutDown = true;
+    EXPECT_EQ(CGumpManager::frontGump, nullptr);
+    for (auto& row : DrawMapThingie::table)
+        for (CDrawItem* cell : row)
+            for (CDrawItem* e = cell; e; e = e->next) EXPECT_FALSE(e->IsEffect());
+}
+
+// Each kind at each speed, and the awkward inputs: every effect ends in bounded ticks while drawn.
+TEST_F(Effects, EveryEffectEndsInBoundedTicks) {
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases;
+    for (const int speed : {0, 11, 12, 125, 255}) {
+        const std::string s = " at speed " + std::to_string(speed);
+        cases.push_back({"location to location" + s, [=] {
+                             new CMissileGump(at(-5, -3), at(4, 6, 10), EffectArt{kBolt}, MovingLook{speed, false, true});
+                         }});
+        cases.push_back({"location to mobile" + s, [=, this] {
+                             new CMissileGump(at(-8, 2), *guard, EffectArt{kBolt}, MovingLook{speed, false, true});
+                         }});
+        cases.push_back({"mobile to mobile" + s, [=, this] {
+                             new CMissileGump(*player, *guard, EffectArt{kBolt}, MovingLook{speed, true, false});
+                         }});
+        cases.push_back({"fixed at a location" + s, [=] {
+                             new CMissileGump(at(1, 1), EffectArt{kBolt}, FixedLook{speed, 255, true, true});
+                         }});
+        cases.push_back({"fixed on a mobile" + s, [=, this] {
+                             new CMissileGump(*guard, EffectArt{kSpark}, FixedLook{speed, 40, false, true});
+                         }});
+    }
+    cases.push_back({"shorter than one step", [] {
+                         new CMissileGump(at(1, 1), at(1, 1), EffectArt{kBolt}, MovingLook{0, false, false});
+                     }});
+    cases.push_back({"homing on a target straight below", [this] {
+                         new CMissileGump(at(2, -1), *guard, EffectArt{kBolt}, MovingLook{255, false, false});
+                     }});
+    cases.push_back({"hue 3001 blended", [] {
+                         new CMissileGump(at(-4, 0), at(4, 0), EffectArt{kBolt, 3001, 3}, MovingLook{2, false, false});
+                         new CMissileGump(at(1, 1), EffectArt{kBolt, 3001, 0}, FixedLook{5, 20, false, false});
+                     }});
+    cases.push_back({"quality 0", [] {
+                         auto* g = new CMissileGump(at(1, 1), EffectArt{0x3740}, FixedLook{10, 20, false, true});
+                         EXPECT_EQ(g->lastGraphic, g->firstGraphic);
+                     }});
+    cases.push_back({"lightning", [] { new CMissileGump(at(1, -1)); }});
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_GT(RunOut(), 0) << c.name;
+        CGumpManager::CloseAllEffects();
+    }
+}
+
+TEST_F(Effects, AHomingTargetDeletedInFlightIsFlownToAndAMobileTakesItsEffectsAlong) {
+    auto* homing = new CMissileGump(at(-8, 0), *guard, EffectArt{kBolt}, MovingLook{0, false, true});
+    Tick(3);
+    for (int k = 0; k < 3; ++k) new CMissileGump(*guard, EffectArt{kSpark}, FixedLook{10, 255, false, false});
+    Dispatch(qxtest::DeletePacket(kGuard));
+    const std::vector<CMissileGump*> left = liveEffects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], homing);
+    // It flies on to where the guard was and explodes there.
+    const double tx = homing->targetX, ty = homing->targetY;
+    double lastX = 0, lastY = 0;
+    for (int t = 0; t < 400 && live(homing); ++t) {
+        lastX = homing->screenX, lastY = homing->screenY;
+        Tick();
+    }
+    ASSERT_FALSE(live(homing));
+    EXPECT_LT(std::abs(tx - lastX), 24);
+    EXPECT_LT(std::abs(ty - lastY), 24);
+    ASSERT_EQ(liveEffects().size(), 1u);
+    EXPECT_EQ(liveEffects()[0]->firstGraphic, qxfix::kHomingExplosion);
+}
+
+TEST_F(Effects, EffectsKeepTheirWorldPlaceWhenTheViewScrolls) {
+    auto* g = new CMissileGump(at(2, 2), EffectArt{kBolt}, FixedLook{10, 50, false, false});
+    auto* moving = new CMissileGump(at(-3, 0), at(5, 0), EffectArt{kBolt}, MovingLook{0, false, false});
+    const ScreenRect world = g->item->rect;
+    const int gx = g->x, gy = g->y;
+    const double tx = moving->targetX;
+    g_viewX -= 10;
+    g_viewY += 5;
+    GetWorldWindows().OffsetEffects(10, -5);
+    EXPECT_EQ(g->x, gx + 10);
+    EXPECT_EQ(g->y, gy - 5);
+    EXPECT_DOUBLE_EQ(moving->targetX, tx + 10);
+    Tick();
+    EXPECT_EQ(g->item->rect, world);
+}
+
+TEST_F(Effects, ARotatedEffectDirtiesItsOldAndNewRectangles) {
+    auto* g = new CMissileGump(at(-4, 0), at(4, 3), EffectArt{kBolt}, MovingLook{0, false, false});
+    ASSERT_NE(g->angle, 0);
+    const ScreenRect before = g->item->PlayRect();
+    EXPECT_GT(before.right - before.left, qxfix::kEffectArtSide); // the rotated bounds
+    ClearDirtyRects();
+    ClearFullRedrawPending();
+    Tick();
+    const ScreenRect after = g->item->PlayRect();
+    ASSERT_NE(before, after);
+    const auto covered = [](int x, int y) {
+        for (const ScreenRect& d : DirtyRects())
+            if (x >= d.left && x < d.right && y >= d.top && y < d.bottom) return true;
+        return false;
+    };
+    for (const ScreenRect& r : {before, after})
+        for (const auto& [x, y] : {std::pair{r.left, r.top}, std::pair{r.right - 1, r.bottom - 1}})
+            EXPECT_TRUE(covered(x, y)) << x << "," << y;
+}
+
+} // namespace
