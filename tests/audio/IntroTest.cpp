@@ -4,6 +4,7 @@
 #include "audio/movie/Intro.h"
 #include "audio/movie/ZfPlayer.h"
 #include "core/CApp.h"
+#include "core/Config.h"
 #include "core/FileManager.h"
 #include "core/LanguageManager.h"
 #include "core/WinApp.h"
@@ -11,12 +12,14 @@
 #include "fixtures/IntroMovies.h"
 #include "gumps/MouseManager.h"
 #include "gumps/MouseState.h"
+#include "net/ClientSock.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/headless_media.h"
 #include "platform/media_stream.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +305,25 @@ TEST_F(Intro, TheZfMovieAndTheInstallsSubtitleLandInTheCentredArea) {
     const std::uint16_t p = shownAt(10).at(kAreaX, kAreaY);
     EXPECT_EQ(red(p), static_cast<int>((c >> 16) & 0xFF) >> 3);
     EXPECT_EQ(blue(p), static_cast<int>(c & 0xFF) >> 3);
+}
+
+TEST_F(Intro, InFullScreenTheZfMovieIsCentredOnTheScreen) {
+    WriteZf(folder_, 1);
+    hl::SetFullScreenModes({{1024, 768}});
+    g_bLoggedIn = true;
+    std::snprintf(cfg::FullScreenRes, sizeof cfg::FullScreenRes, "1024x768");
+    ASSERT_TRUE(CreatePrimarySurface());
+    hl::ClearFrames();
+    PlayIntro();
+    ASSERT_EQ(hl::Frames().size(), 1u);
+    const hl::Frame& f = hl::Frames()[0];
+    ASSERT_EQ(f.width, 1024);
+    // The doubled picture at (1024 - 640) / 2, (768 - 480) / 2, every other row.
+    for (const auto& [x, y, shown] : {std::tuple{192, 144, true}, {831, 622, true}, {191, 144, false}, {832, 144, false},
+                                      {192, 143, false}, {192, 624, false}, {300, 145, false}})
+        EXPECT_EQ(f.at(x, y) != 0, shown) << x << "," << y;
+    ReleasePrimarySurface();
+    g_bLoggedIn = false;
 }
 
 struct Picture {

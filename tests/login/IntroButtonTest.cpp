@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/media_stream.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 #include "support/GumpTestSupport.h"
 #include "support/TestEnvironment.h"
 
