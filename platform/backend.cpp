@@ -41,6 +41,7 @@ void ResetPlatformState() {
     detail::resetDisplayState();
     detail::resetSurfaceState();
     detail::resetHeadless();
+    detail::resetMedia();
     detail::resetSound();
     instance().reset();
     SetClock(nullptr);

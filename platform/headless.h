@@ -29,10 +29,14 @@ void PushText(const std::u16string& text);
 void PushMouseMove(int x, int y);
 void PushLButton(bool down, int x, int y);
 void PushRButton(bool down, int x, int y);
+void PushMButton(bool down, int x, int y);
 void PushSize(int clientWidth, int clientHeight);
 void PushMinimize();
 void PushActivate(bool active);
 void PushClose();
+// The window was restored from the task bar: its size, then the restore command.
+void PushRestore();
+void PushPaint();
 void SetCursorPos(int x, int y);
 void SetFocus(bool focused);
 

@@ -73,5 +73,6 @@ void resetTimers();
 void resetDisplayState();
 void resetSurfaceState();
 void resetHeadless();
+void resetMedia();
 
 } // namespace platform::detail

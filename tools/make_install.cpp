@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     options.keepSettings = true;
     // The link to a translation program placed in the folder as "TranServ.exe".
     options.configLines.push_back("TranslationServer=on");
+    // A fresh install shows the intro on its first start.
+    options.introMovies = true;
+    options.firstLaunch = true;
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;

@@ -5,6 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libssl-dev li
           libbenchmark-dev zlib1g-dev
           # MIDI music: the synthesiser and its default General MIDI sound font.
           libfluidsynth-dev timgm6mb-soundfont
+          # The MPEG intro movie: read, decode, convert picture and sound.
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
           # The fuzz targets: clang with its fuzzer and sanitizer runtimes.
           clang libclang-rt-dev)
 missing=()

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/internal.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,14 @@ void runScriptEvent(const ScriptEvent& e) {
         PushMouseMove(argInt(e, 0), argInt(e, 1));
         PushRButton(true, argInt(e, 0), argInt(e, 1));
         PushRButton(false, argInt(e, 0), argInt(e, 1));
-    } else if (e.verb == "size") PushSize(argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "mclick") {
+        PushMouseMove(argInt(e, 0), argInt(e, 1));
+        PushMButton(true, argInt(e, 0), argInt(e, 1));
+        PushMButton(false, argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "minimize") PushMinimize();
+    else if (e.verb == "restore") PushRestore();
+    else if (e.verb == "paint") PushPaint();
+    else if (e.verb == "size") PushSize(argInt(e, 0), argInt(e, 1));
     else if (e.verb == "shot" && !e.args.empty()) WriteFramePng(CurrentWindowImage(), e.args[0]);
 }
 
@@ -217,6 +225,11 @@ void PushRButton(bool down, int x, int y) {
     detail::postInput(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, MakeLParam(x, y));
 }
 
+void PushMButton(bool down, int x, int y) {
+    SetCursorPos(x, y);
+    detail::postInput(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, 0, MakeLParam(x, y));
+}
+
 void PushSize(int w, int h) {
     detail::noteClientSize(w, h);
     detail::postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
@@ -233,6 +246,15 @@ void PushActivate(bool active) {
 }
 
 void PushClose() { detail::postInput(WM_CLOSE, 0, 0); }
+
+void PushRestore() {
+    int w = 0, h = 0;
+    GetClientSize(GetMainWindow(), &w, &h);
+    PushSize(w, h);
+    detail::postInput(WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void PushPaint() { detail::postInput(WM_PAINT, 0, 0); }
 
 void SetCursorPos(int x, int y) {
     hs().cursorX = x;

@@ -223,6 +223,8 @@ private:
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 m = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
                 setKeyDown(VK_RBUTTON, down);
+            } else if (e.button.button == SDL_BUTTON_MIDDLE) {
+                m = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             } else {
                 break;
             }
@@ -250,8 +252,10 @@ private:
             SDL_GetWindowSize(window_, &cw, &ch);
             noteClientSize(cw, ch);
             postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(cw, ch));
+            postInput(WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         }
+        case SDL_WINDOWEVENT_EXPOSED: postInput(WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: postInput(WM_ACTIVATE, WA_ACTIVE, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: postInput(WM_ACTIVATE, WA_INACTIVE, 0); break;
         default: break;

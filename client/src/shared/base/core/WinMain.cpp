@@ -1,6 +1,6 @@
 #include "core/WinMain.h"
 
-#include "audio/Intro.h"
+#include "audio/movie/Intro.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "core/CApp.h"

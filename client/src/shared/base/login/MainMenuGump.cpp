@@ -1,6 +1,6 @@
 #include "login/MainMenuGump.h"
 
-#include "audio/Intro.h"
+#include "audio/movie/Intro.h"
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/Utilities.h"

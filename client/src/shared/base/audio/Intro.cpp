@@ -1,5 +1,0 @@
-#include "audio/Intro.h"
-
-bool g_introPlaying = false;
-
-void PlayIntro() {}
