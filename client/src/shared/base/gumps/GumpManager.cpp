@@ -25,6 +25,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "windows/BookGump.h"
 #include "windows/ContainerGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
@@ -355,6 +356,7 @@ void CGumpManager::startup() {
     SetWorldWindows(&g_worldWindows);
     RegisterContainerGump();
     RegisterStackGump();
+    RegisterBookGump();
 }
 
 void CGumpManager::shutdown() {
