@@ -186,6 +186,14 @@ TEST_F(Music, MusicOffTheCurrentSongAndBadNumbersChangeNothing) {
     EXPECT_TRUE(opened().empty()); // switching on starts nothing by itself
 }
 
+TEST_F(Music, TheCurrentSongPlaysAgainAfterAStop) {
+    startSong();
+    MusicManager::Stop();
+    clock_->advance(20000);
+    EXPECT_TRUE(MusicManager::PlaySong(kStart, true, false));
+    EXPECT_EQ(playing(), "quendaro.mid");
+}
+
 TEST_F(Music, AFadeTakesTwentySixUpdatesAndThePendingSongStartsAtFullGain) {
     startSong();
     clock_->advance(10000);

@@ -135,7 +135,8 @@ bool MusicManager::PlaySong(int song, bool replaceOpen, bool force) {
     if (isPlaying() && !force && now - g.lastStart < kKeepMs) return true;
     if (song < 0 || song >= kSongs) return false;
     if (!g.on) return true;
-    if (song == g.currentSong) return true;
+    // Only an open song is kept: after a stop the same song is played again, not reported as playing.
+    if (song == g.currentSong && g.device) return true;
     LockAudio();
     const bool result = OpenAndPlay(kSongNames[song], replaceOpen);
     UnlockAudio();

@@ -116,9 +116,9 @@ void HTMLBox::PlaceThumb() {
     if (scrollBar) scrollBar->SetThumbPosition(scroll, maxScroll);
 }
 
-void HTMLBox::DrawBorder(FrameBitmap& bitmap) const {
-    const int right = scrollBar ? scrollBar->x : width;
-    const auto& a = borderArt;
+void HTMLBox::DrawFrame(FrameBitmap& bitmap, const std::array<int, 9>& a, int right) {
+    const int height = bitmap.height;
+    right = std::min<int>(right, bitmap.width);
     const Size tl = artSize(a[0]), top = artSize(a[1]), tr = artSize(a[2]), left = artSize(a[3]), centre = artSize(a[4]),
                rightPiece = artSize(a[5]), bl = artSize(a[6]), br = artSize(a[8]);
     const int th = top.h;
@@ -145,11 +145,11 @@ void HTMLBox::DrawBorder(FrameBitmap& bitmap) const {
     piece(bitmap, a[8], right - br.w, band);
 }
 
-void HTMLBox::InvertContent(FrameBitmap& bitmap) const {
+void HTMLBox::InvertArea(FrameBitmap& bitmap, const ScreenRect& area) {
     const Color16 mask = cfg::use565 ? 0xFFFF : 0x7FFF;
-    const int r = std::min<int>(content.right, bitmap.width), b = std::min<int>(content.bottom, bitmap.height);
-    for (int py = std::max(content.top, 0); py < b; ++py)
-        for (int px = std::max(content.left, 0); px < r; ++px) {
+    const int r = std::min<int>(area.right, bitmap.width), b = std::min<int>(area.bottom, bitmap.height);
+    for (int py = std::max(area.top, 0); py < b; ++py)
+        for (int px = std::max(area.left, 0); px < r; ++px) {
             Color16& p = bitmap.Pixels()[py * bitmap.width + px];
             p = p ? static_cast<Color16>(~p & mask) : 1;
         }
@@ -158,14 +158,14 @@ void HTMLBox::InvertContent(FrameBitmap& bitmap) const {
 void HTMLBox::Redraw() {
     FrameBitmap* bitmap = Frame(0);
     if (!bitmap) return;
-    if (!(flags & HTMLBoxFlags::NoBorder)) DrawBorder(*bitmap);
+    if (!(flags & HTMLBoxFlags::NoBorder)) DrawFrame(*bitmap, borderArt, scrollBar ? scrollBar->x : width);
     if (document) {
         const int rendered = document->Render(bitmap->Pixels(), bitmap->width, bitmap->height, &content, scroll, anchor,
                                               end, (flags & HTMLBoxFlags::NoBorder) != 0);
         maxScroll = std::max(rendered + content.top - content.bottom, 1);
     }
     PlaceThumb();
-    if (highlighted) InvertContent(*bitmap);
+    if (highlighted) InvertArea(*bitmap, content);
 }
 
 void HTMLBox::Draw(const ScreenRect& clip) {

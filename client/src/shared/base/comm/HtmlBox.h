@@ -38,6 +38,11 @@ public:
     void OnScrollBarMoved(int position, int range, CGump* bar) override;
     void OnScrollBarStep(int direction, CGump* bar) override;
 
+    // The nine-piece frame (corners, edges, centre in art's order) over the bitmap's columns left of right.
+    static void DrawFrame(FrameBitmap& bitmap, const std::array<int, 9>& art, int right);
+    // Inverts the pixels of area within the bitmap; a transparent pixel becomes 1.
+    static void InvertArea(FrameBitmap& bitmap, const ScreenRect& area);
+
     // The text cut with Shift+Delete, pasted with Shift+Insert; one for the process.
     static std::u16string EditCutBuffer;
 
@@ -63,8 +68,6 @@ private:
     void EmptyPlaceholder();
     void TakeFocus();
     void PlaceThumb();
-    void DrawBorder(FrameBitmap& bitmap) const;
-    void InvertContent(FrameBitmap& bitmap) const;
     void FollowLink(int px, int py);
     void MoveVertically(int key, bool shift);
     // Redraw, then the end into view.

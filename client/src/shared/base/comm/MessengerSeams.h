@@ -45,7 +45,8 @@ public:
     // The Messages window's place, or none when it is closed; whether it shows its list view.
     virtual std::optional<MessengerRect> MessagesWindow() { return std::nullopt; }
     virtual bool MessagesShowsList() { return false; }
-    virtual void RedrawMessageList() {}
+    // By default every message list view in the gump tree repaints.
+    virtual void RedrawMessageList();
     virtual std::optional<MessengerRect> ReadWindow() { return std::nullopt; }
     // Windows are given the message's number, never a table index (the table is replaced under them).
     virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber) { (void)at, (void)messageNumber; }
@@ -56,8 +57,8 @@ public:
     }
     // Over the Messages window, at its place and size.
     virtual void OpenPreparedMessage(const MessengerRect& at, const PreparedMail& mail) { (void)at, (void)mail; }
-    // The address book's and the address picker's list views.
-    virtual void RedrawAddressLists() {}
+    // The address book's and the address picker's list views; by default every address list view.
+    virtual void RedrawAddressLists();
     // The paperdolls redraw their mail icon; the messages, read and compose windows lay out again.
     virtual void RefreshGumps() {}
 
