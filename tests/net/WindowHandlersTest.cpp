@@ -80,7 +80,7 @@ struct RecordingOpeners : WindowOpeners {
     }
     CGump* OpenBook(CObj* b, const BookHeader& h) override {
         return Made("book " + h.title + " by " + h.author + " " + std::to_string(h.pageCount) +
-                        (h.writable ? " writable" : ""),
+                        (h.holdsAllPages ? " whole" : "") + (h.writable ? " writable" : ""),
                     b);
     }
     void SetBookPage(CGump*, int number, std::span<const std::string> lines) override {
@@ -347,7 +347,7 @@ TEST_F(WindowPackets, BookHeadersOpenOrRenameAndPagesKeepTwentyLinesOf79) {
     putText(h, "Travels", 60);
     putText(h, "Anonymous", 30);
     Dispatch(Fixed(0x93, h));
-    ASSERT_EQ(openers.calls, (std::vector<std::string>{"book Travels by Anonymous 4 writable"}));
+    ASSERT_EQ(openers.calls, (std::vector<std::string>{"book Travels by Anonymous 4 whole"}));
     openers.book = CGumpManager::frontGump;
     Dispatch(Fixed(0x93, h));
     EXPECT_EQ(openers.calls.back(), "header Travels by Anonymous");

@@ -6,6 +6,7 @@
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
 #include "fixtures/WorldWriter.h"
+#include "support/ShardBook.h"
 #include "support/ShardItems.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
@@ -90,6 +91,8 @@ public:
     WalkResponder& Walking() { return walking_; }
     // Answers pick-ups, drops and the opening of the ground backpack.
     ItemResponder& Items() { return items_; }
+    // Opens the book near the start and keeps what the client writes in it.
+    BookResponder& Book() { return book_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -102,6 +105,7 @@ private:
     WalkResponder walking_;
     SpeechResponder speech_;
     ItemResponder items_;
+    BookResponder book_;
     TestShard login_;
     TestShard game_;
 };

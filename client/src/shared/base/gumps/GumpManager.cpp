@@ -27,6 +27,7 @@
 #include "render/GraphicManager.h"
 #include "render/MissileGump.h"
 #include "render/Surfaces.h"
+#include "windows/BookGump.h"
 #include "windows/ContainerGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
@@ -359,6 +360,7 @@ void CGumpManager::startup() {
     SetEffectMaker(&GumpEffectMaker());
     RegisterContainerGump();
     RegisterStackGump();
+    RegisterBookGump();
 }
 
 void CGumpManager::shutdown() {

@@ -317,8 +317,8 @@ void HandleBookHeader(PacketBytes packet) {
     PacketReader r(packet);
     const std::uint32_t serial = r.GetLong();
     BookHeader header;
+    header.holdsAllPages = r.GetByte() != 0;
     header.writable = r.GetByte() != 0;
-    header.passedOn = r.GetByte();
     header.pageCount = r.GetShort();
     header.title = NameField(r.GetPtr(60));
     header.author = NameField(r.GetPtr(30));

@@ -25,8 +25,8 @@ struct CourseMapRequest {
 struct BookHeader {
     std::string title, author;
     int pageCount = 0;
-    bool writable = false;
-    std::uint8_t passedOn = 0;
+    bool holdsAllPages = false; // byte 5: every page comes and stays in the client
+    bool writable = false;      // byte 6
 };
 
 struct BoardMessage {

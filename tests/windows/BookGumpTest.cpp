@@ -1,0 +1,366 @@
+// The book window on the generated install's book art: opening from the header packet, pages from
+// the pages packet, the spreads with their corners and numbers, the click timing on the fake
+// clock, the page sound, and the changes it sends to the test peer in order.
+#include "audio/SoundManager.h"
+#include "audio/StreamBuf.h"
+#include "core/BusyLock.h"
+#include "core/CApp.h"
+#include "fixtures/BookArt.h"
+#include "fixtures/TileDataWriter.h"
+#include "fixtures/WorldWriter.h"
+#include "gumps/GumpManager.h"
+#include "gumps/InputControlGump.h"
+#include "net/ClientSock.h"
+#include "net/DispatchTable.h"
+#include "platform/clock.h"
+#include "render/DrawManager.h"
+#include "support/ClientLogin.h"
+#include "support/GumpTestSupport.h"
+#include "support/ShardBook.h"
+#include "support/TestShard.h"
+#include "support/WorldPackets.h"
+#include "windows/BookGump.h"
+#include "world/MapManager.h"
+#include "world/Mobiles.h"
+#include "world/ObjectManager.h"
+#include "world/Objects.h"
+#include "world/TileData.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qxfix::books;
+using qxtest::Bytes;
+
+constexpr std::uint32_t kBook = 0x40000120;
+
+class Book : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gumptest::Start();
+        TileData::LoadImage(qxfix::MakeTileDataFile(qxfix::WorldTileData()));
+        g_pBusyLock = new BusyLock;
+        SoundManager::CSoundManager();
+        SoundManager::Init(1);
+        pPlayerObject = new CPlayerMobile(0x1000, 400, 0);
+        MapManager::position = {100, 100, 0};
+        pPlayerObject->AddToWorld(100, 100, 0);
+        DrawManager::RecenterTable();
+        CObjectManager::HandleMove(kBook, kBookGraphic, 0, 1, 101, 100, 0, 0, 0, 0);
+    }
+    void TearDown() override {
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        CObjectManager::DeleteAll();
+        delete pPlayerObject;
+        pPlayerObject = nullptr;
+        delete g_pClientSock;
+        g_pClientSock = nullptr;
+        SoundManager::shutdown();
+    }
+
+    static void Dispatch(const Bytes& packet) {
+        const Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    }
+    static CBookGump* Open(int pages, bool whole = true, bool writable = true, const std::string& title = "Travels") {
+        Dispatch(qxtest::BookHeaderPacket(kBook, whole, writable, static_cast<std::uint16_t>(pages), title, "Anon"));
+        CGump* g = CGumpManager::frontGump;
+        return g && g->IsBookGump() ? static_cast<CBookGump*>(g) : nullptr;
+    }
+    // The page sounds started since the last call: a sound still playing is not started again.
+    static int TakePageSounds() {
+        int n = 0;
+        for (int i = 0; i < SoundManager::kVoices; ++i)
+            if (SoundManager::Voice(i)->Sound() == kPageSound) {
+                ++n;
+                SoundManager::Voice(i)->Free();
+            }
+        return n;
+    }
+    static Color16 Pixel(CBookGump* g, int x, int y) {
+        const FrameBitmap* f = g->Frame(0);
+        return f->Pixels()[y * f->width + x];
+    }
+    // Anything but the bare page in the box: text or a number was drawn there.
+    static bool Inked(CBookGump* g, int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (Pixel(g, x, y) != kPageColour) return true;
+        return false;
+    }
+    static void Click(CBookGump* g, int x, int y) {
+        g->OnLButtonDown(x, y);
+        g->OnLButtonUp(x, y);
+    }
+
+    platform::ScopedFakeClock clock{100000};
+};
+
+TEST_F(Book, TheHeaderOpensTheBookAtTheOriginWithItsSoundAndASecondHeaderRenamesIt) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    EXPECT_STREQ(book->name, "book gump");
+    EXPECT_EQ(book->x, 0);
+    EXPECT_EQ(book->y, 0);
+    EXPECT_EQ(book->art, -kBookArt);
+    EXPECT_EQ(book->width, kBookWidth);
+    auto* item = CObjectManager::FindObject(kBook);
+    EXPECT_EQ(item->linkedGump[0], book);
+    EXPECT_EQ(TakePageSounds(), 1);
+    EXPECT_STREQ(book->titleField->text, "Travels");
+    EXPECT_FALSE(book->titleField->locked);
+
+    book->headerChanged = true;
+    EXPECT_EQ(Open(4, true, true, "Journeys"), book) << "no second window for the same book";
+    EXPECT_STREQ(book->titleField->text, "Journeys");
+    EXPECT_EQ(book->title, "Journeys");
+    EXPECT_FALSE(book->headerChanged) << "the server's header is not sent back";
+    int windows = 0;
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) windows += g->IsBookGump();
+    EXPECT_EQ(windows, 1);
+
+    // A book the player cannot write in keeps its fields locked.
+    CGumpManager::CloseAllGumps();
+    EXPECT_EQ(item->linkedGump[0], nullptr);
+    EXPECT_TRUE(Open(2, true, false)->titleField->locked);
+}
+
+TEST_F(Book, PagesAreBoundedAndOnlyThoseTheBookHoldsAreStored) {
+    Bytes payload;
+    const auto page = [&](int number, const std::vector<std::string>& lines) {
+        qxtest::put16(payload, static_cast<std::uint32_t>(number));
+        qxtest::put16(payload, static_cast<std::uint32_t>(lines.size()));
+        for (const auto& l : lines) {
+            payload.insert(payload.end(), l.begin(), l.end());
+            payload.push_back(0);
+        }
+    };
+    const auto pages = [&] {
+        Bytes p;
+        qxtest::put32(p, kBook);
+        qxtest::put16(p, 3);
+        p.insert(p.end(), payload.begin(), payload.end());
+        return qxtest::Variable(0x66, p);
+    };
+    std::vector<std::string> many(25, "line");
+    many[0] = std::string(200, 'x');
+    page(1, many);
+    page(0, {"zero"});
+    page(5, {"past the end"});
+    Dispatch(pages()); // no window yet: nothing happens
+
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    EXPECT_FALSE(Inked(book, 224, 32, 380, 200));
+    Dispatch(pages());
+    BookText* text = book->Text();
+    ASSERT_NE(text->Find(1), nullptr);
+    EXPECT_EQ(text->Find(1)->LineCount(), 20);
+    EXPECT_EQ(text->Find(1)->lines[0], std::string(79, 'x'));
+    EXPECT_EQ(text->Records().size(), 1u) << "pages 0 and 5 are not the book's";
+    EXPECT_TRUE(Inked(book, 224, 32, 380, 200)) << "page 1 is in view: drawn at once";
+    EXPECT_FALSE(text->Find(1)->changed);
+}
+
+TEST_F(Book, AHeaderOf65535PagesOpensWithoutMakingItsPages) {
+    CBookGump* book = Open(65535);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->pageCount, 65535);
+    EXPECT_TRUE(book->Text()->Records().empty());
+    book->OnDoubleClick(kBookWidth - 2, 2);
+    EXPECT_EQ(book->currentPage, 65534);
+    EXPECT_TRUE(book->Text()->Records().empty());
+}
+
+struct Spread {
+    int pages;
+    int last; // the left page after a double click on the right corner
+};
+
+void PrintTo(const Spread& s, std::ostream* os) { *os << s.pages << " pages"; }
+
+class Spreads : public Book, public ::testing::WithParamInterface<Spread> {};
+
+TEST_P(Spreads, CornersNumbersAndJumps) {
+    const Spread s = GetParam();
+    CBookGump* book = Open(s.pages);
+    ASSERT_NE(book, nullptr);
+    const auto check = [&](const char* where) {
+        const int current = book->currentPage;
+        EXPECT_EQ(Pixel(book, 2, 2) == kLeftCornerColour, current > 0) << where;
+        EXPECT_EQ(Pixel(book, kBookWidth - 3, 2) == kRightCornerColour, current + 1 < s.pages) << where;
+        EXPECT_EQ(Inked(book, 100, 203, 132, 212), current >= 1 && current <= s.pages) << where;
+        EXPECT_EQ(Inked(book, 286, 203, 318, 212), current + 1 <= s.pages) << where;
+        EXPECT_EQ(book->titleField->visible != 0, current == 0) << where;
+    };
+    check("title spread");
+    book->NextPage();
+    EXPECT_EQ(book->currentPage, s.pages >= 2 ? 2 : 0);
+    book->PrevPage();
+    EXPECT_EQ(book->currentPage, 0);
+    book->OnDoubleClick(kBookWidth - 2, 2);
+    EXPECT_EQ(book->currentPage, s.last);
+    check("last spread");
+    book->OnDoubleClick(2, 2);
+    EXPECT_EQ(book->currentPage, 0);
+    check("back to the title");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Spreads, ::testing::Values(Spread{0, 0}, Spread{1, 0}, Spread{4, 4}, Spread{5, 4}),
+                         [](const ::testing::TestParamInfo<Spread>& i) { return std::to_string(i.param.pages) + "Pages"; });
+
+TEST_F(Book, ClicksWaitForTheDoubleClickTimeAndEveryTurnSounds) {
+    CBookGump* book = Open(6);
+    ASSERT_NE(book, nullptr);
+    TakePageSounds();
+    const int right = kBookWidth - 3;
+    Click(book, right, 3);
+    book->HandleMouseTick();
+    EXPECT_EQ(book->currentPage, 0) << "a single click waits for the double-click time";
+    clock->advance(600);
+    book->HandleMouseTick();
+    EXPECT_EQ(book->currentPage, 2);
+    EXPECT_EQ(TakePageSounds(), 1);
+
+    clock->advance(1000);
+    Click(book, right, 3);
+    clock->advance(600);
+    book->HandleMouseTick();
+    EXPECT_EQ(book->currentPage, 4);
+    EXPECT_EQ(TakePageSounds(), 1);
+
+    clock->advance(1000);
+    Click(book, 3, 3);
+    clock->advance(50);
+    Click(book, 3, 3);
+    EXPECT_EQ(book->currentPage, 0) << "a double click on the left corner goes back to the title spread";
+    clock->advance(1000);
+    book->HandleMouseTick();
+    EXPECT_EQ(book->currentPage, 0);
+    EXPECT_EQ(TakePageSounds(), 1);
+
+    // A press held past the double-click time is no click.
+    book->OnLButtonDown(right, 3);
+    clock->advance(600);
+    book->HandleMouseTick();
+    book->OnLButtonUp(right, 3);
+    clock->advance(600);
+    book->HandleMouseTick();
+    EXPECT_EQ(book->currentPage, 0);
+    EXPECT_EQ(TakePageSounds(), 0);
+}
+
+TEST_F(Book, ChangesGoToTheServerHeaderFirstThenPagesInOrderBeforeATurnAndAtClose) {
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    // The title field, then page 1 on the right of the title spread.
+    book->titleField->OnLButtonDown(5, 5);
+    book->titleField->OnKey(0xE023);
+    book->titleField->OnKey('!');
+    book->OnLButtonDown(230, 40);
+    EXPECT_EQ(CGumpManager::textFocusGump, book);
+    for (char c : std::string("hi")) book->OnKey(c);
+    book->OnLButtonUp(230, 40);
+    clock->advance(1000);
+    book->HandleMouseTick();
+    book->NextPage();
+    // Page 3, then page 2: they go in page order.
+    book->OnLButtonDown(230, 40);
+    book->OnKey('c');
+    book->OnLButtonUp(230, 40);
+    clock->advance(1000);
+    book->HandleMouseTick();
+    book->OnLButtonDown(40, 40);
+    book->OnKey('b');
+    book->OnLButtonUp(40, 40);
+    CGumpManager::DeleteGump(book);
+    CGumpManager::DrainDeferredDeletes();
+
+    const auto pagePacket = [](int page, const std::string& line) {
+        Bytes b{0x66, 0, 0};
+        qxtest::put32(b, kBook);
+        qxtest::put16(b, 1);
+        qxtest::put16(b, static_cast<std::uint32_t>(page));
+        qxtest::put16(b, 1);
+        b.insert(b.end(), line.begin(), line.end());
+        b.push_back(0);
+        b[2] = static_cast<std::uint8_t>(b.size());
+        return b;
+    };
+    std::vector<Bytes> expected{qxtest::BookHeaderPacket(kBook, false, false, 0, "Travels!", "Anon"), pagePacket(1, "hi"),
+                                pagePacket(2, "b"), pagePacket(3, "c")};
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return shard.ReceivedPackets().size() >= expected.size(); }));
+    EXPECT_EQ(shard.ReceivedPackets(), expected);
+}
+
+TEST_F(Book, ABookLoadedByPageAsksForTheSpreadInView) {
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    CBookGump* book = Open(3, false, false);
+    ASSERT_NE(book, nullptr);
+    book->NextPage();
+    const auto request = [](int page) {
+        Bytes b{0x66, 0, 13};
+        qxtest::put32(b, kBook);
+        qxtest::put16(b, 1);
+        qxtest::put16(b, static_cast<std::uint32_t>(page));
+        qxtest::put16(b, 0xFFFF);
+        return b;
+    };
+    const std::vector<Bytes> expected{request(1), request(2), request(3)};
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return shard.ReceivedPackets().size() >= expected.size(); }));
+    EXPECT_EQ(shard.ReceivedPackets(), expected);
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"one"}}, {3, {"three"}}}));
+    EXPECT_EQ(book->Text()->Find(1), nullptr) << "page 1 is no longer in view";
+    EXPECT_EQ(book->Text()->RightPage()->lines, std::vector<std::string>{"three"});
+}
+
+TEST_F(Book, TheWindowGoesWithItsItemAndLosingTheFocusRemovesTheCaret) {
+    CBookGump* book = Open(2);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(TakePageSounds(), 1);
+    book->OnLButtonDown(230, 40);
+    ASSERT_EQ(CGumpManager::textFocusGump, book);
+    const auto caretShown = [&] { return Inked(book, 224, 32, 240, 50); };
+    EXPECT_TRUE(caretShown());
+    CGumpManager::ReleaseTextFocus();
+    EXPECT_FALSE(caretShown());
+    Dispatch(qxtest::DeletePacket(kBook));
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_FALSE(MemoryManager::isLive(book));
+    EXPECT_EQ(TakePageSounds(), 1) << "the closing sound";
+}
+
+// The client program: into the world, a double click on the book two tiles south of the player
+// opens it; a click on page 1 and a few letters write in it, and the click on the right corner turns
+// the page once the double-click time has passed, which sends the page to the shard.
+TEST(ClientBook, TheShardsBookOpensAndAWrittenPageReachesTheShardAtTheTurn) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The player stands in the middle of the 640 x 480 play window; (24, 26) lies two columns
+    // left of its cell and two rows down.
+    const std::string book = std::to_string(319 - 44) + " " + std::to_string(242 + 44);
+    for (const std::string& line : std::vector<std::string>{"7000 click " + book, "7100 click " + book, "8500 click 230 40",
+                                    "8700 text Hello", "9200 click 401 3", "11000 close"})
+        run.script.push_back(line);
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::vector<std::string> page = shard.Book().Page(1);
+    ASSERT_FALSE(page.empty()) << result.log();
+    EXPECT_EQ(page[0].rfind("Hello", 0), 0u) << page[0] << "\n" << result.log();
+    bool sentPage = false;
+    for (const Bytes& p : shard.Book().Received()) sentPage = sentPage || p[0] == 0x66;
+    EXPECT_TRUE(sentPage);
+}
+
+} // namespace
