@@ -9,6 +9,7 @@
 #include "support/ShardItems.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
+#include "support/ShardCourse.h"
 #include "support/WalkResponder.h"
 
 #include <cstdint>
@@ -90,6 +91,8 @@ public:
     WalkResponder& Walking() { return walking_; }
     // Answers pick-ups, drops and the opening of the ground backpack.
     ItemResponder& Items() { return items_; }
+    // Opens the course map and records its edits.
+    CourseResponder& Course() { return course_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -102,6 +105,7 @@ private:
     WalkResponder walking_;
     SpeechResponder speech_;
     ItemResponder items_;
+    CourseResponder course_;
     TestShard login_;
     TestShard game_;
 };

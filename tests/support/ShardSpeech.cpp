@@ -290,6 +290,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(GlobalLightPacket(0));
         else if (word == "die")
             shard.SendPacket(DeathStatePacket(0));
+        else if (word == "course" && course_)
+            course_->Open(shard);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
 #include "net/ClientSock.h"
+#include "net/WindowHandlers.h"
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
@@ -26,6 +27,7 @@
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/ContainerGump.h"
+#include "windows/CourseGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
@@ -227,6 +229,22 @@ private:
 
 GumpWorldWindows g_worldWindows;
 
+// The windows the window packets open, as far as they are built.
+class GumpWindowOpeners final : public WindowOpeners {
+public:
+    CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
+        return CCourseGump::Open(item, map);
+    }
+    void RedrawCourseMap(CGump* course) override {
+        if (CCourseGump* g = CCourseGump::Of(course)) g->DrawMap();
+    }
+    void SetCourseEditMode(CGump* course, bool on) override {
+        if (CCourseGump* g = CCourseGump::Of(course)) g->SetEditMode(on);
+    }
+};
+
+GumpWindowOpeners g_windowOpeners;
+
 void openerMissing(int id) {
     QXReport::warning("CGumpManager::OpenGump: nothing opens gump %d yet. ignored.\n", id);
 }
@@ -353,6 +371,7 @@ void CGumpManager::startup() {
     shuttingDown = false;
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
+    SetWindowOpeners(&g_windowOpeners);
     RegisterContainerGump();
     RegisterStackGump();
 }
@@ -376,6 +395,7 @@ void CGumpManager::shutdown() {
     s.saveBuffer = {};
     s.queue = {};
     SetWorldWindows(nullptr);
+    SetWindowOpeners(nullptr);
 }
 
 // The macros, skill groups and the desktop file are not kept yet; the options are. The messenger
