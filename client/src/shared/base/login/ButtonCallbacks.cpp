@@ -3,6 +3,7 @@
 #include "core/CApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
+#include "login/Credits.h"
 #include "login/YesNoGump.h"
 #include "net/PacketBuilders.h"
 #include "net/TargetHandlers.h"
@@ -27,4 +28,9 @@ void CancelCriminalAction(CGump* box) {
 
 void ForwardButtonToParent(CGump* window) {
     if (window && QX_VALID(window)) window->OnButtonPressed(window->rememberedButtonId);
+}
+
+void RunCredits(CGump*) {
+    CCredits credits;
+    credits.Run();
 }

@@ -11,3 +11,6 @@ void CancelCriminalAction(CGump* box);
 // The window's OnButtonPressed with the id of its last pressed button; buttons that report their id
 // (reportId) remember it in the window before the action runs.
 void ForwardButtonToParent(CGump* window);
+
+// The credits button of the front-end screens: rolls the credits and returns when they end.
+void RunCredits(CGump*);
