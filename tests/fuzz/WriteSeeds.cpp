@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target from the fixture writers: qx_fuzz_seeds <folder>
 // makes <folder>/<target>/<name> for each.
 #include "fixtures/ArtWriter.h"
+#include "fixtures/CourseArt.h"
 #include "fixtures/CreditsFile.h"
 #include "fixtures/FontWriter.h"
 #include "fixtures/IndexedData.h"
@@ -124,6 +125,10 @@ void fileSeeds() {
     std::vector<qxfix::HueFixture> hues = qxfix::DefaultHues();
     hues.resize(24);
     seed("hues", "hues.mul", qxfix::MakeHuesFile(hues));
+    // The world rectangle and map size words, then the file.
+    seed("course_map", "mzedurap.rle",
+         Concat({le16(0), le16(0), le16(2560),
+                 qxfix::MakeCourseMapFile(40, 32, [](int c, int r) { return (c + r) % 3 == 0; }, 40, 32)}));
     seed("fonts", "fonts.mul", qxfix::MakeFontsFile({qxfix::LegibleFont8(0x7FFF), std::nullopt}));
     seed("unicode_fonts", "unifont.mul", qxfix::MakeUnicodeFontFile(qxfix::LegibleUnicodeGlyphs()));
 

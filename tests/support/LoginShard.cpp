@@ -120,6 +120,7 @@ LoginShard::LoginShard(std::uint16_t loginPort, std::uint16_t gamePort, int life
 }
 
 void LoginShard::install() {
+    speech_.SetCourse(&course_);
     game_.SetCipher(TestShard::Cipher::Game);
     game_.SetCompression(true);
     login_.OnPacket([this](TestShard& s, const Bytes& p) { onLogin(s, p); });
@@ -168,6 +169,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         items_.Enter(shard);
         book_.Reset(w.x, w.y, w.z);
         book_.Enter(shard);
+        course_.Enter(shard, w.x, w.y, w.z);
         // An ambient loop and a sound a few tiles east of the player.
         shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
         shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
@@ -191,7 +193,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
             shard.SendPacket(ChatLinePacket(4, line));
         }
-    } else if (!speech_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet)) {
+    } else if (!speech_.Answer(shard, packet) && !course_.Answer(shard, packet) && !items_.Answer(shard, packet) &&
+               !book_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

@@ -10,6 +10,7 @@
 #include "support/ShardItems.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
+#include "support/ShardCourse.h"
 #include "support/WalkResponder.h"
 
 #include <cstdint>
@@ -93,6 +94,8 @@ public:
     ItemResponder& Items() { return items_; }
     // Opens the book near the start and keeps what the client writes in it.
     BookResponder& Book() { return book_; }
+    // Opens the course map and records its edits.
+    CourseResponder& Course() { return course_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -106,6 +109,7 @@ private:
     SpeechResponder speech_;
     ItemResponder items_;
     BookResponder book_;
+    CourseResponder course_;
     TestShard login_;
     TestShard game_;
 };

@@ -327,6 +327,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(GraphicEffectPacket(Bolt()));
         else if (word == "spell")
             Spell(shard);
+        else if (word == "course" && course_)
+            course_->Open(shard);
     }
 }
 

@@ -3,6 +3,7 @@
 // player; after the world entry the player's status arrives and a guard stands two tiles east of
 // the player, and words in the typed text make the shard answer (the README's run lists them). A
 // test shard's packet hook hands it the client's packets.
+#include "support/ShardCourse.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -58,6 +59,8 @@ public:
     // Answers speech, prompt replies and status requests for the guard; false for any other packet.
     // Runs on the shard's thread.
     bool Answer(TestShard& shard, const Bytes& packet);
+    // The course map the word "course" opens.
+    void SetCourse(CourseResponder* course) { course_ = course; }
 
 private:
     void Words(TestShard& shard, const std::string& typed);
@@ -65,6 +68,7 @@ private:
     GraphicEffect Bolt() const;
     void Spell(TestShard& shard);
 
+    CourseResponder* course_ = nullptr;
     MobileRecord player_;
     MobileRecord guard_;
     std::string name_;

@@ -20,6 +20,7 @@
 #include "login/IconSlots.h"
 #include "net/ClientSock.h"
 #include "net/HandlerSeams.h"
+#include "net/WindowHandlers.h"
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
@@ -29,6 +30,7 @@
 #include "render/Surfaces.h"
 #include "windows/BookGump.h"
 #include "windows/ContainerGump.h"
+#include "windows/CourseGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
@@ -231,6 +233,22 @@ private:
 
 GumpWorldWindows g_worldWindows;
 
+// The windows the window packets open, as far as they are built.
+class GumpWindowOpeners final : public WindowOpeners {
+public:
+    CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
+        return CCourseGump::Open(item, map);
+    }
+    void RedrawCourseMap(CGump* course) override {
+        if (CCourseGump* g = CCourseGump::Of(course)) g->DrawMap();
+    }
+    void SetCourseEditMode(CGump* course, bool on) override {
+        if (CCourseGump* g = CCourseGump::Of(course)) g->SetEditMode(on);
+    }
+};
+
+GumpWindowOpeners g_windowOpeners;
+
 void openerMissing(int id) {
     QXReport::warning("CGumpManager::OpenGump: nothing opens gump %d yet. ignored.\n", id);
 }
@@ -358,6 +376,7 @@ void CGumpManager::startup() {
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
     SetEffectMaker(&GumpEffectMaker());
+    SetWindowOpeners(&g_windowOpeners);
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
@@ -383,6 +402,7 @@ void CGumpManager::shutdown() {
     s.queue = {};
     SetWorldWindows(nullptr);
     SetEffectMaker(nullptr);
+    SetWindowOpeners(nullptr);
 }
 
 // The macros, skill groups and the desktop file are not kept yet; the options are. The messenger

@@ -486,6 +486,8 @@ CGumpItemObj::CGumpItemObj(std::uint32_t objectSerial, int objectGraphic, int in
     : CDynamicObj(objectSerial, objectGraphic, increment) {}
 
 CGumpItemObj::~CGumpItemObj() {
+    // The window goes with its item and asks nothing of it on the way.
+    if (openMapGump && MemoryManager::isLive(openMapGump) && openMapGump->owner == this) openMapGump->owner = nullptr;
     GetWorldWindows().DeleteGump(openMapGump);
     EditPins(5, 0, 0, 0);
 }
@@ -504,13 +506,16 @@ int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t 
     };
     switch (operation) {
     case 1: {
+        if (pinCount >= kMostPins) break;
         Pin** p = link(pinCount);
         *p = new Pin{x, y, nullptr};
         ++pinCount;
         break;
     }
     case 2: {
-        Pin** p = link(n < 0 ? 0 : n);
+        // An insertion outside the course, or into a full one, changes nothing.
+        if (pinCount >= kMostPins || n < 0 || n > pinCount) break;
+        Pin** p = link(n);
         *p = new Pin{x, y, *p};
         ++pinCount;
         break;

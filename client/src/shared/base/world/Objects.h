@@ -224,8 +224,11 @@ public:
     void Release() override { delete this; }
     bool IsGumpItem() const override { return true; }
 
-    // 1 append, 2 insert at n, 3 set pin n, 4 remove pin n, 5 remove all; the new count, or for 3
-    // the index of the changed pin (-1 when n is no pin).
+    static constexpr int kMostPins = 50;
+
+    // 1 append, 2 insert at n (0 to the count), 3 set pin n, 4 remove pin n, 5 remove all; the new
+    // count, or for 3 the index of the changed pin (-1 when n is no pin). A course keeps to 50 pins
+    // and edits outside it change nothing.
     int EditPins(int operation, int n, std::uint16_t x, std::uint16_t y);
     const Pin* PinAt(int n) const;
 
