@@ -2,6 +2,7 @@
 
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
+#include "support/ShardChoices.h"
 
 #include <cctype>
 #include <ctime>
@@ -231,7 +232,7 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return false;
+    default: return AnswerChoice(shard, p);
     }
 }
 
@@ -290,6 +291,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             shard.SendPacket(GlobalLightPacket(0));
         else if (word == "die")
             shard.SendPacket(DeathStatePacket(0));
+        else
+            SendChoiceRequest(shard, word);
     }
 }
 

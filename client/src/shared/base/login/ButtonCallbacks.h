@@ -11,3 +11,13 @@ void CancelCriminalAction(CGump* box);
 // The window's OnButtonPressed with the id of its last pressed button; buttons that report their id
 // (reportId) remember it in the window before the action runs.
 void ForwardButtonToParent(CGump* window);
+
+// The object picker's arrows: a one-picture scroll that its per-tick update runs to the end.
+void ObjPickerScrollLeft(CGump* picker);
+void ObjPickerScrollRight(CGump* picker);
+// The text menu's OK (the first checked entry, or a note that one must be chosen) and cancel.
+void OnMenuAccept(CGump* menu);
+void OnMenuCancel(CGump* menu);
+// The text query's answers: 1 with the field's text, or 0.
+void OnStringQueryOk(CGump* query);
+void OnStringQueryCancel(CGump* query);
