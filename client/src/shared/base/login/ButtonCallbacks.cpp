@@ -5,6 +5,7 @@
 #include "gumps/PickerGumps.h"
 #include "gumps/ToggleControlGump.h"
 #include "gumps/MapGump.h"
+#include "login/Credits.h"
 #include "login/YesNoGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
@@ -103,4 +104,9 @@ void OnStringQueryOk(CGump* g) {
 
 void OnStringQueryCancel(CGump* g) {
     if (auto* query = liveAs<CStringQueryGump>(g)) answerQuery(query, 0);
+}
+
+void RunCredits(CGump*) {
+    CCredits credits;
+    credits.Run();
 }

@@ -21,3 +21,6 @@ void OnMenuCancel(CGump* menu);
 // The text query's answers: 1 with the field's text, or 0.
 void OnStringQueryOk(CGump* query);
 void OnStringQueryCancel(CGump* query);
+
+// The credits button of the front-end screens: rolls the credits and returns when they end.
+void RunCredits(CGump*);
