@@ -11,6 +11,7 @@
 #include "fixtures/WorldWriter.h"
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
+#include "support/ShardChoices.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -75,6 +76,12 @@ void streamSeeds() {
                                   SignPacket(0x40000001, 100, "first", "second"), TipPacket(0, 1, "a tip\rline"),
                                   TipPacket(1, 2, "a notice")});
     seed("stream", "game-windows", Concat({{1}, HuffmanCompress(windows)}));
+    const Bytes choices = Concat({EnterWorldPacket(EnterWorld{}), TargetRequestPacket(1, 0x28, 0),
+                                  ItemMenuPacket(0x2222, 1, "menu", {{0x0EED, 0, "coins"}, {0, 0, ""}}),
+                                  ItemMenuPacket(0x2222, 2, "texts", {{0, 0, "a"}, {0x0EED, 0, "b"}}),
+                                  StringQueryPacket(0x2222, 3, "query", 1, 2, 50, "text"),
+                                  HuePickerPacket(0x40000001, 1, 0x0EED)});
+    seed("stream", "game-choices", Concat({{1}, HuffmanCompress(choices)}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
 
     // Status, skills, combat, light, sound, sequences and effects after the entry.

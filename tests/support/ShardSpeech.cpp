@@ -3,6 +3,7 @@
 #include "fixtures/EffectArt.h"
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
+#include "support/ShardChoices.h"
 
 #include <cctype>
 #include <ctime>
@@ -264,7 +265,7 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return false;
+    default: return AnswerChoice(shard, p);
     }
 }
 
@@ -329,6 +330,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
+        else
+            SendChoiceRequest(shard, word);
     }
 }
 

@@ -67,6 +67,7 @@ namespace {
 bool g_started = false;
 bool g_targeting = false;
 CApp::TargetCallback g_targetCallback = nullptr;
+CDrawItem* g_targetPick = nullptr;
 
 struct TargetRequest {
     char text[256] = "";
@@ -272,11 +273,18 @@ int CApp::GetTargetKind() { return g_targetRequest.kind; }
 
 int CApp::GetTargetFlags() { return g_targetRequest.flags; }
 
+void CApp::SetTargetKind(int kind) { g_targetRequest.kind = kind; }
+
 void CApp::SetTargetFlags(int flags) { g_targetRequest.flags = flags; }
 
-void CApp::CompleteTarget(CDynamicObj* object, int x, int y, int z) {
-    if (g_targetCallback) g_targetCallback(object, x, y, z);
+void CApp::CompleteTarget(CDynamicObj* object, int x, int y, int z, CDrawItem* pick) {
+    if (!g_targetCallback) return;
+    g_targetPick = pick ? pick : object;
+    g_targetCallback(object, x, y, z);
+    g_targetPick = nullptr;
 }
+
+CDrawItem* CApp::TargetPick() { return g_targetPick; }
 
 void CApp::SetTargetCallback(TargetCallback callback) { g_targetCallback = callback; }
 bool CApp::HasTargetCallback() { return g_targetCallback != nullptr; }

@@ -10,6 +10,7 @@
 
 class CPlayerMobile;
 class CDynamicObj;
+class CDrawItem;
 
 // Where the data files lie: all on the hard disk (HdUsage "max"), or in the CD data folder.
 enum class HDConfig { MaxHD, CD };
@@ -73,9 +74,13 @@ public:
     // harmful, 2 beneficial (0 for requests of text commands).
     static int GetTargetKind();
     static int GetTargetFlags();
+    static void SetTargetKind(int kind);
     static void SetTargetFlags(int flags);
-    // Hands the pick to the target callback: an object, or a location with a null object.
-    static void CompleteTarget(CDynamicObj* object, int x, int y, int z);
+    // Hands the pick to the target callback: an object, or a location with a null object. The game
+    // view also gives the draw item it picked (land or a static where the object is null).
+    static void CompleteTarget(CDynamicObj* object, int x, int y, int z, CDrawItem* pick = nullptr);
+    // The draw item of the pick being handed over; null outside the callback or when none was given.
+    static CDrawItem* TargetPick();
     // The picked object (null for a location) and the location.
     using TargetCallback = void (*)(CDynamicObj* object, int x, int y, int z);
     static void SetTargetCallback(TargetCallback callback);

@@ -120,18 +120,23 @@ void CInputControlGump::OnDoubleClick() {
     TextManager::AddSystemMessage(0, 3, "Select a player.");
     g_nameQueryField = this;
     CApp::BeginTargeting();
-    CApp::SetTargetFlags(2);
+    // Only the name is wanted: an object pick that asks no criminal question.
+    CApp::SetTargetKind(2);
+    CApp::SetTargetFlags(0);
     CApp::SetTargetCallback(&CInputControlGump::OnPlayerTargeted);
 }
 
 void CInputControlGump::OnPlayerTargeted(CDynamicObj* object, int, int, int) {
     CInputControlGump* field = g_nameQueryField;
     if (field && !MemoryManager::isLive(field)) field = g_nameQueryField = nullptr;
-    if (object && MemoryManager::isLive(object) && object->IsMobile() && field) {
+    if (!field) {
+        // The field has gone: the pick is dropped.
+    } else if (object && MemoryManager::isLive(object) && object->IsMobile()) {
         field->value = static_cast<std::int32_t>(object->serial);
         field->SetText("(mobile)");
         if (field->parent) field->parent->OnControlChanged(field);
-        std::uint8_t request[5];
+        // Variable length: the id, the length and the serial.
+        std::uint8_t request[7];
         if (g_pClientSock && BuildNameRequest(request, object->serial) > 0) g_pClientSock->Send(request);
     } else {
         TextManager::AddSystemMessage(0, 3, "Not a mobile.");

@@ -227,7 +227,7 @@ void CMapGump::SingleClick(int x, int y) {
         }
         CDynamicObj* object = pick && pick->IsItem() && pick->ReleasedOnCull() ? static_cast<CDynamicObj*>(pick) : nullptr;
         if (pick)
-            CApp::CompleteTarget(object, pick->location.x, pick->location.y, pick->location.z);
+            CApp::CompleteTarget(object, pick->location.x, pick->location.y, pick->location.z, pick);
         else
             CApp::CompleteTarget(nullptr, -1, -1, 0);
         redraw(pick);

@@ -2,13 +2,20 @@
 
 #include "core/CApp.h"
 #include "gumps/GumpManager.h"
+#include "gumps/PickerGumps.h"
+#include "gumps/ToggleControlGump.h"
 #include "gumps/MapGump.h"
 #include "login/Credits.h"
 #include "login/YesNoGump.h"
+#include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "net/TargetHandlers.h"
 #include "world/ObjectManager.h"
 #include "world/WorldSeams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 void ConfirmAttack(CGump* box) {
     SendSerialRequest(&BuildAttackRequest, g_questionSerial);
@@ -28,6 +35,75 @@ void CancelCriminalAction(CGump* box) {
 
 void ForwardButtonToParent(CGump* window) {
     if (window && QX_VALID(window)) window->OnButtonPressed(window->rememberedButtonId);
+}
+
+namespace {
+
+template <typename T>
+T* liveAs(CGump* g) {
+    return g && QX_VALID(g) ? dynamic_cast<T*>(g) : nullptr;
+}
+
+void send(std::span<std::uint8_t> packet, int length) {
+    if (length > 0 && g_pClientSock) g_pClientSock->Send(packet.first(static_cast<std::size_t>(length)));
+}
+
+// At least one pixel a tick, so that narrow art still reaches the end of its scroll.
+int scrollStep(int width) { return std::max((width - 6) / 4, 1); }
+
+void answerMenu(StringPickerGump* menu, std::uint16_t index, std::uint16_t graphic) {
+    std::uint8_t choice[13];
+    send(choice, BuildMenuChoice(choice, menu->serial, menu->menuId, index, graphic, 0));
+    CGumpManager::DeleteGump(menu);
+}
+
+void answerQuery(CStringQueryGump* query, std::uint8_t answer) {
+    const std::string text = query->Answer();
+    std::vector<std::uint8_t> reply(text.size() + 16);
+    send(reply, BuildStringQueryReply(reply, query->serial, query->queryId, answer, text));
+    CGumpManager::DeleteGump(query);
+}
+
+} // namespace
+
+void ObjPickerScrollLeft(CGump* g) {
+    auto* picker = liveAs<ObjPickerGump>(g);
+    if (!picker || picker->scrolling || picker->firstShown <= 0) return;
+    picker->scrolling = 1;
+    --picker->firstShown;
+    const int w = picker->ItemWidth(picker->firstShown);
+    picker->scrollOffset = w - 1;
+    picker->scrollStep = -scrollStep(w);
+    picker->DrawStrip();
+}
+
+void ObjPickerScrollRight(CGump* g) {
+    auto* picker = liveAs<ObjPickerGump>(g);
+    if (!picker || picker->scrolling || picker->firstShown + 1 >= static_cast<int>(picker->items.size())) return;
+    picker->scrolling = 1;
+    picker->scrollOffset = 1;
+    picker->scrollStep = scrollStep(picker->ItemWidth(picker->firstShown));
+    picker->DrawStrip();
+}
+
+void OnMenuAccept(CGump* g) {
+    auto* menu = liveAs<StringPickerGump>(g);
+    if (!menu) return;
+    for (std::size_t i = 0; i < menu->boxes.size(); ++i)
+        if (menu->boxes[i]->checked) return answerMenu(menu, static_cast<std::uint16_t>(i + 1), menu->ids[i]);
+    CGumpManager::ShowWaitingGump("Must choose one to continue.", nullptr, false, false);
+}
+
+void OnMenuCancel(CGump* g) {
+    if (auto* menu = liveAs<StringPickerGump>(g)) answerMenu(menu, 0, 0);
+}
+
+void OnStringQueryOk(CGump* g) {
+    if (auto* query = liveAs<CStringQueryGump>(g)) answerQuery(query, 1);
+}
+
+void OnStringQueryCancel(CGump* g) {
+    if (auto* query = liveAs<CStringQueryGump>(g)) answerQuery(query, 0);
 }
 
 void RunCredits(CGump*) {

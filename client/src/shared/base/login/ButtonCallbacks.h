@@ -12,5 +12,15 @@ void CancelCriminalAction(CGump* box);
 // (reportId) remember it in the window before the action runs.
 void ForwardButtonToParent(CGump* window);
 
+// The object picker's arrows: a one-picture scroll that its per-tick update runs to the end.
+void ObjPickerScrollLeft(CGump* picker);
+void ObjPickerScrollRight(CGump* picker);
+// The text menu's OK (the first checked entry, or a note that one must be chosen) and cancel.
+void OnMenuAccept(CGump* menu);
+void OnMenuCancel(CGump* menu);
+// The text query's answers: 1 with the field's text, or 0.
+void OnStringQueryOk(CGump* query);
+void OnStringQueryCancel(CGump* query);
+
 // The credits button of the front-end screens: rolls the credits and returns when they end.
 void RunCredits(CGump*);

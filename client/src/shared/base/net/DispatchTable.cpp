@@ -6,6 +6,7 @@
 #include "net/PacketManager.h"
 #include "net/SpeechHandlers.h"
 #include "net/StatusHandlers.h"
+#include "net/TargetHandlers.h"
 #include "net/WindowHandlers.h"
 #include "net/WorldHandlers.h"
 #include "gumps/SpeechReceiving.h"
@@ -111,6 +112,19 @@ constexpr HandlerEntry kHandlers[] = {
     {0x7B, &HandleSequence},
     {0xBA, &HandleQuestArrow},
     {0xC0, &HandleHuedEffect},
+    // Targeting, shops, trade, menus, queries and server gumps.
+    {0x3B, &HandleVendorBuyState},
+    {0x6C, &HandleTargetRequest},
+    {0x6F, &HandleSecureTrade},
+    {0x74, &HandleShopPrices},
+    {0x7C, &HandleItemMenu},
+    {0x95, &HandleHuePickerRequest},
+    {0x98, &HandleNameReply},
+    {0x99, &HandleMultiTarget},
+    {0x9E, &HandleSellList},
+    {0xAB, &HandleStringQuery},
+    {0xB0, &HandleGenericGump},
+    {0xB4, &HandleMultiTargetList},
 };
 
 std::array<PacketHandler, kPacketIdCount> makeTable() {

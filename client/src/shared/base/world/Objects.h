@@ -175,6 +175,9 @@ public:
     std::uint8_t status = 0; // 0x20 movable, 0x40 war mode, 0x80 hidden
     std::uint8_t layer = 0;
     std::int32_t personalLight = 0;
+    // A vendor's stock item: the price and name the shop-prices packet gives it.
+    std::uint32_t price = 0;
+    std::string stockName;
 
     static constexpr std::uint8_t StatusMovable = 0x20;
     static constexpr std::uint8_t StatusWarMode = 0x40;
