@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     options.keepSettings = true;
     // The link to a translation program placed in the folder as "TranServ.exe".
     options.configLines.push_back("TranslationServer=on");
+    // The guard's pop-up help shows whatever the player's language.
+    options.configLines.push_back("PopupHelpEnabled=on");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;

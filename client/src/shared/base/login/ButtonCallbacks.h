@@ -11,3 +11,10 @@ void CancelCriminalAction(CGump* box);
 // The window's OnButtonPressed with the id of its last pressed button; buttons that report their id
 // (reportId) remember it in the window before the action runs.
 void ForwardButtonToParent(CGump* window);
+
+// A resize frame over the window that changes only its height: from 220 to the screen height less
+// the window's y and 20.
+void OpenResizeFrame(CGump* window);
+// The tips window's arrows: ask for the tip after or before the last one shown (0xA7), then close.
+void TipsNext(CGump* tips);
+void TipsPrevious(CGump* tips);
