@@ -270,7 +270,7 @@ TEST_F(Speech, TheTestShardEchoesSpeechAndAnswersItsWords) {
     ASSERT_TRUE(qxtest::PollClientUntil([&] { return frontTips() != nullptr; }));
     CTipsGump* tips = frontTips();
     EXPECT_EQ(tips->LineCount(), qxtest::kTipLineCount);
-    EXPECT_STREQ(tips->Line(0), "1. Double-click the backpack to open it.");
+    EXPECT_STREQ(tips->Line(0), "1. Double-click to open.");
     const int shown = cfg::LastTip;
     TipsNext(tips);
     ASSERT_TRUE(qxtest::PollClientUntil([&] { return frontTips() != nullptr; }));

@@ -167,9 +167,10 @@ Bytes ObjectHelpTextPacket(std::uint32_t serial, const std::u16string& text) {
 }
 
 std::string LongTip() {
+    // Short enough that each hint stays one line of the tips window.
     static constexpr const char* kHints[] = {
-        "Double-click the backpack to open it.", "Drag an item to move it.", "Type and press Enter to speak.",
-        "Say hello to the guard.", "A right click closes a window.", "Right double-click a tile to walk there.",
+        "Double-click to open.", "Drag items to move them.", "Press Enter to speak.",
+        "Say hello to the guard.", "Right-click to close.", "Walk with the mouse.",
     };
     std::string text;
     for (int i = 0; i < kTipLineCount; ++i) {
