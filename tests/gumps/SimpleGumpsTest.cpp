@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,83 @@ TEST(Painters, OrnamentsNeverOverlapAndNeedRoom) {
             FreeFrameBitmap(bitmap, "test");
         }
     }
+}
+
+// The first Random(n) after seeding gives want: the seed that makes it so.
+unsigned SeedGiving(int n, int want) {
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        if (Random(n) == want) return seed;
+    }
+}
+
+TEST(Painters, OrnamentPairIsSkippedWhenTheSecondHasNoClearPlace) {
+    std::vector<Art> arts = FrameArt(500, true);
+    arts.push_back({511, 100, 4, {}, 0x0100});
+    arts.push_back({512, 10, 4, {}, 0x0200});
+    Start(arts);
+    // A = Random(200 - 100 - 20) + 10 = 70: the second needs 10 .. 179 but must keep 110 from 70.
+    const unsigned seed = SeedGiving(80, 60);
+    FrameBitmap* bitmap = AllocFrameBitmap(200, 40);
+    std::srand(seed);
+    FillBitmapWithFrame(500, bitmap, false); // ends: no endless search for a place
+    const Color16* top = bitmap->Pixels();
+    EXPECT_EQ(std::count(top, top + 200, 0x0100), 0);
+    EXPECT_EQ(std::count(top, top + 200, 0x0200), 0);
+    FreeFrameBitmap(bitmap, "test");
+}
+
+TEST(Painters, FrameIntoPartOfABitmapAndTheBar) {
+    std::vector<Art> arts = FrameArt(500, true);
+    arts.push_back({800, 4, 3, {}, 0x0011});
+    arts.push_back({801, 5, 3, {}, 0x0022});
+    arts.push_back({802, 6, 3, {}, 0x0033});
+    Start(arts);
+    FrameBitmap* bitmap = AllocFrameBitmap(60, 30);
+    const Color16* px = bitmap->Pixels();
+    DrawFrameIntoBitmap(0, 0, 40, 30, 500, bitmap, true);
+    EXPECT_EQ(px[29 * 60 + 39], 9) << "the bottom-right corner ends at the frame's right edge";
+    for (int y = 0; y < 30; ++y)
+        for (int x = 40; x < 60; ++x) ASSERT_EQ(px[y * 60 + x], 0) << x << "," << y;
+    FreeFrameBitmap(bitmap, "test");
+
+    // Left piece, middle tiled and cut before the right piece, right piece at the end.
+    bitmap = AllocFrameBitmap(21, 3);
+    FillBitmapWithBar(800, bitmap);
+    const Color16* row = bitmap->Pixels();
+    for (int x = 0; x < 21; ++x) EXPECT_EQ(row[x], x < 4 ? 0x0011 : x < 15 ? 0x0022 : 0x0033) << x;
+    FreeFrameBitmap(bitmap, "test");
+}
+
+struct ThumbOwner : TestGump {
+    using TestGump::TestGump;
+    void OnThumbMove(int position, int range, CGump*) override { moves.push_back({position, range}); }
+    std::vector<std::pair<int, int>> moves;
+};
+
+TEST(Thumb, PositionsAlongItsTrackAndADragStaysOnIt) {
+    Start({{900, 10, 20}});
+    auto* owner = new ThumbOwner("owner", 0, 0, 100, 300);
+    owner->AddToParent(nullptr);
+    auto* thumb = new CThumbGump(5, 50, true, 250, owner, 900); // y 50 .. 230
+    thumb->AddToParent(owner);
+    struct Case {
+        int index, count, y;
+    } cases[] = {{0, 10, 50}, {5, 10, 50 + 5 * 181 / 10}, {10, 10, 230}, {12, 10, 230}, {3, 0, 230}};
+    for (const Case& c : cases) {
+        thumb->SetPosition(c.index, c.count);
+        EXPECT_EQ(thumb->y, c.y) << c.index << " of " << c.count;
+    }
+
+    thumb->SetPosition(0, 10);
+    thumb->OnLButtonDown(3, 3);
+    thumb->HandleMouseDrag(3, 3 - 100);
+    EXPECT_EQ(thumb->y, 50) << "held at the top of its track";
+    ASSERT_FALSE(owner->moves.empty());
+    EXPECT_EQ(owner->moves.back(), (std::pair<int, int>{0, 180}));
+    thumb->HandleMouseDrag(3, 3 + 500);
+    EXPECT_EQ(thumb->y, 230);
+    EXPECT_EQ(owner->moves.back(), (std::pair<int, int>{180, 180}));
 }
 
 } // namespace

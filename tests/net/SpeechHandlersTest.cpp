@@ -42,6 +42,14 @@ namespace w = qxfix::world;
 
 constexpr std::uint32_t kGuard = 0x2000, kStranger = 0x2001, kNobody = 0x2999, kSystem = 0xFFFFFFFF;
 
+struct Shown {
+    const char* what;
+    Bytes packet;
+    int overGuard;       // texts over the guard afterwards
+    bool inMessageArea;  // a bark without owner
+    std::string journal; // the newest line, empty: no line added
+};
+
 class Speech : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,18 +85,25 @@ protected:
         GetPacketHandler(p[0])(p);
     }
 
+    // One packet: where its text shows (over the guard, in the message area) and what the journal gets.
+    void CheckShown(const Shown& c) {
+        SCOPED_TRACE(c.what);
+        guard->DeleteOverheadTexts();
+        const int lines = TextManager::Count();
+        CBarkGump* before = CBarkGump::MessageAreaNewest();
+        Dispatch(c.packet);
+        EXPECT_EQ(guard->OverheadTextCount(), c.overGuard);
+        EXPECT_EQ(CBarkGump::MessageAreaNewest() != before, c.inMessageArea);
+        if (c.journal.empty())
+            EXPECT_EQ(TextManager::Count(), lines);
+        else
+            EXPECT_EQ(Journal(), c.journal);
+    }
+
     platform::ScopedFakeClock clock{50000};
     qxtest::WorldScene scene;
     CPlayerMobile* player = nullptr;
     CMobile* guard = nullptr;
-};
-
-struct Shown {
-    const char* what;
-    Bytes packet;
-    int overGuard;       // texts over the guard afterwards
-    bool inMessageArea;  // a bark without owner
-    std::string journal; // the newest line, empty: no line added
 };
 
 TEST_F(Speech, UnicodeSpeechByMode) {
@@ -105,19 +120,7 @@ TEST_F(Speech, UnicodeSpeechByMode) {
         {"dropped mode 5", UnicodeSpeechPacket(kGuard, 400, 5, 0, 3, "enu", "a guard", u"X"), 0, false, ""},
         {"dropped mode 10", UnicodeSpeechPacket(kGuard, 400, 10, 0, 3, "enu", "a guard", u"X"), 0, false, ""},
     };
-    for (const Shown& c : cases) {
-        SCOPED_TRACE(c.what);
-        guard->DeleteOverheadTexts();
-        const int lines = TextManager::Count();
-        CBarkGump* before = CBarkGump::MessageAreaNewest();
-        Dispatch(c.packet);
-        EXPECT_EQ(guard->OverheadTextCount(), c.overGuard);
-        EXPECT_EQ(CBarkGump::MessageAreaNewest() != before, c.inMessageArea);
-        if (c.journal.empty())
-            EXPECT_EQ(TextManager::Count(), lines);
-        else
-            EXPECT_EQ(Journal(), c.journal);
-    }
+    for (const Shown& c : cases) CheckShown(c);
     // Mode 7 replaces every text of the speaker.
     Dispatch(UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"ONE"));
     Dispatch(UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", u"TWO"));
@@ -143,19 +146,7 @@ TEST_F(Speech, AsciiSpeechByType) {
         {"type 11", AsciiSpeechPacket(kGuard, 400, 11, 0, 3, "a guard", "X"), 0, false, ""},
         {"type 255", AsciiSpeechPacket(kGuard, 400, 255, 0, 3, "a guard", "X"), 0, false, ""},
     };
-    for (const Shown& c : cases) {
-        SCOPED_TRACE(c.what);
-        guard->DeleteOverheadTexts();
-        const int lines = TextManager::Count();
-        CBarkGump* before = CBarkGump::MessageAreaNewest();
-        Dispatch(c.packet);
-        EXPECT_EQ(guard->OverheadTextCount(), c.overGuard);
-        EXPECT_EQ(CBarkGump::MessageAreaNewest() != before, c.inMessageArea);
-        if (c.journal.empty())
-            EXPECT_EQ(TextManager::Count(), lines);
-        else
-            EXPECT_EQ(Journal(), c.journal);
-    }
+    for (const Shown& c : cases) CheckShown(c);
     Dispatch(AsciiSpeechPacket(kGuard, 400, 10, 0, 3, "a guard", "KEPT"));
     EXPECT_TRUE(guard->overheadTexts->keep) << "type 10 is kept";
     Dispatch(AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "GONE"));

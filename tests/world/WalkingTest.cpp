@@ -72,6 +72,31 @@ TEST_F(Walk, OtherMobilesBlockOnTheMainMapUntilStaminaIsFull) {
     EXPECT_TRUE(GetWalkableZ(100, 99, 0, 0, &z));
 }
 
+TEST_F(Walk, AMobileBlocksWhereItStandsNowAndOnTheWrappedTwinOfItsCell) {
+    MapManager::mapNumber = 0;
+    pPlayerObject->stamina = 10;
+    pPlayerObject->maxStamina = 50;
+    int z = 0;
+    CMobile* m = Mobile(0x20, 100, 98, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(GetWalkableZ(100, 99, 0, 0, &z));
+    // A queued step taken by the movement update, then a jump past the step queue.
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 100, 99, 0, 4, 0, 0);
+    for (int i = 0; i < 20 && m->queuedSteps > 0; ++i) {
+        clock->advance(100);
+        CObjectManager::UpdateMovement();
+    }
+    EXPECT_FALSE(GetWalkableZ(100, 99, 0, 0, &z)) << "stepped onto the cell";
+    // Four steps fill the queue; the fifth move puts the mobile there at once.
+    for (int x : {101, 102, 103, 104, 101}) CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, x, 99, 0, 2, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 0);
+    EXPECT_TRUE(GetWalkableZ(100, 99, 0, 0, &z)) << "left it";
+    EXPECT_FALSE(GetWalkableZ(101, 99, 0, 1, &z));
+    EXPECT_FALSE(GetWalkableZ(101 + 5120, 99 - 4096, 0, 1, &z)) << "the same cell wrapped";
+    CObjectManager::HandleDelete(0x20);
+    EXPECT_TRUE(GetWalkableZ(101, 99, 0, 1, &z));
+}
+
 TEST_F(Walk, AGhostPassesWhatLetsGhostsThrough) {
     Static(kTree, 100, 99, 0);
     Static(kWall, 101, 100, 0);

@@ -9,6 +9,7 @@
 #include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
 #include "world/MapManager.h"
+#include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/Walking.h"
 #include "world/WorldSeams.h"
@@ -119,6 +120,7 @@ void HandlePlayerUpdate(PacketBytes packet) {
     GetWorldWindows().CloseWornContainerGump();
     if (p->listed) p->RemoveFromDrawList();
     p->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+    MobileCells::Place(p);
     p->graphic = static_cast<std::uint16_t>(body & 0x3FFF);
     p->direction = static_cast<std::uint8_t>(direction & 7);
     p->UpdateDrawZ();

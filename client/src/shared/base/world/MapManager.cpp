@@ -8,6 +8,7 @@
 #include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
+#include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/Walking.h"
 #include "world/WorldSeams.h"
@@ -151,6 +152,7 @@ void shiftDrawTable(int dx, int dy) {
         e->RemoveFromDrawList();
         e->location.x = static_cast<std::int16_t>(e->location.x + dx);
         e->location.y = static_cast<std::int16_t>(e->location.y + dy);
+        if (e->IsMobile()) MobileCells::Place(static_cast<CMobile*>(e));
         e->AddToDrawList();
     }
     g_viewX += 22 * (dx - dy);

@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "platform/clock.h"
 #include "render/GraphicManager.h"
+#include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
 #include "world/WorldSeams.h"
@@ -23,6 +24,7 @@ bool NotorietyWarningFlag() { return g_notorietyBelow100; }
 CMobile::CMobile(std::uint32_t objectSerial, int body, int increment)
     : CContainerObj(objectSerial, body, increment) {
     g_objects.mobiles.PushFront(this);
+    MobileCells::Place(this);
     lastMoveTime = platform::GetTickCount();
     ++g_objects.liveMobiles;
 }
@@ -49,6 +51,7 @@ CMobile::~CMobile() {
         worn = nullptr;
     }
     g_objects.mobiles.Remove(this);
+    MobileCells::Remove(this);
     --g_objects.liveMobiles;
 }
 

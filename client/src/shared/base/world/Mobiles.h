@@ -94,6 +94,7 @@ public:
     std::uint32_t warMode = 0;
     MobileStep steps[kMaxSteps];
     WorldLoc previousLoc;
+    std::int32_t cellBucket = -1; // MobileCells: the bucket it is filed in, -1 none
     std::int32_t queuedSteps = 0;
     std::int32_t stepOffsetX = 0, stepOffsetY = 0;
     std::int32_t drawZ = 0;

@@ -12,6 +12,7 @@
 #include "render/DrawManager.h"
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
+#include "world/MobileCells.h"
 #include "world/Multis.h"
 #include "world/PathManager.h"
 #include "world/Walking.h"
@@ -119,6 +120,7 @@ void takeStep(CMobile* m) {
     m->previousLoc = m->location;
     const int dx = s.x - m->location.x, dy = s.y - m->location.y;
     m->location = {s.x, s.y, s.z};
+    MobileCells::Place(m);
     m->SetStatusFlags(s.status);
     const bool neighbour = std::abs(dx) <= 1 && std::abs(dy) <= 1 && (dx != 0 || dy != 0);
     if (neighbour) m->framesLeft = framesPerTile(m) - 1;
@@ -329,6 +331,7 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
             const bool wasListed = m->listed != 0;
             if (wasListed) m->RemoveFromDrawList();
             m->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+            MobileCells::Place(m);
             m->graphic = static_cast<std::uint16_t>(body);
             m->direction = static_cast<std::uint8_t>(direction & 7);
             m->hue = NormalizeHue(hue);

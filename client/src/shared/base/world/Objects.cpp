@@ -11,6 +11,7 @@
 #include "render/DrawManager.h"
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
+#include "world/MobileCells.h"
 #include "world/Mobiles.h"
 #include "world/Multis.h"
 #include "world/ObjectManager.h"
@@ -161,6 +162,7 @@ void CObj::AddToWorld(int x, int y, int z) {
     if (IsPlaced()) RemoveFromWorld();
     g_objects.world.PushBack(this);
     location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+    if (IsMobile()) MobileCells::Place(static_cast<CMobile*>(this));
     notPlaced = 0;
     AddToDrawList();
     if (TileData::Item(graphic).flags & TileFlags::Animated) g_objects.animated.PushFront(this);

@@ -13,6 +13,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "world/MapManager.h"
+#include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/PathManager.h"
 #include "world/WeatherManager.h"
@@ -117,7 +118,7 @@ void collectHeights(int x, int y, bool ghost, HeightList& out) {
     // Other mobiles block on the main map unless the player has all its stamina.
     const CPlayerMobile* p = pPlayerObject;
     if (ghost || MapManager::mapNumber != 0 || (p && p->stamina == p->maxStamina)) return;
-    for (const CMobile* m = g_objects.mobiles.head; m; m = g_objects.mobiles.Next(m)) {
+    for (const CMobile* m : MobileCells::Near(x, y)) {
         if (m == p || !m->IsPlaced() || m->IsGhost() || !sameCell(m->location, x, y)) continue;
         out.Add(Solid, m->location.z, m->location.z + 16, 16, m);
     }
@@ -276,6 +277,7 @@ void completeStep(CPlayerMobile* p) {
         p->location.x = static_cast<std::int16_t>(p->location.x + kWalkDx[s.direction]);
         p->location.y = static_cast<std::int16_t>(p->location.y + kWalkDy[s.direction]);
         p->location.z = s.z;
+        MobileCells::Place(p);
     }
     if (s.acknowledged)
         removeStep(g_walk.applied);
@@ -560,6 +562,7 @@ void HandleWalkDeny(int sequence, int x, int y, int z) {
         p->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
         MapManager::SetPlayerPosition(x, y, z, MapManager::mapNumber);
     }
+    MobileCells::Place(p);
     if (!p->IsPlaced()) return;
     p->AddToDrawList();
     p->UpdateDrawZ();
