@@ -60,6 +60,7 @@ std::time_t CurrentTime() {
 }
 
 void Sleep(std::uint32_t ms) {
+    if (Clock* c = g_clock.load(); c && c->takeSleep(ms)) return;
     if (!g_gateOn.load()) return realSleep(ms);
     GateState& g = gate();
     std::unique_lock lock(g.m);
@@ -139,6 +140,14 @@ void FakeClock::advance(std::uint32_t ms) {
     msCarry_ += ms;
     seconds_ += msCarry_ / 1000;
     msCarry_ %= 1000;
+}
+
+void FakeClock::advanceOnSleep(bool on) { sleeper_ = on ? std::this_thread::get_id() : std::thread::id{}; }
+
+bool FakeClock::takeSleep(std::uint32_t ms) {
+    if (sleeper_ == std::thread::id{} || sleeper_ != std::this_thread::get_id()) return false;
+    advance(ms);
+    return true;
 }
 
 } // namespace platform

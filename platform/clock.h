@@ -2,6 +2,7 @@
 // The one clock every tick count is read from; tests replace it.
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 
@@ -10,6 +11,8 @@ public:
     virtual ~Clock() = default;
     virtual std::uint32_t ticks() = 0;   // milliseconds, wrapping
     virtual std::time_t seconds() = 0;   // calendar time
+    // A clock may take the calling thread's sleep in place of waiting: true when it did.
+    virtual bool takeSleep(std::uint32_t) { return false; }
 };
 
 std::uint32_t GetTickCount();
@@ -28,11 +31,16 @@ public:
     // Moves both the tick count and calendar time, keeping them in step.
     void advance(std::uint32_t ms);
     void setTicks(std::uint32_t t) { ticks_ = t; }
+    // Off by default. On, the calling thread's sleeps advance the clock at once instead of waiting;
+    // other threads still sleep.
+    void advanceOnSleep(bool on);
+    bool takeSleep(std::uint32_t ms) override;
 
 private:
     std::uint32_t ticks_;
     std::time_t seconds_;
     std::uint32_t msCarry_ = 0;
+    std::thread::id sleeper_; // no thread: the option is off
 };
 
 // Installs a FakeClock for the life of the object.

@@ -1,8 +1,10 @@
-// The configuration reader over any file: line parsing, every directive applied, single-key reads.
+// The configuration reader over any file: line parsing, every directive applied, single-key reads;
+// the same bytes as "credits.dat", read and drawn.
 #include "fuzz/FuzzSupport.h"
 
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "login/Credits.h"
 
 #include <string>
 #include <string_view>
@@ -26,5 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char value[64];
     getQXCfgDirective(ConfigKey::UserLanguageCodeString, value, sizeof value);
     getQXCfgDirective(ConfigKey::GamePlayWindowSize, value, 1);
+
+    qxfuzz::WriteInstallFile("credits.dat", qxfuzz::Input(data, size));
+    CCredits credits;
+    if (credits.LoadCredits(credits.lines)) {
+        credits.lineCount = static_cast<int>(credits.lines.size());
+        credits.offset = 480; // the first line at the top
+        credits.Draw();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target from the fixture writers: qx_fuzz_seeds <folder>
 // makes <folder>/<target>/<name> for each.
 #include "fixtures/ArtWriter.h"
+#include "fixtures/CreditsFile.h"
 #include "fixtures/FontWriter.h"
 #include "fixtures/IndexedData.h"
 #include "fixtures/LanguageWriter.h"
@@ -118,6 +119,7 @@ void fileSeeds() {
     seed("config", "qx.cfg",
          text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"
               "HighlightColorInnocent=#00FF00\r\nCircleTransPos=10,20\r\nLastCharacterSlot=2\r\nSeason\r\n"));
+    seed("config", "credits.dat", text(qxfix::CreditsFileText()));
 
     std::vector<qxfix::HueFixture> hues = qxfix::DefaultHues();
     hues.resize(24);

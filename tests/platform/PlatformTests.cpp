@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/markers.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -108,6 +110,23 @@ TEST(Window, CloseDestroysTheWindow) {
     ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen.back().message, static_cast<std::uint32_t>(WM_DESTROY));
     EXPECT_EQ(GetMainWindow(), 0u);
+}
+
+// Off, a sleep waits and leaves the fake clock alone; on, it advances the clock for the thread that
+// turned it on only.
+TEST(FakeClock, SleepAdvancesItOnlyWhenAskedAndOnlyOnItsThread) {
+    platform::ScopedFakeClock clock{5000};
+    platform::Sleep(1);
+    EXPECT_EQ(platform::GetTickCount(), 5000u);
+    clock->advanceOnSleep(true);
+    platform::Sleep(20);
+    platform::Sleep(13);
+    EXPECT_EQ(platform::GetTickCount(), 5033u);
+    std::thread([] { platform::Sleep(1); }).join();
+    EXPECT_EQ(platform::GetTickCount(), 5033u);
+    clock->advanceOnSleep(false);
+    platform::Sleep(1);
+    EXPECT_EQ(platform::GetTickCount(), 5033u);
 }
 
 TEST(Display, BlitConvertsToTheDisplayFormatAndClips) {

@@ -5,6 +5,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
 #include "gumps/ResizeGump.h"
+#include "login/Credits.h"
 #include "login/YesNoGump.h"
 #include "net/PacketBuilders.h"
 #include "net/TargetHandlers.h"
@@ -54,3 +55,8 @@ void askForTip(CGump* tips, std::uint8_t next) {
 void TipsNext(CGump* tips) { askForTip(tips, 1); }
 
 void TipsPrevious(CGump* tips) { askForTip(tips, 0); }
+
+void RunCredits(CGump*) {
+    CCredits credits;
+    credits.Run();
+}

@@ -18,3 +18,5 @@ void OpenResizeFrame(CGump* window);
 // The tips window's arrows: ask for the tip after or before the last one shown (0xA7), then close.
 void TipsNext(CGump* tips);
 void TipsPrevious(CGump* tips);
+// The credits button of the front-end screens: rolls the credits and returns when they end.
+void RunCredits(CGump*);

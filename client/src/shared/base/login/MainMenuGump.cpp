@@ -11,6 +11,7 @@
 #include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/ToggleControlGump.h"
+#include "login/ButtonCallbacks.h"
 #include "login/FrontEnd.h"
 #include "login/LogOut.h"
 #include "net/ClientSock.h"
@@ -42,8 +43,7 @@ constexpr SideButton kSideButtons[] = {
     {14, 205, 5522, 5524, 5523, 100001, OpenRegistrationSite, false, false},
     {14, 434, 5525, 5527, 5526, 100002, OpenSupportSite, false, false},
     {14, 386, 5510, 5512, 5511, 100005, PlayIntroFromMenu, true, false},
-    // The credits roll is not part of this client yet; its button takes no action.
-    {14, 410, 5507, 5509, 5508, 100006, nullptr, false, false},
+    {14, 410, 5507, 5509, 5508, 100006, RunCredits, false, false},
 };
 
 CInputControlGump* addLabel(CGump* parent, const char* text, int x, int y, int w, int h, int font, int hue) {

@@ -67,7 +67,6 @@ void OpenAccountPage(CGump*);
 void OpenAccountSite(CGump*);
 void OpenRegistrationSite(CGump*);
 void OpenSupportSite(CGump*);
-void StartCreditsFromMenu(CGump*);
 
 // The web addresses of the side buttons and of the blocked-account notice.
 struct FrontEndAddresses {
