@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // A fresh install shows the intro on its first start.
     options.introMovies = true;
     options.firstLaunch = true;
+    // The guard's pop-up help shows whatever the player's language.
+    options.configLines.push_back("PopupHelpEnabled=on");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;

@@ -9,18 +9,24 @@
 #include "core/LanguageManager.h"
 #include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/HelpTextGump.h"
+#include "gumps/TipsGump.h"
+#include "login/ButtonCallbacks.h"
 #include "gumps/InputWindow.h"
 #include "gumps/SpeechReceiving.h"
 #include "gumps/TextManager.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/NetInfo.h"
+#include "net/PacketBuilders.h"
 #include "net/SpeechHandlers.h"
 #include "platform/clock.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
 #include "world/ObjectManager.h"
+#include "world/WorldSeams.h"
+#include "comm/ChatTextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +184,17 @@ TEST_F(Speech, PromptsWaitForTheNextLineAndHelpTextNeedsItsObject) {
     EXPECT_EQ(Barks(), barks);
 }
 
+TEST_F(Speech, HelpTextOpensForAKnownObjectOnly) {
+    cfg::PopupHelpEnabledGiven = true;
+    cfg::PopupHelpEnabled = true;
+    Dispatch(qxtest::ObjectHelpTextPacket(kNobody, u"nobody"));
+    EXPECT_EQ(CGumpManager::helpTextGump, nullptr);
+    Dispatch(qxtest::ObjectHelpTextPacket(kGuard, u"A guard"));
+    ASSERT_NE(CGumpManager::helpTextGump, nullptr);
+    ASSERT_STREQ(CGumpManager::helpTextGump->name, "helptext gump");
+    EXPECT_EQ(static_cast<CHelpTextGump*>(CGumpManager::helpTextGump)->textBox->Lines().front().text, u"A guard");
+}
+
 TEST_F(Speech, ShortAndUnterminatedPacketsAreContained) {
     const int lines = TextManager::Count();
     // Each id one byte short of its fixed part.
@@ -232,6 +249,33 @@ TEST_F(Speech, TheTestShardEchoesSpeechAndAnswersItsWords) {
 
     for (char c : std::string("message\r")) line.OnChar(c);
     ASSERT_TRUE(qxtest::PollClientUntil([] { return Journal() == "a guard: Hero greets you."; })) << Journal();
+
+    // "tip" opens the tips window with thirty lines; its right arrow asks for the next tip.
+    cfg::LastTip = 0;
+    auto frontTips = []() -> CTipsGump* {
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            if (std::strcmp(g->name, "tips gump") == 0) return static_cast<CTipsGump*>(g);
+        return nullptr;
+    };
+    for (char c : std::string("tip\r")) line.OnChar(c);
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return frontTips() != nullptr; }));
+    CTipsGump* tips = frontTips();
+    EXPECT_EQ(tips->LineCount(), qxtest::kTipLineCount);
+    EXPECT_STREQ(tips->Line(0), "1. Double-click to open.");
+    const int shown = cfg::LastTip;
+    TipsNext(tips);
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return frontTips() != nullptr; }));
+    EXPECT_EQ(cfg::LastTip, shown + 1);
+
+    // The mouse resting on the guard asks for its help text.
+    cfg::PopupHelpEnabledGiven = true;
+    cfg::PopupHelpEnabled = true;
+    std::uint8_t request[16];
+    const int n = BuildObjectHelpRequest(request, qxtest::kGuardSerial, 0, "enu");
+    SendWorldPacket({request, static_cast<std::size_t>(n)});
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return CGumpManager::helpTextGump != nullptr; }));
+    EXPECT_EQ(static_cast<CHelpTextGump*>(CGumpManager::helpTextGump)->textBox->Lines().front().text,
+              qxtest::kGuardHelpText);
     delete g_pClientSock;
     g_pClientSock = nullptr;
 }

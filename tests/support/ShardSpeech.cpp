@@ -5,8 +5,10 @@
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 namespace qxtest {
@@ -159,6 +161,27 @@ Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text
     return Variable(0xA6, b);
 }
 
+Bytes ObjectHelpTextPacket(std::uint32_t serial, const std::u16string& text) {
+    Bytes b;
+    put32(b, serial);
+    putWide(b, text);
+    return Variable(0xB7, b);
+}
+
+std::string LongTip() {
+    // Short enough that each hint stays one line of the tips window.
+    static constexpr const char* kHints[] = {
+        "Double-click to open.", "Drag items to move them.", "Press Enter to speak.",
+        "Say hello to the guard.", "Right-click to close.", "Walk with the mouse.",
+    };
+    std::string text;
+    for (int i = 0; i < kTipLineCount; ++i) {
+        if (i) text += '\r';
+        text += std::to_string(i + 1) + ". " + kHints[i % std::size(kHints)];
+    }
+    return text;
+}
+
 void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const std::string& name) {
     player_ = player;
     name_ = name;
@@ -260,6 +283,18 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
                                            cancelled ? "You cancelled the prompt." : "Your answer: " + text));
         return true;
     }
+    case 0xA7: {
+        // The tips window's arrows: the tip after or before the one the client showed last.
+        const int shown = static_cast<std::int16_t>(get16(p, 1));
+        const int number = p.size() > 3 && p[3] ? shown + 1 : std::max(shown - 1, 1);
+        shard.SendPacket(TipPacket(0, static_cast<std::uint32_t>(number), LongTip()));
+        return true;
+    }
+    case 0xB6:
+        // The mouse rests on the guard: its pop-up help.
+        if (get32(p, 1) != kGuardSerial) return false;
+        shard.SendPacket(ObjectHelpTextPacket(kGuardSerial, kGuardHelpText));
+        return true;
     case 0x34:
         // A health bar asks for the guard's status.
         if (get32(p, 6) != kGuardSerial) return false;
@@ -287,7 +322,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "journal")
             shard.SendPacket(OpenContainerPacket(0xFFFFFFFF, 7));
         else if (word == "tip")
-            shard.SendPacket(TipPacket(0, ++tips_, "Double-click the backpack on the ground to look inside."));
+            shard.SendPacket(TipPacket(0, ++tips_, LongTip()));
         else if (word == "notice")
             shard.SendPacket(TipPacket(1, ++notices_, "The test shard was started anew.\rWelcome back."));
         else if (word == "act") {

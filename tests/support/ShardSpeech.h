@@ -51,12 +51,19 @@ Bytes SignPacket(std::uint32_t serial, std::uint16_t gumpArt, const std::string&
                  const std::string& second);                                                   // 0x8B
 // Kind 0 a tip, 1 a notice.
 Bytes TipPacket(std::uint8_t kind, std::uint32_t number, const std::string& text);             // 0xA6
+// The tip the word "tip" sends: kTipLineCount short lines ended by carriage returns.
+inline constexpr int kTipLineCount = 30;
+std::string LongTip();
+// The guard's pop-up help, the answer to the client's object help request (0xB6).
+inline constexpr const char16_t* kGuardHelpText = u"A guard of the town. Say hello, and it answers.";
+Bytes ObjectHelpTextPacket(std::uint32_t serial, const std::u16string& text);                 // 0xB7
 
 class SpeechResponder {
 public:
     // The player entered the world: its status is sent and the guard is placed beside it.
     void Enter(TestShard& shard, const MobileRecord& player, const std::string& name);
-    // Answers speech, prompt replies and status requests for the guard; false for any other packet.
+    // Answers speech, prompt replies, and status and help requests for the guard; false for any other
+    // packet.
     // Runs on the shard's thread.
     bool Answer(TestShard& shard, const Bytes& packet);
     // The course map the word "course" opens.

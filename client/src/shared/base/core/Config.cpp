@@ -32,6 +32,7 @@ bool Sound = true, Music = true, ObscenityFilter = true, GDIFullScreen = false, 
      ShowIncomingNames = true, StatReport = true, DarkNights = false, AlwaysRun = false, FilterWeather = false,
      TreeCanopies = false, Desolation = true;
 bool GDIFullScreenGiven = false;
+bool PopupHelpEnabledGiven = false;
 bool PageFlip = true, use565 = false, EnableMessenger = true, QXMessengerPing = true, GlobalQueue = false,
      MouseThread = true, PopupHelpEnabled = true, PopupHelpSticky = false, PopupHelpPersistant = true,
      TranslationServer = true, TranslationServerAutomatic = true, AllowWindowResize = true, SaveJournal = false;
@@ -564,6 +565,7 @@ void ApplyConfigDirective(ConfigKey key, const char* value, bool perCharacterAll
         *r->value = isTrue(value);
     } else if (const auto* t = rowOf(kTrueOrOneKeys, key)) {
         *t->value = isTrueOrOne(value);
+        if (key == ConfigKey::PopupHelpEnabled) cfg::PopupHelpEnabledGiven = true;
     } else if (const auto* n = rowOf(kNumberKeys, key)) {
         *n->value = std::clamp(toInt(value), n->min, n->max);
     } else if (const auto* c = rowOf(kColorKeys, key)) {

@@ -58,6 +58,8 @@ extern bool Sound, Music, ObscenityFilter, GDIFullScreen, FrameCounter, FullScre
     DarkNights, AlwaysRun, FilterWeather, TreeCanopies, Desolation;
 // Set once a GDIFullScreen line was read; PageFlip then leaves GDIFullScreen alone.
 extern bool GDIFullScreenGiven;
+// Set once a PopupHelpEnabled line was read; the help language then leaves the pop-up help alone.
+extern bool PopupHelpEnabledGiven;
 extern bool PageFlip, use565, EnableMessenger, QXMessengerPing, GlobalQueue, MouseThread, PopupHelpEnabled,
     PopupHelpSticky, PopupHelpPersistant, TranslationServer, TranslationServerAutomatic, AllowWindowResize,
     SaveJournal;

@@ -50,6 +50,7 @@ CGump* CGumpManager::mouseonGump = nullptr;
 CGump* CGumpManager::modalGump = nullptr;
 CGump* CGumpManager::textFocusGump = nullptr;
 CGump* CGumpManager::helpTextGump = nullptr;
+int CGumpManager::helpTextX = 0, CGumpManager::helpTextY = 0;
 CGump* CGumpManager::radarGump = nullptr;
 CGump* CGumpManager::optionsGump = nullptr;
 CGump* CGumpManager::questArrow = nullptr;

@@ -94,6 +94,11 @@ public:
     static CGump* modalGump;
     static CGump* textFocusGump;
     static CGump* helpTextGump;
+    // Where a sticky help text opens: the place it was last dragged to (the desktop keeps it).
+    static int helpTextX, helpTextY;
+    // Once a run: starts the language manager and, unless the configuration set PopupHelpEnabled,
+    // turns the pop-up help on for every language but English.
+    static void InitHelpTextLanguage();
     static CGump* radarGump;
     static CGump* optionsGump;
     static CGump* questArrow;

@@ -1,15 +1,18 @@
 #include "login/ButtonCallbacks.h"
 
 #include "core/CApp.h"
+#include "core/Config.h"
 #include "gumps/GumpManager.h"
-#include "gumps/PickerGumps.h"
-#include "gumps/ToggleControlGump.h"
 #include "gumps/MapGump.h"
+#include "gumps/PickerGumps.h"
+#include "gumps/ResizeGump.h"
+#include "gumps/ToggleControlGump.h"
 #include "login/Credits.h"
 #include "login/YesNoGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "net/TargetHandlers.h"
+#include "render/Surfaces.h"
 #include "world/ObjectManager.h"
 #include "world/WorldSeams.h"
 
@@ -37,6 +40,14 @@ void ForwardButtonToParent(CGump* window) {
     if (window && QX_VALID(window)) window->OnButtonPressed(window->rememberedButtonId);
 }
 
+void OpenResizeFrame(CGump* window) {
+    if (!window || !QX_VALID(window)) return;
+    constexpr int kMinHeight = 220, kBottomMargin = 20;
+    auto* frame = new CResizeGump(window->x, window->y, window->width, window->height, window->width, kMinHeight,
+                                  window->width, g_screenHeight - window->y - kBottomMargin, window, 0);
+    frame->AddToParent(nullptr);
+}
+
 namespace {
 
 template <typename T>
@@ -62,6 +73,13 @@ void answerQuery(CStringQueryGump* query, std::uint8_t answer) {
     std::vector<std::uint8_t> reply(text.size() + 16);
     send(reply, BuildStringQueryReply(reply, query->serial, query->queryId, answer, text));
     CGumpManager::DeleteGump(query);
+}
+
+void askForTip(CGump* tips, std::uint8_t next) {
+    std::uint8_t packet[8];
+    const int n = BuildTipRequest(packet, static_cast<std::uint16_t>(cfg::LastTip), next);
+    if (n > 0) SendWorldPacket({packet, static_cast<std::size_t>(n)});
+    CGumpManager::DeleteGump(tips);
 }
 
 } // namespace
@@ -105,6 +123,10 @@ void OnStringQueryOk(CGump* g) {
 void OnStringQueryCancel(CGump* g) {
     if (auto* query = liveAs<CStringQueryGump>(g)) answerQuery(query, 0);
 }
+
+void TipsNext(CGump* tips) { askForTip(tips, 1); }
+
+void TipsPrevious(CGump* tips) { askForTip(tips, 0); }
 
 void RunCredits(CGump*) {
     CCredits credits;

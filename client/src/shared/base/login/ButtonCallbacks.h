@@ -22,5 +22,11 @@ void OnMenuCancel(CGump* menu);
 void OnStringQueryOk(CGump* query);
 void OnStringQueryCancel(CGump* query);
 
+// A resize frame over the window that changes only its height: from 220 to the screen height less
+// the window's y and 20.
+void OpenResizeFrame(CGump* window);
+// The tips window's arrows: ask for the tip after or before the last one shown (0xA7), then close.
+void TipsNext(CGump* tips);
+void TipsPrevious(CGump* tips);
 // The credits button of the front-end screens: rolls the credits and returns when they end.
 void RunCredits(CGump*);

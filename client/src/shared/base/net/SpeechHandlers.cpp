@@ -7,6 +7,7 @@
 #include "core/TextSearch.h"
 #include "core/WideString.h"
 #include "gumps/GumpManager.h"
+#include "gumps/HelpTextGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/SpeechReceiving.h"
 #include "gumps/TextManager.h"
@@ -115,6 +116,7 @@ void HandleObjectHelpText(PacketBytes packet) {
     PacketReader r(packet);
     const std::uint32_t serial = r.GetLong();
     if (PacketMalformed(r, "HandleObjectHelpText")) return;
+    const std::u16string text = WideField(r.GetPtr(static_cast<std::size_t>(std::max(r.Remaining(), 0))));
     if (!CObjectManager::FindObject(serial)) return;
-    QXReport::message("HandleObjectHelpText: the help-text gump is not there yet. ignored.\n");
+    ShowObjectHelpText(text);
 }

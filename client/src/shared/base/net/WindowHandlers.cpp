@@ -9,6 +9,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/SignGump.h"
 #include "gumps/TextManager.h"
+#include "gumps/TipsGump.h"
 #include "login/IconSlots.h"
 #include "net/PacketText.h"
 #include "render/Blitters.h"
@@ -147,7 +148,11 @@ CGump* WindowOpeners::OpenCourseMap(CGumpItemObj*, const CourseMapRequest&) { re
 CGump* WindowOpeners::OpenBook(CObj*, const BookHeader&) { return notBuilt("book"); }
 CGump* WindowOpeners::OpenBoard(CContainerObj*, std::string_view) { return notBuilt("bulletin board"); }
 CGump* WindowOpeners::OpenBoardMessage(CObj*, const BoardMessage&) { return notBuilt("board message"); }
-CGump* WindowOpeners::OpenTips(std::span<const std::string>, bool) { return notBuilt("tips"); }
+CGump* WindowOpeners::OpenTips(std::span<const std::string> lines, bool tip) {
+    auto* tips = new CTipsGump(lines, tip);
+    tips->AddToParent(nullptr);
+    return tips;
+}
 
 WindowOpeners& GetWindowOpeners() { return g_openers ? *g_openers : g_defaultOpeners; }
 void SetWindowOpeners(WindowOpeners* openers) { g_openers = openers; }

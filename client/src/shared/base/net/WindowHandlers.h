@@ -40,7 +40,8 @@ struct BoardMessage {
 };
 
 // The windows these packets open that are not gumps of the manager's fixed numbers. Each window
-// installs its own; the default opens nothing (logged once a kind) and finds nothing.
+// installs its own; the default opens nothing (logged once a kind) and finds nothing, except the
+// tips window of the gump framework, which it opens at top level.
 class WindowOpeners {
 public:
     virtual ~WindowOpeners() = default;

@@ -1,0 +1,36 @@
+#pragma once
+// The white outline that follows the mouse while a window is resized; on release it hands the size
+// to the window's Resize and goes away.
+#include "gumps/Gump.h"
+
+#include <array>
+
+class CDumbGump;
+
+class CResizeGump : public CGump {
+public:
+    enum Edge { Top = 0, Right = 1, Bottom = 2, Left = 3 };
+    static constexpr int kEdgeThickness = 2;
+
+    // The frame lies over the target at (x, y) and takes the mouse capture; the caller links it. A
+    // maximum below its minimum is raised to it.
+    CResizeGump(int x, int y, int startWidth, int startHeight, int minWidth, int minHeight, int maxWidth,
+                int maxHeight, CGump* target, int flag);
+
+    void HandleMouseDrag(int x, int y) override;
+    void SaveBackground(const ScreenRect& clip) override;
+    void Draw(const ScreenRect& clip) override;
+    bool IsPointInside(int, int) override { return false; }
+    void OnLButtonUp(int x, int y) override;
+
+    int currentWidth = 0, currentHeight = 0;
+    int previousWidth = 0, previousHeight = 0;
+    int minWidth, minHeight, maxWidth, maxHeight;
+    CGump* target;
+    int flag;
+    std::array<CDumbGump*, 4> edges{};
+
+private:
+    // Sets the size held within the limits (the width even) and draws the edges for it.
+    void SetSize(int w, int h);
+};
