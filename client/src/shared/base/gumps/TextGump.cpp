@@ -243,15 +243,8 @@ void CTextGump::HandleMouseTick() {
 }
 
 void CTextGump::OnLButtonUp(int, int) {
-    press.leftHeld = false;
     pagingHeld = false;
-    if (press.dragging) {
-        press.dragging = false;
-    } else if (press.clickState == 2) {
-        press.clickState = 0;
-        if (minimized) RestoreGump(this);
-    }
-    MouseManager::SetCapture(nullptr);
+    ReleaseLeftPress(this, press);
 }
 
 void CTextGump::OnRButtonUp(int, int) { CloseOnRightRelease(this); }

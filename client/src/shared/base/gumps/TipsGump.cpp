@@ -165,15 +165,8 @@ void CTipsGump::HandleMouseTick() {
 }
 
 void CTipsGump::OnLButtonUp(int, int) {
-    press.leftHeld = false;
     pagingHeld = false;
-    if (press.dragging) {
-        press.dragging = false;
-    } else if (press.clickState == 2) {
-        press.clickState = 0;
-        if (minimized) RestoreGump(this);
-    }
-    MouseManager::SetCapture(nullptr);
+    ReleaseLeftPress(this, press);
 }
 
 void CTipsGump::OnRButtonUp(int, int) { CloseOnRightRelease(this); }

@@ -3,6 +3,7 @@
 #include "core/Utilities.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "login/IconSlots.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "render/Blitters.h"
@@ -55,4 +56,15 @@ void MoveWhileHeld(CGump* window, WindowPress& press, int x, int y) {
 void CloseOnRightRelease(CGump* window) {
     MouseManager::SetCapture(nullptr);
     CGumpManager::DeleteGump(window);
+}
+
+void ReleaseLeftPress(CGump* window, WindowPress& press) {
+    press.leftHeld = false;
+    if (press.dragging) {
+        press.dragging = false;
+    } else if (press.clickState == 2) {
+        press.clickState = 0;
+        if (window->minimized) RestoreGump(window);
+    }
+    MouseManager::SetCapture(nullptr);
 }

@@ -22,3 +22,6 @@ void EndClickCountOnTimeOut(WindowPress& press);
 // and the window follows the mouse with the press point kept under it.
 void MoveWhileHeld(CGump* window, WindowPress& press, int x, int y);
 void CloseOnRightRelease(CGump* window);
+// The left release of a text window: a drag ends, a double click restores it when minimized, and
+// the mouse is let go.
+void ReleaseLeftPress(CGump* window, WindowPress& press);
