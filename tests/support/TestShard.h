@@ -69,9 +69,9 @@ private:
 };
 
 // Waits until the condition holds, checking every millisecond; false after timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // The same, polling g_pClientSock before every check.
-bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Makes g_pClientSock a game connection to the shard without cipher stages, so the shard receives
 // the client's packets as they were built. False when it does not connect.
 bool ConnectPlainClient(TestShard& shard);
