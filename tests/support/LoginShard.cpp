@@ -1,6 +1,7 @@
 #include "support/LoginShard.h"
 
 #include "fixtures/SoundWriter.h"
+#include "support/ShardSeasons.h"
 #include "support/WorldPackets.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         book_.Reset(w.x, w.y, w.z);
         book_.Enter(shard);
         course_.Enter(shard, w.x, w.y, w.z);
+        shard.SendPacket(SmallHousePacket());
         // An ambient loop and a sound a few tiles east of the player.
         shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
         shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),

@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardSeasons.h"
 
 #include <algorithm>
 #include <cctype>
@@ -365,8 +366,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else
-            SendChoiceRequest(shard, word);
+        else if (!SendChoiceRequest(shard, word))
+            SendSeasonWords(shard, word);
     }
 }
 

@@ -160,6 +160,7 @@ void prepareWindow() {
     ExitList::add("close instance mapping", [] { g_instanceMapping.reset(); });
     ExitList::add("stop cursor timer", &CWinApp::StopCursorTimer);
     g_pMultiPreview = new MultiPreview;
+    InstallMultiPreviewSeam();
     CApp::LoadLists();
     applyWindowResizePermission();
     CDHDCache::Init();

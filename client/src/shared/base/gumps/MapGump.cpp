@@ -144,7 +144,7 @@ void CMapGump::ForgetObject(const CObj* object) {
 void CMapGump::OnLButtonDown(int x, int y) {
     CGumpManager::ReleaseTextFocus();
     if (g_pMultiPreview && g_pMultiPreview->loaded) {
-        g_pMultiPreview->RemoveObjects();
+        g_pMultiPreview->Clear();
         g_pMultiPreview->loaded = false;
     }
     leftHeld = true;

@@ -421,6 +421,8 @@ void HandleSeasonChange(PacketBytes packet) {
         o = next;
     }
     DropCellObjectsForSeason();
+    // The statics come back, in the new season's art, with the refresh below.
+    MapManager::ForgetStatics();
     ResetWalkState();
     if (placed) {
         p->AddToWorld(p->location.x, p->location.y, p->location.z);

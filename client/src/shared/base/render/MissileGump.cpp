@@ -359,7 +359,7 @@ void CMissileGump::beginLightning(const WorldLoc& at) {
 
 void CMissileGump::chooseFrames(int art, bool frames) {
     firstGraphic = graphic = lastGraphic = art;
-    const AnimCrapRecord& record = animCrap::Record(art);
+    const AnimDataRecord& record = animCrap::Record(art);
     if (record.frameCount != 0) {
         animatedArt = true;
         animFrame = 0;
@@ -403,7 +403,7 @@ void CMissileGump::stepFrame() {
     if (++tickCounter < frameInterval) return;
     tickCounter = 0;
     if (animatedArt) {
-        const AnimCrapRecord& record = animCrap::Record(firstGraphic);
+        const AnimDataRecord& record = animCrap::Record(firstGraphic);
         const int count = std::min<int>(record.frameCount, 64);
         if (count <= 0) return;
         animFrame = (animFrame + 1) % count;

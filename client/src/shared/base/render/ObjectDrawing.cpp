@@ -121,6 +121,15 @@ void CObj::DrawClip(const ScreenRect& clip) {
     if (doublePile) blit(x + 5, y + 5);
 }
 
+// Preview components are drawn translucent: the graphic's flag word gets 0x8 for the call.
+void CPreviewObj::DrawClip(const ScreenRect& clip) {
+    std::uint32_t& flags = ItemTileData[EffectiveGraphic() & 0x3FFF].flags;
+    const std::uint32_t saved = flags;
+    flags |= TileFlags::Translucent;
+    CObj::DrawClip(clip);
+    flags = saved;
+}
+
 void CCorpse::DrawClip(const ScreenRect& clip) {
     const int body = amount;
     if (body >= 1000 || CObjectManager::IsDeathLinked(serial, 0)) return;

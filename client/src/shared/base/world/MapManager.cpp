@@ -197,10 +197,14 @@ void MapManager::startup() {
 }
 
 void MapManager::Reset() {
-    loadedBlocks.fill(-1);
-    windowBlockX = windowBlockY = -9999;
+    ForgetStatics();
     mapNumber = -1;
     DrawManager::CullAll();
+}
+
+void MapManager::ForgetStatics() {
+    loadedBlocks.fill(-1);
+    windowBlockX = windowBlockY = -9999;
 }
 
 void MapManager::SetPlayerPosition(int x, int y, int z, int map) {

@@ -31,6 +31,8 @@ public:
     // The draw table's window, the statics and the land tiles about the player, and the land cut-off.
     static void Refresh();
     static void StreamStatics();
+    // Forgets which blocks of statics are loaded, so that the next refresh reads them all again.
+    static void ForgetStatics();
 
     // z of the cells (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1); all 0 outside the world. The
     // result lives in one buffer that the next call overwrites.

@@ -27,8 +27,14 @@ struct MultiComponentList {
 class MzeduRanager {
 public:
     static void startup();
-    // Places a multi item at the location with its components.
+    // A new component list for the multi from its data; 0 (the old list kept) when there is none.
+    static int BuildComponents(int number, CDynamicObj* multi);
+    // Places a multi item at the location with its components; without data as a plain object.
     static void PlaceMulti(CDynamicObj* multi, const WorldLoc& location, int number);
+    static void PlaceComponents(MultiComponentList* list, const WorldLoc& location);
     // Releases the components unless the list keeps them, and deletes the list.
     static void FreeComponentList(MultiComponentList* list);
 };
+
+// Enters a component in the object manager's multi-component list.
+void AddMultiComp(CObj* component);

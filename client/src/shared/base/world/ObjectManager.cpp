@@ -9,6 +9,7 @@
 #include "net/StatusHandlers.h"
 #include "net/PacketBuilders.h"
 #include "platform/clock.h"
+#include "render/AnimatedArt.h"
 #include "render/DrawManager.h"
 #include "windows/PartyList.h"
 #include "world/MapManager.h"
@@ -569,6 +570,8 @@ void CObjectManager::DeleteAll() {
         // What a release takes with it is never in the world list; start over should it have been.
         o = next && MemoryManager::isLive(next) ? next : g_objects.world.head;
     }
+    // Components out of range are in no world list; they go too, or they would come back unowned.
+    while (CObj* component = g_objects.multiComponents.head) component->Release();
 }
 
 void CObjectManager::UpdateMovement() {
@@ -617,6 +620,7 @@ void CObjectManager::UpdateMovement() {
         }
         o = g_objects.dynamic.Next(o);
     }
+    animCrap::Update();
 }
 
 void CObjectManager::SaveOverheadTexts(const CObj* object) {

@@ -21,6 +21,7 @@ struct WorldObjectLists {
     ObjList<CObj, &CObj::animatedLinks> animated;
     ObjList<CObj, &CObj::foliageLinks> foliage;
     ObjList<CObj, &CObj::multiLinks> multiComponents;
+    ObjList<CPreviewObj, &CPreviewObj::previewLinks> preview;
     int liveMobiles = 0;
 };
 
@@ -102,8 +103,10 @@ public:
 // Removes and releases every land tile of the 64 x 64 draw cells (a season change).
 void DropCellObjectsForSeason();
 
-// Pooled objects: statics and multi components, plain server items.
+// Pooled objects: statics (in the season's art) and multi components (as the multi data gives
+// them), plain server items.
 CObj* NewStaticObj(int graphic);
+CObj* NewMultiComponentObj(int graphic);
 CDynamicObj* NewDynamicObj(std::uint32_t serial, int graphic, int increment);
 
 // Live and allocated objects of the four pools.

@@ -18,6 +18,7 @@
 #include "world/ObjectPool.h"
 #include "world/WorldSeams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -551,9 +552,35 @@ int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t 
 
 CCorpse::CCorpse(std::uint32_t objectSerial, int objectGraphic) : CContainerObj(objectSerial, objectGraphic, 0) {}
 
+// ---------------------------------------------------------------- the placement preview
+
+// Placed without joining the world list, so no component raises the top of a cell for another.
+CPreviewObj::CPreviewObj(int objectGraphic, int x, int y) {
+    graphic = static_cast<std::uint16_t>(objectGraphic & 0x3FFF);
+    g_objects.preview.PushBack(this);
+    location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                static_cast<std::int16_t>(GetTopZAt(x, y))};
+    notPlaced = 0;
+    AddToDrawList();
+}
+
+CPreviewObj::~CPreviewObj() { g_objects.preview.Remove(this); }
+
+int GetTopZAt(int x, int y) {
+    int top = 0;
+    if (!DrawManager::landZCutoffMode) {
+        const std::int8_t* corners = MapManager::GetCornerHeights(x, y);
+        top = (corners[1] + corners[3]) / 2;
+    }
+    for (const CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o))
+        if (o->location.x == x && o->location.y == y && !o->IsHidden())
+            top = std::max(top, o->location.z + o->GetHeight());
+    return top == -127 ? 0 : top;
+}
+
 // ---------------------------------------------------------------- pools
 
-CObj* NewStaticObj(int objectGraphic) {
+CObj* NewMultiComponentObj(int objectGraphic) {
     CObj* o = staticPool().Take();
     o->graphic = static_cast<std::uint16_t>(objectGraphic & 0x3FFF);
     const ItemTileRecord& tile = TileData::Item(o->graphic);
@@ -561,6 +588,8 @@ CObj* NewStaticObj(int objectGraphic) {
     o->hue = tile.word2;
     return o;
 }
+
+CObj* NewStaticObj(int objectGraphic) { return NewMultiComponentObj(RemapStaticForSeason(objectGraphic)); }
 
 CDynamicObj* NewDynamicObj(std::uint32_t objectSerial, int objectGraphic, int increment) {
     return dynamicPool().Take(objectSerial, objectGraphic, increment);

@@ -142,6 +142,22 @@ protected:
     void DeleteOverheadTextsWhere(bool keptToo, int keepCount);
 };
 
+// A component of the placement preview: drawn translucent at the top of its cell, never in the
+// world list, deleted by the preview after each frame.
+class CPreviewObj : public CObj {
+public:
+    CPreviewObj(int graphic, int x, int y);
+    ~CPreviewObj() override;
+
+    void Release() override { delete this; }
+    void DrawClip(const ScreenRect& clip) override;
+
+    ObjLinks<CPreviewObj> previewLinks;
+};
+
+// The highest standing z of a cell: the land's, raised by every visible world object on it.
+int GetTopZAt(int x, int y);
+
 // An object the server knows by serial (a plain item) and the base of containers and mobiles.
 class CDynamicObj : public CObj {
 public:

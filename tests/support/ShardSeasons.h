@@ -1,0 +1,22 @@
+#pragma once
+// The test shard's multis: the small house it places near the player's start at world entry, and
+// the word "house", which asks the player to place one (multi placement request 0x99).
+#include "support/TestShard.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qxtest {
+
+inline constexpr std::uint32_t kSmallHouseSerial = 0x40000E00;
+inline constexpr std::uint32_t kHousePlacementCursor = 0x00000029;
+
+// 0x99: place multi number `multi`, the preview offset by (dx, dy, dz).
+Bytes MultiTargetPacket(std::uint32_t cursorId, std::uint16_t multi, std::int16_t dx, std::int16_t dy,
+                        std::int16_t dz);
+// 0x1A of the small house standing at its place.
+Bytes SmallHousePacket();
+// Answers the words about multis; false for any other word.
+bool SendSeasonWords(TestShard& shard, const std::string& word);
+
+} // namespace qxtest
