@@ -158,7 +158,8 @@ CGump* OpenRadar(const GumpOpenRequest& r) {
 
 TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     Start();
-    for (int id : {8, 10, 5010}) {
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 8, nullptr, false), nullptr) << "a status window needs its mobile";
+    for (int id : {10, 5010}) {
         EXPECT_EQ(CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr) << id;
         EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump " + std::to_string(id) +
                                             " yet. ignored.\n");
