@@ -35,6 +35,7 @@
 #include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
@@ -381,6 +382,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterOptionsGump();
 }
 
 void CGumpManager::shutdown() {
