@@ -478,7 +478,6 @@ TEST_F(Options, AWindowClosedWithItsPickerOpenTakesOnlyItsOwnPicker) {
     OptionsGump* second = open();
     for (OptionsGump* g : {first, second}) g->SelectTab(2);
     auto* speech = itemOf<ColorOptionItem>(*second, u"%SpeechHue");
-    const std::int32_t before = speech->value;
     speech->OnClick(75, topOf(*second, speech) + 3, topOf(*second, speech));
     ASSERT_NE(g_openHuePicker, nullptr);
     g_openHuePicker->selectedHue = 500;
@@ -488,7 +487,18 @@ TEST_F(Options, AWindowClosedWithItsPickerOpenTakesOnlyItsOwnPicker) {
     EXPECT_EQ(g_openHuePicker, nullptr);
     EXPECT_EQ(g_editedColorItem, nullptr);
     EXPECT_EQ(topLevelCount(&CGump::IsHueGump), 0);
-    (void)before;
+
+    // Closing every gump takes window and picker alike.
+    OptionsGump* third = open();
+    third->SelectTab(2);
+    auto* emote = itemOf<ColorOptionItem>(*third, u"%EmoteHue");
+    emote->OnClick(75, topOf(*third, emote) + 3, topOf(*third, emote));
+    ASSERT_NE(g_openHuePicker, nullptr);
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(g_openHuePicker, nullptr);
+    EXPECT_EQ(g_editedColorItem, nullptr);
+    EXPECT_EQ(CGumpManager::frontGump, nullptr);
 }
 
 TEST_F(Options, DefaultsGiveTheSpeechSwatchANewRandomHueEachTime) {

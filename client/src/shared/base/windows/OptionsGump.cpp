@@ -85,7 +85,8 @@ OptionsGump::~OptionsGump() {
         CHueGump* picker = g_openHuePicker;
         g_editedColorItem = nullptr;
         g_openHuePicker = nullptr;
-        CGumpManager::DeleteGump(picker);
+        // A close of all gumps takes the picker by itself.
+        if (!CGumpManager::IsClosingWholesale(this)) CGumpManager::DeleteGump(picker);
     }
     capturedItem = nullptr;
     items.clear();
