@@ -36,6 +36,7 @@
 #include "windows/StatusGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
@@ -388,6 +389,7 @@ void CGumpManager::startup() {
     RegisterStackGump();
     RegisterBookGump();
     RegisterStatusGump();
+    RegisterOptionsGump();
 }
 
 void CGumpManager::shutdown() {
