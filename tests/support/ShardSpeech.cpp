@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardOptions.h"
 #include "support/ShardSeasons.h"
 
 #include <algorithm>
@@ -366,7 +367,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else if (!SendChoiceRequest(shard, word))
+        else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word))
             SendSeasonWords(shard, word);
     }
 }
