@@ -33,9 +33,12 @@
 #include "windows/CourseGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
+#include "windows/StatusGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
+#include "world/Mobiles.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -209,6 +212,10 @@ public:
         CBarkGump::Restack(any);
     }
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
+    void StatusChanged(CMobile* mobile) override { RedrawStatusGumpsOf(mobile); }
+    bool KeepLinkedGump(CDynamicObj*, CGump* gump, bool statusStays) override {
+        return KeepStatusGump(gump, statusStays);
+    }
     void OffsetEffects(int dx, int dy) override { CGumpManager::OffsetEffects(dx, dy); }
 
 private:
@@ -381,6 +388,8 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterStatusGump();
+    RegisterOptionsGump();
 }
 
 void CGumpManager::shutdown() {
@@ -480,6 +489,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
 void CGumpManager::PrePresent() {
     if (!state().dcBuilt) return;
     DrawManager::UpdateAnimations();
+    CStatusGump::RedrawAll();
     PresentBackBuffer();
 }
 
