@@ -179,11 +179,14 @@ TEST_F(CharacterList, EmptyRowsGiveTheirMessages) {
     ASSERT_NE(TopWaitingBox(), nullptr);
     EXPECT_EQ(TopWaitingBox()->text8, "No character to delete.");
 
-    // An empty row double-clicked starts creation, which is not there yet: the list stays.
+    // An empty row double-clicked starts creation: the list gives way to the profession screen.
     list->visible = 1;
     list->OnControlDoubleClicked(list->rows[3]);
-    EXPECT_EQ(list->visible, 1);
+    EXPECT_EQ(list->visible, 0);
+    ASSERT_NE(g_pProfessionGump, nullptr);
+    EXPECT_TRUE(g_pProfessionGump->visible);
     EXPECT_TRUE(Received(0).empty());
+    DeleteScreen(g_pProfessionGump);
 }
 
 TEST_F(CharacterList, DeleteAsksThenSendsTheSlotUnderAWaitingBox) {

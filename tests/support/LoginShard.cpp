@@ -160,7 +160,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
             shard.SendPacket(CharacterListUpdatePacket(s.characters));
         }
     } else if (packet[0] == 0x91) {
-        shard.SendPacket(CharacterListCitiesPacket(s.characters, s.cities));
+        const bool fresh = !s.newAccount.empty() && textAt(packet, 5, 30) == s.newAccount;
+        shard.SendPacket(CharacterListCitiesPacket(fresh ? std::vector<CharacterListing>{} : s.characters, s.cities));
     } else if (packet[0] == 0x5D) {
         const EnterWorld& w = s.world;
         walking_.Place({w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction, 0, 0, 1});

@@ -72,6 +72,8 @@ struct LoginScript {
     std::uint32_t relayKey = 0x0BADF00D;
     // By slot; a slot with an empty name is free.
     std::vector<CharacterListing> characters = {{"Hero", ""}};
+    // An account of this name has no characters: the client goes straight to character creation.
+    std::string newAccount = "newplayer";
     // Answers a delete request with 0x85 and this reason; without one the character goes and the
     // list update 0x86 follows.
     std::optional<std::uint8_t> deleteRefusal;

@@ -13,6 +13,7 @@
 #include "login/FrontEndLists.h"
 #include "login/LogOut.h"
 #include "login/MainMenuGump.h"
+#include "login/ProfessionGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "render/Blitters.h"
@@ -296,9 +297,11 @@ void OnNewCharacterButton(CGump*) {
         CGumpManager::ShowWaitingGump("You already have 5 characters.", nullptr, true, false);
         return;
     }
-    // Character creation comes with its own screens; until then the list stays up.
-    QXReport::message("OnNewCharacterButton: character creation is not available; staying on the list.\n");
-    if (list) list->visible = 1;
+    if (list) list->visible = 0;
+    DeleteScreen(g_pProfessionGump);
+    auto* screen = new ProfessionGump;
+    g_pProfessionGump = screen;
+    screen->AddToParent(nullptr);
 }
 
 void OnDeleteCharacterButton(CGump*) {
@@ -367,7 +370,9 @@ void ConfirmDeleteCharacter(CGump* box) {
 
 // ---- leaving ----------------------------------------------------------------------------------
 
-void ReconnectAndLogIn(CGump* screen) {
+void ReconnectAndLogIn(CGump* screen) { ReconnectAndLogIn(screen, false); }
+
+void ReconnectAndLogIn(CGump* screen, bool logOutOnFailure) {
     if (g_pClientSock) g_pClientSock->Close();
     if (screen && MemoryManager::isLive(screen)) screen->visible = 0;
     OpenProgressBox("Connecting... ", g_pMainMenuGump, true);
@@ -379,7 +384,8 @@ void ReconnectAndLogIn(CGump* screen) {
     if (!connected) {
         // The message waits on the screen only while that screen still exists.
         CGump* waitedOn = screen && MemoryManager::isLive(screen) ? screen : nullptr;
-        ShowFrontEndMessage("Couldn't connect to Quendaro Online.  Please try again in a few moments.", waitedOn, false);
+        ShowFrontEndMessage("Couldn't connect to Quendaro Online.  Please try again in a few moments.", waitedOn,
+                            logOutOnFailure);
         return;
     }
     CApp::ShowVerifyingAccount(CApp::acctID, CApp::acctPassword, cfg::NextLoginKey);

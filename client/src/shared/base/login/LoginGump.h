@@ -82,6 +82,8 @@ void PlaySelectedCharacter(CGump* list);
 void OnNewCharacterButton(CGump* list);
 void OnDeleteCharacterButton(CGump* list);
 void ReconnectAndLogIn(CGump* screen);
+// The same; a failure's message logs out to the main menu when closed, when asked.
+void ReconnectAndLogIn(CGump* screen, bool logOutOnFailure);
 void LeaveCharacterList(CGump* list);
 void PlayWithCharacterPassword(CGump* box);
 void ConfirmDeleteCharacter(CGump* box);
