@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardGumps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -300,7 +301,7 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return AnswerChoice(shard, p);
+    default: return AnswerChoice(shard, p) || AnswerServerGump(shard, p);
     }
 }
 
@@ -365,8 +366,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else
-            SendChoiceRequest(shard, word);
+        else if (!SendChoiceRequest(shard, word))
+            SendServerGump(shard, word);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/BarkGump.h"
+#include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
@@ -381,6 +382,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterGenericGumps();
 }
 
 void CGumpManager::shutdown() {
@@ -404,6 +406,7 @@ void CGumpManager::shutdown() {
     SetWorldWindows(nullptr);
     SetEffectMaker(nullptr);
     SetWindowOpeners(nullptr);
+    UnregisterGenericGumps();
 }
 
 // The macros, skill groups and the desktop file are not kept yet; the options are. The messenger
