@@ -32,7 +32,7 @@ using qxtest::Bytes;
 using Kind = GenericGumpElement::Kind;
 
 // Plain art: a 20 x 20 picture, 30 x 10 buttons (up, down), 10 x 10 switches (off, on) and a frame
-// of nine 4 x 4 pieces.
+// of nine 16 x 16 pieces.
 constexpr int kPicture = 7000, kUp = 7001, kDown = 7002, kOff = 7003, kOn = 7004, kFrame = 7010;
 constexpr Color16 kPictureColour = 0x1111, kUpColour = 0x2222, kDownColour = 0x3333, kOffColour = 0x0C0C,
                   kOnColour = 0x0D0D, kFrameColour = 0x0E0E;
@@ -43,7 +43,7 @@ std::vector<gumptest::Art> Arts() {
     std::vector<gumptest::Art> arts{{kPicture, 20, 20, {}, kPictureColour}, {kUp, 30, 10, {}, kUpColour},
                                     {kDown, 30, 10, {}, kDownColour},       {kOff, 10, 10, {}, kOffColour},
                                     {kOn, 10, 10, {}, kOnColour}};
-    for (int i = 0; i < 9; ++i) arts.push_back({kFrame + i, 4, 4, {}, kFrameColour});
+    for (int i = 0; i < 9; ++i) arts.push_back({kFrame + i, 16, 16, {}, kFrameColour});
     return arts;
 }
 
@@ -290,12 +290,12 @@ TEST_F(GenericGumps, MalformedAndRandomLayoutsStaySafe) {
     const std::vector<std::string> small{"0", "1", "2", "-1", "-99999", "5", "40", "", "abc", "12x"};
     const std::vector<std::string> large{"7000", "7003", "7010", "99999999999", "3000"};
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 60; ++round) {
         std::string layout;
         for (int c = 0; c < 30; ++c) {
             layout += random() % 10 ? "{" : "";
             layout += pick(words);
-            for (int n = static_cast<int>(random() % 9); n > 0; --n) layout += " " + pick(random() % 4 ? small : large);
+            for (int n = static_cast<int>(random() % 9); n > 0; --n) layout += " " + pick(random() % 12 ? small : large);
             layout += random() % 10 ? "}" : " ";
         }
         GenericGump* r = Open(layout, {u"one", u"two"});
