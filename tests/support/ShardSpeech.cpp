@@ -5,6 +5,7 @@
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
+#include "support/ShardOptions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -366,7 +367,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else if (!SendChoiceRequest(shard, word))
+        else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word))
             SendServerGump(shard, word);
     }
 }

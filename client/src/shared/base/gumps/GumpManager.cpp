@@ -36,6 +36,7 @@
 #include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
@@ -382,6 +383,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterOptionsGump();
     RegisterGenericGumps();
 }
 
