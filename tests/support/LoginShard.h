@@ -9,6 +9,7 @@
 #include "support/ShardBook.h"
 #include "support/ShardItems.h"
 #include "support/ShardSpeech.h"
+#include "support/ShardStatus.h"
 #include "support/TestShard.h"
 #include "support/ShardCourse.h"
 #include "support/WalkResponder.h"
@@ -107,6 +108,7 @@ private:
     LoginScript script_;
     WalkResponder walking_;
     SpeechResponder speech_;
+    StatusResponder status_;
     ItemResponder items_;
     BookResponder book_;
     CourseResponder course_;
