@@ -12,6 +12,7 @@
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
 #include "support/ShardChoices.h"
+#include "support/ShardGumps.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -123,6 +124,13 @@ void fileSeeds() {
     seed("service_replies", "chat-and-texts",
          Concat({utf16(u"/i\r\n42 Gm"), {0, 0}, utf16(u"/m\r\n42 Gm hi"), {0, 0}, utf16(u"/k note\r\nx"), {0, 0},
                  utf16(u"/h\r\n<B>page</B>"), {0, 0}, utf16(u"/e"), {0, 0}, utf16(u"/p"), {0, 0}}));
+
+    const std::string gump = qxtest::ServerGumpLayout();
+    seed("generic_gump", "shard-gump", Bytes(gump.begin(), gump.end()));
+    seed("generic_gump", "pages-groups-and-html",
+         text("{nomove}{page 0}{resizepic 0 0 5100 200 120}{page 2}{group 1}{radio 0 0 9250 9251 1 1}"
+              "{group 2}{checkbox 20 0 5002 5003 0 2}{button 40 0 9232 9233 0 1 0}{page 1}"
+              "{htmlgump 10 40 100 40 1 1 1}{xmfhtmlgump 10 80 100 40 500001 0 0}{textentry 0 30 90 18 0 3 0}"));
 
     seed("config", "qx.cfg",
          text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"

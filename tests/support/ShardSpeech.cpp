@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardGumps.h"
 #include "support/ShardOptions.h"
 #include "support/ShardSeasons.h"
 
@@ -302,7 +303,7 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return AnswerChoice(shard, p);
+    default: return AnswerChoice(shard, p) || AnswerServerGump(shard, p);
     }
 }
 
@@ -367,8 +368,9 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word))
-            SendSeasonWords(shard, word);
+        else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word) &&
+                 !SendSeasonWords(shard, word))
+            SendServerGump(shard, word);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/BarkGump.h"
+#include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MapGump.h"
@@ -390,6 +391,7 @@ void CGumpManager::startup() {
     RegisterBookGump();
     RegisterStatusGump();
     RegisterOptionsGump();
+    RegisterGenericGumps();
 }
 
 void CGumpManager::shutdown() {
@@ -413,6 +415,7 @@ void CGumpManager::shutdown() {
     SetWorldWindows(nullptr);
     SetEffectMaker(nullptr);
     SetWindowOpeners(nullptr);
+    UnregisterGenericGumps();
 }
 
 // The macros, skill groups and the desktop file are not kept yet; the options are. The messenger

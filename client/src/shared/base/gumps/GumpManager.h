@@ -68,6 +68,8 @@ public:
     static void CloseAllClosable();
     static void CloseGumpsExcept();
     static void CloseAllEffects();
+    // Every top-level generic gump of the type id replies with the button and goes.
+    static void CloseGenericGump(std::uint32_t gumpId, int button);
     // The view scrolled by (dx, dy): every effect keeps its place in the world.
     static void OffsetEffects(int dx, int dy);
 
