@@ -8,6 +8,7 @@
 #include "fixtures/WorldWriter.h"
 #include "support/ShardBook.h"
 #include "support/ShardItems.h"
+#include "support/ShardShop.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "support/ShardCourse.h"
@@ -96,6 +97,8 @@ public:
     BookResponder& Book() { return book_; }
     // Opens the course map and records its edits.
     CourseResponder& Course() { return course_; }
+    // The shopkeeper near the start and the bills the client signs.
+    ShopResponder& Shop() { return shop_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -110,6 +113,7 @@ private:
     ItemResponder items_;
     BookResponder book_;
     CourseResponder course_;
+    ShopResponder shop_;
     TestShard login_;
     TestShard game_;
 };

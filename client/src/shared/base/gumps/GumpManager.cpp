@@ -36,6 +36,7 @@
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/PointerGump.h"
+#include "windows/ShopGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -129,6 +130,7 @@ public:
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }
+    void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
     void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }
@@ -381,6 +383,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterShopGump();
 }
 
 void CGumpManager::shutdown() {
