@@ -9,6 +9,7 @@
 #include "support/ShardBook.h"
 #include "support/ShardItems.h"
 #include "support/ShardShop.h"
+#include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "support/ShardCourse.h"
@@ -99,6 +100,8 @@ public:
     CourseResponder& Course() { return course_; }
     // The shopkeeper near the start and the bills the client signs.
     ShopResponder& Shop() { return shop_; }
+    // Aldric near the start, who opens a secure trade, and the trade packets the client sends.
+    TradeResponder& Trade() { return trade_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -114,6 +117,7 @@ private:
     BookResponder book_;
     CourseResponder course_;
     ShopResponder shop_;
+    TradeResponder trade_{items_};
     TestShard login_;
     TestShard game_;
 };

@@ -37,6 +37,7 @@
 #include "windows/OptionValues.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
+#include "windows/TradeGump.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -131,6 +132,7 @@ public:
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }
     void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
+    void CancelTrade(CMobile* partner, CGump* tradeGump) override { CancelTradeWith(partner, tradeGump); }
     void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }

@@ -13,6 +13,7 @@
 #include "world/Mobiles.h"
 #include "world/Objects.h"
 #include "world/TileData.h"
+#include "windows/TradeGump.h"
 #include "world/WorldSeams.h"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ CGump* openShop(const GumpOpenRequest& r) {
     return new CShopGump(r.x, r.y, static_cast<CMobile*>(r.owner));
 }
 
-// The handlers' calls into the shop windows.
+// The handlers' calls into the shop and trade windows.
 class ShopWindows final : public ShopTradeWindows {
 public:
     void OpenSellList(CMobile* vendor, std::span<const SellEntry> list) override {
@@ -175,6 +176,16 @@ public:
     void ShopGold(std::uint32_t value) override {
         for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
             if (g->IsShopGump()) static_cast<CShopGump*>(g)->SetGold(value);
+    }
+    void OpenTrade(CMobile* partner, std::uint32_t own, std::uint32_t other,
+                   std::optional<std::string_view> partnerName) override {
+        (new CTradeGump(partner, own, other, partnerName.value_or("")))->AddToParent(nullptr);
+    }
+    void CloseTrade(CContainerObj* container) override {
+        if (CTradeGump* trade = TradeGumpOf(container)) CGumpManager::DeleteGump(trade);
+    }
+    void SetTradeAccepted(CContainerObj* container, bool own, bool partner) override {
+        if (CTradeGump* trade = TradeGumpOf(container)) trade->SetAccepted(own, partner);
     }
 };
 

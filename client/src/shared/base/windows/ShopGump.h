@@ -168,5 +168,5 @@ void SendBillReply(CShopGump* shop);
 // An item entered or left a vendor's stock: the vendor's buy-mode shops that have not replied
 // check their list and redraw.
 void ShopStockChanged(CContainerObj* stock, CDynamicObj* item);
-// Registers the opener of gump 48 and the shop calls of the packet handlers.
+// Registers the opener of gump 48 and the shop and trade calls of the packet handlers.
 void RegisterShopGump();
