@@ -9,6 +9,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
+#include "login/ButtonCallbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -84,7 +84,7 @@ TEST(Tips, TipAndNoticeLayout) {
     ASSERT_TRUE(next && previous && resize);
     EXPECT_EQ(next->callback, &TipsNext);
     EXPECT_EQ(previous->callback, &TipsPrevious);
-    EXPECT_EQ(resize->callback, &OpenResizeFrame);
+    EXPECT_EQ(resize->callback, &ResizeTextWindow);
     EXPECT_EQ(resize->hoverArt, 2095);
 
     auto* notice = new CTipsGump(Lines(2), false);
@@ -282,7 +282,7 @@ TEST(TipsButtons, TheResizeFrameChangesOnlyTheHeight) {
         auto* tips = new CTipsGump(Lines(3), true);
         tips->AddToParent(nullptr);
         tips->y = c.y;
-        OpenResizeFrame(tips);
+        ResizeTextWindow(tips);
         ASSERT_STREQ(CGumpManager::frontGump->name, "resize gump");
         auto* frame = static_cast<CResizeGump*>(CGumpManager::frontGump);
         EXPECT_EQ(frame->x, tips->x);

@@ -7,6 +7,7 @@
 #include "gumps/InputControlGump.h"
 #include "gumps/ScrollChoiceGump.h"
 #include "gumps/WaitingGump.h"
+#include "login/ButtonCallbacks.h"
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/MainMenuGump.h"
@@ -187,11 +188,11 @@ TEST_F(ShardChoice, ArrowsAndThumbStayWithinTheEntries) {
     for (int i = 0; i < 30; ++i) many.push_back({static_cast<std::uint16_t>(i + 1), "S" + std::to_string(i), 1, 0});
     list(many);
     CScrollChoiceGump* l = screen()->serverList;
-    ScrollChoiceLineUp(l);
+    ChoiceListScrollUp(l);
     EXPECT_EQ(l->firstShown, 0);
     l->OnThumbMove(200, 200, nullptr);
     EXPECT_EQ(l->firstShown, 29);
-    ScrollChoiceLineDown(l);
+    ChoiceListScrollDown(l);
     EXPECT_EQ(l->firstShown, 29);
     l->OnThumbMove(5, 0, nullptr); // no track to divide
     EXPECT_EQ(l->firstShown, 0);

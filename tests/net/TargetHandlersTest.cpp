@@ -248,6 +248,31 @@ TEST_F(ServerChoices, AHarmfulRequestAsksAboutAnInnocentAndAPlayerPickDoesNot) {
     EXPECT_STREQ(field->text, "kept");
 }
 
+TEST_F(ServerChoices, TheCriminalQuestionsYesForAGoneMobileSendsNothingAndItsNoCancels) {
+    const int x = bodyX(world::kStartX - 2, world::kStartY), y = bodyY(world::kStartX - 2, world::kStartY);
+    Dispatch(qxtest::TargetRequestPacket(0, kCursor, 1));
+    click(x, y);
+    auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::modalGump);
+    ASSERT_NE(box, nullptr);
+    g_questionSerial = kOther + 1; // no such mobile (any more)
+    ConfirmCriminalAction(box);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(CGumpManager::modalGump, nullptr) << "the question closes";
+    EXPECT_TRUE(CApp::HasTargetCallback()) << "the request stays open: the player may still pick or cancel";
+
+    Dispatch(qxtest::TargetRequestPacket(0, kCursor, 1));
+    click(x, y);
+    box = dynamic_cast<CYesNoGump*>(CGumpManager::modalGump);
+    ASSERT_NE(box, nullptr);
+    CancelCriminalAction(box);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+    EXPECT_FALSE(CApp::HasTargetCallback());
+    const std::vector<Bytes> sent = Received(0x6C, 1);
+    // Only the cancel, with the flags the question cleared.
+    EXPECT_EQ(sent, (std::vector<Bytes>{Response(0, 0, 0, 0xFFFF, 0xFFFF, 0, 0)}));
+}
+
 TEST_F(ServerChoices, PlacementTargetsStartTargetingAndLoadThePreview) {
     CApp::SetTargetFlags(2);
     Bytes multi{0x99, 1};

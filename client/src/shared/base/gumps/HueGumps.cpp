@@ -6,6 +6,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "login/ButtonCallbacks.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "render/Blitters.h"
@@ -178,13 +179,9 @@ void CHueGump::Build() {
     MakeFrameTable(1);
     MakeFrame(0);
 
-    auto* lower = new CButtonGump(26, 142, 39, 158, this, CButtonGump::FireOnRelease, 0, [](CGump* parent) {
-        if (CHueGump* picker = pickerOf(parent)) picker->StepShade(-1);
-    }, 0);
+    auto* lower = new CButtonGump(26, 142, 39, 158, this, CButtonGump::FireOnRelease, 0, &HuePickerShadeDown, 0);
     lower->AddToParent(this);
-    auto* raise = new CButtonGump(184, 142, 197, 158, this, CButtonGump::FireOnRelease, 0, [](CGump* parent) {
-        if (CHueGump* picker = pickerOf(parent)) picker->StepShade(1);
-    }, 0);
+    auto* raise = new CButtonGump(184, 142, 197, 158, this, CButtonGump::FireOnRelease, 0, &HuePickerShadeUp, 0);
     raise->AddToParent(this);
     auto* ok = new CButtonGump(208, 138, this, CButtonGump::FireOnRelease, 0, [](CGump* parent) {
         if (CHueGump* picker = pickerOf(parent)) picker->Accept();

@@ -40,6 +40,15 @@ CResizeGump::CResizeGump(int gx, int gy, int startWidth, int startHeight, int mi
     MouseManager::SetCapture(this);
 }
 
+CResizeGump::~CResizeGump() {
+    if (workBuffer) FreeFrameBitmap(workBuffer, "gump background");
+}
+
+void CResizeGump::GiveWorkBuffer() {
+    // The limits are settled by now: a maximum below its minimum was raised to it.
+    if (!workBuffer) workBuffer = AllocFrameBitmap(maxWidth, maxHeight);
+}
+
 void CResizeGump::SetSize(int w, int h) {
     currentWidth = even(std::clamp(w, minWidth, maxWidth));
     currentHeight = std::clamp(h, minHeight, maxHeight);

@@ -16,6 +16,10 @@ public:
     // maximum below its minimum is raised to it.
     CResizeGump(int x, int y, int startWidth, int startHeight, int minWidth, int minHeight, int maxWidth,
                 int maxHeight, CGump* target, int flag);
+    ~CResizeGump() override;
+
+    // The work buffer of the resize actions, maximum width x maximum height; the frame frees it.
+    void GiveWorkBuffer();
 
     void HandleMouseDrag(int x, int y) override;
     void SaveBackground(const ScreenRect& clip) override;
@@ -29,6 +33,7 @@ public:
     CGump* target;
     int flag;
     std::array<CDumbGump*, 4> edges{};
+    FrameBitmap* workBuffer = nullptr;
 
 private:
     // Sets the size held within the limits (the width even) and draws the edges for it.

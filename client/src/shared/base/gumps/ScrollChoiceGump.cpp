@@ -9,6 +9,7 @@
 #include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WaitingGump.h"
+#include "login/ButtonCallbacks.h"
 #include "login/FrontEnd.h"
 #include "login/MainMenuGump.h"
 #include "login/ShardGump.h"
@@ -69,8 +70,8 @@ CScrollChoiceGump::CScrollChoiceGump(CGump* owner, int listArt, int gx, int gy, 
 
     thumb = new CThumbGump(trackX - 1, trackTop + 21, true, trackBottom, this, kThumbArt);
     thumb->AddToParent(this);
-    addArrow(this, trackX - 1, trackTop, kUpArt, ScrollChoiceLineUp);
-    addArrow(this, trackX - 1, trackBottom, kDownArt, ScrollChoiceLineDown);
+    addArrow(this, trackX - 1, trackTop, kUpArt, ChoiceListScrollUp);
+    addArrow(this, trackX - 1, trackBottom, kDownArt, ChoiceListScrollDown);
     if (sort) {
         auto* label = new CInputControlGump(0, height - 40, this, 160, 30, CInputControlGump::Choice, 16, 9, 1153, false,
                                             false, false);
@@ -241,20 +242,4 @@ void CScrollChoiceGump::OnThumbMove(int position, int range, CGump*) {
     firstShown = range > 0 ? std::min(position * count / range, count - 1) : 0;
     firstShown = std::max(firstShown, 0);
     Render();
-}
-
-void ScrollChoiceLineUp(CGump* g) {
-    auto* list = static_cast<CScrollChoiceGump*>(g);
-    if (!list || !QX_VALID(list) || list->firstShown <= 0) return;
-    --list->firstShown;
-    list->Render();
-    if (list->thumb) list->thumb->SetPosition(list->firstShown, list->count);
-}
-
-void ScrollChoiceLineDown(CGump* g) {
-    auto* list = static_cast<CScrollChoiceGump*>(g);
-    if (!list || !QX_VALID(list) || list->firstShown >= list->count - 1) return;
-    ++list->firstShown;
-    list->Render();
-    if (list->thumb) list->thumb->SetPosition(list->firstShown, list->count);
 }

@@ -63,7 +63,3 @@ private:
     // The entry index of a row under a list point, or -1.
     int RowAt(int x, int y) const;
 };
-
-// The arrow buttons' callbacks (given the list).
-void ScrollChoiceLineUp(CGump* list);
-void ScrollChoiceLineDown(CGump* list);

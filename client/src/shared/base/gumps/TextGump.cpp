@@ -7,6 +7,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
+#include "login/ButtonCallbacks.h"
 #include "login/IconSlots.h"
 #include "render/Blitters.h"
 #include "render/FontManager.h"
@@ -21,10 +22,6 @@ constexpr int kBackgroundArt = 2080, kScrollUpArt = 2084, kScrollDownArt = 2085,
               kRuleArt = 2091, kFollowArt = 2092, kMinimizeArt = 2093, kResizeArt = 2094, kResizeHoverArt = 2095,
               kMinimizedArt = 2096, kThumbArt = 31;
 constexpr int kPageStep = 10;
-
-CTextGump* journalOf(CGump* g) {
-    return g && MemoryManager::isLive(g) && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr;
-}
 
 Color16 rampColour(int hue) {
     const HueRecord* record = hue > 0 ? HueManager::Find(hue - 1) : nullptr;
@@ -311,24 +308,3 @@ void ForEachJournal(const std::function<void(CTextGump*)>& visit) {
 }
 
 CGump* OpenJournalGump(const GumpOpenRequest& request) { return new CTextGump(request.x, request.y); }
-
-void JournalScrollDown(CGump* journal) {
-    if (CTextGump* j = journalOf(journal)) j->ScrollRows(CTextGump::kScrollStep);
-}
-
-void JournalScrollUp(CGump* journal) {
-    if (CTextGump* j = journalOf(journal)) j->ScrollRows(-CTextGump::kScrollStep);
-}
-
-void JournalFollowToggle(CGump* journal) {
-    CTextGump* j = journalOf(journal);
-    if (!j || !j->Following()) return;
-    j->ScrollToEnd();
-    if (j->thumb) j->thumb->SetPositionFromLines();
-    j->Draw();
-}
-
-void ResizeTextWindow(CGump* window) {
-    (void)window;
-    QXReport::message("ResizeTextWindow: the resize frame is not there yet. ignored.\n");
-}

@@ -71,9 +71,3 @@ private:
 void ForEachJournal(const std::function<void(CTextGump*)>& visit);
 // The opener of gump number 7.
 CGump* OpenJournalGump(const struct GumpOpenRequest& request);
-
-// Button callbacks of the journal.
-void JournalScrollDown(CGump* journal);
-void JournalScrollUp(CGump* journal);
-void JournalFollowToggle(CGump* journal);
-void ResizeTextWindow(CGump* window);

@@ -56,7 +56,7 @@ CTipsGump::CTipsGump(std::span<const std::string> lines, bool tipMode)
         return b;
     };
     button(137, 0, CButtonGump::FireOnRelease, &MinimizeGump, kMinimizeArt);
-    button(137, height - h - 3, CButtonGump::FireOnRelease, &OpenResizeFrame, kResizeArt)->hoverArt = kResizeHoverArt;
+    button(137, height - h - 3, CButtonGump::FireOnRelease, &ResizeTextWindow, kResizeArt)->hoverArt = kResizeHoverArt;
     // The arrows only repeat; the thumb and the track do the scrolling.
     button(249, 56, CButtonGump::Repeat, nullptr, kScrollUpArt);
     button(249, height - h - 52, CButtonGump::Repeat, nullptr, kScrollDownArt);

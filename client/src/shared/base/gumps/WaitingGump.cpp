@@ -155,7 +155,13 @@ void CWaitingGump::HandleMouseDrag(int px, int py) {
 void CWaitingGump::OnKey(int key) {
     if (key != 13) return;
     GumpCallbackScope scope;
-    CloseWaitingGumpAndLogOut(this);
+    const CButtonGump* button = Button();
+    (button && button->callback ? button->callback : &CloseWaitingGumpAndLogOut)(this);
+}
+
+CButtonGump* CWaitingGump::Button() const {
+    return firstChild && QX_VALID(firstChild) && firstChild->IsButtonGump() ? static_cast<CButtonGump*>(firstChild)
+                                                                             : nullptr;
 }
 
 void CWaitingGump::ForgetWaitedFor(CGump* gump) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CButtonGump;
+
 class CWaitingGump : public CGump {
 public:
     // The message is held in 512 bytes: longer texts are cut to 511 8-bit characters or 255 UTF-16
@@ -23,6 +25,9 @@ public:
     bool IsGameAreaRelative() const override { return true; }
     bool IsWaitingGump() const override { return true; }
     bool IsClosable() const override { return false; }
+
+    // The box's one button; Enter does what it does.
+    CButtonGump* Button() const;
 
     std::int32_t dragging = 0;
     std::int32_t large = 0;

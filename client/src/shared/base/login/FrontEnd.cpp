@@ -8,6 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/ScrollChoiceGump.h"
 #include "gumps/WaitingGump.h"
+#include "login/ButtonCallbacks.h"
 #include "login/FrontEndLists.h"
 #include "login/MainMenuGump.h"
 #include "login/ShardGump.h"
@@ -29,7 +30,27 @@ void DeleteScreen(CGump*& screen) {
     CGumpManager::DeleteGump(g); // after the callback that closes it, when inside one
 }
 
-void CloseWaitingGump() { DeleteScreen(g_pWaitingGump); }
+namespace {
+
+CWaitingGump* waitingBox() {
+    CGump* g = g_pWaitingGump;
+    return g && MemoryManager::isLive(g) && g->IsWaitingGump() ? static_cast<CWaitingGump*>(g) : nullptr;
+}
+
+} // namespace
+
+void CloseWaitingGump() {
+    const CWaitingGump* box = waitingBox();
+    const CButtonGump* button = box ? box->Button() : nullptr;
+    const bool reload = button && button->callback == &ReloadAfterLoginComplete;
+    DeleteScreen(g_pWaitingGump);
+    if (reload) ReloadAfterLoginComplete(nullptr);
+}
+
+CWaitingGump* CreationWaitingBox() {
+    CWaitingGump* box = waitingBox();
+    return box && g_pAldMapGump && box->waitedFor == g_pAldMapGump ? box : nullptr;
+}
 
 void CloseCreationScreens() {
     DeleteScreen(g_pProfessionGump);

@@ -9,6 +9,7 @@
 class CButtonGump;
 class CGump;
 class CScrollChoiceGump;
+class CWaitingGump;
 struct ServerEntry;
 
 extern CGump* g_pMainMenuGump;
@@ -19,8 +20,11 @@ extern CGump* g_pProfessionGump;
 extern CGump* g_pCharCreationGump;
 extern CGump* g_pAldMapGump;
 
-// Deletes the front end's waiting box, when there is one.
+// Deletes the front end's waiting box, when there is one; a box whose button was bound to the
+// login-complete reload reloads as it goes.
 void CloseWaitingGump();
+// The box of the character-creation request while it waits for the start-city screen, or null.
+CWaitingGump* CreationWaitingBox();
 // The character-creation screens (profession, appearance, start city).
 void CloseCreationScreens();
 // Deletes a screen through its pointer, when it is live, and clears the pointer.

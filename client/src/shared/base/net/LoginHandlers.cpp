@@ -8,6 +8,7 @@
 #include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "core/WinApp.h"
+#include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
 #include "render/CircleTrans.h"
@@ -15,6 +16,8 @@
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
 #include "gumps/ScrollChoiceGump.h"
+#include "gumps/WaitingGump.h"
+#include "login/ButtonCallbacks.h"
 #include "login/FrontEnd.h"
 #include "login/LogOut.h"
 #include "login/LoginGump.h"
@@ -492,8 +495,14 @@ void HandleEnterWorld(PacketBytes packet) {
 }
 
 void HandleLoginComplete(PacketBytes) {
-    // A creation screen that is still open goes; its waiting box reloads when it closes.
+    // A creation screen that is still open goes; its waiting box, when up, reloads as it closes.
+    CWaitingGump* box = CreationWaitingBox();
     CloseCreationScreens();
+    if (CButtonGump* button = box ? box->Button() : nullptr) {
+        button->callback = &ReloadAfterLoginComplete;
+        button->visible = 1;
+        return;
+    }
     ReloadConfigAndDesktop();
 }
 
