@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardOptions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -365,7 +366,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             Spell(shard);
         else if (word == "course" && course_)
             course_->Open(shard);
-        else
+        else if (!AnswerOptionsWord(shard, word))
             SendChoiceRequest(shard, word);
     }
 }

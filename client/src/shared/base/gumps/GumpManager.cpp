@@ -35,6 +35,7 @@
 #include "windows/StackGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
+#include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
 #include "windows/TradeGump.h"
@@ -386,6 +387,7 @@ void CGumpManager::startup() {
     RegisterStackGump();
     RegisterBookGump();
     RegisterShopGump();
+    RegisterOptionsGump();
 }
 
 void CGumpManager::shutdown() {

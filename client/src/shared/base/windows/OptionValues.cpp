@@ -8,12 +8,17 @@
 #include "core/OptionTables.h"
 #include "core/QXReport.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "windows/OptionEffects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+std::uint8_t g_restartNeeded = 0;
 int g_macroKeyCode = 0;
 long g_macroKeyLParam = 0;
 
@@ -54,17 +59,6 @@ bool isPasswordLine(std::string_view line) {
     for (std::string_view name : kPasswordLines)
         if (line.starts_with(name)) return true;
     return false;
-}
-
-// A line the writers regenerate. Only whole option names count (in any case, as the reader takes
-// them), so a key that merely begins an option's name, such as "Mouse", is kept.
-bool IsManagedConfigLine(std::string_view line) {
-    if (line == kSeparator) return true;
-    const std::string_view token = firstToken(line);
-    if (token.empty()) return false;
-    if (token == "%SpeechHue" || token == "%EmoteHue" || token == "%PartyMessageColor") return true;
-    return inTable(g_boolOptions, token) || inTable(g_restartOptions, token) || inTable(g_colorOptions, token) ||
-           inTable(g_intOptions, token) || inTable(g_fontOptions, token) || inTable(g_stringOptions, token);
 }
 
 struct KeptLines {
@@ -132,15 +126,31 @@ std::string composeFile(const std::vector<std::string>& kept, bool dropPasswordL
     return out;
 }
 
+// Rewrites the file; a failure leaves the old one and says so.
+void rewrite(const char* writer, const std::string& path, const std::string& text) {
+    if (!platform::WriteFileAtomically(path, text.data(), text.size()))
+        QXReport::error("%s: cannot write '%s'; the file is left as it was.\n", writer, path.c_str());
+}
+
 } // namespace
+
+// Only whole option names count (in any case, as the reader takes them), so a key that merely
+// begins an option's name, such as "Mouse", is kept.
+bool IsManagedConfigLine(std::string_view line) {
+    if (line == kSeparator) return true;
+    const std::string_view token = firstToken(line);
+    if (token.empty()) return false;
+    if (token == "%SpeechHue" || token == "%EmoteHue" || token == "%PartyMessageColor") return true;
+    return inTable(g_boolOptions, token) || inTable(g_restartOptions, token) || inTable(g_colorOptions, token) ||
+           inTable(g_intOptions, token) || inTable(g_fontOptions, token) || inTable(g_stringOptions, token);
+}
 
 void SaveConfigOptionsOldWay() {
     KeptLines kept = readKeptLines(kConfigFile);
     if (!kept.exists) return;
     QXReport::output("SaveConfigOptionsOldWay: strip any trailing empty lines.\n");
     dropTrailingEmptyLines(kept.lines);
-    const std::string out = composeFile(kept.lines, passwordSavingOff);
-    platform::WriteFileAtomically(kept.path, out.data(), out.size());
+    rewrite("SaveConfigOptionsOldWay", kept.path, composeFile(kept.lines, passwordSavingOff));
 }
 
 void SaveConfigOptions() {
@@ -159,6 +169,202 @@ void SaveConfigOptions() {
     if (!kept.exists) return;
     QXReport::output("SaveConfigOptions: strip any trailing empty lines.\n");
     dropTrailingEmptyLines(kept.lines);
-    const std::string out = composeFile(kept.lines, true);
-    platform::WriteFileAtomically(kept.path, out.data(), out.size());
+    rewrite("SaveConfigOptions", kept.path, composeFile(kept.lines, true));
+}
+
+// ---- Values by key ----
+
+namespace {
+
+constexpr std::u16string_view kSpeechHueKey = u"%SpeechHue", kEmoteHueKey = u"%EmoteHue",
+                              kPartyColorKey = u"%PartyMessageColor";
+constexpr std::size_t kStringBytes = 512;
+
+// The row's name begins with the whole key.
+bool names(const char* rowName, std::u16string_view key) {
+    std::size_t i = 0;
+    for (; i < key.size(); ++i)
+        if (!rowName[i] || static_cast<unsigned char>(rowName[i]) != key[i]) return false;
+    return true;
+}
+
+template <typename Row>
+Row* findRow(Row* rows, std::u16string_view key) {
+    for (Row* r = rows; r->name; ++r)
+        if (names(r->name, key)) return r;
+    return nullptr;
+}
+
+bool isNamed(const char* rowName, const char* name) { return std::strcmp(rowName, name) == 0; }
+
+RestartOptionRow* findRestart(std::u16string_view key) {
+    if (key.empty() || key.back() != u'$') return nullptr;
+    return findRow(g_restartOptions, key.substr(0, key.size() - 1));
+}
+
+bool effective(const RestartOptionRow& r) { return r.pending ? r.pendingValue : *r.value; }
+
+std::uint16_t* slotHue(std::uint16_t* hues) {
+    return CApp::characterSlot >= 0 && CApp::characterSlot < 5 ? &hues[CApp::characterSlot] : nullptr;
+}
+
+// Narrowed through code page 1252 and cut to what a string row's buffer holds.
+std::string narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text.substr(0, std::min(text.size(), kStringBytes - 1))) out.push_back(platform::UnitToCp1252(c));
+    return out;
+}
+
+void storeString(StringOptionRow& row, const std::string& text) {
+    std::memset(row.value, 0, kStringBytes);
+    std::memcpy(row.value, text.data(), std::min(text.size(), kStringBytes - 1));
+}
+
+// The side effects go with the row that is written, so a key only beginning a name acts as it.
+void boolEffect(const char* name, bool on) {
+    OptionEffects& fx = GetOptionEffects();
+    if (isNamed(name, "FullScreen")) {
+        if (on != fx.IsFullScreen()) fx.SetFullScreen(on);
+    } else if (isNamed(name, "PopupHelpEnabled")) {
+        // The player chose: the help language no longer decides.
+        cfg::PopupHelpEnabledGiven = true;
+    } else if (isNamed(name, "Sound")) {
+        fx.EnableSound(on);
+    } else if (isNamed(name, "Music")) {
+        fx.EnableMusic(on);
+    }
+}
+
+void intEffect(const char* name, std::int32_t value) {
+    OptionEffects& fx = GetOptionEffects();
+    if (isNamed(name, "CircleTransRadius"))
+        fx.SetCircleRadius(value);
+    else if (isNamed(name, "SoundVol"))
+        fx.SetSoundVolume(value);
+    else if (isNamed(name, "MusicVol"))
+        fx.SetMusicVolume(value);
+}
+
+template <typename Row>
+std::int32_t valueOf(Row* rows, std::u16string_view key) {
+    const Row* r = findRow(rows, key);
+    return r ? *r->value : 0;
+}
+
+template <typename Row>
+std::int32_t defaultOf(Row* rows, std::u16string_view key) {
+    const Row* r = findRow(rows, key);
+    return r ? r->defaultValue : 0;
+}
+
+} // namespace
+
+bool BoolOptionExists(std::u16string_view key) { return findRow(g_boolOptions, key) || findRestart(key); }
+
+std::uint8_t GetBoolOption(std::u16string_view key) {
+    if (const BoolOptionRow* r = findRow(g_boolOptions, key)) return *r->value ? 1 : 0;
+    if (const RestartOptionRow* r = findRestart(key)) return effective(*r) ? 1 : 0;
+    return 0;
+}
+
+std::uint8_t GetBoolDefault(std::u16string_view key) {
+    if (const BoolOptionRow* r = findRow(g_boolOptions, key)) return r->defaultValue ? 1 : 0;
+    if (const RestartOptionRow* r = findRestart(key)) return r->defaultValue ? 1 : 0;
+    return 0;
+}
+
+void SetBoolOption(std::u16string_view key, std::uint8_t value) {
+    const bool on = value != 0;
+    if (BoolOptionRow* r = findRow(g_boolOptions, key)) {
+        boolEffect(r->name, on);
+        *r->value = on;
+    } else if (RestartOptionRow* r = findRestart(key)) {
+        if (on != effective(*r)) g_restartNeeded = 1;
+        r->pending = true;
+        r->pendingValue = on;
+    }
+}
+
+bool ColorOptionExists(std::u16string_view key) {
+    return findRow(g_colorOptions, key) || key == kSpeechHueKey || key == kEmoteHueKey || key == kPartyColorKey;
+}
+
+std::int32_t GetColorOption(std::u16string_view key) {
+    if (const ColorOptionRow* r = findRow(g_colorOptions, key)) return *r->value;
+    if (key == kSpeechHueKey) return CApp::speechHue;
+    if (key == kEmoteHueKey) return CApp::emoteHue;
+    if (key == kPartyColorKey) return cfg::PartyMessageColor;
+    return 0;
+}
+
+std::int32_t GetColorDefault(std::u16string_view key) {
+    if (const ColorOptionRow* r = findRow(g_colorOptions, key)) return r->defaultValue;
+    if (key == kSpeechHueKey || key == kEmoteHueKey) return 1 + Random(1000);
+    return 0;
+}
+
+void SetColorOption(std::u16string_view key, std::int32_t value) {
+    if (ColorOptionRow* r = findRow(g_colorOptions, key)) {
+        *r->value = value;
+        return;
+    }
+    const auto hue = static_cast<std::uint16_t>(value);
+    if (key == kSpeechHueKey) {
+        CApp::speechHue = hue;
+        if (std::uint16_t* slot = slotHue(CApp::slotSpeechHue)) *slot = hue;
+    } else if (key == kEmoteHueKey) {
+        CApp::emoteHue = hue;
+        if (std::uint16_t* slot = slotHue(CApp::slotEmoteHue)) *slot = hue;
+    } else if (key == kPartyColorKey) {
+        cfg::PartyMessageColor = value;
+        cfg::PartyMessageHue = hue;
+    }
+}
+
+std::int32_t GetIntOption(std::u16string_view key) { return valueOf(g_intOptions, key); }
+std::int32_t GetIntDefault(std::u16string_view key) { return defaultOf(g_intOptions, key); }
+
+void SetIntOption(std::u16string_view key, std::int32_t value) {
+    if (IntOptionRow* r = findRow(g_intOptions, key)) {
+        intEffect(r->name, value);
+        *r->value = value;
+    }
+}
+
+std::int32_t GetFontOption(std::u16string_view key) { return valueOf(g_fontOptions, key); }
+std::int32_t GetFontDefault(std::u16string_view key) { return defaultOf(g_fontOptions, key); }
+
+// The pop-up help and the tooltips read their fonts from the rows themselves.
+void SetFontOption(std::u16string_view key, std::int32_t value) {
+    if (IntOptionRow* r = findRow(g_fontOptions, key)) *r->value = value;
+}
+
+std::string GetStringOption(std::u16string_view key) {
+    const StringOptionRow* r = findRow(g_stringOptions, key);
+    return r ? std::string(r->value) : std::string();
+}
+
+std::string GetStringDefault(std::u16string_view key) {
+    const StringOptionRow* r = findRow(g_stringOptions, key);
+    return r ? std::string(r->defaultValue) : std::string();
+}
+
+void SetSavedRadioConfigOption(std::u16string_view key, std::u16string_view text) {
+    const std::string value = narrow(text);
+    StringOptionRow* row = findRow(g_stringOptions, key);
+    if (!row) return;
+    const bool changed = !equalNoCase(value, row->value);
+    if (changed && isNamed(row->name, "GamePlayWindowSize")) g_restartNeeded = 1;
+    storeString(*row, value);
+    OptionEffects& fx = GetOptionEffects();
+    // The new resolution is used at once.
+    if (changed && isNamed(row->name, "FullScreenRes") && fx.IsFullScreen()) {
+        fx.SetFullScreen(false);
+        fx.SetFullScreen(true);
+    }
+    if (equalNoCase(cfg::FullScreenRes, "640x480") && equalNoCase(cfg::GamePlayWindowSize, "800x600")) {
+        QXReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless "
+                          "'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
+        SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
+    }
 }
