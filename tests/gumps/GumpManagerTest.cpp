@@ -159,7 +159,8 @@ CGump* OpenRadar(const GumpOpenRequest& r) {
 TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     // The install holds the options window's art; a 5001 without width stands for missing art.
     Start({Art(5001, 0, 1)});
-    for (int id : {8, 10, 5010}) {
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 8, nullptr, false), nullptr) << "a status window needs its mobile";
+    for (int id : {10, 5010}) {
         EXPECT_EQ(CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr) << id;
         EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump " + std::to_string(id) +
                                             " yet. ignored.\n");

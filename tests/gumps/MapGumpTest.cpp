@@ -505,4 +505,24 @@ TEST_F(GameViewOverMobiles, DraggingAMobilePullsItsStatusBarOff) {
     EXPECT_EQ(serialOf(g_sent[0], 6), other->serial);
 }
 
+TEST_F(GameViewOverMobiles, DraggingAMobileOpensItsHealthBarFollowingTheMouse) {
+    MouseManager::OnMouseMove(otherX, otherY);
+    MouseManager::OnLButtonDown(otherX, otherY);
+    MouseManager::OnMouseMove(otherX + 10, otherY);
+    MouseManager::Update();
+    CGump* bar = MouseManager::GetCapture();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsStatusGump());
+    EXPECT_EQ(bar->owner, other);
+    EXPECT_TRUE(bar->minimized);
+    ASSERT_EQ(sentIds(), (std::vector<int>{0x34}));
+    EXPECT_EQ(serialOf(g_sent[0], 6), other->serial);
+    const int x = bar->x;
+    MouseManager::OnMouseMove(otherX + 40, otherY + 20);
+    MouseManager::Update();
+    EXPECT_EQ(bar->x, x + 30) << "the bar follows the mouse until the release";
+    MouseManager::OnLButtonUp(otherX + 40, otherY + 20);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
 } // namespace

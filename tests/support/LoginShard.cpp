@@ -121,6 +121,7 @@ LoginShard::LoginShard(std::uint16_t loginPort, std::uint16_t gamePort, int life
 
 void LoginShard::install() {
     speech_.SetCourse(&course_);
+    status_.SetSpeech(&speech_);
     game_.SetCipher(TestShard::Cipher::Game);
     game_.SetCompression(true);
     login_.OnPacket([this](TestShard& s, const Bytes& p) { onLogin(s, p); });
@@ -179,6 +180,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         // The character's name: 30 bytes after the id and the 4-byte pattern.
         speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
                       textAt(packet, 5, 30));
+        status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
         // Chat: an open request without a chat name is asked for one (message 1003); one with a
         // name opens the chat window for it (1005); a line comes back as the player's.
@@ -196,7 +198,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
             shard.SendPacket(ChatLinePacket(4, line));
         }
     } else if (!shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
-               !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet)) {
+               !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
+               !status_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

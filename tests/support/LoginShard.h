@@ -11,6 +11,7 @@
 #include "support/ShardShop.h"
 #include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
+#include "support/ShardStatus.h"
 #include "support/TestShard.h"
 #include "support/ShardCourse.h"
 #include "support/WalkResponder.h"
@@ -113,6 +114,7 @@ private:
     LoginScript script_;
     WalkResponder walking_;
     SpeechResponder speech_;
+    StatusResponder status_;
     ItemResponder items_;
     BookResponder book_;
     CourseResponder course_;

@@ -68,6 +68,9 @@ public:
     bool Answer(TestShard& shard, const Bytes& packet);
     // The course map the word "course" opens.
     void SetCourse(CourseResponder* course) { course_ = course; }
+    // The player's name and statistics as the shard last sent them.
+    const std::string& PlayerName() const { return name_; }
+    const StatusBlock& PlayerStats() const { return stats_; }
 
 private:
     void Words(TestShard& shard, const std::string& typed);

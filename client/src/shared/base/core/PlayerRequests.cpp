@@ -5,6 +5,7 @@
 #include "gumps/InputWindow.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
+#include "windows/StatusGump.h"
 #include "world/Mobiles.h"
 
 #include <cstring>
@@ -26,6 +27,7 @@ void CApp::SetWarMode(int mode) {
     pPlayerObject->warMode = static_cast<std::uint32_t>(mode);
     // Its sort position and drawing follow the war mode.
     pPlayerObject->Relist();
+    RedrawStatusGumpsOf(pPlayerObject);
 }
 
 void CApp::SendTextCommand(int type, const char* text) {

@@ -8,6 +8,7 @@
 #include "login/IconSlots.h"
 #include "render/Blitters.h"
 #include "render/Surfaces.h"
+#include "windows/StatusGump.h"
 #include "world/Objects.h"
 
 #include <algorithm>
@@ -188,6 +189,7 @@ void CGump::BringToFront(bool keepFocus) {
 }
 
 void CGump::MoveBy(int dx, int dy, bool clamp) {
+    if (clamp && ClampStatusGroupMove(this, dx, dy)) clamp = false;
     int nx = x + dx, ny = y + dy;
     if (clamp) {
         const int w = minimized ? minimizedWidth : width;

@@ -33,12 +33,14 @@
 #include "windows/CourseGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
+#include "windows/StatusGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
 #include "windows/TradeGump.h"
+#include "world/Mobiles.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
 
@@ -214,6 +216,10 @@ public:
         CBarkGump::Restack(any);
     }
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
+    void StatusChanged(CMobile* mobile) override { RedrawStatusGumpsOf(mobile); }
+    bool KeepLinkedGump(CDynamicObj*, CGump* gump, bool statusStays) override {
+        return KeepStatusGump(gump, statusStays);
+    }
     void OffsetEffects(int dx, int dy) override { CGumpManager::OffsetEffects(dx, dy); }
 
 private:
@@ -387,6 +393,7 @@ void CGumpManager::startup() {
     RegisterStackGump();
     RegisterBookGump();
     RegisterShopGump();
+    RegisterStatusGump();
     RegisterOptionsGump();
 }
 
@@ -487,6 +494,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
 void CGumpManager::PrePresent() {
     if (!state().dcBuilt) return;
     DrawManager::UpdateAnimations();
+    CStatusGump::RedrawAll();
     PresentBackBuffer();
 }
 
