@@ -174,6 +174,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         book_.Enter(shard);
         course_.Enter(shard, w.x, w.y, w.z);
         shard.SendPacket(SmallHousePacket());
+        shop_.Enter(shard, w.x, w.y, w.z);
+        trade_.Enter(shard, w.serial, w.x, w.y, w.z);
         // An ambient loop and a sound a few tiles east of the player.
         shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
         shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
@@ -198,8 +200,9 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
             shard.SendPacket(ChatLinePacket(4, line));
         }
-    } else if (!speech_.Answer(shard, packet) && !course_.Answer(shard, packet) && !items_.Answer(shard, packet) &&
-               !book_.Answer(shard, packet) && !status_.Answer(shard, packet)) {
+    } else if (!shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
+               !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
+               !status_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

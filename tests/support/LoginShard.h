@@ -8,6 +8,8 @@
 #include "fixtures/WorldWriter.h"
 #include "support/ShardBook.h"
 #include "support/ShardItems.h"
+#include "support/ShardShop.h"
+#include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
 #include "support/ShardStatus.h"
 #include "support/TestShard.h"
@@ -99,6 +101,10 @@ public:
     BookResponder& Book() { return book_; }
     // Opens the course map and records its edits.
     CourseResponder& Course() { return course_; }
+    // The shopkeeper near the start and the bills the client signs.
+    ShopResponder& Shop() { return shop_; }
+    // Aldric near the start, who opens a secure trade, and the trade packets the client sends.
+    TradeResponder& Trade() { return trade_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -114,6 +120,8 @@ private:
     ItemResponder items_;
     BookResponder book_;
     CourseResponder course_;
+    ShopResponder shop_;
+    TradeResponder trade_{items_};
     TestShard login_;
     TestShard game_;
 };

@@ -50,6 +50,7 @@ void ItemResponder::Reset(int startX, int startY, int startZ) {
     const auto z = static_cast<std::int8_t>(startZ);
     items_.clear();
     inHand_.reset();
+    dropContainers_.clear();
     const auto put = [&](ShardItem i) { items_[i.serial] = i; };
     const auto [packX, packY] = at(-2, 0);
     put({kGroundBackpackSerial, static_cast<std::uint16_t>(kBackpack), 1, 0, 0, packX, packY, z});
@@ -137,7 +138,7 @@ void ItemResponder::Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x
     }
     const auto target = items_.find(container);
     using namespace qxfix::containers;
-    if (target != items_.end() && target->second.graphic == kBackpack) {
+    if ((target != items_.end() && target->second.graphic == kBackpack) || dropContainers_.count(container)) {
         item.container = container;
         item.x = x == kNoPlace ? kDefaultX : x;
         item.y = y == kNoPlace ? kDefaultY : y;
@@ -159,6 +160,11 @@ void ItemResponder::Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x
     const Bytes refused{0x28, 0, 0, 0, 0};
     shard.SendPacket(refused);
     shard.SendPacket(ItemPacket(item));
+}
+
+void ItemResponder::AddDropContainer(std::uint32_t serial) {
+    std::lock_guard lock(mutex_);
+    dropContainers_.insert(serial);
 }
 
 std::optional<ShardItem> ItemResponder::Find(std::uint32_t serial) const {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qxtest {
@@ -48,6 +49,9 @@ public:
     // Answers 0x06 on the backpack, 0x07 and 0x08; false for any other packet. Runs on the shard's thread.
     bool Answer(TestShard& shard, const Bytes& packet);
 
+    // A container the world entry does not hold that takes drops like the backpack (a trade side).
+    void AddDropContainer(std::uint32_t serial);
+
     std::optional<ShardItem> Find(std::uint32_t serial) const;
     std::optional<ShardItem> InHand() const;
     Bytes BackpackContents() const; // 0x3C
@@ -60,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint32_t, ShardItem> items_;
     std::optional<ShardItem> inHand_;
+    std::set<std::uint32_t> dropContainers_;
     std::uint32_t nextSerial_ = 0x40000200;
 };
 

@@ -57,6 +57,7 @@ void CButtonGump::Fire() {
 void CButtonGump::OnLButtonDown(int, int) {
     GumpCallbackScope scope;
     if (parent) parent->BringToFront(false);
+    if (parent) parent->repeatCounter = 0;
     held = 1;
     if (disabled) return;
     if (kind == FireOnRelease) {
@@ -71,6 +72,7 @@ void CButtonGump::OnLButtonDown(int, int) {
 void CButtonGump::OnLButtonUp(int, int) {
     GumpCallbackScope scope;
     held = 0;
+    if (parent) parent->repeatCounter = 0;
     MouseManager::SetCapture(nullptr);
     if (disabled) return;
     if (kind == FireOnRelease) {

@@ -173,16 +173,19 @@ void CGump::BringToFront(bool keepFocus) {
     CGump* focus = CGumpManager::textFocusGump;
     if (!keepFocus && focus && focus->parent != this) CGumpManager::ReleaseTextFocus();
 
-    if (!prevSibling) return; // already in front
-    AddToParent(parent);
-    if (!IsBarkGump()) {
-        for (CGump* g = CGumpManager::backGump; g && g != this;) {
-            if (!QX_VALID(g)) break;
-            CGump* toward = g->prevSibling;
-            if (g->IsBarkGump() && g->BarkOwnerGump() == this) g->BringToFront(false);
-            g = toward;
+    if (prevSibling) {
+        AddToParent(parent);
+        if (!IsBarkGump()) {
+            for (CGump* g = CGumpManager::backGump; g && g != this;) {
+                if (!QX_VALID(g)) break;
+                CGump* toward = g->prevSibling;
+                if (g->IsBarkGump() && g->BarkOwnerGump() == this) g->BringToFront(false);
+                g = toward;
+            }
         }
     }
+    if (IsShopGump())
+        if (CGump* linked = FrontedWith(); liveGump(linked) && linked != this) linked->BringToFront(false);
 }
 
 void CGump::MoveBy(int dx, int dy, bool clamp) {

@@ -139,6 +139,8 @@ public:
     }
     // A waiting gump forgets a waited-for gump that is being deleted.
     virtual void ForgetWaitedFor(CGump* gump) { (void)gump; }
+    // The gump that comes to the front whenever this one does (a shop window's bill).
+    virtual CGump* FrontedWith() const { return nullptr; }
 
     // Front of the parent's children, or of the top-level list with a null parent.
     void AddToParent(CGump* newParent);
@@ -190,6 +192,8 @@ public:
     // Set when the gump goes in a close of all gumps; its destructor then only frees.
     bool closedWholesale = false;
     std::int32_t toolTipOverride = kNoToolTip;
+    // Counts the repeats of a held child button; its buttons set it to 0 when pressed and released.
+    std::int32_t repeatCounter = 0;
 
 protected:
     // Frees the frame bitmaps and the table under the class's labels; the base destructor frees

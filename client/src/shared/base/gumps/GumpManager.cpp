@@ -39,6 +39,8 @@
 #include "windows/OptionValues.h"
 #include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
+#include "windows/ShopGump.h"
+#include "windows/TradeGump.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
 #include "world/WorldSeams.h"
@@ -133,6 +135,8 @@ public:
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }
+    void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
+    void CancelTrade(CMobile* partner, CGump* tradeGump) override { CancelTradeWith(partner, tradeGump); }
     void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
     }
@@ -389,6 +393,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterShopGump();
     RegisterStatusGump();
     RegisterOptionsGump();
     RegisterGenericGumps();

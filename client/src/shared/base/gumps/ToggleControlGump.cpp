@@ -66,7 +66,7 @@ void CToggleControlGump::OnLButtonDown(int px, int py) {
 void CToggleControlGump::OnLButtonUp(int, int) {
     held = 0;
     MouseManager::SetCapture(nullptr);
-    if (disabled) return;
+    if (disabled || readOnly) return;
     checked = !checked;
     Render();
     if (parent) parent->OnControlChanged(this);

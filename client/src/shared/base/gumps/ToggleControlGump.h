@@ -31,4 +31,6 @@ public:
     std::int32_t hover = 0;
     std::uint8_t checked = 0;
     std::int32_t disabled = 0;
+    // Shows a state it never changes itself: clicks do nothing (unlike disabled, no alternate art).
+    std::int32_t readOnly = 0;
 };

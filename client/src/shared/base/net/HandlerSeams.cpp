@@ -1,6 +1,7 @@
 #include "net/HandlerSeams.h"
 
 #include "audio/MusicManager.h"
+#include "net/TargetHandlers.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ WeatherOwner* g_weather = nullptr;
 SongPlayer* g_songs = nullptr;
 
 } // namespace
+
+void StatusWindows::ShopGold(std::uint32_t gold) { GetShopTradeWindows().ShopGold(gold); }
 
 bool SongPlayer::PlaySong(int song, bool replaceOpen, bool force) { return MusicManager::PlaySong(song, replaceOpen, force); }
 

@@ -46,8 +46,9 @@ public:
                                    std::optional<StatPair> stamina) {
         (void)mobile, (void)hits, (void)mana, (void)stamina;
     }
-    // Every open shop gump takes the player's gold and redraws its bill.
-    virtual void ShopGold(std::uint32_t gold) { (void)gold; }
+    // Every open shop gump takes the player's gold and redraws its bill; the default hands it to
+    // the shop windows (net/TargetHandlers.h), so a status window installed here need not.
+    virtual void ShopGold(std::uint32_t gold);
 };
 
 class SkillsWindow {

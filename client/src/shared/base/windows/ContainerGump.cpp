@@ -12,6 +12,7 @@
 #include "net/PacketBuilders.h"
 #include "platform/window.h"
 #include "render/Blitters.h"
+#include "windows/TradeGump.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 #include "world/Objects.h"
@@ -128,6 +129,9 @@ CContainerGump::CContainerGump(int px, int py, CGump* parentWindow, CObj* c, int
 }
 
 CContainerGump::~CContainerGump() {
+    // The world may destroy a trade container before its trade window.
+    if (tradeLink && MemoryManager::isLive(tradeLink) && tradeLink->IsTradeGump())
+        static_cast<CTradeGump*>(tradeLink)->ForgetContainerWindow(this);
     for (CGump* g = CGumpManager::frontGump; g;) {
         CGump* next = g->nextSibling;
         if (isBarkOf(g, this)) CGumpManager::DeleteGump(g);
