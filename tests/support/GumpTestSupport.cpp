@@ -10,6 +10,8 @@
 #include "render/FontManager.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
+#include "world/Mobiles.h"
+#include "world/ObjectManager.h"
 
 #include <cstdio>
 
@@ -36,6 +38,14 @@ void StartScreen() {
     CGumpManager::startup();
     // The window's size message rebuilds the back buffer at 640 x 480.
     CWinApp::CreateMainWindow(0, 0, "", 1);
+}
+
+void CloseWindowsAndWorld() {
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    CObjectManager::DeleteAll();
+    delete pPlayerObject;
+    pPlayerObject = nullptr;
 }
 
 std::vector<std::string>& Destroyed() {

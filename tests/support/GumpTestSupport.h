@@ -26,6 +26,10 @@ void Start(const std::vector<Art>& arts = {}, const std::vector<std::string>& co
 // Only the main window (640 x 480) with its back buffer, and the gump manager.
 void StartScreen();
 
+// Closes every gump, frees the deferred ones, empties the world and deletes the player: the
+// teardown of tests that open windows over world objects.
+void CloseWindowsAndWorld();
+
 // Names of gumps in the order they were destroyed.
 std::vector<std::string>& Destroyed();
 

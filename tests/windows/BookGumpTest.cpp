@@ -54,11 +54,7 @@ protected:
         CObjectManager::HandleMove(kBook, kBookGraphic, 0, 1, 101, 100, 0, 0, 0, 0);
     }
     void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        delete pPlayerObject;
-        pPlayerObject = nullptr;
+        gumptest::CloseWindowsAndWorld();
         delete g_pClientSock;
         g_pClientSock = nullptr;
         SoundManager::shutdown();

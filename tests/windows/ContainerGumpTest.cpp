@@ -54,11 +54,7 @@ protected:
         DrawManager::RecenterTable();
     }
     void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        delete pPlayerObject;
-        pPlayerObject = nullptr;
+        gumptest::CloseWindowsAndWorld();
         SetWorldPacketSink(nullptr);
         SoundManager::shutdown();
     }

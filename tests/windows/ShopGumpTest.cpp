@@ -62,11 +62,7 @@ protected:
         ASSERT_NE(vendor, nullptr);
     }
     void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        delete pPlayerObject;
-        pPlayerObject = nullptr;
+        gumptest::CloseWindowsAndWorld();
         SetWorldPacketSink(nullptr);
     }
 

@@ -77,11 +77,7 @@ protected:
     void TearDown() override {
         platform::headless::PushKeyUp(platform::VK_MENU);
         g_partyList.Clear();
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        delete pPlayerObject;
-        pPlayerObject = nullptr;
+        gumptest::CloseWindowsAndWorld();
         delete g_pClientSock;
         g_pClientSock = nullptr;
         SetWorldPacketSink(nullptr);

@@ -59,11 +59,7 @@ protected:
         ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     }
     void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        delete pPlayerObject;
-        pPlayerObject = nullptr;
+        gumptest::CloseWindowsAndWorld();
         delete g_pClientSock;
         g_pClientSock = nullptr;
         CClientSock::DeleteRetired();
