@@ -376,11 +376,12 @@ TEST_F(Status, DestroyingGroupedWindowsAndANinthClosingTheSnapTargetLeaveNoLinkB
     MoveTo(gx + 6, gy);
     MoveTo(oldest->x + 80, oldest->y + 30);
     ASSERT_EQ(dragged->snapTarget, oldest);
+    const int releaseX = oldest->x + 80, releaseY = oldest->y + 30;
     new CStatusGump(Mobile(0x4001), true);
     CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(oldest));
     EXPECT_EQ(dragged->snapTarget, nullptr);
-    Release(oldest->x + 80, oldest->y + 30);
+    Release(releaseX, releaseY);
     EXPECT_FALSE(dragged->Grouped());
 }
 
