@@ -184,6 +184,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
                       textAt(packet, 5, 30));
         status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
+        paperdoll_.Enter(shard, w.serial, textAt(packet, 5, 30));
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
         // Chat: an open request without a chat name is asked for one (message 1003); one with a
         // name opens the chat window for it (1005); a line comes back as the player's.
@@ -200,7 +201,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
             shard.SendPacket(ChatLinePacket(4, line));
         }
-    } else if (!shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
+    } else if (!paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
                !status_.Answer(shard, packet)) {
         walking_.Answer(shard, packet);

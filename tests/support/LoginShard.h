@@ -9,6 +9,7 @@
 #include "support/ShardBook.h"
 #include "support/ShardItems.h"
 #include "support/ShardShop.h"
+#include "support/ShardPaperdoll.h"
 #include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
 #include "support/ShardStatus.h"
@@ -122,6 +123,7 @@ private:
     CourseResponder course_;
     ShopResponder shop_;
     TradeResponder trade_{items_};
+    PaperdollResponder paperdoll_{items_};
     TestShard login_;
     TestShard game_;
 };

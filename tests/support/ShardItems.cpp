@@ -28,6 +28,7 @@ Bytes OpenContainerPacket(std::uint32_t serial, std::uint16_t gumpArt) {
 }
 
 Bytes ItemPacket(const ShardItem& i) {
+    if (i.layer != 0) return EquipPacket(i.serial, i.graphic, i.layer, i.container, i.hue);
     if (i.container != 0)
         return ContainerAddPacket({i.serial, i.graphic, 0, i.amount, i.x, i.y, i.container, i.hue});
     WorldItem w;
@@ -70,18 +71,29 @@ void ItemResponder::Reset(int startX, int startY, int startZ) {
 void ItemResponder::Enter(TestShard& shard) {
     std::lock_guard lock(mutex_);
     for (const auto& [serial, item] : items_)
-        if (item.container == 0) shard.SendPacket(ItemPacket(item));
+        if (item.container == 0 || item.layer != 0) shard.SendPacket(ItemPacket(item));
+}
+
+void ItemResponder::Wear(const ShardItem& item) {
+    std::lock_guard lock(mutex_);
+    items_[item.serial] = item;
 }
 
 bool ItemResponder::Answer(TestShard& shard, const Bytes& packet) {
     const std::uint8_t* p = packet.data();
     if (p[0] == 0x06 && packet.size() == 5) {
-        if (ReadBE32(p + 1) != kGroundBackpackSerial) return false;
-        shard.SendPacket(OpenContainerPacket(kGroundBackpackSerial, qxfix::containers::kBackpackArt));
-        shard.SendPacket(BackpackContents());
+        const std::uint32_t serial = ReadBE32(p + 1);
+        const std::optional<ShardItem> pack = Find(serial);
+        if (!pack || pack->graphic != qxfix::containers::kBackpack) return false;
+        shard.SendPacket(OpenContainerPacket(serial, qxfix::containers::kBackpackArt));
+        shard.SendPacket(BackpackContents(serial));
         return true;
     }
     std::lock_guard lock(mutex_);
+    if (p[0] == 0x13 && packet.size() == 10) {
+        WearInHand(shard, ReadBE32(p + 1), p[5], ReadBE32(p + 6));
+        return true;
+    }
     if (p[0] == 0x07 && packet.size() == 7) {
         PickUp(shard, ReadBE32(p + 1), ReadBE16(p + 5));
         return true;
@@ -116,6 +128,20 @@ void ItemResponder::PickUp(TestShard& shard, std::uint32_t serial, std::uint16_t
     inHand_ = taken;
 }
 
+void ItemResponder::WearInHand(TestShard& shard, std::uint32_t serial, std::uint8_t layer, std::uint32_t mobile) {
+    if (!inHand_ || inHand_->serial != serial || layer == 0) {
+        const Bytes refused{0x28, 0, 0, 0, 0};
+        shard.SendPacket(refused);
+        return;
+    }
+    ShardItem item = *inHand_;
+    inHand_.reset();
+    item.container = mobile;
+    item.layer = layer;
+    items_[serial] = item;
+    shard.SendPacket(ItemPacket(item));
+}
+
 void ItemResponder::Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x, std::uint16_t y, std::int8_t z,
                          std::uint32_t container) {
     if (!inHand_ || inHand_->serial != serial) {
@@ -123,8 +149,10 @@ void ItemResponder::Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x
         shard.SendPacket(refused);
         return;
     }
-    ShardItem item = *inHand_;
+    const ShardItem original = *inHand_;
+    ShardItem item = original;
     inHand_.reset();
+    item.layer = 0;
     const Bytes accepted{0x29};
     if (container == kGround) {
         item.container = 0;
@@ -156,10 +184,10 @@ void ItemResponder::Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x
         return;
     }
     // Nowhere to put it (a mobile, or something that takes nothing): back where it lay.
-    items_[serial] = item;
+    items_[serial] = original;
     const Bytes refused{0x28, 0, 0, 0, 0};
     shard.SendPacket(refused);
-    shard.SendPacket(ItemPacket(item));
+    shard.SendPacket(ItemPacket(original));
 }
 
 void ItemResponder::AddDropContainer(std::uint32_t serial) {
@@ -179,11 +207,11 @@ std::optional<ShardItem> ItemResponder::InHand() const {
     return inHand_;
 }
 
-Bytes ItemResponder::BackpackContents() const {
+Bytes ItemResponder::BackpackContents(std::uint32_t backpack) const {
     std::lock_guard lock(mutex_);
     std::vector<ContainedItem> contents;
     for (const auto& [serial, i] : items_)
-        if (i.container == kGroundBackpackSerial)
+        if (i.container == backpack && i.layer == 0)
             contents.push_back({i.serial, i.graphic, 0, i.amount, i.x, i.y, i.container, i.hue});
     return ContentsPacket(contents);
 }

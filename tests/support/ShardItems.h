@@ -31,13 +31,14 @@ struct ShardItem {
     std::uint16_t graphic = 0;
     std::uint16_t amount = 1;
     std::uint16_t hue = 0;
-    std::uint32_t container = 0; // 0: on the ground
+    std::uint32_t container = 0; // 0: on the ground; the mobile for a worn item
     std::uint16_t x = 0, y = 0;
     std::int8_t z = 0;
+    std::uint8_t layer = 0; // worn on this layer of the container mobile
 };
 
 Bytes OpenContainerPacket(std::uint32_t serial, std::uint16_t gumpArt); // 0x24
-// 0x1A for an item on the ground, 0x25 for one in a container.
+// 0x1A for an item on the ground, 0x25 for one in a container, 0x2E for a worn one.
 Bytes ItemPacket(const ShardItem& item);
 
 class ItemResponder {
@@ -46,7 +47,10 @@ public:
     void Reset(int startX, int startY, int startZ);
     // Sends the items that lie on the ground.
     void Enter(TestShard& shard);
-    // Answers 0x06 on the backpack, 0x07 and 0x08; false for any other packet. Runs on the shard's thread.
+    // An item worn by a mobile: it is picked up like any other, and a backpack worn takes drops.
+    void Wear(const ShardItem& item);
+    // Answers 0x06 on a backpack, 0x07, 0x08 and the wear request 0x13 (with 0x2E); false for any
+    // other packet. Runs on the shard's thread.
     bool Answer(TestShard& shard, const Bytes& packet);
 
     // A container the world entry does not hold that takes drops like the backpack (a trade side).
@@ -54,10 +58,11 @@ public:
 
     std::optional<ShardItem> Find(std::uint32_t serial) const;
     std::optional<ShardItem> InHand() const;
-    Bytes BackpackContents() const; // 0x3C
+    Bytes BackpackContents(std::uint32_t backpack = kGroundBackpackSerial) const; // 0x3C
 
 private:
     void PickUp(TestShard& shard, std::uint32_t serial, std::uint16_t amount);
+    void WearInHand(TestShard& shard, std::uint32_t serial, std::uint8_t layer, std::uint32_t mobile);
     void Drop(TestShard& shard, std::uint32_t serial, std::uint16_t x, std::uint16_t y, std::int8_t z,
               std::uint32_t container);
 

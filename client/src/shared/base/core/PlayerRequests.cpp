@@ -5,6 +5,7 @@
 #include "gumps/InputWindow.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
+#include "windows/PaperdollGump.h"
 #include "windows/StatusGump.h"
 #include "world/Mobiles.h"
 
@@ -28,6 +29,7 @@ void CApp::SetWarMode(int mode) {
     // Its sort position and drawing follow the war mode.
     pPlayerObject->Relist();
     RedrawStatusGumpsOf(pPlayerObject);
+    SetPaperdollWarArt(mode != 0);
 }
 
 void CApp::SendTextCommand(int type, const char* text) {

@@ -130,8 +130,8 @@ void CBarkGump::Make() {
     if (owner) {
         wrap = kOwnerWrap;
         ownerStack = true;
-        inContainer = owner->IsServerObject() && static_cast<CDynamicObj*>(owner)->parent &&
-                      !static_cast<CDynamicObj*>(owner)->parent->IsMobile();
+        // Items in a container or worn by a mobile are barked over the window that shows them.
+        inContainer = owner->IsServerObject() && static_cast<CDynamicObj*>(owner)->parent;
         if (inContainer && !gump) gump = CGumpManager::FindGumpOfObject(owner);
         anchored = Anchor(ax, ay, kind == TextManager::Label);
         // An older bark of the owner is the newest of its stack.
@@ -240,11 +240,13 @@ CObj* CBarkGump::GetOwner() const { return liveObject(owner) ? owner : nullptr; 
 // for an item in a container that no gump shows.
 bool CBarkGump::Anchor(int& ax, int& ay, bool label) const {
     if (inContainer) {
-        if (!gump || !MemoryManager::isLive(gump)) return false;
+        // A worn item's place is its wearer's paperdoll, whichever paperdoll the bark belongs to.
+        const CGump* shown = static_cast<CDynamicObj*>(owner)->parent->IsMobile() ? CGumpManager::FindGumpOfObject(owner) : gump;
+        if (!shown || !MemoryManager::isLive(shown)) return false;
         int gx = 0, gy = 0;
-        GumpToScreenCoords(gump, gx, gy);
-        ax = gx + gump->pressX;
-        ay = gy + gump->pressY;
+        GumpToScreenCoords(shown, gx, gy);
+        ax = gx + shown->pressX;
+        ay = gy + shown->pressY;
         return true;
     }
     const ScreenRect& r = owner->rect;

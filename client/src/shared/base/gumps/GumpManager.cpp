@@ -34,6 +34,7 @@
 #include "windows/CourseGump.h"
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
+#include "windows/PaperdollGump.h"
 #include "windows/StatusGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
@@ -218,6 +219,7 @@ public:
     }
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
     void StatusChanged(CMobile* mobile) override { RedrawStatusGumpsOf(mobile); }
+    void PaperdollsChanged(CMobile* mobile) override { MarkPaperdollsOf(mobile); }
     bool KeepLinkedGump(CDynamicObj*, CGump* gump, bool statusStays) override {
         return KeepStatusGump(gump, statusStays);
     }
@@ -257,6 +259,9 @@ public:
     }
     void SetCourseEditMode(CGump* course, bool on) override {
         if (CCourseGump* g = CCourseGump::Of(course)) g->SetEditMode(on);
+    }
+    CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int, int x, int y) override {
+        return OpenPaperdollGump(mobile, title, flags, x, y);
     }
 };
 
@@ -395,6 +400,7 @@ void CGumpManager::startup() {
     RegisterBookGump();
     RegisterShopGump();
     RegisterStatusGump();
+    RegisterPaperdollGump();
     RegisterOptionsGump();
     RegisterGenericGumps();
 }

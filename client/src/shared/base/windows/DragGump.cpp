@@ -14,6 +14,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "windows/ContainerGump.h"
+#include "windows/PaperdollGump.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
@@ -89,6 +90,7 @@ void playRefusal() { SoundManager::PlaySound(kRefusalSound, 0, 0, false, 0, fals
 
 CDragGump::CDragGump() : CGump(0, 0, nullptr, 1, 0, 0) {
     name = "drag gump";
+    carriesItem_ = true;
     BuildItemPicture(CObjectManager::pickUp);
     Place();
 }
@@ -102,6 +104,7 @@ CDragGump::CDragGump(int gumpArt) : CGump(0, 0, nullptr, 1, 0, 0) {
 }
 
 CDragGump::~CDragGump() {
+    ClearPreview();
     CObjectManager::holding = false;
     if (CObjectManager::dragGump == this) CObjectManager::dragGump = nullptr;
     if (MouseManager::GetCapture() == this) MouseManager::SetCapture(nullptr);
@@ -153,7 +156,7 @@ void CDragGump::HandleMouseDrag(int px, int py) {
     int sx = px, sy = py;
     GumpToScreenCoords(this, sx, sy);
     MoveBy(px - width / 2, py - height / 2, false);
-    // The wear preview on a paperdoll comes with the paperdoll window.
+    if (carriesItem_) UpdatePreview(CGumpManager::GetGumpAt(sx, sy, this));
     if (!rightButtonHeld) return;
     if (CGump* view = gameViewAt(sx, sy, this)) view->HandleMouseDrag(sx, sy);
 }
@@ -217,6 +220,7 @@ CDragGump::Drop CDragGump::DropAt(int sx, int sy) {
     int gx = sx, gy = sy;
     ScreenToGumpCoords(g, gx, gy);
     if (g->IsMapGump()) return DropOnGameView(gx, gy);
+    if (g->IsPaperdollGump()) return DropOnPaperdoll(g, gx, gy);
     if (g->IsContainerGump()) {
         const CObj* holder = g->owner;
         if (!holder || !MemoryManager::isLive(holder) || !holder->IsInReach()) return Drop::Refuse;
@@ -231,6 +235,55 @@ CDragGump::Drop CDragGump::DropAt(int sx, int sy) {
         return Drop::Finish;
     }
     return Drop::Refuse;
+}
+
+void CDragGump::ForgetPaperdoll(const CGump* paperdoll) {
+    if (previewPaperdoll == paperdoll) previewPaperdoll = nullptr;
+}
+
+void CDragGump::ClearPreview() {
+    if (CPaperdollGump* doll = AsPaperdoll(previewPaperdoll)) {
+        doll->pressedLayer = -1;
+        doll->mailbagPressed = 0;
+        doll->MarkForRedraw();
+    }
+    previewPaperdoll = nullptr;
+}
+
+void CDragGump::UpdatePreview(CGump* under) {
+    CPaperdollGump* doll = AsPaperdoll(under);
+    if (!doll) {
+        ClearPreview();
+        return;
+    }
+    if (doll == previewPaperdoll) return;
+    const ItemTileRecord& t = TileData::Item(CObjectManager::pickUp.graphic);
+    const CMobile* wearer = doll->OwnerMobile();
+    // Over a paperdoll that cannot take the item the preview stays where it was.
+    if (!(t.flags & TileFlags::Wearable) || t.quality < 1 || t.quality >= kLayerCount || !wearer ||
+        wearer->layers[t.quality])
+        return;
+    ClearPreview();
+    doll->pressedLayer = t.quality;
+    doll->MarkForRedraw();
+    previewPaperdoll = doll;
+}
+
+CDragGump::Drop CDragGump::DropOnPaperdoll(CGump* g, int gx, int gy) {
+    CPaperdollGump* doll = AsPaperdoll(g);
+    if (!doll) return Drop::Refuse;
+    if (const CDynamicObj* worn = doll->WornItem(doll->LayerAtPoint(gx, gy, true)); worn && worn->IsContainerLike()) {
+        sendDrop(kNoPlace, kNoPlace, 0, worn->serial);
+        ClearPreview();
+        return Drop::Finish;
+    }
+    const CMobile* wearer = doll->OwnerMobile();
+    if (doll != previewPaperdoll || !wearer) return Drop::Refuse;
+    ClearPreview();
+    std::uint8_t packet[16];
+    send(packet, BuildWearItem(packet, CObjectManager::pickUp.serial,
+                               TileData::Item(CObjectManager::pickUp.graphic).quality, wearer->serial));
+    return Drop::Finish;
 }
 
 CDragGump::Drop CDragGump::DropOnGameView(int gx, int gy) {

@@ -25,6 +25,11 @@ public:
     bool IsDragGump() const override { return true; }
     bool IsClosable() const override { return false; }
 
+    // A paperdoll that is going: the drag window no longer previews on it.
+    void ForgetPaperdoll(const CGump* paperdoll);
+
+    // The paperdoll that shows the dragged item as a wear preview, or null.
+    CGump* previewPaperdoll = nullptr;
     std::int32_t greetingCard = 0;
     std::int32_t rightButtonHeld = 0;
 
@@ -37,4 +42,10 @@ private:
     Drop DropAt(int screenX, int screenY);
     Drop DropOnGameView(int x, int y);
     Drop DropOnGround(int x, int y);
+    Drop DropOnPaperdoll(CGump* paperdoll, int x, int y);
+    // The wear preview follows the gump under the point.
+    void UpdatePreview(CGump* under);
+    void ClearPreview();
+
+    bool carriesItem_ = false;
 };
