@@ -301,6 +301,8 @@ TEST_F(GenericGumps, MalformedAndRandomLayoutsStaySafe) {
         GenericGump* r = Open(layout, {u"one", u"two"});
         ASSERT_LE(r->width, GenericGump::kMaxFrameSide);
         ASSERT_LE(r->height, GenericGump::kMaxFrameSide);
+        // As the mouse does: a button that closes the gump closes it once the calls are over.
+        GumpCallbackScope scope;
         for (int k = 0; k < 3; ++k) {
             const int x = static_cast<int>(random() % 120), y = static_cast<int>(random() % 120);
             r->OnLButtonDown(x, y);

@@ -160,11 +160,9 @@ TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     // The install holds the options window's art; a 5001 without width stands for missing art.
     Start({Art(5001, 0, 1)});
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 8, nullptr, false), nullptr) << "a status window needs its mobile";
-    for (int id : {10, 5010}) {
-        EXPECT_EQ(CGumpManager::OpenGump(nullptr, id, nullptr, false), nullptr) << id;
-        EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump " + std::to_string(id) +
-                                            " yet. ignored.\n");
-    }
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 10, nullptr, false), nullptr) << "a paperdoll needs a mobile";
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5010, nullptr, false), nullptr);
+    EXPECT_EQ(QXReport::lastLine(), "CGumpManager::OpenGump: nothing opens gump 5010 yet. ignored.\n");
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 49, nullptr, false), nullptr) << "an amount window needs its pile";
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 60, nullptr, true), nullptr);
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 48, nullptr, false), nullptr);

@@ -11,8 +11,8 @@
 
 namespace qxtest {
 
-inline constexpr std::uint32_t kWornShirtSerial = 0x40000120, kWornTrousersSerial = 0x40000121,
-                               kWornCloakSerial = 0x40000122, kWornBackpackSerial = 0x40000123;
+inline constexpr std::uint32_t kWornShirtSerial = 0x40000F20, kWornTrousersSerial = 0x40000F21,
+                               kWornCloakSerial = 0x40000F22, kWornBackpackSerial = 0x40000F23;
 inline constexpr std::uint16_t kWornCloakHue = 38;
 
 // 0x88: serial, the 60-byte name text, the flag byte (1 in war mode).

@@ -147,7 +147,10 @@ TEST_F(Stack, TheSliderRoundsDownAndOkPicksUpThatMany) {
     CGumpManager::DrainDeferredDeletes();
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0], (Bytes{0x07, 0x40, 0x00, 0x01, 0x01, 0x00, 0x04}));
-    EXPECT_FALSE(MemoryManager::isLive(g));
+    // Its memory may already hold the drag window: the window is looked for, not its address.
+    bool stackOpen = false;
+    for (CGump* t = CGumpManager::frontGump; t; t = t->nextSibling) stackOpen = stackOpen || t->IsStackGump();
+    EXPECT_FALSE(stackOpen);
     EXPECT_TRUE(CObjectManager::holding);
     CGump* drag = CObjectManager::dragGump;
     ASSERT_NE(drag, nullptr);
