@@ -25,7 +25,6 @@ constexpr int kBoxOff = 210, kBoxOn = 211, kSwatch = 212, kRowOff = 208, kRowOn 
 constexpr int kTrackLeft = 213, kTrackMiddle = 214, kTrackRight = 215, kThumb = 216;
 constexpr int kPickerX = 100, kPickerY = 100, kPickerPreviewArt = 120, kPickerStartHue = 3;
 
-
 void drawArt(FrameBitmap* bitmap, int id, int x, int y) {
     DrawGumpArt(BlitSpanCopy, id, x, y, bitmap->Pixels(), bitmap->width, bitmap->height);
 }

@@ -7,9 +7,9 @@
 #include "core/QXReport.h"
 #include "gumps/BackgroundPainters.h"
 #include "gumps/ButtonGump.h"
-#include "gumps/InputControlGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
+#include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WindowClicks.h"
 #include "login/ButtonCallbacks.h"
@@ -59,7 +59,6 @@ void sliderRange(std::u16string_view d, int& low, int& high) {
     const CWideString range(std::u16string(d).c_str());
     range.ParseRange(low, high);
 }
-
 
 } // namespace
 
