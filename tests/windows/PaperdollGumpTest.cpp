@@ -159,6 +159,7 @@ protected:
         SetWorldPacketSink(nullptr);
         SoundManager::shutdown();
         cfg::EnableMessenger = false;
+        g_bInWorld = g_bLoggedIn = false;
     }
 
     static CMobile* Other(int body = 400) {
@@ -527,6 +528,7 @@ TEST_F(Paperdoll, TheLogOutButtonSavesAndAsks) {
     Messenger::ParseMessages(u"5\r\nSubject: kept until the desktop is saved\r\n");
     ASSERT_EQ(Messenger::MessageCount(), 1);
     CPaperdollGump* doll = Open(pPlayerObject);
+    g_bInWorld = true; // the desktop is saved only from the world
     ButtonAt(doll, 98)->callback(doll);
     EXPECT_EQ(Messenger::MessageCount(), 0) << "the desktop was saved";
     CGump* box = CGumpManager::modalGump;
