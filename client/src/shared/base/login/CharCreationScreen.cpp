@@ -2,7 +2,6 @@
 #include "core/Config.h"
 #include "core/MemoryManager.h"
 #include "core/Names.h"
-#include "core/QXReport.h"
 #include "gumps/BackgroundPainters.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
@@ -11,6 +10,7 @@
 #include "gumps/ListBoxGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/PanelChoiceGump.h"
+#include "login/AldMapGump.h"
 #include "login/CharCreationGump.h"
 #include "login/FrontEnd.h"
 #include "login/MainMenuGump.h"
@@ -372,9 +372,7 @@ void OnAppearanceNext(CGump* g) {
     }
     std::memset(CApp::name, 0, sizeof CApp::name);
     std::snprintf(CApp::name, sizeof CApp::name, "%s", typed);
-    if (g_pAldMapGump) return;
-    // Until the start-city screen is there, the name and the choices wait on the hidden screen.
-    QXReport::message("OnAppearanceNext: the start-city screen is not available; the choices are kept.\n");
+    OpenStartCityScreen();
 }
 
 void OnAppearanceBack(CGump* g) {
