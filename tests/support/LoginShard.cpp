@@ -2,6 +2,7 @@
 
 #include "fixtures/SoundWriter.h"
 #include "support/ShardCreation.h"
+#include "support/ShardNames.h"
 #include "support/ShardSeasons.h"
 #include "support/WorldPackets.h"
 
@@ -195,7 +196,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         }
     } else if (!shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
-               !status_.Answer(shard, packet)) {
+               !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }
