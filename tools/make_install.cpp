@@ -1,6 +1,7 @@
 // Writes a synthetic install folder and prints the registry store to run the client with. The
 // settings files the folder already holds are kept.
 #include "fixtures/InstallWriter.h"
+#include "fixtures/WeatherFiles.h"
 
 #include <cstdio>
 
@@ -18,7 +19,10 @@ int main(int argc, char** argv) {
     options.firstLaunch = true;
     // The guard's pop-up help shows whatever the player's language.
     options.configLines.push_back("PopupHelpEnabled=on");
+    // Snow falls only where its art exists; the region file is read at start-up.
+    qxfix::AddWeatherArt(options.gameData);
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
+    qxfix::WriteRegionsFile(install.folder);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }
