@@ -8,6 +8,7 @@
 #include "fixtures/LanguageWriter.h"
 #include "fixtures/TableRecords.h"
 #include "fixtures/TileDataWriter.h"
+#include "fixtures/WeatherFiles.h"
 #include "fixtures/WorldWriter.h"
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
@@ -159,6 +160,9 @@ void fileSeeds() {
     const qxfix::TileDataFixture tiles = qxfix::DefaultTileData();
     const Bytes file = qxfix::MakeTileDataFile(tiles);
     seed("tiledata", "front", Bytes(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 8192)));
+    seed("regions", "oldest", qxfix::SampleRegionsFile(qxfix::RegionLayout::Oldest));
+    seed("regions", "face", qxfix::SampleRegionsFile(qxfix::RegionLayout::Face));
+    seed("regions", "newest", qxfix::SampleRegionsFile(qxfix::RegionLayout::Newest));
     seed("tiledata", "item-group", Concat({le16(520), qxfix::MakeTileDataGroup(tiles, 520)}));
 
     const Bytes map = qxfix::MakeMap(2, [](int x, int y) { return qxfix::MapCell{std::uint16_t(3 + (x ^ y) % 4), std::int8_t(x - y)}; });

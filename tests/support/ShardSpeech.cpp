@@ -7,6 +7,7 @@
 #include "support/ShardGumps.h"
 #include "support/ShardOptions.h"
 #include "support/ShardSeasons.h"
+#include "support/ShardWeather.h"
 
 #include <algorithm>
 #include <cctype>
@@ -369,7 +370,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "course" && course_)
             course_->Open(shard);
         else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word) &&
-                 !SendSeasonWords(shard, word))
+                 !SendSeasonWords(shard, word) && !SendWeatherWords(shard, word))
             SendServerGump(shard, word);
     }
 }

@@ -31,8 +31,7 @@ const LandSpanTables& spans() {
 }
 
 template <bool Grey>
-void blitLand(int landId, int x, int y, const ScreenRect& clip) {
-    const ArtItem art = GraphicManager::GetLandArt(landId);
+void blitLand(ArtItem art, int x, int y, const ScreenRect& clip) {
     if (art.size() < 2 * static_cast<std::size_t>(kLandArtPixels)) return;
     const int x0 = std::max(clip.left - x, 0);
     const int x1 = clip.right < x + 44 ? clip.right - x : 44;
@@ -187,8 +186,14 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
 
 const LandSpanTables& BuildLandSpanTables() { return spans(); }
 
-void BlitLandTile(int landId, int x, int y, const ScreenRect& clip) { blitLand<false>(landId, x, y, clip); }
-void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip) { blitLand<true>(landId, x, y, clip); }
+void BlitLandTile(int landId, int x, int y, const ScreenRect& clip) {
+    blitLand<false>(GraphicManager::GetLandArt(landId), x, y, clip);
+}
+void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip) {
+    blitLand<true>(GraphicManager::GetLandArt(landId), x, y, clip);
+}
+void BlitLandArt(ArtItem art, int x, int y, const ScreenRect& clip) { blitLand<false>(art, x, y, clip); }
+void BlitLandArtGrey(ArtItem art, int x, int y, const ScreenRect& clip) { blitLand<true>(art, x, y, clip); }
 
 LandTexture MakeLandTexture(std::span<const std::uint8_t> item, int sizeCode) {
     if (sizeCode != 0 && sizeCode != 1) return {};
