@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     options.firstLaunch = true;
     // The guard's pop-up help shows whatever the player's language.
     options.configLines.push_back("PopupHelpEnabled=on");
+    // Party texts in a colour of their own.
+    options.configLines.push_back("PartyMessageColor=1153");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
