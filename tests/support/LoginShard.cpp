@@ -1,6 +1,7 @@
 #include "support/LoginShard.h"
 
 #include "fixtures/SoundWriter.h"
+#include "support/ShardNames.h"
 #include "support/ShardSeasons.h"
 #include "support/WorldPackets.h"
 
@@ -202,7 +203,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         }
     } else if (!shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
-               !status_.Answer(shard, packet)) {
+               !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
 }

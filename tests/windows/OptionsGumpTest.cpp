@@ -186,13 +186,15 @@ TEST_F(Options, PageSourcesGiveTabsAndItemsUpToTheirFirstFault) {
     OptionsGump none(nullptr);
     EXPECT_EQ(describe(none), "");
     int buttons = 0;
-    for (CGump* child = none.firstChild; child; child = child->nextSibling) buttons += child->IsButtonGump();
-    EXPECT_EQ(buttons, 4) << "the buttons work without pages";
+    for (CGump* child = none.firstChild; child; child = child->nextSibling)
+        buttons += child->IsButtonGump() && child->group == 0;
+    EXPECT_EQ(buttons, 4) << "the bottom buttons work without pages";
 }
 
 TEST_F(Options, TheInstallsPagesBuildEveryKindInTheWindowsPlace) {
     OptionsGump* g = open();
-    EXPECT_EQ(describe(*g).substr(0, 60), "[0 General][1 Display][2 Chat][3 Help][4 Macros][5 World][9 ");
+    const std::string tabs = "[0 General][1 Display][2 Chat][3 Help][4 Macros][5 World][6 Play][9 Filters]";
+    EXPECT_EQ(describe(*g).substr(0, tabs.size()), tabs);
     EXPECT_EQ(narrow(g->notice), "Some of the changes take effect when the game is started again.");
     EXPECT_EQ(itemOf<CheckboxOptionItem>(*g, u"NoSuchOption"), nullptr);
     ASSERT_NE(itemOf<SliderOptionItem>(*g, u"NoSuchNumber"), nullptr);

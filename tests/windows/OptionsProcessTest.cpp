@@ -1,11 +1,13 @@
 // The client program in the world: the shard's word "options" opens the options window; a check
 // box changed and applied with OK takes effect and is in the rewritten qx.cfg, whose other lines
-// stay, and the next start keeps it.
+// stay, and the next start keeps it; the filter page's switch and lists are written by OK.
 #include "support/ClientLogin.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -45,6 +47,29 @@ TEST(ClientOptions, ACheckBoxAppliedWithOkIsKeptInTheConfiguration) {
     EXPECT_EQ(qxtest::RunClient(run).exitCode, 0);
     cfg = qxtest::ReadFile(run.installFolder + "qx.cfg");
     EXPECT_TRUE(hasLine(cfg, "Footsteps=off")) << cfg;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientOptions, TheFilterPageAppliedWithOkWritesItsListsAndSwitch) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    for (const char* list : {"ignore.lst", "qxbscene.lst"}) std::remove((run.installFolder + list).c_str());
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The window stands at (20, 0): tab 9 from (542, 309) in it, the password box at (128, 242).
+    for (const char* line : {"7000 text options", "7100 key 13", "8000 click 580 330", "8400 click 152 248",
+                             "8800 click 513 416", "9600 close"})
+        run.script.push_back(line);
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string log = result.log();
+    EXPECT_NE(log.find("OptionsGump::Apply: save filters."), std::string::npos) << log;
+    EXPECT_TRUE(hasLine(qxtest::ReadFile(run.installFolder + "qx.cfg"), "FilterPWOn=on"));
+    for (const char* list : {"ignore.lst", "qxbscene.lst"})
+        EXPECT_TRUE(std::filesystem::exists(run.installFolder + list)) << list;
 }
 
 } // namespace

@@ -25,18 +25,6 @@ bool shiftAlone() {
            platform::GetKeyState(platform::VK_MENU) >= 0;
 }
 
-int artWidth(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(w, 0);
-}
-
-int artHeight(int art) {
-    int w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(h, 0);
-}
-
 Color16 screenColour(int colour) {
     const auto c = static_cast<Color16>(colour);
     return cfg::use565 ? Widen555To565(c) : c;
@@ -231,7 +219,7 @@ void MessengerListView::Place(int px, int py, int w, int h) {
     height = std::max(h, 1);
     stride = width;
     MakeFrame(0);
-    const int t = artHeight(frameArt[1]), l = artWidth(frameArt[3]), s = artWidth(kBarWidthArt);
+    const int t = GumpArtHeight(frameArt[1]), l = GumpArtWidth(frameArt[3]), s = GumpArtWidth(kBarWidthArt);
     contentTop = t;
     contentLeft = l;
     contentWidth = width - s - l;
@@ -240,7 +228,7 @@ void MessengerListView::Place(int px, int py, int w, int h) {
 }
 
 void MessengerListView::DrawFrame() {
-    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::DrawFrame(*bitmap, frameArt, width - artWidth(kBarWidthArt));
+    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::DrawFrame(*bitmap, frameArt, width - GumpArtWidth(kBarWidthArt));
 }
 
 void MessengerListView::PlaceThumb() { scrollBar->SetThumbPosition(scrollPosition, scrollRange); }

@@ -23,8 +23,6 @@ constexpr int kTipTitleArt = 2506, kTipMinimizedArt = 2507, kPreviousArt = 2508,
               kCheckOffArt = 2510, kCheckOnArt = 2511, kNoticeTitleArt = 2514, kNoticeMinimizedArt = 2515;
 constexpr int kFont = 6, kCheckFont = 9, kCheckHue = 648;
 
-int artHeight(int id) { return GetGumpArt(id).height; }
-
 } // namespace
 
 CTipsGump::CTipsGump(std::span<const std::string> lines, bool tipMode)
@@ -47,7 +45,7 @@ CTipsGump::CTipsGump(std::span<const std::string> lines, bool tipMode)
                 frames[1]->width, frames[1]->height);
     Layout();
 
-    const int h = artHeight(kResizeArt);
+    const int h = GumpArtHeight(kResizeArt);
     thumb = new CThumbGump(256, 72, true, height - h - 56, this, kThumbArt);
     thumb->AddToParent(this);
     auto button = [this](int bx, int by, int kind, ButtonCallback callback, int buttonArt) {
@@ -100,7 +98,7 @@ void CTipsGump::Render() {
     if (!frame) return;
     Color16* pixels = frame->Pixels();
     std::fill_n(pixels, static_cast<std::size_t>(frame->width) * frame->height, Color16{0});
-    const int a = artHeight(kMinimizeArt), h = artHeight(kResizeArt);
+    const int a = GumpArtHeight(kMinimizeArt), h = GumpArtHeight(kResizeArt);
     DrawGumpArtTiledV(kBackgroundArt, 2, frame, a - 1, h);
     if (tipMode_)
         DrawGumpArt(BlitSpanCopy, kTipTitleArt, 127, a + 9, pixels, frame->width, frame->height);

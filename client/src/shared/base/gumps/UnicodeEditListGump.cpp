@@ -2,19 +2,16 @@
 
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
-#include "gumps/MouseManager.h"
 #include "gumps/UnicodeInputControlGump.h"
 #include "render/Blitters.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr int kKeyEnd = 0xE023, kKeyDelete = 0xE02E;
 constexpr int kLineHue = 902, kSelectedHue = 88;
-constexpr int kDragThreshold = 4;
 
 CButtonGump* addScrollButton(CGump* list, int x, int y, int art, ButtonCallback callback) {
     auto* b = new CButtonGump(x, y, list, CButtonGump::Repeat, 0, callback, art, art, 0);
@@ -212,35 +209,17 @@ bool CUnicodeEditListGump::IsPointInside(int px, int py) {
     return bitmap && px >= 0 && py >= 0 && px < bitmap->width && py < bitmap->height;
 }
 
-void CUnicodeEditListGump::OnLButtonDown(int px, int py) {
-    CountPress(this, press, px, py);
-    moved = 0;
-    BringToFront(false);
-}
+void CUnicodeEditListGump::OnLButtonDown(int px, int py) { PressList(this, mouse, px, py); }
 
-void CUnicodeEditListGump::HandleMouseTick() { EndClickCountOnTimeOut(press); }
+void CUnicodeEditListGump::HandleMouseTick() { EndClickCountOnTimeOut(mouse.press); }
 
-void CUnicodeEditListGump::OnLButtonUp(int, int) {
-    press.leftHeld = false;
-    if (press.dragging || press.clickState == 2) {
-        press.dragging = false;
-        press.clickState = 0;
-    }
-    MouseManager::SetCapture(nullptr);
-}
+void CUnicodeEditListGump::OnLButtonUp(int, int) { ReleaseList(mouse); }
 
 void CUnicodeEditListGump::OnRButtonUp(int, int) {
     if (parent) parent->OnRButtonUp(0, 0);
 }
 
-void CUnicodeEditListGump::HandleMouseDrag(int px, int py) {
-    if (!press.leftHeld) return;
-    if (!moved && (std::abs(px - pressX) > kDragThreshold || std::abs(py - pressY) > kDragThreshold)) {
-        moved = 1;
-        press.clickState = 0;
-    }
-    if (moved && parent) parent->MoveBy(px - pressX, py - pressY, true);
-}
+void CUnicodeEditListGump::HandleMouseDrag(int px, int py) { DragList(this, mouse, px, py); }
 
 void UnicodeEditListScrollUp(CGump* g) {
     if (g && MemoryManager::isLive(g) && g->IsUnicodeEditListGump()) static_cast<CUnicodeEditListGump*>(g)->ScrollUp();

@@ -52,8 +52,7 @@ public:
 
     CButtonGump* upButton = nullptr;
     CButtonGump* downButton = nullptr;
-    std::int32_t moved = 0;
-    WindowPress press;
+    ListPress mouse;
     std::int32_t newMode = 0;
     UnicodeEditLine* selected = nullptr;
     std::uint16_t savedHue = 0;

@@ -68,3 +68,27 @@ void ReleaseLeftPress(CGump* window, WindowPress& press) {
     }
     MouseManager::SetCapture(nullptr);
 }
+
+void PressList(CGump* list, ListPress& p, int x, int y) {
+    CountPress(list, p.press, x, y);
+    p.moved = false;
+    list->BringToFront(false);
+}
+
+void DragList(CGump* list, ListPress& p, int x, int y) {
+    if (!p.press.leftHeld) return;
+    if (!p.moved && (std::abs(x - list->pressX) > kDragThreshold || std::abs(y - list->pressY) > kDragThreshold)) {
+        p.moved = true;
+        p.press.clickState = 0;
+    }
+    if (p.moved && list->parent) list->parent->MoveBy(x - list->pressX, y - list->pressY, true);
+}
+
+void ReleaseList(ListPress& p) {
+    p.press.leftHeld = false;
+    if (p.press.dragging || p.press.clickState == 2) {
+        p.press.dragging = false;
+        p.press.clickState = 0;
+    }
+    MouseManager::SetCapture(nullptr);
+}

@@ -25,3 +25,12 @@ void CloseOnRightRelease(CGump* window);
 // The left release of a text window: a drag ends, a double click restores it when minimized, and
 // the mouse is let go.
 void ReleaseLeftPress(CGump* window, WindowPress& press);
+// The edit lists' mouse: a press counts clicks and brings the list's window up, a move of more than
+// 4 pixels from the press while held moves that window, and the release ends both.
+struct ListPress {
+    WindowPress press;
+    bool moved = false;
+};
+void PressList(CGump* list, ListPress& press, int x, int y);
+void DragList(CGump* list, ListPress& press, int x, int y);
+void ReleaseList(ListPress& press);

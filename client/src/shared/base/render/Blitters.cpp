@@ -338,6 +338,9 @@ void GetGumpArtSize(int gumpArtId, int& width, int& height) {
     height = art.height;
 }
 
+int GumpArtWidth(int gumpArtId) { return GetGumpArt(gumpArtId).width; }
+int GumpArtHeight(int gumpArtId) { return GetGumpArt(gumpArtId).height; }
+
 void DrawGumpArt(BlitSpanFunc span, int gumpArtId, int x, int y, Color16* destination, int width, int height) {
     DrawGumpArt(span, GetGumpArt(gumpArtId), x, y, destination, width, height);
 }

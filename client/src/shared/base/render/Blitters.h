@@ -84,6 +84,9 @@ struct GumpArt {
 // Empty (0 x 0) when the item is missing.
 GumpArt GetGumpArt(int gumpArtId);
 void GetGumpArtSize(int gumpArtId, int& width, int& height);
+// One side of the art; 0 when the item is missing.
+int GumpArtWidth(int gumpArtId);
+int GumpArtHeight(int gumpArtId);
 // Draws into a buffer of width x height pixels (width = pitch), clipped to it; widened in place
 // to 5:6:5 when use565 is on.
 void DrawGumpArt(BlitSpanFunc span, int gumpArtId, int x, int y, Color16* destination, int width, int height);

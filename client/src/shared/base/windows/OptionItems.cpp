@@ -25,9 +25,6 @@ constexpr int kBoxOff = 210, kBoxOn = 211, kSwatch = 212, kRowOff = 208, kRowOn 
 constexpr int kTrackLeft = 213, kTrackMiddle = 214, kTrackRight = 215, kThumb = 216;
 constexpr int kPickerX = 100, kPickerY = 100, kPickerPreviewArt = 120, kPickerStartHue = 3;
 
-int artWidth(int id) { return GetGumpArt(id).width; }
-int artHeight(int id) { return GetGumpArt(id).height; }
-
 void drawArt(FrameBitmap* bitmap, int id, int x, int y) {
     DrawGumpArt(BlitSpanCopy, id, x, y, bitmap->Pixels(), bitmap->width, bitmap->height);
 }
@@ -37,7 +34,7 @@ void drawLine(FrameBitmap* bitmap, const char16_t* text, int x, int y, const Scr
 }
 
 bool inArt(int id, int left, int top, int x, int y) {
-    return x >= left && x < left + artWidth(id) && y >= top && y < top + artHeight(id);
+    return x >= left && x < left + GumpArtWidth(id) && y >= top && y < top + GumpArtHeight(id);
 }
 
 // Colour 16 of the hue's ramp (5:5:5); 0 for a hue outside the table.
@@ -150,7 +147,7 @@ void ColorOptionItem::Draw(FrameBitmap* bitmap, int y, const ScreenRect& clip) {
     if (cfg::use565) c = Widen555To565(c);
     // The lowest bit keeps a black swatch from reading as transparent.
     const Color16 fill = static_cast<Color16>(c | 1);
-    const int w = artWidth(kSwatch), h = artHeight(kSwatch);
+    const int w = GumpArtWidth(kSwatch), h = GumpArtHeight(kSwatch);
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
             const int bx = kLeft + px, by = y + py;
@@ -208,7 +205,7 @@ void UnifontOptionItem::Draw(FrameBitmap* bitmap, int y, const ScreenRect& clip)
         const int rowY = y + captionHeight + kRowStep * i;
         drawArt(bitmap, i == value ? kRowOn : kRowOff, kLeft, rowY);
         UnicodeSetFont(i);
-        drawLine(bitmap, u"This Font", artWidth(kRowOff) + 76, rowY, clip);
+        drawLine(bitmap, u"This Font", GumpArtWidth(kRowOff) + 76, rowY, clip);
     }
     UnicodeSetFont(font);
 }
@@ -243,18 +240,18 @@ int SliderOptionItem::GetHeight() { return CaptionHeight(kCaptionWrap) + 21; }
 void SliderOptionItem::Draw(FrameBitmap* bitmap, int y, const ScreenRect& clip) {
     DrawCaption(bitmap, kLeft, y, kDrawWrap, clip);
     const int ty = y + CaptionHeight(kCaptionWrap);
-    const int w213 = artWidth(kTrackLeft), w214 = artWidth(kTrackMiddle);
+    const int w213 = GumpArtWidth(kTrackLeft), w214 = GumpArtWidth(kTrackMiddle);
     drawArt(bitmap, kTrackLeft, kLeft, ty);
     for (int i = 0; i < 3; ++i) drawArt(bitmap, kTrackMiddle, kLeft + w213 + i * w214, ty);
     const int right = kLeft + w213 + 3 * w214;
     drawArt(bitmap, kTrackRight, right, ty);
     char16_t number[12];
     WideItoa(value, number, 10);
-    drawLine(bitmap, number, right + artWidth(kTrackRight) + 6, ty, clip);
+    drawLine(bitmap, number, right + GumpArtWidth(kTrackRight) + 6, ty, clip);
     // Without a range the thumb stands at the track's start; a value outside the range stops at an end.
     int thumbX = kLeft;
     if (maximum > minimum) {
-        const long long travel = right + artWidth(kTrackRight) - artWidth(kThumb) - kLeft;
+        const long long travel = right + GumpArtWidth(kTrackRight) - GumpArtWidth(kThumb) - kLeft;
         const long long along = std::clamp<long long>(value - static_cast<long long>(minimum), 0,
                                                       static_cast<long long>(maximum) - minimum);
         thumbX = kLeft + static_cast<int>(along * travel / (static_cast<long long>(maximum) - minimum));
@@ -263,7 +260,7 @@ void SliderOptionItem::Draw(FrameBitmap* bitmap, int y, const ScreenRect& clip) 
 }
 
 bool SliderOptionItem::OnClick(int x, int, int) {
-    const int track = artWidth(kTrackLeft) + 3 * artWidth(kTrackMiddle) + artWidth(kTrackRight);
+    const int track = GumpArtWidth(kTrackLeft) + 3 * GumpArtWidth(kTrackMiddle) + GumpArtWidth(kTrackRight);
     int picked = minimum;
     if (maximum > minimum && x > kLeft)
         picked = x < kLeft + track ? minimum + static_cast<int>((static_cast<long long>(maximum) - minimum) *
@@ -326,7 +323,7 @@ void RadioOptionItem::Draw(FrameBitmap* bitmap, int y, const ScreenRect& clip) {
         const std::u16string& choice = choices[static_cast<std::size_t>(i)];
         const int rowY = y + captionHeight + kRowStep * i;
         drawArt(bitmap, sameNoCase(choice, value) ? kRowOn : kRowOff, kLeft, rowY);
-        drawLine(bitmap, choice.c_str(), artWidth(kRowOff) + 76, rowY, clip);
+        drawLine(bitmap, choice.c_str(), GumpArtWidth(kRowOff) + 76, rowY, clip);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "windows/OptionsGump.h"
 
 #include "LanguageSection.h"
+#include "core/CApp.h"
 #include "core/LanguageManager.h"
 #include "core/TextFunctions.h"
 #include "core/QXReport.h"
@@ -8,6 +9,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
+#include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WindowClicks.h"
 #include "login/ButtonCallbacks.h"
@@ -15,6 +17,7 @@
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
 #include "render/UnicodeFont.h"
+#include "windows/OptScrollBar.h"
 #include "windows/OptionItems.h"
 #include "windows/OptionValues.h"
 
@@ -57,8 +60,6 @@ void sliderRange(std::u16string_view d, int& low, int& high) {
     range.ParseRange(low, high);
 }
 
-int artWidth(int id) { return GetGumpArt(id).width; }
-
 } // namespace
 
 OptionsGump::OptionsGump() : OptionsGump(LanguageManager::loadSection("options", LanguageManager::getUserLanguageCode(), "options")) {}
@@ -67,7 +68,7 @@ OptionsGump::OptionsGump(const LanguageSection* pages) {
     name = "OptionsGump";
     art = -1;
     LoadPages(pages);
-    width = artWidth(202) + artWidth(203) + 555;
+    width = GumpArtWidth(202) + GumpArtWidth(203) + 555;
     height = kHeight;
     stride = (width + 7) & ~7;
     x = restoreX = iconX = (g_screenWidth - width) / 2;
@@ -75,6 +76,11 @@ OptionsGump::OptionsGump(const LanguageSection* pages) {
     MakeFrameTable(1);
     MakeFrame(0);
     AddButtons();
+    BuildFilterPage();
+    if (OptScrollBar::ArtExists()) {
+        scroller = new OptScrollBar(this);
+        scroller->Place(565, 45, 360);
+    }
     SelectTab(0);
     RenderPage();
 }
@@ -90,6 +96,9 @@ OptionsGump::~OptionsGump() {
     }
     capturedItem = nullptr;
     items.clear();
+    // The password fields go with the children; what was typed into them does not stay behind.
+    for (CInputControlGump* field : {passwordEntry, newPassword, confirmPassword})
+        if (field) field->WipeText();
     FreeFrames("OptionsGump frame0", "framedata for OptionsGump");
 }
 
@@ -188,9 +197,23 @@ void OptionsGump::SelectTab(int tab) {
         const auto count = std::count_if(items.begin(), items.end(), [tab](const auto& i) { return i->tab == tab; });
         scrollMax = std::max<int>(static_cast<int>(count) - 1, 0);
     }
+    PlaceThumb();
     RenderPage();
     if (tab == 4) group = kMacroGroup;
-    if (tab == 9) group = kFilterGroup;
+    if (tab == 9) group = FilterEntryGroup();
+    DropHiddenFocus();
+}
+
+void OptionsGump::PlaceThumb() {
+    if (scroller) scroller->SetThumbPosition(scrollIndex, scrollMax);
+}
+
+void OptionsGump::DropHiddenFocus() {
+    for (CGump* g = CGumpManager::textFocusGump; g && QX_VALID(g); g = g->parent)
+        if (g->parent == this) {
+            if (g->group != 0 && g->group != group) CGumpManager::ReleaseTextFocus();
+            return;
+        }
 }
 
 std::vector<std::pair<OptionItem*, int>> OptionsGump::ShownItems() {
@@ -239,6 +262,7 @@ void OptionsGump::RenderPage() {
 void OptionsGump::ScrollStep(bool down) {
     if (down && scrollIndex < scrollMax) ++scrollIndex;
     if (!down && scrollIndex > 0) --scrollIndex;
+    PlaceThumb();
     RenderPage();
 }
 
@@ -255,6 +279,14 @@ void OptionsGump::ScrollTo(int position, int range) {
 void OptionsGump::HandleButtonPress(int id) {
     QXReport::output("OptionsGump::HandleButtonPress: begin. param=%d\n", id);
     switch (id) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        HandleFilterButton(id);
+        DropHiddenFocus();
+        break;
     case kCancel: CGumpManager::DeleteGump(this); break;
     case kOk:
         Apply();
@@ -271,11 +303,14 @@ void OptionsGump::Apply() {
     g_restartNeeded = 0;
     QXReport::output("OptionsGump::Apply: handle generic items.\n");
     for (const auto& item : items) item->Apply();
-    // The macro and filter pages keep nothing of their own yet.
+    // The macro page keeps nothing of its own yet.
     QXReport::output("OptionsGump::Apply: handle macros.\n");
     QXReport::output("OptionsGump::Apply: save macros.\n");
     QXReport::output("OptionsGump::Apply: handle filters.\n");
+    ApplyFilterPage();
     QXReport::output("OptionsGump::Apply: save filters.\n");
+    CApp::SaveIgnoreList(0);
+    CApp::SaveIgnoreList(1);
     QXReport::output("OptionsGump::Apply: save config options.\n");
     CGumpManager::SaveDesktop();
     DirtyRect_All();
@@ -287,6 +322,7 @@ void OptionsGump::ResetTab() {
     for (const auto& item : items)
         if (item->tab == currentTab) item->ResetToDefault();
     if (needsRedraw) RenderPage();
+    if (currentTab == 9) ResetFilterPage();
 }
 
 void OptionsGump::Draw(const ScreenRect& clip) {

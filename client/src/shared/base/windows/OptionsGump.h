@@ -1,7 +1,7 @@
 #pragma once
 // The options window (gump number 5000): tabs and option items read from the language section
 // "options", edited inside the window and applied to the program's settings on Apply or OK.
-// Tabs 4 and 9 are the macro and filter pages; until those are built they show their labels only.
+// Tab 9 is the filter page; tab 4, the macro page, shows its labels only until it is built.
 #include "gumps/Gump.h"
 
 #include <array>
@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+class CButtonGump;
+class CDumbGump;
+class CEditListGump;
+class CInputControlGump;
+class CToggleControlGump;
+class CUnicodeEditListGump;
 class LanguageSection;
 class OptionItem;
+class OptScrollBar;
 
 class OptionsGump : public CGump {
 public:
@@ -42,6 +49,14 @@ public:
     void Apply();
     void ResetTab();
 
+    // The filter page: its controls, its buttons 1 to 5, what Apply takes from it and its defaults.
+    void BuildFilterPage();
+    void HandleFilterButton(int id);
+    void ApplyFilterPage();
+    void ResetFilterPage();
+    // The group tab 9 opens with: the password prompt when the page has one.
+    std::uint8_t FilterEntryGroup() const;
+
     void Draw(const ScreenRect& clip) override;
     void OnLButtonDown(int x, int y) override;
     void OnLButtonUp(int x, int y) override;
@@ -69,8 +84,32 @@ public:
     std::int32_t pressed = 0;
     OptionItem* capturedItem = nullptr;
     std::int32_t capturedItemTop = 0;
+    OptScrollBar* scroller = nullptr;
+
+    // The filter page's controls, children of the window; the password prompt exists only when
+    // FilterPWOn was on when the window was built.
+    CInputControlGump* passwordEntry = nullptr;
+    CButtonGump* passwordOk = nullptr;
+    CEditListGump* ignoreList = nullptr;
+    std::array<CDumbGump*, 4> filterLabels{};
+    CToggleControlGump* obscenityFilterBox = nullptr;
+    CToggleControlGump* filterPasswordBox = nullptr;
+    CUnicodeEditListGump* profanityList = nullptr;
+    CButtonGump* editProfanityArea = nullptr;
+    CButtonGump* changePasswordButton = nullptr;
+    CInputControlGump* newPassword = nullptr;
+    CInputControlGump* confirmPassword = nullptr;
+    CButtonGump* passwordCancel = nullptr;
+    CButtonGump* passwordSet = nullptr;
+    CDumbGump* editProfanityCaption = nullptr;
+
     // Set by items whose reset changed their value.
     std::uint8_t needsRedraw = 0;
+
+private:
+    void PlaceThumb();
+    // A page field hidden by the window's group gives up the text focus.
+    void DropHiddenFocus();
 };
 
 // A new window on every call; the manager links it at top level.

@@ -45,17 +45,6 @@ CBillGump* billOf(CGump* g) { return liveGump(g) && g->IsBillGump() ? static_cas
 
 ScreenRect shrunk(const ScreenRect& r) { return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}; }
 
-int artWidth(int id) {
-    int w = 0, h = 0;
-    GetGumpArtSize(id, w, h);
-    return w;
-}
-int artHeight(int id) {
-    int w = 0, h = 0;
-    GetGumpArtSize(id, w, h);
-    return h;
-}
-
 // The hue table entry of an item's hue, or -1 for its own colours.
 int hueEntry(int hue) {
     if (hue == 0) return -1;
@@ -196,12 +185,12 @@ ShopWindows g_shopWindows;
 // ---------------------------------------------------------------- shop window
 
 CShopGump::CShopGump(int px, int py, CMobile* vendor)
-    : CGump(px, py, vendor, 1, artWidth(kBuyArt), artHeight(kBuyArt)) {
+    : CGump(px, py, vendor, 1, GumpArtWidth(kBuyArt), GumpArtHeight(kBuyArt)) {
     Build(px, py, vendor);
 }
 
 CShopGump::CShopGump(int px, int py, CMobile* vendor, std::span<const SellEntry> list)
-    : CGump(px, py, vendor, 1, artWidth(kSellArt), artHeight(kSellArt)), sellMode(true), entries(list.begin(), list.end()) {
+    : CGump(px, py, vendor, 1, GumpArtWidth(kSellArt), GumpArtHeight(kSellArt)), sellMode(true), entries(list.begin(), list.end()) {
     Build(px, py, vendor);
 }
 
@@ -348,7 +337,7 @@ int CShopGump::Available(const Row& row) const {
 
 void CShopGump::DrawDivider(int y, const ScreenRect& clip) {
     FrameBitmap* frame = Frame(0);
-    const int left = artWidth(kDividerLeft), middle = artWidth(kDividerMiddle), right = artWidth(kDividerRight);
+    const int left = GumpArtWidth(kDividerLeft), middle = GumpArtWidth(kDividerMiddle), right = GumpArtWidth(kDividerRight);
     if (!frame || left <= 0 || middle <= 0 || right <= 0) return;
     const auto draw = [&](int id, int x) {
         DrawGumpArtClipped(BlitSpanCopy, id, clip, x, y, frame->Pixels(), frame->width, frame->height);
@@ -638,7 +627,7 @@ void SendBillReply(CShopGump* shop) {
 // ---------------------------------------------------------------- bill
 
 CBillGump::CBillGump(int px, int py, CShopGump* shopWindow, int billMode)
-    : CGump(px, py, nullptr, 1, artWidth(billMode ? kSellArt : kBuyArt), artHeight(billMode ? kSellArt : kBuyArt)),
+    : CGump(px, py, nullptr, 1, GumpArtWidth(billMode ? kSellArt : kBuyArt), GumpArtHeight(billMode ? kSellArt : kBuyArt)),
       mode(billMode), shop(shopWindow) {
     name = "bill gump";
     art = mode ? kSellArt : kBuyArt;
@@ -729,7 +718,7 @@ void CBillGump::RebuildLineButtons() {
                                          std::tuple{line.minus, kBillList.right - 22, kMinusArt}}) {
             button->x = bx;
             button->y = top;
-            button->height = std::min(artHeight(artId), height);
+            button->height = std::min(GumpArtHeight(artId), height);
         }
         kept.push_back(line);
     }
