@@ -29,6 +29,8 @@ public:
     virtual void destroyWindow() = 0;
     virtual void setTitle(const char* title) = 0;
     virtual void show(bool visible) = 0;
+    virtual void maximize() = 0;
+    virtual bool isMaximized() = 0;
     virtual void resizeWindow(int width, int height) = 0;
     virtual void setBorderless(bool borderless) = 0;
     // Turns pending system events into queued messages.

@@ -180,10 +180,14 @@ void ShowWindow(WindowHandle hwnd, int command) {
     if (hwnd != s.main || hwnd == 0) return;
     s.visible = command != SW_HIDE;
     detail::backend().show(s.visible);
+    if (command == SW_SHOWMAXIMIZED) detail::backend().maximize();
 }
 
 bool IsWindowVisible(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && state().visible; }
 bool IsWindowMinimized(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && state().minimized; }
+bool IsWindowMaximized(WindowHandle hwnd) {
+    return hwnd != 0 && hwnd == state().main && detail::backend().isMaximized();
+}
 
 void SetWindowStyle(WindowHandle hwnd, std::uint32_t style) {
     auto& s = state();

@@ -29,6 +29,8 @@ const char* GetWindowTitle(WindowHandle hwnd);
 void ShowWindow(WindowHandle hwnd, int command);
 bool IsWindowVisible(WindowHandle hwnd);
 bool IsWindowMinimized(WindowHandle hwnd);
+// Shown with SW_SHOWMAXIMIZED, or maximized by the user.
+bool IsWindowMaximized(WindowHandle hwnd);
 void SetWindowStyle(WindowHandle hwnd, std::uint32_t style);
 std::uint32_t GetWindowStyle(WindowHandle hwnd);
 // Whole-window placement; with frames of 0 the window size is the client size.

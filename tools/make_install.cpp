@@ -1,8 +1,10 @@
 // Writes a synthetic install folder and prints the registry store to run the client with. The
 // settings files the folder already holds are kept.
+#include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
 
 #include <cstdio>
+#include <fstream>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
     // Party texts in a colour of their own.
     options.configLines.push_back("PartyMessageColor=1153");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
+    // The test shard's "Hero" (slot 0) finds the journal open at its first login.
+    const std::string desktop = install.folder + "desktop.qx1";
+    if (!std::ifstream(desktop))
+        qxfix::WriteDesktopFile(desktop, qxfix::DesktopFile(0x1234).Journal(360, 40, false, 256, 300).Bytes());
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -23,6 +23,7 @@ struct ScriptEvent {
 
 struct HeadlessState {
     int screenW = 1024, screenH = 768;
+    bool maximized = false;
     int bpp = 16;
     PixelFormat format = PixelFormat::RGB555;
     std::vector<std::pair<int, int>> modes{{640, 480}, {800, 600}, {1024, 768}};
@@ -129,6 +130,8 @@ public:
     void destroyWindow() override {}
     void setTitle(const char*) override {}
     void show(bool) override {}
+    void maximize() override { hs().maximized = true; }
+    bool isMaximized() override { return hs().maximized; }
     void resizeWindow(int, int) override {}
     void setBorderless(bool) override {}
     void pump() override { stepScript(); }

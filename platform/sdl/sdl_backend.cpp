@@ -113,6 +113,10 @@ public:
         if (visible) SDL_ShowWindow(window_);
         else SDL_HideWindow(window_);
     }
+    void maximize() override {
+        if (window_) SDL_MaximizeWindow(window_);
+    }
+    bool isMaximized() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void resizeWindow(int w, int h) override {
         if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
     }

@@ -19,11 +19,9 @@ TEST(ConfigProcess, FirstLaunchReadsBothFilesAndRewritesItsFlag) {
     const std::string log = run.log();
     EXPECT_NE(log.find("CApp::readConfig: 'qx.cfg'"), std::string::npos);
     EXPECT_NE(log.find("CApp::readConfig: 'login.cfg'"), std::string::npos);
-    // Closing the window saves every option after the lines of other keys.
-    const std::string saved = qxtest::ReadFile(install.folder + "qx.cfg");
-    EXPECT_EQ(saved.rfind("ClientFirstLaunch=no\r\n;------------------------------\r\n", 0), 0u) << saved;
-    for (const char* line : {"\nSound=on\r\n", "\nGamePlayWindowSize=800x600\r\n"})
-        EXPECT_NE(saved.find(line), std::string::npos) << line;
+    // The flag is rewritten in its line; closing the window outside the world saves nothing more.
+    EXPECT_EQ(qxtest::ReadFile(install.folder + "qx.cfg"),
+              "Sound=on\r\nClientFirstLaunch=no\r\nGamePlayWindowSize=800x600\r\n");
 }
 
 TEST(ConfigProcess, ShowIntroAnimAlonePlaysTheIntroAndLeavesTheFirstLaunchFlag) {

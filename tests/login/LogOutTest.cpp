@@ -136,6 +136,7 @@ TEST(SaveAndQuit, SavesTheOptionsAndEndsWithZero) {
     EXPECT_EXIT(
         {
             std::atexit(endUnlessSaved);
+            g_bInWorld = true; // the desktop, and the options with it, are saved only from the world
             SaveAndQuit(nullptr);
         },
         ::testing::ExitedWithCode(0), "");

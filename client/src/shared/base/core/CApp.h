@@ -30,6 +30,7 @@ public:
     static void LoadPlayerFile();
     static void readConfig(const char* name, bool perCharacterAllowed);
     static void LoadMacros();
+    static void SaveMacros();
     static void UpdateMacros();
     static void StartMacro(int index);
     static void RedrawInputLine();

@@ -359,6 +359,9 @@ void CWinApp::MoveWindow(int x, int y, int clientWidth, int clientHeight) {
 
 void CWinApp::GetWindowPos(int* left, int* top) { GetWindowRect(g_hMainWnd, left, top, nullptr, nullptr); }
 
+void CWinApp::ShowMaximized() { ShowWindow(g_hMainWnd, SW_SHOWMAXIMIZED); }
+bool CWinApp::IsMaximized() { return IsWindowMaximized(g_hMainWnd); }
+
 void PasteClipboard() {
     const std::string text = GetClipboardText();
     CGump* focus = focusedGump();

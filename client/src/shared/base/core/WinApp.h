@@ -22,6 +22,8 @@ public:
     static void ToWindowed();
     static void MoveWindow(int x, int y, int clientWidth, int clientHeight);
     static void GetWindowPos(int* left, int* top);
+    static void ShowMaximized();
+    static bool IsMaximized();
     // Stops the cursor timer; safe against a timer call waiting on the surface lock.
     static void StopCursorTimer();
 };

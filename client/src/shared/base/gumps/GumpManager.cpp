@@ -1,7 +1,6 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
-#include "comm/Messenger.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
@@ -422,17 +421,6 @@ void CGumpManager::shutdown() {
     SetWindowOpeners(nullptr);
     UnregisterGenericGumps();
 }
-
-// The macros, skill groups and the desktop file are not kept yet; the options are. The messenger
-// stores are emptied with the desktop saved.
-void CGumpManager::SaveDesktop() {
-    SaveConfigOptions();
-    Messenger::ResetAddresses();
-    Messenger::ResetMessages();
-}
-bool CGumpManager::IsRestoreQueueActive() { return false; }
-void CGumpManager::UpdateRestoreQueue() {}
-void CGumpManager::OnGumpRestored(std::uint32_t, CGump*, CGump*) {}
 
 void CGumpManager::RebuildDC() {
     auto& s = state();

@@ -30,7 +30,10 @@ public:
     static void startup();
     static void shutdown();
     static void Update();
+    // The saved desktop (gumps/Desktop.h): written when the player leaves the world, read after the
+    // login completes (the number of restore-table records).
     static void SaveDesktop();
+    static int LoadDesktop();
     // A new back buffer at the screen size, and the device context presenting goes through.
     static void RebuildDC();
     // Draws every gump over the world in rect; with last, presents and puts the world pixels back.
@@ -45,9 +48,15 @@ public:
     // Makes the buffer that keeps the world pixels under the gumps hold at least bytes.
     static void EnsureSaveBuffer(std::size_t bytes);
     static bool IsRestoreQueueActive();
+    // At most one container request a run, runs at least 3 seconds apart.
     static void UpdateRestoreQueue();
     // A gump the server opened while the saved desktop is restored takes its saved place.
     static void OnGumpRestored(std::uint32_t serial, CGump* gump, CGump* spellbook);
+    static void ClearRestoreQueue();
+    // Front an open window, or make one at its remembered place.
+    static void OpenGMChatGump();
+    static void OpenWebPageGump();
+    static void OpenMessagesGump();
 
     static CGump* OpenGump(CObj* owner, int id, CGump* parent, bool asContainer);
     // Openers of the fixed numbers (7, 8, 10, 48, 49, 5000, 5010, 5011) and of container gumps.

@@ -3,6 +3,7 @@
 #include "core/CApp.h"
 
 void CApp::LoadMacros() {}
+void CApp::SaveMacros() {}
 void CApp::UpdateMacros() {}
 void CApp::StartMacro(int) {}
 int FindMacro(int, bool, bool, bool) { return -1; }

@@ -512,6 +512,7 @@ void ReloadConfigAndDesktop() {
     g_bLoggedIn = true;
     if (g_pInputWindow) g_pInputWindow->Redraw();
     CGumpManager::CloseAllGumps();
+    CGumpManager::LoadDesktop();
     // The game view, hidden since start-up or the last log-out, takes the mouse over the world now.
     if (GraphicManager::pMapGump) GraphicManager::pMapGump->visible = 1;
     CMapGump::RebuildEdgeGumps();
