@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     options.configLines.push_back("PopupHelpEnabled=on");
     // Snow falls only where its art exists; the region file is read at start-up.
     qxfix::AddWeatherArt(options.gameData);
+    // Party texts in a colour of their own.
+    options.configLines.push_back("PartyMessageColor=1153");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
     qxfix::WriteRegionsFile(install.folder);
     // The test shard's "Hero" (slot 0) finds the journal open at its first login.

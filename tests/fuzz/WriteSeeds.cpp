@@ -14,6 +14,7 @@
 #include "support/PacketBytes.h"
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
+#include "support/ShardParty.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -84,6 +85,14 @@ void streamSeeds() {
                                   StringQueryPacket(0x2222, 3, "query", 1, 2, 50, "text"),
                                   HuePickerPacket(0x40000001, 1, 0x0EED)});
     seed("stream", "game-choices", Concat({{1}, HuffmanCompress(choices)}));
+    const Bytes party = Concat({EnterWorldPacket(EnterWorld{}), MobileIncomingPacket(other, {}),
+                                PartyInvitationPacket(0x2222), PartyMemberListPacket({0x2222, 0x1234, 0x3333}),
+                                PartyTextPacket(4, 0x2222, u"hello"), PartyTextPacket(3, 0x2222, u"no end", false),
+                                PartyMemberRemovedPacket(0x3333, {0x2222, 0x1234}),
+                                PartyMemberRemovedPacket(0x1234, {0x2222}),
+                                Variable(0xBF, {0x00, 0x02, 0x00, 0x00, 0x00, 0x07}), Variable(0xBF, {0x00, 0x08, 0x01}),
+                                Variable(0xBF, {0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02})});
+    seed("stream", "game-extended-and-party", Concat({{1}, HuffmanCompress(party)}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
 
     // Status, skills, combat, light, sound, sequences and effects after the entry.
