@@ -2,6 +2,7 @@
 // settings files the folder already holds are kept.
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
+#include "fixtures/WeatherFiles.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,7 +21,12 @@ int main(int argc, char** argv) {
     options.firstLaunch = true;
     // The guard's pop-up help shows whatever the player's language.
     options.configLines.push_back("PopupHelpEnabled=on");
+    // Snow falls only where its art exists; the region file is read at start-up.
+    qxfix::AddWeatherArt(options.gameData);
+    // Party texts in a colour of their own.
+    options.configLines.push_back("PartyMessageColor=1153");
     const auto install = qxfix::WriteInstallFolder(argv[1], options);
+    qxfix::WriteRegionsFile(install.folder);
     // The test shard's "Hero" (slot 0) finds the journal open at its first login.
     const std::string desktop = install.folder + "desktop.qx1";
     if (!std::ifstream(desktop))

@@ -8,11 +8,13 @@
 #include "fixtures/LanguageWriter.h"
 #include "fixtures/TableRecords.h"
 #include "fixtures/TileDataWriter.h"
+#include "fixtures/WeatherFiles.h"
 #include "fixtures/WorldWriter.h"
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
+#include "support/ShardParty.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -83,6 +85,14 @@ void streamSeeds() {
                                   StringQueryPacket(0x2222, 3, "query", 1, 2, 50, "text"),
                                   HuePickerPacket(0x40000001, 1, 0x0EED)});
     seed("stream", "game-choices", Concat({{1}, HuffmanCompress(choices)}));
+    const Bytes party = Concat({EnterWorldPacket(EnterWorld{}), MobileIncomingPacket(other, {}),
+                                PartyInvitationPacket(0x2222), PartyMemberListPacket({0x2222, 0x1234, 0x3333}),
+                                PartyTextPacket(4, 0x2222, u"hello"), PartyTextPacket(3, 0x2222, u"no end", false),
+                                PartyMemberRemovedPacket(0x3333, {0x2222, 0x1234}),
+                                PartyMemberRemovedPacket(0x1234, {0x2222}),
+                                Variable(0xBF, {0x00, 0x02, 0x00, 0x00, 0x00, 0x07}), Variable(0xBF, {0x00, 0x08, 0x01}),
+                                Variable(0xBF, {0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02})});
+    seed("stream", "game-extended-and-party", Concat({{1}, HuffmanCompress(party)}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
 
     // Status, skills, combat, light, sound, sequences and effects after the entry.
@@ -159,6 +169,9 @@ void fileSeeds() {
     const qxfix::TileDataFixture tiles = qxfix::DefaultTileData();
     const Bytes file = qxfix::MakeTileDataFile(tiles);
     seed("tiledata", "front", Bytes(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 8192)));
+    seed("regions", "oldest", qxfix::SampleRegionsFile(qxfix::RegionLayout::Oldest));
+    seed("regions", "face", qxfix::SampleRegionsFile(qxfix::RegionLayout::Face));
+    seed("regions", "newest", qxfix::SampleRegionsFile(qxfix::RegionLayout::Newest));
     seed("tiledata", "item-group", Concat({le16(520), qxfix::MakeTileDataGroup(tiles, 520)}));
 
     const Bytes map = qxfix::MakeMap(2, [](int x, int y) { return qxfix::MapCell{std::uint16_t(3 + (x ^ y) % 4), std::int8_t(x - y)}; });

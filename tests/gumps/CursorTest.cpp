@@ -10,6 +10,7 @@
 #include "gumps/MouseManager.h"
 #include "gumps/MouseState.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "render/GraphicManager.h"
@@ -17,6 +18,7 @@
 #include "render/PixelFormat.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
+#include "support/WorldPackets.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 
@@ -341,6 +343,19 @@ TEST_F(SoftwareCursor, OutsideWarModeOnAnotherMapTheArtTakesTheMapTint) {
     ASSERT_NE(hue, nullptr);
     const std::uint16_t fill = crossPixel(18, 12);
     EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), hue->colors[Red5(fill)]);
+}
+
+TEST_F(SoftwareCursor, TheFacetOfTheExtendedCommandSwitchesToTheMapTintedSet) {
+    start();
+    MapManager::mapNumber = 0;
+    const qxtest::Bytes facet = qxtest::AsHandled(qxtest::Variable(0xBF, {0x00, 0x08, 0x01}));
+    GetPacketHandler(0xBF)(facet);
+    fillBackBuffer();
+    hl::SetCursorPos(112, 62);
+    PresentBackBuffer();
+    const HueRecord* hue = HueManager::Find(50);
+    ASSERT_NE(hue, nullptr);
+    EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), hue->colors[Red5(crossPixel(18, 12))]);
 }
 
 // Quitting kills the cursor timer outside the surface lock: a timer call on its way to that lock

@@ -1,10 +1,13 @@
 // The textured land triangles against a plain reference form (each scanline's edges worked out
-// afresh, a division per scanline, every texel and shade clamped) on seeded random triangles.
+// afresh, a division per scanline, every texel and shade clamped) on seeded random triangles, and
+// the flat diamond against a pixel-by-pixel form on random places and clips.
 #include "core/ByteOrder.h"
+#include "fixtures/WorldWriter.h"
 #include "render/Blitters.h"
 #include "render/GraphicManager.h"
 #include "render/LandRaster.h"
 #include "render/ShadeTable.h"
+#include "support/WorldScene.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,55 @@ TEST(LandRaster, TrianglesMatchTheReferenceFormOnRandomCases) {
                 (grey ? referenceTriangle<true> : referenceTriangle<false>)(texture, v, clip, expected.data());
                 ASSERT_EQ(got, expected) << "case " << n << " size " << side << (grey ? " grey" : "");
             }
+        }
+    }
+}
+
+namespace {
+
+// The flat diamond pixel by pixel: art rows of 2, 4 .. 44 then 44 .. 2, the lower ones without
+// their ends, the last not drawn; only pixels inside the clip.
+template <bool Grey>
+void referenceFlatTile(ArtItem art, int x, int y, const ScreenRect& clip, Color16* pixels) {
+    int offset = 0;
+    for (int i = 0; i < 43; ++i) {
+        const int artRow = i < 22 ? 2 * i + 2 : 44 - 2 * (i - 22);
+        const int column = i < 22 ? 21 - i : i - 21, skip = i < 22 ? 0 : 1;
+        for (int k = 0; k < artRow - 2 * skip; ++k) {
+            const int px = x + column + k, py = y + i;
+            if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
+            Color16 c = ReadLE16(art.data() + 2 * (offset + skip + k));
+            if (Grey) c = g_greyTable[c & 0x7FFF];
+            pixels[py * kW + px] = c;
+        }
+        offset += artRow;
+    }
+}
+
+} // namespace
+
+TEST(LandRaster, FlatTilesMatchTheReferenceFormOnRandomPlacesAndClips) {
+    for (int c = 1; c < 32768; ++c) g_greyTable[c] = static_cast<std::uint16_t>((c * 7) & 0x7FFF);
+    std::mt19937 rng(2122);
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[4], qxfix::world::kGrass,
+                   qxfix::IndexedItem::Of(qxfix::MakeLandArt([&](int, int) { return static_cast<std::uint16_t>(rng()); })));
+    qxtest::WorldScene scene(options);
+    const ArtItem art = GraphicManager::GetLandArt(qxfix::world::kGrass);
+    ASSERT_GE(art.size(), 2u * kLandArtPixels);
+    for (int n = 0; n < 600; ++n) {
+        // Places inside the canvas, about and past its edges; the whole canvas or a part as the clip.
+        const int x = static_cast<int>(rng() % (kW + 40)) - 44, y = static_cast<int>(rng() % (kH + 40)) - 44;
+        const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
+        const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
+                                      : ScreenRect{left, top, left + static_cast<int>(rng() % (kW - left + 1)),
+                                                   top + static_cast<int>(rng() % (kH - top + 1))};
+        for (bool grey : {false, true}) {
+            std::vector<Color16> got(kW * kH, 0x7C1F), expected(kW * kH, 0x7C1F);
+            SetBlitTarget(got.data(), kW);
+            (grey ? BlitLandTileGrey : BlitLandTile)(qxfix::world::kGrass, x, y, clip);
+            (grey ? referenceFlatTile<true> : referenceFlatTile<false>)(art, x, y, clip, expected.data());
+            ASSERT_EQ(got, expected) << "case " << n << " at " << x << "," << y << (grey ? " grey" : "");
         }
     }
 }

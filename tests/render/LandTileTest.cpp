@@ -1,5 +1,6 @@
 // Land tiles: the flat diamond copied from land art, corner shades from the slope about a tile,
 // the diagonal split, and textured triangles read within their texture.
+#include "core/CDHDCache.h"
 #include "fixtures/WorldWriter.h"
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
@@ -57,6 +58,42 @@ TEST(FlatLand, TheDiamondWrites968PixelsAndDropsTheLowerRowsEdges) {
     BlitLandTile(kGrass, 10, 10, {0, 0, 10 + 22, kSide});
     EXPECT_EQ(half.drawn(), 484);
     for (int y = 0; y < kSide; ++y) EXPECT_EQ(half.at(10 + 22, y), 0);
+}
+
+TEST(FlatLand, ATileKeepsItsArtUntilTheDataCacheChanges) {
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[4], kGrass, qxfix::IndexedItem::Of(numberedLandArt()));
+    qxtest::WorldScene scene(options);
+    CLandTile* tile = NewLandTile(kGrass, {kStartX, kStartY, 0});
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - 10;
+    g_viewY = tile->rect.top - 10;
+    const auto draw = [tile] {
+        Canvas canvas;
+        tile->DrawClip({0, 0, kSide, kSide});
+        return canvas.at(10 + 21, 10);
+    };
+    EXPECT_EQ(draw(), 1);
+    EXPECT_TRUE(tile->keptArt.Holds(kGrass));
+    EXPECT_FALSE(tile->keptArt.Holds(kDirt));
+    CDHDCache::FreeBlock(-1);
+    EXPECT_FALSE(tile->keptArt.Holds(kGrass));
+    EXPECT_EQ(draw(), 1);
+
+    // The files mapped again with other art: the tile draws what the cache now holds.
+    qxfix::GameData data = qxfix::WorldGameData();
+    qxfix::SetItem(data.items[4], kGrass, qxfix::IndexedItem::Of(qxfix::MakeLandArt([](int, int) { return std::uint16_t{0x1234}; })));
+    CDHDCache::shutdown();
+    EXPECT_FALSE(tile->keptArt.Holds(kGrass));
+    ASSERT_TRUE(qxfix::WriteGameData(scene.folder, data));
+    CDHDCache::startup();
+    CDHDCache::Init();
+    EXPECT_EQ(draw(), 0x1234);
+
+    shutdownSequenceStarted = true;
+    EXPECT_FALSE(tile->keptArt.Holds(kGrass));
+    shutdownSequenceStarted = false;
+    tile->Release();
 }
 
 TEST(FlatLand, ArtTooShortForTheDiamondDrawsNothing) {

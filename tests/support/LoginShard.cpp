@@ -1,6 +1,7 @@
 #include "support/LoginShard.h"
 
 #include "fixtures/SoundWriter.h"
+#include "support/ShardCreation.h"
 #include "support/ShardNames.h"
 #include "support/ShardSeasons.h"
 #include "support/WorldPackets.h"
@@ -164,28 +165,19 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         const bool fresh = !s.newAccount.empty() && textAt(packet, 5, 30) == s.newAccount;
         shard.SendPacket(CharacterListCitiesPacket(fresh ? std::vector<CharacterListing>{} : s.characters, s.cities));
     } else if (packet[0] == 0x5D) {
-        const EnterWorld& w = s.world;
-        walking_.Place({w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction, 0, 0, 1});
-        shard.SendPacket(EnterWorldPacket(w));
-        const Bytes complete{0x55};
-        shard.SendPacket(complete);
-        items_.Reset(w.x, w.y, w.z);
-        items_.Enter(shard);
-        book_.Reset(w.x, w.y, w.z);
-        book_.Enter(shard);
-        course_.Enter(shard, w.x, w.y, w.z);
-        shard.SendPacket(SmallHousePacket());
-        shop_.Enter(shard, w.x, w.y, w.z);
-        trade_.Enter(shard, w.serial, w.x, w.y, w.z);
-        // An ambient loop and a sound a few tiles east of the player.
-        shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
-        shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
-                                           static_cast<std::uint16_t>(w.y - 2), w.z));
         // The character's name: 30 bytes after the id and the 4-byte pattern.
-        speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
-                      textAt(packet, 5, 30));
-        status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
-        paperdoll_.Enter(shard, w.serial, textAt(packet, 5, 30));
+        enterWorld(shard, textAt(packet, 5, 30));
+    } else if (const auto created = DecodeCreateCharacter(packet)) {
+        if (s.creationRefusal) {
+            const Bytes refused{0x53, *s.creationRefusal};
+            shard.SendPacket(refused);
+        } else {
+            if (created->slot < 5) {
+                s.characters.resize(std::max<std::size_t>(s.characters.size(), created->slot + 1));
+                s.characters[created->slot] = {created->name, created->password};
+            }
+            enterWorld(shard, created->name);
+        }
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
         // Chat: an open request without a chat name is asked for one (message 1003); one with a
         // name opens the chat window for it (1005); a line comes back as the player's.
@@ -207,6 +199,30 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
+}
+
+void LoginShard::enterWorld(TestShard& shard, const std::string& name) {
+    const EnterWorld& w = script_.world;
+    walking_.Place({w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction, 0, 0, 1});
+    shard.SendPacket(EnterWorldPacket(w));
+    const Bytes complete{0x55};
+    shard.SendPacket(complete);
+    items_.Reset(w.x, w.y, w.z);
+    items_.Enter(shard);
+    book_.Reset(w.x, w.y, w.z);
+    book_.Enter(shard);
+    course_.Enter(shard, w.x, w.y, w.z);
+    shard.SendPacket(SmallHousePacket());
+    shop_.Enter(shard, w.x, w.y, w.z);
+    trade_.Enter(shard, w.serial, w.x, w.y, w.z);
+    // An ambient loop and a sound a few tiles east of the player.
+    shard.SendPacket(SoundEffectPacket(0, qxfix::sounds::kAmbientLoop, 0, 0, 0));
+    shard.SendPacket(SoundEffectPacket(1, qxfix::sounds::kPositioned, static_cast<std::uint16_t>(w.x + 4),
+                                       static_cast<std::uint16_t>(w.y - 2), w.z));
+    speech_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction},
+                  name);
+    status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
+    paperdoll_.Enter(shard, w.serial, name);
 }
 
 } // namespace qxtest

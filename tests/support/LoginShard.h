@@ -81,6 +81,9 @@ struct LoginScript {
     // list update 0x86 follows.
     std::optional<std::uint8_t> deleteRefusal;
     std::vector<CityListing> cities = {{0, "Brighthaven", "The Lantern Inn"}, {1, "Saltmere", "The Docks"}};
+    // Answers the character-creation request with 0x53 and this code; without one the new character
+    // takes its slot and enters the world.
+    std::optional<std::uint8_t> creationRefusal;
     EnterWorld world;
     // The chat packets the client sent (0xB5, 0xB3), in order; read under Lock().
     std::vector<Bytes> chatReceived;
@@ -112,6 +115,7 @@ private:
     void install();
     void onLogin(TestShard& shard, const Bytes& packet);
     void onGame(TestShard& shard, const Bytes& packet);
+    void enterWorld(TestShard& shard, const std::string& name);
 
     std::mutex mutex_;
     LoginScript script_;

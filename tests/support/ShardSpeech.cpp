@@ -6,7 +6,9 @@
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
 #include "support/ShardOptions.h"
+#include "support/ShardParty.h"
 #include "support/ShardSeasons.h"
+#include "support/ShardWeather.h"
 
 #include <algorithm>
 #include <cctype>
@@ -303,7 +305,7 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return AnswerChoice(shard, p) || AnswerServerGump(shard, p);
+    default: return AnswerChoice(shard, p) || AnswerServerGump(shard, p) || AnswerParty(shard, p, player_.serial);
     }
 }
 
@@ -369,7 +371,8 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "course" && course_)
             course_->Open(shard);
         else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word) &&
-                 !SendSeasonWords(shard, word))
+                 !SendSeasonWords(shard, word) && !SendWeatherWords(shard, word) &&
+                 !SendPartyWord(shard, word))
             SendServerGump(shard, word);
     }
 }

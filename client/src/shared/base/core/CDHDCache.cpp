@@ -72,6 +72,12 @@ struct State {
 };
 
 State g;
+// Outside the state, so that starting again never repeats a generation a holder kept.
+std::uint32_t g_generation = 1;
+
+void nextGeneration() {
+    if (++g_generation == 0) g_generation = 1;
+}
 
 bool validFile(DataFileId f) { return f >= 0 && f < CDHDCache::kDataFiles; }
 
@@ -276,12 +282,14 @@ void CDHDCache::startup() {
     QXReport::message("CDHDCache::startup(): begin.\n");
     shutdownSequenceStarted = false;
     g = State{};
+    nextGeneration();
     g.cacheName = QXReport::getInstanceNumber() == 0 ? "cache0.qx" : "cache1.qx";
 }
 
 void CDHDCache::Init() {
     if (g.initialized) return;
     g.initialized = true;
+    nextGeneration();
     QXReport::message("CDHDCache::Init(): begin.\n");
     if (CApp::hdConfig == HDConfig::MaxHD) initMaxHD();
     else initFromHDOrCD();
@@ -401,10 +409,16 @@ int CDHDCache::GetCacheSpace(DataFileId file, int key, std::int32_t size) {
         QXReport::warning("CDHDCache::GetCacheSpace: code would have crashed. returning 0 instead.\n");
         return -1;
     }
+    nextGeneration();
     return g.cache->GetCacheSpace(file, key, size);
 }
 
-int CDHDCache::FreeBlock(int block) { return g.cache ? g.cache->FreeBlock(block) : -1; }
+int CDHDCache::FreeBlock(int block) {
+    nextGeneration();
+    return g.cache ? g.cache->FreeBlock(block) : -1;
+}
+
+std::uint32_t CDHDCache::Generation() { return shutdownSequenceStarted ? 0 : g_generation; }
 
 void CDHDCache::TouchBlock(int block) {
     if (g.cache) g.cache->TouchBlock(block);
@@ -412,6 +426,7 @@ void CDHDCache::TouchBlock(int block) {
 
 void CDHDCache::shutdown() {
     QXReport::message("CDHDCache::shutdown: shutting down...\n");
+    nextGeneration();
     g.cache.reset();
     g.cacheMap.reset();
     closeDataFiles();
@@ -438,6 +453,7 @@ void LoadVersionFile() {
     FileManager::close(f);
     if (path.empty()) path = CApp::MakeInstallPath("verdata.mul");
     QXReport::message("LoadVersionFile(): mapping file '%s'.\n", path.c_str());
+    nextGeneration();
     g.verdata = mapFile(path);
     const auto bytes = g.verdata.bytes;
     if (bytes.size() < 4) return;

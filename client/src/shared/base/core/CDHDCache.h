@@ -57,6 +57,11 @@ public:
     static int FreeBlock(int block);
     static void TouchBlock(int block);
 
+    // Changes whenever an item pointer handed out before may no longer hold or a lookup may answer
+    // otherwise (a miss taking cache space, a freed block, the files mapped or closed, patches
+    // read); 0 once the shutdown began. A pointer taken in the current generation may be used again.
+    static std::uint32_t Generation();
+
     // Where the cache file lies; empty before Init or without a cache.
     static const std::string& CacheFilePath();
     static bool IsOnHardDisk(DataFileId f);

@@ -11,6 +11,7 @@
 #include "gumps/SpeechSending.h"
 #include "gumps/TextManager.h"
 #include "net/ClientSock.h"
+#include "net/ExtendedCommand.h"
 #include "net/PacketBuilders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -65,11 +66,6 @@ constexpr InputCommand kInputCommands[] = {
     {230, "4"},       {231, "5"},     {232, "6"},     {233, "7"},          {234, "8"},      {235, "9"},
     {236, "10"},      {237, "transworld"}, {-1, nullptr},
 };
-
-// The party requests belong to the extended command; until they are built the words only log.
-void partyRequest(const char* what) {
-    QXReport::message("CInputWindow::OnChar: the party request '%s' is not sent yet.\n", what);
-}
 
 bool inParty() { return pPlayerObject && g_partyList.IsMember(pPlayerObject->serial); }
 
@@ -347,18 +343,22 @@ void CInputWindow::PartyLine() {
     const bool member = inParty();
     switch (type) {
     case 220:
-        if (member) partyRequest("remove a member");
+        if (member) SendPartyRemoveMember(0);
         else systemMessage("You are not in a party.");
         return;
     case 221:
-        if (!CApp::IsTargeting()) partyRequest("add a member");
+        if (!CApp::IsTargeting()) SendPartyAddMember(0);
         return;
-    case 222: partyRequest("quit"); return;
+    case 222:
+        if (pPlayerObject) SendPartyRemoveMember(pPlayerObject->serial);
+        return;
     case 223:
     case 224: {
         const bool accept = type == 223;
-        if (g_partyList.invitationPending) partyRequest(accept ? "accept" : "decline");
-        else if (member) systemMessage(accept ? "You have already joined the party."
+        if (g_partyList.invitationPending) {
+            if (accept) SendPartyAccept();
+            else SendPartyDecline();
+        } else if (member) systemMessage(accept ? "You have already joined the party."
                                               : "Too late to decline, you are already in the party. Try /quit.");
         else systemMessage("No one has invited you to be in a party.");
         g_partyList.invitationPending = 0;
@@ -370,10 +370,11 @@ void CInputWindow::PartyLine() {
     }
     if (type >= 227 && type <= 236) {
         if (!member) noteToSelf(rest);
-        else if (g_partyList.members[type - 227].serial != 0) partyRequest("private message");
+        else if (const std::uint32_t to = g_partyList.members[type - 227].serial; to != 0)
+            SendPartyPrivateMessage(widened(rest), to);
         return;
     }
-    if (member) partyRequest("party message");
+    if (member) SendPartyMessage(widened(line));
     else noteToSelf(line);
 }
 

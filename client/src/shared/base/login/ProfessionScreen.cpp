@@ -8,6 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "login/ButtonCallbacks.h"
+#include "login/CharCreationGump.h"
 #include "login/CreationRecord.h"
 #include "login/FrontEnd.h"
 #include "login/LoginGump.h"
@@ -87,15 +88,6 @@ SliderGump* makeSlider(CGump* parent, SliderGroup& group, int index, int minimum
 void setSlider(SliderGump* s, int value) {
     s->value = std::clamp(value, static_cast<int>(s->minimum), static_cast<int>(s->maximum));
     s->PlaceThumb();
-}
-
-void openAppearanceScreen() {
-    if (g_pCharCreationGump && MemoryManager::isLive(g_pCharCreationGump)) {
-        g_pCharCreationGump->visible = 1;
-        return;
-    }
-    // The appearance screen comes with its own issue of work; the choices wait in the record.
-    QXReport::message("OnProfessionNext: the appearance screen is not available; the choices are kept.\n");
 }
 
 } // namespace
@@ -484,7 +476,7 @@ void OnProfessionNext(CGump* g) {
     }
     screen->visible = 0;
     screen->ApplyChoices();
-    openAppearanceScreen();
+    OpenAppearanceScreen();
 }
 
 void OnProfessionBack(CGump* g) {

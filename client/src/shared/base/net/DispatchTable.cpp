@@ -2,6 +2,7 @@
 
 #include "comm/ChatProtocol.h"
 #include "net/EffectHandlers.h"
+#include "net/ExtendedCommand.h"
 #include "net/LoginHandlers.h"
 #include "net/PacketManager.h"
 #include "net/SpeechHandlers.h"
@@ -125,6 +126,19 @@ constexpr HandlerEntry kHandlers[] = {
     {0xAB, &HandleStringQuery},
     {0xB0, &HandleGenericGump},
     {0xB4, &HandleMultiTargetList},
+    // The extended command; the world-edit packets have no effect in this client.
+    {0xBF, &HandleExtendedCommand},
+    {0x3E, &IgnorePacket},
+    {0x3F, &IgnorePacket},
+    {0x40, &IgnorePacket},
+    {0x41, &IgnorePacket},
+    {0x42, &IgnorePacket},
+    {0x43, &IgnorePacket},
+    {0x44, &IgnorePacket},
+    {0x45, &IgnorePacket},
+    {0x5C, &IgnorePacket},
+    {0x92, &IgnorePacket},
+    {0x94, &IgnorePacket},
 };
 
 std::array<PacketHandler, kPacketIdCount> makeTable() {

@@ -2,6 +2,7 @@
 
 #include "audio/MusicManager.h"
 #include "net/TargetHandlers.h"
+#include "world/WeatherManager.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ SongPlayer* g_songs = nullptr;
 } // namespace
 
 void StatusWindows::ShopGold(std::uint32_t gold) { GetShopTradeWindows().ShopGold(gold); }
+
+void WeatherOwner::OnWeatherPacket(int type, int count, int temperature) {
+    WeatherManager::OnWeatherPacket(type, count, temperature);
+}
 
 bool SongPlayer::PlaySong(int song, bool replaceOpen, bool force) { return MusicManager::PlaySong(song, replaceOpen, force); }
 

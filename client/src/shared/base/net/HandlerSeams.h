@@ -1,7 +1,7 @@
 #pragma once
 // What the status, skill, combat, effect and weather handlers ask of the windows and subsystems
 // that show their results. Each is a narrow interface; the defaults do nothing (music goes to the
-// music manager), and the owners install their own.
+// music manager, weather to the weather manager), and the owners install their own.
 #include "render/DrawItem.h"
 
 #include <cstdint>
@@ -123,7 +123,8 @@ public:
 class WeatherOwner {
 public:
     virtual ~WeatherOwner() = default;
-    virtual void OnWeatherPacket(int type, int count, int temperature) { (void)type, (void)count, (void)temperature; }
+    // The weather manager's entry point.
+    virtual void OnWeatherPacket(int type, int count, int temperature);
 };
 
 class SongPlayer {

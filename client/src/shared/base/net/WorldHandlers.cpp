@@ -12,6 +12,7 @@
 #include "world/MobileCells.h"
 #include "world/ObjectManager.h"
 #include "world/Walking.h"
+#include "world/WeatherManager.h"
 #include "world/WorldSeams.h"
 
 namespace {
@@ -131,6 +132,7 @@ void HandlePlayerUpdate(PacketBytes packet) {
     const bool changed = p->status != status;
     p->SetStatusFlags(status);
     HandleWalkDeny(-1, -1, -1, -1);
+    WeatherManager::Clear();
     if (changed) GetWorldWindows().StatusChanged(p);
 }
 

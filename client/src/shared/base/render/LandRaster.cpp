@@ -6,6 +6,7 @@
 #include "render/ShadeTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -14,38 +15,59 @@ namespace {
 constexpr int kFixedShift = 12;
 constexpr int kFixedOne = 1 << kFixedShift;
 
-const LandSpanTables& spans() {
-    static const LandSpanTables tables = [] {
-        LandSpanTables t{};
-        int offset = 0;
-        for (int i = 0; i < 44; ++i) {
-            const int artRow = i < 22 ? 2 * i + 2 : 44 - 2 * (i - 22);
-            t.start[i] = offset + (i < 22 ? 0 : 1);
-            t.column[i] = i < 22 ? 21 - i : i - 21;
-            t.width[i] = i < 22 ? 2 * i + 2 : 42 - 2 * (i - 22);
-            offset += artRow;
-        }
-        return t;
-    }();
-    return tables;
+constexpr int kDrawnRows = 43; // row 43 is left to the tile below
+
+constexpr LandSpanTables makeSpans() {
+    LandSpanTables t{};
+    int offset = 0;
+    for (int i = 0; i < 44; ++i) {
+        const int artRow = i < 22 ? 2 * i + 2 : 44 - 2 * (i - 22);
+        t.start[i] = offset + (i < 22 ? 0 : 1);
+        t.column[i] = i < 22 ? 21 - i : i - 21;
+        t.width[i] = i < 22 ? 2 * i + 2 : 42 - 2 * (i - 22);
+        offset += artRow;
+    }
+    return t;
+}
+
+constexpr LandSpanTables kSpans = makeSpans();
+
+const LandSpanTables& spans() { return kSpans; }
+
+// One whole row of the diamond: its width and places are constants, so the copy is inlined.
+template <std::size_t Row>
+inline void copyDiamondRow(const std::uint8_t* art, Color16* row) {
+    constexpr auto count = static_cast<std::size_t>(kSpans.width[Row]);
+    std::memcpy(row + kSpans.column[Row], art + 2 * kSpans.start[Row], 2 * count);
+}
+
+// The whole diamond, the target row stepped by the pitch.
+template <std::size_t... Rows>
+void copyDiamond(const std::uint8_t* art, Color16* row, std::ptrdiff_t pitch, std::index_sequence<Rows...>) {
+    ((copyDiamondRow<Rows>(art, row), row += pitch), ...);
 }
 
 template <bool Grey>
-void blitLand(int landId, int x, int y, const ScreenRect& clip) {
-    const ArtItem art = GraphicManager::GetLandArt(landId);
+void blitLand(ArtItem art, int x, int y, const ScreenRect& clip) {
     if (art.size() < 2 * static_cast<std::size_t>(kLandArtPixels)) return;
     const int x0 = std::max(clip.left - x, 0);
     const int x1 = clip.right < x + 44 ? clip.right - x : 44;
     const int y0 = std::max(clip.top - y, 0);
-    const int y1 = clip.bottom < y + 44 ? clip.bottom - y : 43;
+    const int y1 = clip.bottom < y + 44 ? clip.bottom - y : kDrawnRows;
     if (x0 >= x1 || y0 >= y1) return;
-    const LandSpanTables& t = spans();
-    for (int i = y0; i < y1; ++i) {
+    Color16* row = BlitTargetPixel(x, y + y0);
+    if (!row) return;
+    const std::ptrdiff_t pitch = BlitTargetPitch();
+    if (!Grey && x0 == 0 && x1 == 44 && y0 == 0 && y1 == kDrawnRows) {
+        copyDiamond(art.data(), row, pitch, std::make_index_sequence<kDrawnRows>{});
+        return;
+    }
+    const LandSpanTables& t = kSpans;
+    for (int i = y0; i < y1; ++i, row += pitch) {
         const int first = std::max(x0, t.column[i]);
         const int count = std::min(t.column[i] + t.width[i], x1) - first;
         if (count <= 0) continue;
-        Color16* out = BlitTargetPixel(x + first, y + i);
-        if (!out) return;
+        Color16* out = row + first;
         const std::uint8_t* in = art.data() + 2 * (t.start[i] + first - t.column[i]);
         if constexpr (Grey) {
             for (int k = 0; k < count; ++k) out[k] = g_greyTable[ReadLE16(in + 2 * k) & 0x7FFF];
@@ -187,8 +209,14 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
 
 const LandSpanTables& BuildLandSpanTables() { return spans(); }
 
-void BlitLandTile(int landId, int x, int y, const ScreenRect& clip) { blitLand<false>(landId, x, y, clip); }
-void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip) { blitLand<true>(landId, x, y, clip); }
+void BlitLandTile(int landId, int x, int y, const ScreenRect& clip) {
+    blitLand<false>(GraphicManager::GetLandArt(landId), x, y, clip);
+}
+void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip) {
+    blitLand<true>(GraphicManager::GetLandArt(landId), x, y, clip);
+}
+void BlitLandArt(ArtItem art, int x, int y, const ScreenRect& clip) { blitLand<false>(art, x, y, clip); }
+void BlitLandArtGrey(ArtItem art, int x, int y, const ScreenRect& clip) { blitLand<true>(art, x, y, clip); }
 
 LandTexture MakeLandTexture(std::span<const std::uint8_t> item, int sizeCode) {
     if (sizeCode != 0 && sizeCode != 1) return {};

@@ -23,6 +23,9 @@ const LandSpanTables& BuildLandSpanTables();
 void BlitLandTile(int landId, int x, int y, const ScreenRect& clip);
 // The same with every pixel through the grey table.
 void BlitLandTileGrey(int landId, int x, int y, const ScreenRect& clip);
+// Both from land art already looked up (GraphicManager::GetLandArt).
+void BlitLandArt(std::span<const std::uint8_t> art, int x, int y, const ScreenRect& clip);
+void BlitLandArtGrey(std::span<const std::uint8_t> art, int x, int y, const ScreenRect& clip);
 
 // A texture item: 64 x 64 (size code 0) or 128 x 128 (size code 1) pixels, row-major.
 struct LandTexture {

@@ -3,6 +3,7 @@
 #include "core/CApp.h"
 #include "core/CDHDCache.h"
 #include "render/DrawManager.h"
+#include "render/GraphicManager.h"
 #include "render/LandRaster.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
@@ -66,6 +67,11 @@ int cornerShade(const Normal cells[3][3], int i, int j) {
 
 bool IsDiagonalSplitFlipped(const std::int8_t z[4]) { return std::abs(z[1] - z[3]) >= std::abs(z[0] - z[2]); }
 
+bool KeptDataItem::Holds(int itemId) const {
+    const std::uint32_t now = CDHDCache::Generation();
+    return id == itemId && generation == now && now != 0;
+}
+
 // ---------------------------------------------------------------- flat tiles
 
 CLandTile::CLandTile(int landGraphic, const WorldLoc& at) { SetTile(landGraphic, at); }
@@ -85,11 +91,16 @@ bool CLandTile::IsHidden() const {
 
 void CLandTile::DrawClip(const ScreenRect& clip) {
     if (graphic == kNoDrawLand) return;
+    if (!keptArt.Holds(graphic)) {
+        const ArtItem item = GraphicManager::GetLandArt(graphic);
+        keptArt = {item.data(), item.size(), 0, graphic, CDHDCache::Generation()};
+    }
     const int x = rect.left - g_viewX, y = rect.top - g_viewY;
+    const ArtItem item(keptArt.bytes, keptArt.size);
     if (playerIsGhost())
-        BlitLandTileGrey(graphic, x, y, clip);
+        BlitLandArtGrey(item, x, y, clip);
     else
-        BlitLandTile(graphic, x, y, clip);
+        BlitLandArt(item, x, y, clip);
 }
 
 // ---------------------------------------------------------------- stretched tiles
@@ -149,10 +160,14 @@ bool CStretchedLandTile::IsHidden() const {
 void CStretchedLandTile::DrawClip(const ScreenRect& clip) {
     const int texture = TileData::Land(graphic).texture;
     if (backFacing || graphic == kNoDrawLand || texture == 0 || texture >= 4096) return;
-    std::int32_t length = 0, sizeCode = 0;
-    const std::uint8_t* item = CDHDCache::GetCacheItem(9, 10, texture, &length, &sizeCode);
-    if (!item || length <= 0) return;
-    const LandTexture tex = MakeLandTexture({item, static_cast<std::size_t>(length)}, sizeCode);
+    if (!keptTexture.Holds(texture)) {
+        std::int32_t length = 0, sizeCode = 0;
+        const std::uint8_t* item = CDHDCache::GetCacheItem(9, 10, texture, &length, &sizeCode);
+        keptTexture = {item, item && length > 0 ? static_cast<std::size_t>(length) : 0, sizeCode, texture,
+                       CDHDCache::Generation()};
+    }
+    if (!keptTexture.bytes || keptTexture.size == 0) return;
+    const LandTexture tex = MakeLandTexture({keptTexture.bytes, keptTexture.size}, keptTexture.extra);
     if (tex.texels.empty()) return;
 
     const int m = (1 << tex.shift) - 1;

@@ -4,6 +4,18 @@
 
 #include <cstdint>
 
+// An item of the data cache kept by a tile from frame to frame, looked up again when the id or
+// the cache's generation changed (CDHDCache::Generation).
+struct KeptDataItem {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::int32_t extra = 0;
+    int id = -1;
+    std::uint32_t generation = 0;
+
+    bool Holds(int itemId) const;
+};
+
 class CLandTile : public CDrawItem {
 public:
     CLandTile(int graphic, const WorldLoc& location);
@@ -17,6 +29,7 @@ public:
     bool IsHidden() const override;
 
     std::uint16_t graphic = 0;
+    KeptDataItem keptArt;
 };
 
 // Corners are numbered top 0 (x, y), right 1 (x + 1, y), bottom 2 (x + 1, y + 1), left 3 (x, y + 1).
@@ -49,6 +62,7 @@ public:
     bool backFacing = false;
     std::uint8_t triangles[2][3] = {};
     std::uint8_t highestCorner[2] = {};
+    KeptDataItem keptTexture;
 };
 
 // |z1 - z3| >= |z0 - z2|: the tile is split along the top-bottom diagonal.
