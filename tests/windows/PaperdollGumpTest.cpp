@@ -11,10 +11,12 @@
 #include "core/Config.h"
 #include "core/Names.h"
 #include "fixtures/ArtWriter.h"
+#include "fixtures/DesktopFiles.h"
 #include "fixtures/TileDataWriter.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/BarkGump.h"
 #include "gumps/ButtonGump.h"
+#include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "login/FrontEnd.h"
@@ -570,6 +572,18 @@ TEST_F(Paperdoll, Packet88OpensOnePaperdollPerMobile) {
     for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) count += g->IsPaperdollGump();
     EXPECT_EQ(count, 1);
     EXPECT_EQ(AsPaperdoll(CGumpManager::OpenGump(pPlayerObject, 10, nullptr, false)), doll) << "gump 10 too";
+}
+
+TEST_F(Paperdoll, OnlyThePlayersOwnPaperdollTakesTheRestoredPlace) {
+    ASSERT_EQ(RestoreDesktop(qxfix::DesktopFile(kPlayer).Paperdoll(40, 50, true).Bytes()), 1);
+    CPaperdollGump* other = Open(Other(), "Someone");
+    EXPECT_EQ(other->x, kDollX);
+    EXPECT_FALSE(other->minimized);
+    CPaperdollGump* own = Open(pPlayerObject);
+    EXPECT_EQ(own->restoreX, 40);
+    EXPECT_EQ(own->restoreY, 50);
+    EXPECT_TRUE(own->minimized);
+    EXPECT_FALSE(TakeRestoreRecord(DSK_PAPERDOLL).has_value()) << "the record is taken once";
 }
 
 TEST_F(Paperdoll, ADropOnAFreeLayerPreviewsAndWears) {

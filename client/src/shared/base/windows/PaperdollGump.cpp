@@ -9,6 +9,7 @@
 #include "core/Utilities.h"
 #include "gumps/BarkGump.h"
 #include "gumps/ButtonGump.h"
+#include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MouseManager.h"
@@ -161,7 +162,6 @@ void notBuilt(const char* what) {
 void PaperdollEntryPoints::RequestProfile(CMobile*) { notBuilt("profile request"); }
 void PaperdollEntryPoints::OpenPartyGump() { notBuilt("party window"); }
 void PaperdollEntryPoints::OpenMessagesGump() { notBuilt("messages window"); }
-bool PaperdollEntryPoints::TakeRestoredPaperdoll(DesktopPlace&) { return false; }
 
 PaperdollEntryPoints& GetPaperdollEntryPoints() { return g_entryPoints ? *g_entryPoints : g_defaultEntryPoints; }
 void SetPaperdollEntryPoints(PaperdollEntryPoints* entryPoints) { g_entryPoints = entryPoints; }
@@ -216,11 +216,11 @@ CPaperdollGump::CPaperdollGump(int px, int py, CGump*, CMobile* mobile, int, int
         DrawGumpArt(BlitSpanCopy, kMinimizedArt, 0, 0, frames[1]->Pixels(), minimizedWidth, minimizedHeight);
     if (cfg::EnableMessenger) mailbagArt = Messenger::CountUnread() != 0 ? kUnreadMailbagArt : kMailbagArt;
 
-    DesktopPlace saved;
-    const bool restored = CGumpManager::IsRestoreQueueActive() && GetPaperdollEntryPoints().TakeRestoredPaperdoll(saved);
-    if (restored) {
-        x = saved.x;
-        y = saved.y;
+    // The saved desktop's record is the player's own paperdoll.
+    const auto saved = ownPaperdoll ? TakeRestoreRecord(DSK_PAPERDOLL) : std::nullopt;
+    if (saved) {
+        x = saved->x;
+        y = saved->y;
     }
     restoreX = iconX = x;
     restoreY = iconY = y;
@@ -228,7 +228,7 @@ CPaperdollGump::CPaperdollGump(int px, int py, CGump*, CMobile* mobile, int, int
     AddButtons(flags);
     // Composed at once, so that it is hit where it shows before its first draw.
     Redraw();
-    if (restored && saved.minimized) MinimizeGump(this);
+    if (saved && saved->minimized) MinimizeGump(this);
 }
 
 CPaperdollGump::~CPaperdollGump() {

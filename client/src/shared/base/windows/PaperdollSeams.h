@@ -1,16 +1,8 @@
 #pragma once
-// What the paperdoll asks of windows and stores that come later: the profile request, the party
-// window, the messages window, and the saved desktop's place for the player's paperdoll. The
-// defaults log the request and do nothing (no saved place); the owners install their own.
-#include <cstdint>
+// What the paperdoll asks of windows that come later: the profile request, the party window and
+// the messages window. The defaults log the request and do nothing; the owners install their own.
 
 class CMobile;
-
-// A saved place of a window of the desktop file.
-struct DesktopPlace {
-    std::int32_t x = 0, y = 0;
-    std::uint8_t minimized = 0;
-};
 
 class PaperdollEntryPoints {
 public:
@@ -21,9 +13,6 @@ public:
     virtual void OpenPartyGump();
     // The mailbag.
     virtual void OpenMessagesGump();
-    // While the saved desktop is restored: the first queued paperdoll entry (kind 0), taken out of
-    // the queue; false when there is none.
-    virtual bool TakeRestoredPaperdoll(DesktopPlace& place);
 };
 
 // The installed entry points (the defaults when none is installed). Not owned; null restores them.
