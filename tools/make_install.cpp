@@ -3,6 +3,7 @@
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
 #include "fixtures/WeatherFiles.h"
+#include "platform/paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,13 @@ int main(int argc, char** argv) {
     const std::string desktop = install.folder + "desktop.qx1";
     if (!std::ifstream(desktop))
         qxfix::WriteDesktopFile(desktop, qxfix::DesktopFile(0x1234).Journal(360, 40, false, 256, 300).Bytes());
+    // Logged in as "fighter", Hero also finds the fighting style window open.
+    const std::string fighterFolder = install.folder + "Desktop/fighter/Test Shard/Hero";
+    if (!std::ifstream(fighterFolder + "/desktop.qxs") && platform::MakeDirectories(fighterFolder))
+        qxfix::WriteDesktopFile(fighterFolder + "/desktop.qxs", qxfix::DesktopFile(0x1234)
+                                                                    .Journal(360, 40, false, 256, 300)
+                                                                    .Fighting(40, 240, false)
+                                                                    .Bytes());
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -227,7 +227,8 @@ TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
 
     // Written back and read again: nothing of it is lost.
     const auto written = ComposeDesktop();
-    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES, DSK_FIGHTING,
+    // The fighting style window was made and is written from the window walk, ahead of the kept records.
+    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_FIGHTING, DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES,
                                                      DSK_SPELLICON, DSK_CHAT, DSK_WINDOW, DSK_HELPTEXT}));
     RememberedPlaces() = {};
     CGumpManager::helpTextX = CGumpManager::helpTextY = 0;

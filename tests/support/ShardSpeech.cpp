@@ -4,6 +4,7 @@
 #include "fixtures/SimpleWindowArt.h"
 #include "support/LoginShard.h"
 #include "support/ShardChoices.h"
+#include "support/ShardFighting.h"
 #include "support/ShardGumps.h"
 #include "support/ShardOptions.h"
 #include "support/ShardParty.h"
@@ -305,7 +306,9 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
         if (get32(p, 6) != kGuardSerial) return false;
         shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
         return true;
-    default: return AnswerChoice(shard, p) || AnswerServerGump(shard, p) || AnswerParty(shard, p, player_.serial);
+    default:
+        return AnswerChoice(shard, p) || AnswerServerGump(shard, p) || AnswerParty(shard, p, player_.serial) ||
+               AnswerFighting(shard, p);
     }
 }
 

@@ -38,6 +38,7 @@
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
 #include "windows/OptionsGump.h"
+#include "windows/FightingGump.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
 #include "windows/TradeGump.h"
@@ -402,6 +403,7 @@ void CGumpManager::startup() {
     RegisterPaperdollGump();
     RegisterOptionsGump();
     RegisterGenericGumps();
+    RegisterFightingGump();
 }
 
 void CGumpManager::shutdown() {
