@@ -15,6 +15,8 @@
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
 #include "render/Surfaces.h"
+#include "platform/paths.h"
+#include "support/ClientLogin.h"
 #include "support/GumpTestSupport.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -328,6 +331,30 @@ TEST_F(Fighting, DrawsItsFrameAndChildrenOrOnlyTheIcon) {
     EXPECT_EQ(*BackBufferPixel(kX + 5, kY + 5), GetGumpArtPixel(kMinimizedArt, 5, 5));
     EXPECT_EQ(*BackBufferPixel(outsideIconX, outsideIconY), 0);
     EXPECT_EQ(*BackBufferPixel(thumbX, thumbY), 0) << "no children while minimized";
+}
+
+// The client program: logged in as "fighter", Hero's desktop opens the window, and Apply sends the
+// settings of a fresh start (style 4 shows as style 0) with the war flag off.
+TEST(ClientFighting, TheSavedDesktopOpensTheWindowAndApplySendsTheWarMode) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    const std::string folder = run.installFolder + "Desktop/fighter/Test Shard/Hero";
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    qxfix::WriteDesktopFile(folder + "/desktop.qxs",
+                            qxfix::DesktopFile(shard.Script().world.serial).Fighting(40, 240, false).Bytes());
+    for (std::string line : qxtest::LogInLines()) {
+        if (line == "450 text player") line = "450 text fighter";
+        run.script.push_back(line);
+    }
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // Apply at (88, 178) of the window.
+    for (const std::string& line : std::vector<std::string>{"8000 click 140 425", "9500 close"})
+        run.script.push_back(line);
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    int requests = 0;
+    for (const Bytes& p : shard.Game().ReceivedPackets()) requests += p == Bytes{0x72, 0, 0, 0, 0};
+    EXPECT_EQ(requests, 1) << result.log();
 }
 
 } // namespace
