@@ -202,6 +202,8 @@ TEST_F(Desktop, TheJournalAndTheRadarComeBackAsTheyWereSaved) {
 }
 
 TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
+    // No window has registered.
+    GetDesktopWindows() = {};
     const auto file = DesktopFile(kHero)
                           .Chat({30, 40, 500, 300, 120, 90, 1, 1})
                           .ServiceWindow(DSK_GMCHAT, 11, 12, 300, 200, true, true)
@@ -227,8 +229,7 @@ TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
 
     // Written back and read again: nothing of it is lost.
     const auto written = ComposeDesktop();
-    // The fighting style window was made and is written from the window walk, ahead of the kept records.
-    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_FIGHTING, DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES,
+    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES, DSK_FIGHTING,
                                                      DSK_SPELLICON, DSK_CHAT, DSK_WINDOW, DSK_HELPTEXT}));
     RememberedPlaces() = {};
     CGumpManager::helpTextX = CGumpManager::helpTextY = 0;

@@ -14,16 +14,23 @@
 namespace {
 
 constexpr int kCaretColour = 0x7FFF;
+constexpr int kPlainSpaceWidth = 6;
 
 // The box's font settings for one measuring or drawing step; the previous ones come back after.
 class BoxFont {
 public:
-    BoxFont() : font_(UnicodeGetFont()), space_(UnicodeGetSpaceWidth()), outline_(UnicodeGetOutline()) {
+    explicit BoxFont(bool plainSpacing = false)
+        : font_(UnicodeGetFont()), space_(UnicodeGetSpaceWidth()), outline_(UnicodeGetOutline()) {
         if (CGumpManager::helpTextDrawing) {
             UnicodeSetFont(std::clamp(cfg::PopupHelpTextFont, 0, 2));
             return;
         }
         UnicodeSetFont(cfg::ChatFontNumber);
+        if (plainSpacing) {
+            if (UnicodeGetSpaceWidth() != kPlainSpaceWidth) UnicodeSetSpaceWidth(kPlainSpaceWidth);
+            UnicodeSetOutline(0);
+            return;
+        }
         // A width the space cannot take would raise the warning box on every redraw.
         if (cfg::ChatSpaceWidth >= 1 && cfg::ChatSpaceWidth <= 20) UnicodeSetSpaceWidth(cfg::ChatSpaceWidth);
         UnicodeSetOutline(cfg::ChatAntiAlias ? 1 : 0);
@@ -63,7 +70,7 @@ ChatTextBox::ChatTextBox(CGump* parentGump, int wrap, int selectable, int capaci
 }
 
 void ChatTextBox::Measure(ChatTextLine& line) const {
-    const BoxFont font;
+    const BoxFont font(plainSpacing_);
     int w = 0, h = kRowHeight, third = 0;
     if (wrap_)
         UnicodeCalcInfo(line.text.c_str(), width - 4, w, h, third);
@@ -221,7 +228,7 @@ int ChatTextBox::GetLastLineHeight() const { return lines_.empty() ? 0 : lines_.
 
 int ChatTextBox::GetLastLineWidth() const {
     if (lines_.empty() || lines_.back().text.empty()) return 0;
-    const BoxFont font;
+    const BoxFont font(plainSpacing_);
     int w = 0, h = 0, third = 0;
     UnicodeCalcInfoLine(lines_.back().text.c_str(), w, h, third);
     return w + 4;
@@ -289,7 +296,7 @@ void ChatTextBox::Redraw() {
     FrameBitmap* bitmap = Frame(0);
     if (!bitmap) return;
     DrawBackground(*bitmap);
-    const BoxFont font;
+    const BoxFont font(plainSpacing_);
     const ScreenRect clip{2, 0, width - 2, height};
     int ly = scrollRange_ + height - scrollPosition_;
     for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
@@ -416,7 +423,7 @@ void ChatTextBox::OnKey(int key) {
     if (key < 0 || key > 0xFFFF || length >= kMaxTypedLength) return;
     bool drawable = false;
     {
-        const BoxFont font;
+        const BoxFont font(plainSpacing_);
         drawable = UnicodeHasGlyph(static_cast<char16_t>(key));
     }
     if (!drawable) return;

@@ -77,6 +77,11 @@ public:
     // Oldest first.
     const std::deque<ChatTextLine>& Lines() const { return lines_; }
 
+protected:
+    // From now on the box measures and draws with a 6-pixel space and no outline, whatever the chat
+    // options say.
+    void UsePlainSpacing() { plainSpacing_ = true; }
+
 private:
     void Measure(ChatTextLine& line) const;
     void ReportScroll();
@@ -96,5 +101,6 @@ private:
     int caret_ = -1;
     int background_;
     bool masked_ = false;
+    bool plainSpacing_ = false;
     std::deque<ChatTextLine> lines_;
 };

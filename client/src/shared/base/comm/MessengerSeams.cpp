@@ -1,6 +1,8 @@
 #include "comm/MessengerSeams.h"
 
+#include "comm/GMChatGump.h"
 #include "comm/MessengerLists.h"
+#include "gumps/GumpManager.h"
 #include "gumps/SpeechReceiving.h"
 #include "gumps/TextManager.h"
 
@@ -14,6 +16,18 @@ void MessengerWindows::SystemMessage(const char* text, int hue, int font) { Text
 void MessengerWindows::SystemTextWide(const char16_t* text, int hue, int font) {
     ShowSystemTextWide(hue, font, text, nullptr);
 }
+
+std::optional<MessengerRect> MessengerWindows::GMChatWindow() {
+    const CGMChatGump* chat = g_pGMChatGump;
+    if (!chat) return std::nullopt;
+    return MessengerRect{chat->x, chat->y, chat->width, chat->height};
+}
+
+void MessengerWindows::AddGMChatLine(std::u16string_view message, std::size_t nameAt, std::size_t textAt) {
+    AddGMChatServiceLine(message, nameAt, textAt);
+}
+
+void MessengerWindows::CloseGMChat() { CGumpManager::DeleteGump(g_pGMChatGump); }
 
 void MessengerWindows::RedrawMessageList() { RedrawOpenMessageLists(); }
 void MessengerWindows::RedrawAddressLists() { RedrawOpenAddressLists(); }

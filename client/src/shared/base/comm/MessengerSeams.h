@@ -1,8 +1,8 @@
 #pragma once
 // What the service protocol and the messenger stores ask of the messenger's windows (web page, GM
 // chat and its question, the Messages, Read Message and compose windows, the list views, the
-// paperdoll's mail icon) and of the system text. The defaults count every window as closed and
-// show system text as the game does; the windows install their own.
+// paperdoll's mail icon) and of the system text. The defaults reach the windows built so far, count
+// the others as closed and show system text as the game does.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,13 +29,11 @@ public:
     virtual void SetWebPage(std::u16string_view page) { (void)page; }
 
     // The GM chat window's place, or none when it is closed.
-    virtual std::optional<MessengerRect> GMChatWindow() { return std::nullopt; }
+    virtual std::optional<MessengerRect> GMChatWindow();
     // One "/m" message: the chat id, a blank, the name (from nameAt), a blank, the text (from textAt).
-    virtual void AddGMChatLine(std::u16string_view message, std::size_t nameAt, std::size_t textAt) {
-        (void)message, (void)nameAt, (void)textAt;
-    }
+    virtual void AddGMChatLine(std::u16string_view message, std::size_t nameAt, std::size_t textAt);
     // Closing it sends the end of the chat.
-    virtual void CloseGMChat() {}
+    virtual void CloseGMChat();
     // The question whether to accept a GM's chat; OK opens the GM chat window.
     virtual bool GMChatQuestionOpen() { return false; }
     virtual void AskForGMChat(const MessengerRect& at, int tag, const char* text) { (void)at, (void)tag, (void)text; }

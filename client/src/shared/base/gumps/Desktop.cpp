@@ -817,13 +817,9 @@ void CGumpManager::OpenGMChatGump() {
     auto& s = state();
     if (frontOpen(s.windows.gmChatWindow)) return;
     if (!serviceConnected()) return;
+    // The window tells the service itself that the chat is accepted.
     CGump* g = makeServiceWindow(s.windows.makeGMChat, s.places.gmChat, 0, 0, 640, 480);
-    if (!g) return;
-    g->AddToParent(nullptr);
-    std::uint32_t session = 0;
-    std::u16string gmName;
-    if (s.windows.gmChatSession) s.windows.gmChatSession(g, session, gmName);
-    GMSSendCommandW(10, DecimalText(static_cast<int>(session)) + u" " + gmName);
+    if (g) g->AddToParent(nullptr);
 }
 
 void CGumpManager::OpenWebPageGump() {

@@ -98,8 +98,6 @@ struct DesktopWindows {
     void (*setSpellbookPage)(CGump* book, int page) = nullptr;
     // The chat window's right pane width and lower pane height.
     void (*chatLayout)(const CGump* chat, std::int32_t& rightPane, std::int32_t& lowerPane) = nullptr;
-    // The GM chat window's session number and GM name, which the service is told (command 10).
-    void (*gmChatSession)(const CGump* gmChat, std::uint32_t& session, std::u16string& gmName) = nullptr;
     // The skill groups of the skills window.
     void (*loadSkillGroups)() = nullptr;
     void (*saveSkillGroups)() = nullptr;

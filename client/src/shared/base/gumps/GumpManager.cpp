@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
+#include "comm/GMChatGump.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
@@ -404,6 +405,7 @@ void CGumpManager::startup() {
     RegisterOptionsGump();
     RegisterGenericGumps();
     RegisterFightingGump();
+    RegisterGMChatGump();
 }
 
 void CGumpManager::shutdown() {
