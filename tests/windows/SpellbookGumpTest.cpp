@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
+#include "support/ClientLogin.h"
 #include "support/GumpTestSupport.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -444,6 +445,32 @@ TEST_F(Spellbook, TheDesktopMakesIconsOfKnownSpellsAndTurnsARestoredBook) {
     EXPECT_EQ(g->currentPage, 9);
     EXPECT_EQ(GetDesktopWindows().spellbookPage(g), 9);
     EXPECT_EQ(GetDesktopWindows().spellOfIcon(icon), 5);
+}
+
+// The client program: into the world, a double click on the spellbook one tile east of the book
+// opens it in the middle of the play window on its index; a double click on the first entry casts
+// the first spell from the book.
+TEST(ClientSpellbook, TheShardsSpellbookOpensOnItsIndexAndAnEntryCasts) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The tile (+1, +2) from the player's lies half a column left and three rows down; its art stands
+    // below the tile's top corner.
+    const std::string book = std::to_string(319 - 22) + " " + std::to_string(242 + 76);
+    const std::string entry = std::to_string(320 - kBookWidth / 2 + 70) + " " +
+                              std::to_string(240 - (kBookHeight + 20) / 2 + 50);
+    for (const std::string& line : std::vector<std::string>{"7000 click " + book, "7100 click " + book,
+                                                            "8500 click " + entry, "8600 click " + entry,
+                                                            "10000 close"})
+        run.script.push_back(line);
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::vector<Bytes> casts = shard.Spellbook().Casts();
+    ASSERT_EQ(casts.size(), 1u) << result.log();
+    const std::string text(casts[0].begin() + 4, casts[0].end() - 1);
+    EXPECT_EQ(casts[0][3], 0x27);
+    EXPECT_EQ(text, "1 1073742592");
 }
 
 } // namespace
