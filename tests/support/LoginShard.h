@@ -7,6 +7,7 @@
 // only and stop with the object (or by themselves, as the test shard does).
 #include "fixtures/WorldWriter.h"
 #include "support/ShardBook.h"
+#include "support/ShardSpellbook.h"
 #include "support/ShardItems.h"
 #include "support/ShardShop.h"
 #include "support/ShardPaperdoll.h"
@@ -103,6 +104,8 @@ public:
     ItemResponder& Items() { return items_; }
     // Opens the book near the start and keeps what the client writes in it.
     BookResponder& Book() { return book_; }
+    // Opens the spellbook near the start and records the casts.
+    SpellbookResponder& Spellbook() { return spellbook_; }
     // Opens the course map and records its edits.
     CourseResponder& Course() { return course_; }
     // The shopkeeper near the start and the bills the client signs.
@@ -124,6 +127,7 @@ private:
     StatusResponder status_;
     ItemResponder items_;
     BookResponder book_;
+    SpellbookResponder spellbook_;
     CourseResponder course_;
     ShopResponder shop_;
     TradeResponder trade_{items_};

@@ -556,10 +556,11 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
     }
     case DSK_SPELLICON: {
         const int x = r.Long(), y = r.Long(), spell = r.Byte();
-        if (CGump* g = call(hooks.makeSpellIcon, x, y, spell))
-            g->AddToParent(nullptr);
-        else
+        // A spell the icons do not know makes no icon and is not written back.
+        if (!hooks.makeSpellIcon)
             keep(type, 0, fields);
+        else if (CGump* g = call(hooks.makeSpellIcon, x, y, spell))
+            g->AddToParent(nullptr);
         break;
     }
     case DSK_HELPTEXT:

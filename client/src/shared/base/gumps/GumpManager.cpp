@@ -42,6 +42,7 @@
 #include "windows/FightingGump.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
+#include "windows/SpellbookGump.h"
 #include "windows/TradeGump.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
@@ -136,6 +137,7 @@ public:
     }
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+        RedrawSpellbookOf(container);
     }
     void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
     void CancelTrade(CMobile* partner, CGump* tradeGump) override { CancelTradeWith(partner, tradeGump); }
@@ -264,6 +266,8 @@ public:
     CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int, int x, int y) override {
         return OpenPaperdollGump(mobile, title, flags, x, y);
     }
+    CGump* OpenSpellbook(CContainerObj* book) override { return OpenSpellbookGump(book); }
+    void RerenderSpellbook(CGump* gump) override { RerenderSpellbookGump(gump); }
 };
 
 GumpWindowOpeners g_windowOpeners;
@@ -403,6 +407,7 @@ void CGumpManager::startup() {
     RegisterStatusGump();
     RegisterPaperdollGump();
     RegisterOptionsGump();
+    RegisterSpellbookGump();
     RegisterGenericGumps();
     RegisterFightingGump();
     RegisterGMChatGump();
