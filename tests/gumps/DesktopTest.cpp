@@ -227,11 +227,10 @@ TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
     // The chat window was open and the game connection is: the shard is asked to open it.
     EXPECT_EQ(ReceivedOf(0xB5).size(), 1u);
 
-    // Written back and read again: nothing of it is lost. The spell icon is a window now, written
-    // in the walk of the open windows before the kept records.
+    // Written back and read again: nothing of it is lost.
     const auto written = ComposeDesktop();
-    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_SPELLICON, DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES,
-                                                     DSK_FIGHTING, DSK_CHAT, DSK_WINDOW, DSK_HELPTEXT}));
+    EXPECT_EQ(Walk(written).types, (std::vector<int>{DSK_GMCHAT, DSK_WEBPAGE, DSK_MESSAGES, DSK_FIGHTING,
+                                                     DSK_SPELLICON, DSK_CHAT, DSK_WINDOW, DSK_HELPTEXT}));
     RememberedPlaces() = {};
     CGumpManager::helpTextX = CGumpManager::helpTextY = 0;
     Load(written);
