@@ -2,6 +2,7 @@
 // settings files the folder already holds are kept.
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
+#include "fixtures/MacroFiles.h"
 #include "fixtures/WeatherFiles.h"
 
 #include <cstdio>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     const std::string desktop = install.folder + "desktop.qx1";
     if (!std::ifstream(desktop))
         qxfix::WriteDesktopFile(desktop, qxfix::DesktopFile(0x1234).Journal(360, 40, false, 256, 300).Bytes());
+    // Alt+S says "Hello" in the world.
+    qxfix::WriteDemoMacroFiles(install.folder);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

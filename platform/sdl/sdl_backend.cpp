@@ -1,5 +1,6 @@
 // The SDL2 backend: a real window, keyboard and mouse input, and presenting the window image.
 #include "platform/internal.h"
+#include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -272,10 +273,7 @@ private:
         const bool down = k.type == SDL_KEYDOWN;
         const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
         setKeyDown(vk, down);
-        std::uint32_t l = 1;
-        if (!down || k.repeat) l |= KF_PREVIOUS_DOWN;
-        if (!down) l |= KF_TRANSITION_UP;
-        if (alt) l |= KF_ALTDOWN;
+        const std::uint32_t l = KeyMessageLParam(vk, down, k.repeat != 0, alt);
         const bool sys = alt || vk == VK_MENU;
         postInput(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
                   static_cast<WPARAM>(vk), static_cast<LPARAM>(l));
