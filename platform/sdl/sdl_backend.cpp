@@ -211,6 +211,8 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: handleKey(e.key); break;
         case SDL_TEXTINPUT:
+            // Left Alt with a key is a system key (a macro), never typed; AltGr still types.
+            if (SDL_GetModState() & KMOD_LALT) break;
             for (char16_t u : Utf8ToUtf16(e.text.text)) postChar(u);
             break;
         case SDL_MOUSEMOTION:
