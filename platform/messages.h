@@ -49,6 +49,7 @@ enum : int {
     VK_RBUTTON = 0x02,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
+    VK_CLEAR = 0x0C,
     VK_RETURN = 0x0D,
     VK_SHIFT = 0x10,
     VK_CONTROL = 0x11,
@@ -89,6 +90,7 @@ enum : int {
     VK_OEM_5 = 0xDC,
     VK_OEM_6 = 0xDD,
     VK_OEM_7 = 0xDE,
+    VK_OEM_102 = 0xE2,
 };
 
 // Key message lParam bits.

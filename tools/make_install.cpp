@@ -2,6 +2,7 @@
 // settings files the folder already holds are kept.
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
+#include "fixtures/MacroFiles.h"
 #include "fixtures/WeatherFiles.h"
 #include "platform/paths.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
                                                                     .Journal(360, 40, false, 256, 300)
                                                                     .Fighting(40, 240, false)
                                                                     .Bytes());
+    // Alt+S says "Hello" in the world.
+    qxfix::WriteDemoMacroFiles(install.folder);
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/internal.h"
+#include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -57,12 +58,8 @@ HeadlessState& hs() {
 
 constexpr std::size_t kMaxFrames = 64;
 
-std::uint32_t keyLParam(bool repeat, bool up) {
-    std::uint32_t l = 1;
-    if (repeat || up) l |= KF_PREVIOUS_DOWN;
-    if (up) l |= KF_TRANSITION_UP;
-    if (detail::keyDown(VK_MENU)) l |= KF_ALTDOWN;
-    return l;
+std::uint32_t keyLParam(int vk, bool repeat, bool up) {
+    return KeyMessageLParam(vk, !up, repeat, detail::keyDown(VK_MENU));
 }
 
 void loadScript() {
@@ -192,18 +189,18 @@ void PushKeyDown(int vk, bool autoRepeat) {
     detail::setKeyDown(vk, true);
     const bool alt = detail::keyDown(VK_MENU);
     detail::postInput(alt || vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
-                      keyLParam(autoRepeat, false));
+                      keyLParam(vk, autoRepeat, false));
 }
 
 void PushKeyUp(int vk) {
     detail::postInput(detail::keyDown(VK_MENU) && vk != VK_MENU ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk),
-                      keyLParam(false, true));
+                      keyLParam(vk, false, true));
     detail::setKeyDown(vk, false);
 }
 
 void PushSysKeyDown(int vk) {
     detail::setKeyDown(vk, true);
-    detail::postInput(WM_SYSKEYDOWN, static_cast<WPARAM>(vk), keyLParam(false, false) | KF_ALTDOWN);
+    detail::postInput(WM_SYSKEYDOWN, static_cast<WPARAM>(vk), keyLParam(vk, false, false) | KF_ALTDOWN);
 }
 
 void PushChar(char16_t unit) { detail::postChar(unit); }

@@ -1,5 +1,6 @@
 // The SDL2 backend: a real window, keyboard and mouse input, and presenting the window image.
 #include "platform/internal.h"
+#include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -210,6 +211,8 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: handleKey(e.key); break;
         case SDL_TEXTINPUT:
+            // Left Alt with a key is a system key (a macro), never typed; AltGr still types.
+            if (SDL_GetModState() & KMOD_LALT) break;
             for (char16_t u : Utf8ToUtf16(e.text.text)) postChar(u);
             break;
         case SDL_MOUSEMOTION:
@@ -272,10 +275,7 @@ private:
         const bool down = k.type == SDL_KEYDOWN;
         const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
         setKeyDown(vk, down);
-        std::uint32_t l = 1;
-        if (!down || k.repeat) l |= KF_PREVIOUS_DOWN;
-        if (!down) l |= KF_TRANSITION_UP;
-        if (alt) l |= KF_ALTDOWN;
+        const std::uint32_t l = KeyMessageLParam(vk, down, k.repeat != 0, alt);
         const bool sys = alt || vk == VK_MENU;
         postInput(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
                   static_cast<WPARAM>(vk), static_cast<LPARAM>(l));

@@ -1,9 +1,10 @@
 // The configuration reader over any file: line parsing, every directive applied, single-key reads;
-// the same bytes as "credits.dat", read and drawn.
+// the same bytes as "credits.dat", read and drawn, and as "macros.txt", read and written again.
 #include "fuzz/FuzzSupport.h"
 
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "gumps/Macros.h"
 #include "login/Credits.h"
 
 #include <string>
@@ -36,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         credits.offset = 480; // the first line at the top
         credits.Draw();
     }
+
+    MacroAction action;
+    ParseMacroAction(text, action);
+    ComposeMacroFile(ParseMacroFile(text).get());
     return 0;
 }

@@ -12,6 +12,8 @@ public:
     virtual void RemoveLeaderButtons() {}
     // A party text line for the open party chat window (PartyChatGump::AddLine).
     virtual void AddChatLine(std::u16string_view line) { (void)line; }
+    // Opens the party chat window (the macros' Open "PartyChat"); the default logs that it is missing.
+    virtual void OpenPartyChatGump();
 };
 
 // The installed windows (the default when none is installed). Not owned; null restores the default.
