@@ -136,7 +136,7 @@ HuffmanDecodeResult HuffmanDecode(std::span<const std::uint8_t> raw, int bitPosi
                 // beside it.
                 const MultiEntry& m = g_multi[window >> (64 - kMultiBits)];
                 const unsigned bits = m.bits;
-                std::memcpy(out.data() + produced, m.bytes, sizeof m);
+                std::memcpy(out.data() + produced, &m, sizeof m);
                 produced += m.count;
                 window <<= bits;
                 held -= bits;
