@@ -34,15 +34,16 @@ HuffmanDecodeResult referenceDecode(const Bytes& raw, int bitPosition, std::size
     return {static_cast<int>(recorded / 8), static_cast<int>(recorded % 8), static_cast<int>(out.size())};
 }
 
-// Random symbols, ends of block followed by random padding bits, and a code cut off at the end.
-Bytes randomStream(std::mt19937& rng, int symbols) {
+// Random symbols, ends of block (one in blockEvery codes) followed by random padding bits, and a
+// code cut off at the end.
+Bytes randomStream(std::mt19937& rng, int symbols, unsigned blockEvery = 16) {
     std::vector<bool> bits;
     const auto put = [&](int symbol) {
         const HuffmanCode& c = HuffmanCodeTable[symbol];
         for (int b = static_cast<int>(c.bitCount) - 1; b >= 0; --b) bits.push_back(((c.code >> b) & 1) != 0);
     };
     for (int i = 0; i < symbols; ++i) {
-        if (rng() % 16 == 0) {
+        if (rng() % blockEvery == 0) {
             put(kHuffmanEndOfBlock);
             while (bits.size() % 8) bits.push_back(rng() % 2 != 0);
         } else {
@@ -100,5 +101,16 @@ TEST(HuffmanDecode, CodesSplitAtEveryByteBoundaryDecodeAsOne) {
             out.resize(static_cast<std::size_t>(a.produced + b.produced));
             ASSERT_EQ(out, whole) << "cut " << cut << " seed " << seed;
         }
+    }
+}
+
+TEST(HuffmanDecode, MatchesTheReferenceWhenBlocksEndEveryFewCodes) {
+    // Short packets of small bytes: ends of block often share one table look-up with the bytes
+    // before them.
+    for (std::size_t seed = 200; seed < 230; ++seed) {
+        std::mt19937 rng(static_cast<std::uint32_t>(seed));
+        const Bytes raw = randomStream(rng, 1 + static_cast<int>(rng() % 400), 2 + static_cast<unsigned>(seed % 4));
+        for (int start = 0; start < 8; ++start) expectSame(raw, start, 1 << 16, "whole", seed);
+        for (std::size_t room = 0; room < 24; ++room) expectSame(raw, 3, room, "room", seed);
     }
 }

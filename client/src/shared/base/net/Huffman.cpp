@@ -1,6 +1,7 @@
 #include "net/ClientSock.h"
 #include "net/Huffman.h"
 
+#include <bit>
 #include <cstring>
 
 const HuffmanCode HuffmanCodeTable[kHuffmanSymbolCount] = {
@@ -48,22 +49,25 @@ struct DecodeEntry {
 };
 DecodeEntry g_decode[1 << kHuffmanMaxBits];
 
-// The codes that lie wholly inside each pattern of 12 bits: up to four bytes, or an end of block
-// alone; bits is their total length.
-constexpr int kMultiBits = 12;
-constexpr unsigned kMultiMax = 4;
+// The codes that lie wholly inside each pattern of 13 bits: up to five bytes, possibly followed by
+// an end of block when fewer than five come before it; bits is their total length. An entry is
+// eight bytes, stored whole into the output, so the bytes come first.
+constexpr int kMultiBits = 13;
+constexpr unsigned kMultiMax = 5;
 struct MultiEntry {
     std::uint8_t bytes[kMultiMax];
     std::uint8_t count;
     std::uint8_t bits;
-    std::uint8_t endOfBlock;
+    std::uint8_t alignMask; // 7 after an end of block (the rest of the byte is padding), else 0
 };
+static_assert(sizeof(MultiEntry) == 8);
 MultiEntry g_multi[1 << kMultiBits];
 bool g_decodeBuilt = false;
 
 std::uint64_t loadBE64(const std::uint8_t* p) {
-    std::uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
     return w;
 }
 
@@ -81,20 +85,17 @@ void buildMultiTable() {
     constexpr unsigned mask = (1u << kMultiBits) - 1;
     for (unsigned pattern = 0; pattern <= mask; ++pattern) {
         MultiEntry m{};
-        const DecodeEntry head = g_decode[pattern >> (kMultiBits - kHuffmanMaxBits)];
-        if (head.symbol == kHuffmanEndOfBlock) {
-            m.endOfBlock = 1;
-            m.bits = head.bits;
-            g_multi[pattern] = m;
-            continue;
-        }
         while (m.count < kMultiMax) {
             // With the rest padded by zeros, a code no longer than the rest is the one there.
             const unsigned rest = kMultiBits - m.bits;
             const DecodeEntry next = g_decode[((pattern << m.bits) & mask) >> (kMultiBits - kHuffmanMaxBits)];
-            if (next.bits > rest || next.symbol == kHuffmanEndOfBlock) break;
-            m.bytes[m.count++] = static_cast<std::uint8_t>(next.symbol);
+            if (next.bits > rest) break;
             m.bits = static_cast<std::uint8_t>(m.bits + next.bits);
+            if (next.symbol == kHuffmanEndOfBlock) {
+                m.alignMask = 7;
+                break;
+            }
+            m.bytes[m.count++] = static_cast<std::uint8_t>(next.symbol);
         }
         g_multi[pattern] = m;
     }
@@ -123,26 +124,30 @@ HuffmanDecodeResult HuffmanDecode(std::span<const std::uint8_t> raw, int bitPosi
     const std::size_t room = out.size();
     while (produced < room && position < totalBits) {
         const std::size_t byte = position >> 3;
-        if (byte + 8 <= raw.size() && room - produced >= kMultiMax) {
-            // Up to four codes a look-up while the window holds 12 bits and the output room for four.
-            std::uint64_t window = loadBE64(raw.data() + byte) << (position & 7);
-            unsigned held = 64 - static_cast<unsigned>(position & 7);
+        if (byte + 8 <= raw.size() && room - produced >= sizeof(MultiEntry)) {
+            // Several codes a look-up while the window holds 13 bits and the output room for an
+            // entry; an end of block drops the padding from the window and goes on.
+            const unsigned skipped = static_cast<unsigned>(position & 7);
+            std::uint64_t window = loadBE64(raw.data() + byte) << skipped;
+            unsigned held = 64 - skipped;
+            const std::size_t last = room - sizeof(MultiEntry);
             do {
+                // The next look-up waits only for this one's length; the padding shift is taken
+                // beside it.
                 const MultiEntry& m = g_multi[window >> (64 - kMultiBits)];
-                position += m.bits;
-                if (m.endOfBlock) {
-                    position = (position + 7) & ~std::size_t{7};
-                    break; // the window no longer starts where the stream does
-                }
-                // Four bytes are stored whatever the count; only count of them are output.
-                std::memcpy(out.data() + produced, m.bytes, kMultiMax);
+                const unsigned bits = m.bits;
+                std::memcpy(out.data() + produced, &m, sizeof m);
                 produced += m.count;
-                window <<= m.bits;
-                held -= m.bits;
-            } while (held >= kMultiBits && room - produced >= kMultiMax);
+                window <<= bits;
+                held -= bits;
+                const unsigned padding = held & m.alignMask;
+                window <<= padding;
+                held -= padding;
+            } while (held >= kMultiBits && produced <= last);
+            position = byte * 8 + 64 - held;
             continue;
         }
-        // The last bytes, or room for fewer than four: one code at a time. A code that does not
+        // The last bytes, or room for less than an entry: one code at a time. A code that does not
         // end inside the bytes waits for the next receive.
         const DecodeEntry e = g_decode[peek(raw, position)];
         if (position + e.bits > totalBits) break;
