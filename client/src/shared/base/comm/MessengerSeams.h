@@ -1,8 +1,8 @@
 #pragma once
 // What the service protocol and the messenger stores ask of the messenger's windows (web page, GM
 // chat and its question, the Messages, Read Message and compose windows, the list views, the
-// paperdoll's mail icon) and of the system text. The defaults count every window as closed and
-// show system text as the game does; the windows install their own.
+// paperdoll's mail icon) and of the system text. The defaults reach the windows that are built,
+// count the others as closed and show system text as the game does; tests install their own.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,8 +25,9 @@ class MessengerWindows {
 public:
     virtual ~MessengerWindows() = default;
 
-    virtual bool WebPageOpen() { return false; }
-    virtual void SetWebPage(std::u16string_view page) { (void)page; }
+    // By default the web page window.
+    virtual bool WebPageOpen();
+    virtual void SetWebPage(std::u16string_view page);
 
     // The GM chat window's place, or none when it is closed.
     virtual std::optional<MessengerRect> GMChatWindow() { return std::nullopt; }
@@ -37,10 +38,11 @@ public:
     // Closing it sends the end of the chat.
     virtual void CloseGMChat() {}
     // The question whether to accept a GM's chat; OK opens the GM chat window.
-    virtual bool GMChatQuestionOpen() { return false; }
-    virtual void AskForGMChat(const MessengerRect& at, int tag, const char* text) { (void)at, (void)tag, (void)text; }
+    // By default the notice dialog without a parent.
+    virtual bool GMChatQuestionOpen();
+    virtual void AskForGMChat(const MessengerRect& at, int tag, const char* text);
     // An information box with no parent.
-    virtual void ShowInformation(const MessengerRect& at, const char* text) { (void)at, (void)text; }
+    virtual void ShowInformation(const MessengerRect& at, const char* text);
 
     // The Messages window's place, or none when it is closed; whether it shows its list view.
     virtual std::optional<MessengerRect> MessagesWindow() { return std::nullopt; }

@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
+#include "comm/WebPageGump.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
@@ -402,6 +403,7 @@ void CGumpManager::startup() {
     RegisterPaperdollGump();
     RegisterOptionsGump();
     RegisterGenericGumps();
+    RegisterWebPageGump();
 }
 
 void CGumpManager::shutdown() {
