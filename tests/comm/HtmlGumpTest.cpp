@@ -61,8 +61,9 @@ TEST_F(HtmlWindow, RowsOfFourAndSixAreSpacedEvenlyAtEachWidth) {
 }
 
 TEST_F(HtmlWindow, WindowButtonsTakeTheCornersAndTheMinimizeButtonGoesLeftOfClose) {
-    auto* g = new Window(400, 300, {{HTMLGump::CloseButton, 0}, {HTMLGump::MinimizeButton, 0}, {HTMLGump::ResizeButton, 0},
-                                    {HTMLGump::OkButton, 0}});
+    auto* g = new Window(400, 300,
+                         {{HTMLGump::CloseButton, 0}, {HTMLGump::MinimizeButton, 0}, {HTMLGump::ResizeButton, 0},
+                          {HTMLGump::OkButton, 0}});
     EXPECT_EQ(At(g->buttons[HTMLGump::CloseButton]), (Place{400 - 20 - kCornerWidth, 12}));
     EXPECT_EQ(At(g->buttons[HTMLGump::MinimizeButton]), (Place{400 - 18 - kCornerWidth - 20, 12}));
     EXPECT_EQ(At(g->buttons[HTMLGump::ResizeButton]), (Place{400 - 16, 300 - 16}));
@@ -296,7 +297,7 @@ TEST_F(HtmlWindow, TheKindPredicates) {
     EXPECT_TRUE(g->IsHTMLGump());
     EXPECT_TRUE(g->IsTextWindowGump());
     EXPECT_EQ(HTMLGump::Of(g), g);
-    EXPECT_EQ(HTMLGump::Of(g->Frame(0) ? nullptr : g), nullptr);
+    EXPECT_EQ(HTMLGump::Of(gumptest::TopLevel("plain", 0, 0, 5, 5)), nullptr);
 }
 
 // Presses a dialog's button as the mouse does, inside a callback.

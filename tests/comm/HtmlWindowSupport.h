@@ -1,7 +1,7 @@
 #pragma once
-// Tests of the HTML windows: the text-window install with the messenger art (frame corner 14 x 40,
-// line art 5 high, buttons of a size per type) in the world's game data (with its sounds), the sound voices started, and a
-// window of the kind that records what reaches it.
+// Tests of the HTML windows: the messenger art (frame corner 14 x 40, line art 5 high, buttons of a
+// size per type) in the world's game data (with its sounds), the fixed-advance fonts, the sound
+// voices started, and a window of the kind that records what reaches it.
 #include "CommTestSupport.h"
 #include "audio/SoundManager.h"
 #include "audio/StreamBuf.h"

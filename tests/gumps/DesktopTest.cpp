@@ -202,6 +202,7 @@ TEST_F(Desktop, TheJournalAndTheRadarComeBackAsTheyWereSaved) {
 }
 
 TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
+    GetDesktopWindows() = {}; // none of the windows is there
     const auto file = DesktopFile(kHero)
                           .Chat({30, 40, 500, 300, 120, 90, 1, 1})
                           .ServiceWindow(DSK_GMCHAT, 11, 12, 300, 200, true, true)
