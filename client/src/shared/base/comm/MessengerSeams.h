@@ -45,13 +45,13 @@ public:
     virtual void ShowInformation(const MessengerRect& at, const char* text);
 
     // The Messages window's place, or none when it is closed; whether it shows its list view.
-    virtual std::optional<MessengerRect> MessagesWindow() { return std::nullopt; }
-    virtual bool MessagesShowsList() { return false; }
+    virtual std::optional<MessengerRect> MessagesWindow();
+    virtual bool MessagesShowsList();
     // By default every message list view in the gump tree repaints.
     virtual void RedrawMessageList();
-    virtual std::optional<MessengerRect> ReadWindow() { return std::nullopt; }
+    virtual std::optional<MessengerRect> ReadWindow();
     // Windows are given the message's number, never a table index (the table is replaced under them).
-    virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber) { (void)at, (void)messageNumber; }
+    virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber);
     // action 7 replies to the message, 10 forwards it; no recipient is preset.
     virtual void OpenComposeWindow(MessengerParent parent, const MessengerRect& at, std::int32_t messageNumber,
                                    int action) {
@@ -62,7 +62,7 @@ public:
     // The address book's and the address picker's list views; by default every address list view.
     virtual void RedrawAddressLists();
     // The paperdolls redraw their mail icon; the messages, read and compose windows lay out again.
-    virtual void RefreshGumps() {}
+    virtual void RefreshGumps();
 
     virtual void SystemMessage(const char* text, int hue, int font);
     virtual void SystemTextWide(const char16_t* text, int hue, int font);

@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
+#include "comm/MessageWindows.h"
 #include "comm/WebPageGump.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
@@ -404,6 +405,7 @@ void CGumpManager::startup() {
     RegisterOptionsGump();
     RegisterGenericGumps();
     RegisterWebPageGump();
+    RegisterMessageWindows();
 }
 
 void CGumpManager::shutdown() {
