@@ -72,6 +72,11 @@ bool SendPartyWord(TestShard& shard, const std::string& word) {
 bool AnswerParty(TestShard& shard, const Bytes& p, std::uint32_t player) {
     if (p.size() < 6 || p[0] != 0xBF || p[3] != 0 || p[4] != 6) return false;
     switch (p[5]) {
+    case 1:
+        shard.SendPacket(PartyMemberListPacket({player, kGuardSerial}));
+        shard.SendPacket(MobileStatusPacket(kGuardSerial, "a guard", 18, 25, false, std::nullopt));
+        shard.SendPacket(PartyTextPacket(4, kGuardSerial, kGuardJoinedText));
+        break;
     case 8:
         // The guard's status first, so that its greeting carries its name.
         shard.SendPacket(PartyMemberListPacket({kGuardSerial, player}));

@@ -1,7 +1,9 @@
 #pragma once
 // The party the word "party" starts on the test shard: the guard invites the player (0xBF/6/7);
 // the player's accept (6/8) makes a party of the guard, who leads, and the player (6/1), and the
-// guard greets it (6/4). Party texts come back to the party as the player's; "/quit" ends it.
+// guard greets it (6/4). The player's add-member request (6/1) makes a party the player leads, the
+// guard the second member, who says so (6/4). Party texts come back to the party as the player's;
+// "/quit" ends it.
 #include "support/TestShard.h"
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 namespace qxtest {
 
 inline constexpr const char16_t* kGuardPartyGreeting = u"Welcome to the party, friend.";
+inline constexpr const char16_t* kGuardJoinedText = u"At your orders, leader.";
 
 // 0xBF/6 with the op and its data.
 Bytes PartyPacket(std::uint8_t op, const Bytes& data);

@@ -125,6 +125,17 @@ void CInputWindow::Terminate() {
         text8[length] = '\0';
 }
 
+void CInputWindow::SetText(std::string_view text) {
+    length = static_cast<int>(std::min<std::size_t>(text.size(), kMaxLength));
+    for (int i = 0; i < length; ++i) {
+        if (cfg::UnicodeSpeech)
+            text16[i] = platform::Cp1252ToUnit(static_cast<unsigned char>(text[static_cast<std::size_t>(i)]));
+        else
+            text8[i] = text[static_cast<std::size_t>(i)];
+    }
+    Terminate();
+}
+
 void CInputWindow::ClearPendingInput() {
     length = 0;
     Terminate();

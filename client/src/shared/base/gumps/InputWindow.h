@@ -43,6 +43,8 @@ public:
     // Escape on a pending prompt: a cancel in the line's form.
     void CancelPrompt();
     void SetMode(int newMode) { mode = newMode; }
+    // Replaces the typed text (8-bit text, widened with UnicodeSpeech on); cut at kMaxLength.
+    void SetText(std::string_view text);
     void SetFocus();
     // Empties the line (leaving the world).
     void ClearPendingInput();

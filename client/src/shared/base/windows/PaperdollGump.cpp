@@ -27,6 +27,7 @@
 #include "render/UnicodeFont.h"
 #include "windows/DragGump.h"
 #include "windows/PaperdollSeams.h"
+#include "windows/PartyGump.h"
 #include "windows/StatusGump.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
@@ -160,7 +161,7 @@ void notBuilt(const char* what) {
 } // namespace
 
 void PaperdollEntryPoints::RequestProfile(CMobile*) { notBuilt("profile request"); }
-void PaperdollEntryPoints::OpenPartyGump() { notBuilt("party window"); }
+void PaperdollEntryPoints::OpenPartyGump() { ::OpenPartyGump(); }
 void PaperdollEntryPoints::OpenMessagesGump() { CGumpManager::OpenMessagesGump(); }
 
 PaperdollEntryPoints& GetPaperdollEntryPoints() { return g_entryPoints ? *g_entryPoints : g_defaultEntryPoints; }

@@ -9,9 +9,12 @@ public:
         char name[32] = {};
     };
 
+    // All slots free; an open party window's overlay is cleared.
+    PartyList();
+
     // True when a slot holds the serial (0 matches a free slot).
     bool IsMember(std::uint32_t serial) const;
-    // Frees every slot (log-out).
+    // Frees every slot (log-out, a new member list) and clears an open party window's overlay.
     void Clear();
 
     Member members[10];
