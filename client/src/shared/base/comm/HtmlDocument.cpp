@@ -82,6 +82,7 @@ void PageHistory::Free() {
 
 int PageHistory::Count() { return ring().count; }
 int PageHistory::Position() { return ring().position; }
+void PageHistory::SetPosition(int position) { ring().position = std::clamp(position, -1, ring().count - 1); }
 const std::u16string& PageHistory::At(int slot) {
     static const std::u16string none;
     return slot >= 0 && slot < kSize ? ring().slots[static_cast<std::size_t>(slot)] : none;

@@ -53,6 +53,8 @@ public:
     static void Free();
     static int Count();
     static int Position();
+    // Within -1 .. count - 1; the web page window's Back walks it.
+    static void SetPosition(int position);
     static const std::u16string& At(int slot);
 };
 

@@ -204,6 +204,14 @@ int Messenger::CountUnread() {
                                           [](const auto& m) { return m->read == 0; }));
 }
 
+bool Messenger::MarkRead(std::int32_t number) {
+    platform::CriticalSectionLock hold(lock);
+    const int i = FindMessageIndex(number);
+    if (i < 0) return false;
+    g_messages[i]->read = 1;
+    return true;
+}
+
 void Messenger::RefreshGumps() { GetMessengerWindows().RefreshGumps(); }
 
 void Messenger::ParseAddresses(std::u16string_view payload) {

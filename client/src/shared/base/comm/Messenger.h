@@ -54,6 +54,8 @@ public:
     static void ClearMessages();
     static void ResetMessages();
     static int CountUnread();
+    // Sets the stored message's read flag; false when it is no longer stored.
+    static bool MarkRead(std::int32_t number);
     static void RefreshGumps();
 
     static void ParseAddresses(std::u16string_view payload);

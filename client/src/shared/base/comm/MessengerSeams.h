@@ -1,8 +1,8 @@
 #pragma once
 // What the service protocol and the messenger stores ask of the messenger's windows (web page, GM
 // chat and its question, the Messages, Read Message and compose windows, the list views, the
-// paperdoll's mail icon) and of the system text. The defaults reach the windows built so far, count
-// the others as closed and show system text as the game does.
+// paperdoll's mail icon) and of the system text. The defaults reach the windows that are built,
+// count the others as closed and show system text as the game does; tests install their own.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,8 +25,9 @@ class MessengerWindows {
 public:
     virtual ~MessengerWindows() = default;
 
-    virtual bool WebPageOpen() { return false; }
-    virtual void SetWebPage(std::u16string_view page) { (void)page; }
+    // By default the web page window.
+    virtual bool WebPageOpen();
+    virtual void SetWebPage(std::u16string_view page);
 
     // The GM chat window's place, or none when it is closed.
     virtual std::optional<MessengerRect> GMChatWindow();
@@ -35,19 +36,20 @@ public:
     // Closing it sends the end of the chat.
     virtual void CloseGMChat();
     // The question whether to accept a GM's chat; OK opens the GM chat window.
-    virtual bool GMChatQuestionOpen() { return false; }
-    virtual void AskForGMChat(const MessengerRect& at, int tag, const char* text) { (void)at, (void)tag, (void)text; }
+    // By default the notice dialog without a parent.
+    virtual bool GMChatQuestionOpen();
+    virtual void AskForGMChat(const MessengerRect& at, int tag, const char* text);
     // An information box with no parent.
-    virtual void ShowInformation(const MessengerRect& at, const char* text) { (void)at, (void)text; }
+    virtual void ShowInformation(const MessengerRect& at, const char* text);
 
     // The Messages window's place, or none when it is closed; whether it shows its list view.
-    virtual std::optional<MessengerRect> MessagesWindow() { return std::nullopt; }
-    virtual bool MessagesShowsList() { return false; }
+    virtual std::optional<MessengerRect> MessagesWindow();
+    virtual bool MessagesShowsList();
     // By default every message list view in the gump tree repaints.
     virtual void RedrawMessageList();
-    virtual std::optional<MessengerRect> ReadWindow() { return std::nullopt; }
+    virtual std::optional<MessengerRect> ReadWindow();
     // Windows are given the message's number, never a table index (the table is replaced under them).
-    virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber) { (void)at, (void)messageNumber; }
+    virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber);
     // action 7 replies to the message, 10 forwards it; no recipient is preset.
     virtual void OpenComposeWindow(MessengerParent parent, const MessengerRect& at, std::int32_t messageNumber,
                                    int action) {
@@ -58,7 +60,7 @@ public:
     // The address book's and the address picker's list views; by default every address list view.
     virtual void RedrawAddressLists();
     // The paperdolls redraw their mail icon; the messages, read and compose windows lay out again.
-    virtual void RefreshGumps() {}
+    virtual void RefreshGumps();
 
     virtual void SystemMessage(const char* text, int hue, int font);
     virtual void SystemTextWide(const char16_t* text, int hue, int font);

@@ -5,6 +5,7 @@
 #include "comm/ChatProtocol.h"
 #include "comm/GMSProtocol.h"
 #include "comm/Messenger.h"
+#include "comm/WebPageGump.h"
 #include "core/ByteOrder.h"
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr const char* kCharacterFile = "desktop.qxs";
 constexpr int kBackpackLayer = 21;
 constexpr std::uint32_t kPaperdollBit = 0x80000000u;
-// The help web server is the operator's; this client names none it could reach.
-constexpr const char* kDefaultHelpPage = "http://help.quendaro.invalid/default.htm";
 
 // A record read for a window that is not there (or did not open), written back as it was.
 struct KeptRecord {
@@ -829,7 +828,7 @@ void CGumpManager::OpenWebPageGump() {
     CGump* g = makeServiceWindow(s.windows.makeWebPage, s.places.webPage, 0, 0, 640, 480);
     if (!g) return;
     g->AddToParent(nullptr);
-    GMSSendCommandA(1, kDefaultHelpPage);
+    GMSSendCommandW(1, kDefaultHelpPage);
 }
 
 void CGumpManager::OpenMessagesGump() {

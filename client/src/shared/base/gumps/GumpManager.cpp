@@ -2,6 +2,8 @@
 
 #include "LanguageSection.h"
 #include "comm/GMChatGump.h"
+#include "comm/MessageWindows.h"
+#include "comm/WebPageGump.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
 #include "core/QXReport.h"
@@ -411,6 +413,8 @@ void CGumpManager::startup() {
     RegisterGenericGumps();
     RegisterFightingGump();
     RegisterGMChatGump();
+    RegisterWebPageGump();
+    RegisterMessageWindows();
 }
 
 void CGumpManager::shutdown() {

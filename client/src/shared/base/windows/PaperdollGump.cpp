@@ -162,7 +162,7 @@ void notBuilt(const char* what) {
 
 void PaperdollEntryPoints::RequestProfile(CMobile*) { notBuilt("profile request"); }
 void PaperdollEntryPoints::OpenPartyGump() { ::OpenPartyGump(); }
-void PaperdollEntryPoints::OpenMessagesGump() { notBuilt("messages window"); }
+void PaperdollEntryPoints::OpenMessagesGump() { CGumpManager::OpenMessagesGump(); }
 
 PaperdollEntryPoints& GetPaperdollEntryPoints() { return g_entryPoints ? *g_entryPoints : g_defaultEntryPoints; }
 void SetPaperdollEntryPoints(PaperdollEntryPoints* entryPoints) { g_entryPoints = entryPoints; }

@@ -1,7 +1,7 @@
 #pragma once
 // What the paperdoll asks of windows that come later: the profile request, the party window and
 // the messages window. The defaults of the windows not built log the request and do nothing; the
-// owners install their own. The party window's default opens it.
+// owners install their own. The party and messages windows' defaults open them.
 
 class CMobile;
 
