@@ -2,6 +2,7 @@
 // settings files the folder already holds are kept.
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
+#include "fixtures/SkillFiles.h"
 #include "fixtures/WeatherFiles.h"
 
 #include <cstdio>
@@ -31,6 +32,13 @@ int main(int argc, char** argv) {
     const std::string desktop = install.folder + "desktop.qx1";
     if (!std::ifstream(desktop))
         qxfix::WriteDesktopFile(desktop, qxfix::DesktopFile(0x1234).Journal(360, 40, false, 256, 300).Bytes());
+    // Skill groups to start from; the player's own groups are kept per character.
+    const std::string groups = install.folder + "skillgrp.mul";
+    if (!std::ifstream(groups)) {
+        const qxfix::Bytes bytes = qxfix::DemoSkillGroups();
+        std::ofstream(groups, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -1,10 +1,11 @@
 // The configuration reader over any file: line parsing, every directive applied, single-key reads;
-// the same bytes as "credits.dat", read and drawn.
+// the same bytes as "credits.dat", read and drawn, and as "skillgrp.mul", read.
 #include "fuzz/FuzzSupport.h"
 
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "login/Credits.h"
+#include "windows/SkillGroups.h"
 
 #include <string>
 #include <string_view>
@@ -36,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         credits.offset = 480; // the first line at the top
         credits.Draw();
     }
+
+    qxfuzz::WriteInstallFile("skillgrp.mul", qxfuzz::Input(data, size));
+    LoadSkillGroups();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "fixtures/FontWriter.h"
 #include "fixtures/IndexedData.h"
 #include "fixtures/LanguageWriter.h"
+#include "fixtures/SkillFiles.h"
 #include "fixtures/TableRecords.h"
 #include "fixtures/TileDataWriter.h"
 #include "fixtures/WeatherFiles.h"
@@ -146,6 +147,8 @@ void fileSeeds() {
          text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"
               "HighlightColorInnocent=#00FF00\r\nCircleTransPos=10,20\r\nLastCharacterSlot=2\r\nSeason\r\n"));
     seed("config", "credits.dat", text(qxfix::CreditsFileText()));
+    seed("config", "skillgrp.mul", qxfix::DemoSkillGroups());
+    seed("config", "skillgrp-cut.mul", qxfix::SkillGroupsCutShort());
 
     std::vector<qxfix::HueFixture> hues = qxfix::DefaultHues();
     hues.resize(24);

@@ -40,6 +40,7 @@
 #include "windows/OptionsGump.h"
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
+#include "windows/SkillGump.h"
 #include "windows/TradeGump.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
@@ -402,6 +403,7 @@ void CGumpManager::startup() {
     RegisterPaperdollGump();
     RegisterOptionsGump();
     RegisterGenericGumps();
+    RegisterSkillGump();
 }
 
 void CGumpManager::shutdown() {
@@ -426,6 +428,7 @@ void CGumpManager::shutdown() {
     SetEffectMaker(nullptr);
     SetWindowOpeners(nullptr);
     UnregisterGenericGumps();
+    UnregisterSkillGump();
 }
 
 void CGumpManager::RebuildDC() {
