@@ -25,7 +25,6 @@
 #include <iterator>
 #include <utility>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,8 +138,9 @@ TEST_F(SkillFiles, FoldersThatCannotBeWrittenAreLoggedAndTheOldFilesStay) {
     std::filesystem::create_directories(std::filesystem::path(characterFile()).parent_path());
     writeFile(characterFile(), old);
     writeFile(install + kSkillGroupsFile, old);
-    // The temporary file of each write cannot be made (a folder stands in its way, even for root).
-    const std::string tmp = ".tmp" + std::to_string(::getpid());
+    // The temporary file of each write (the name and ".tmp<process id>") cannot be made: a folder
+    // stands in its way, which stops root as well.
+    const std::string tmp = ".tmp" + std::filesystem::read_symlink("/proc/self").string();
     std::filesystem::create_directory(characterFile() + tmp);
     std::filesystem::create_directory(install + kSkillGroupsFile + tmp);
     g_skillGroups.count = 1;
