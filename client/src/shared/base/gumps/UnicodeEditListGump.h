@@ -3,20 +3,18 @@
 // panel, always ending in a spare line: typing into the spare line adds another, emptying any other
 // line removes it. In "(new)" mode the lines are selected by a click instead and Delete removes
 // the selected one. Dragging the list drags the window it lies in.
-#include "gumps/Gump.h"
-#include "gumps/WindowClicks.h"
+#include "gumps/EditListPanel.h"
 
 #include <cstdint>
 #include <list>
 
-class CButtonGump;
 class CUnicodeInputControlGump;
 
 struct UnicodeEditLine {
     CUnicodeInputControlGump* field = nullptr;
 };
 
-class CUnicodeEditListGump : public CGump {
+class CUnicodeEditListGump : public CEditListPanel {
 public:
     static constexpr int kLineX = 10, kLineTop = 7, kLinePitch = 29, kLineWidth = 136;
 
@@ -32,13 +30,6 @@ public:
     // The selected line gets its hue back.
     void OnFocusLost();
 
-    void Draw(const ScreenRect& clip) override;
-    bool IsPointInside(int x, int y) override;
-    void OnLButtonDown(int x, int y) override;
-    void OnLButtonUp(int x, int y) override;
-    void HandleMouseTick() override;
-    void OnRButtonUp(int x, int y) override;
-    void HandleMouseDrag(int x, int y) override;
     void OnKey(int key) override;
     void OnControlChanged(CGump* control) override;
     void OnTabKey() override;
@@ -52,7 +43,6 @@ public:
 
     CButtonGump* upButton = nullptr;
     CButtonGump* downButton = nullptr;
-    ListPress mouse;
     std::int32_t newMode = 0;
     UnicodeEditLine* selected = nullptr;
     std::uint16_t savedHue = 0;
@@ -67,7 +57,6 @@ private:
     void MoveLines(int first, int dy);
     // The down button shows while a line lies below the panel.
     void UpdateDownButton();
-    void SetHue(CUnicodeInputControlGump* field, int hue);
 
     std::list<UnicodeEditLine> lines;
 };

@@ -5,42 +5,27 @@
 #include "gumps/InputControlGump.h"
 #include "render/Blitters.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace {
 
-constexpr int kKeyEnd = 0xE023, kKeyDelete = 0xE02E;
-constexpr int kRowFont = 1, kRowHue = 902, kSelectedHue = 88;
+constexpr int kRowFont = 1;
 constexpr int kUpArt = 2435, kDownArt = 2437;
-
-CButtonGump* addArrow(CGump* list, int x, int y, int art, ButtonCallback callback) {
-    auto* b = new CButtonGump(x, y, list, CButtonGump::Repeat, 0, callback, art, art, 0);
-    b->hoverArt = art + 1;
-    b->visible = 0;
-    b->AddToParent(list);
-    return b;
-}
 
 } // namespace
 
 CEditListGump::CEditListGump(int gx, int gy, int listArt, int maximumRows)
-    : CGump(gx, gy, nullptr, 1, 0, 0), maxRows(maximumRows) {
+    : CEditListPanel(gx, gy, listArt), maxRows(maximumRows) {
     name = "edit list gump";
-    art = listArt;
-    GetGumpArtSize(art, width, height);
-    stride = width;
-    MakeFrame(0);
     Render();
-    scrollUpButton = addArrow(this, width - 14, 8, kUpArt, OnEditListScrollUp);
-    scrollDownButton = addArrow(this, width - 14, height - 20, kDownArt, OnEditListScrollDown);
+    scrollUpButton = AddArrow(width - 14, 8, kUpArt, OnEditListScrollUp);
+    scrollDownButton = AddArrow(width - 14, height - 20, kDownArt, OnEditListScrollDown);
 }
 
 CEditListGump::~CEditListGump() {
     // The row fields go with the other children in the base destructor.
     rows.clear();
     selectedRow = nullptr;
-    FreeFrames("editlist frame0 pBMP", "editlist framedata");
 }
 
 // The first rows follow the lines of the list art: 3, 20, 38, 55, 73, 88, 105, ...
@@ -55,29 +40,9 @@ int CEditListGump::RowY(int position) {
 
 int CEditListGump::Step() { return GumpArtHeight(kStepArt) + 1; }
 
-EditListRow* CEditListGump::RowOf(const CGump* field) {
-    if (!field) return nullptr;
-    for (EditListRow& row : rows)
-        if (row.field == field) return &row;
-    return nullptr;
-}
+EditListRow* CEditListGump::RowOf(const CGump* field) { return RowOfField(rows, field); }
 
-void CEditListGump::Render() {
-    FrameBitmap* bitmap = Frame(0);
-    if (!bitmap) return;
-    Color16* px = bitmap->Pixels();
-    std::fill_n(px, static_cast<std::size_t>(bitmap->width) * bitmap->height, Color16{0});
-    DrawGumpArt(BlitSpanCopy, art, 0, 0, px, bitmap->width, bitmap->height);
-    if (rowCount > 0)
-        DrawGumpArtClipped(BlitSpanCopy, art + 1, ScreenRect{0, 0, width, (rowCount - topIndex) * kRowPitch + 9}, 0, 0,
-                           px, bitmap->width, bitmap->height);
-}
-
-void CEditListGump::SetHue(CInputControlGump* field, int newHue) {
-    if (!field || field->hue == newHue) return;
-    field->hue = static_cast<std::uint16_t>(newHue);
-    field->Render();
-}
+void CEditListGump::Render() { RenderPanel(art + 1, rowCount > 0 ? (rowCount - topIndex) * kRowPitch + 9 : 0); }
 
 void CEditListGump::MoveRows(int first, int dy) {
     const int step = Step();
@@ -106,7 +71,7 @@ void CEditListGump::AddLine(const char* text, int value) {
 }
 
 void CEditListGump::RemoveLine(EditListRow* row) {
-    const auto it = std::find_if(rows.begin(), rows.end(), [row](const EditListRow& r) { return &r == row; });
+    const auto it = Position(rows, row);
     if (it == rows.end()) return;
     if (selectedRow == row) selectedRow = nullptr;
     const int index = static_cast<int>(std::distance(rows.begin(), it));
@@ -146,80 +111,19 @@ void CEditListGump::ScrollDown() {
 void CEditListGump::OnControlChanged(CGump* control) {
     EditListRow* row = RowOf(control);
     if (!row || !row->field) return;
-    CInputControlGump* field = row->field;
-    const bool last = row == &rows.back();
-    if (last && field->text[0]) {
-        AddLine(newRowMode ? "(new)" : "", 0);
-        SetHue(field, kRowHue);
-    } else if (field->text[0] || last) {
-        SetHue(field, kRowHue);
-    } else {
-        auto it = std::find_if(rows.begin(), rows.end(), [row](const EditListRow& r) { return &r == row; });
-        CInputControlGump* next = it != rows.begin() ? std::prev(it)->field : std::next(it)->field;
-        CGumpManager::ReleaseTextFocus();
-        CGumpManager::SetTextFocus(next);
-        next->OnKey(kKeyEnd);
-        next->Render();
-        if (next->y <= 7) ScrollUp();
-        RemoveLine(row);
-    }
+    RowChanged(*this, rows, row, newRowMode ? "(new)" : "", 7);
     if (parent) parent->OnControlChanged(this);
 }
 
-void CEditListGump::OnTabKey() {
-    EditListRow* row = RowOf(CGumpManager::textFocusGump);
-    if (!row) return;
-    auto it = std::find_if(rows.begin(), rows.end(), [row](const EditListRow& r) { return &r == row; });
-    if (std::next(it) == rows.end()) return;
-    CInputControlGump* next = std::next(it)->field;
-    CGumpManager::SetTextFocus(next);
-    next->Render();
-    if (next->y + kRowHeight > height) ScrollDown();
-}
+void CEditListGump::OnTabKey() { TabToNextRow(*this, rows, kRowHeight); }
 
-void CEditListGump::OnControlClicked(CGump* control) {
-    if (selectedRow && selectedRow->field) SetHue(selectedRow->field, selectedRowHue);
-    selectedRow = RowOf(control);
-    if (!selectedRow || !selectedRow->field) {
-        selectedRow = nullptr;
-        return;
-    }
-    selectedRowHue = selectedRow->field->hue;
-    SetHue(selectedRow->field, kSelectedHue);
-    CGumpManager::SetTextFocus(this);
-}
+void CEditListGump::OnControlClicked(CGump* control) { SelectRow(rows, selectedRow, selectedRowHue, control); }
 
-void CEditListGump::EndEdit() {
-    if (selectedRow && selectedRow->field) SetHue(selectedRow->field, selectedRowHue);
-    selectedRow = nullptr;
-}
+void CEditListGump::EndEdit() { Deselect(selectedRow, selectedRowHue); }
 
 void CEditListGump::OnKey(int key) {
     if (!newRowMode || key != kKeyDelete || !selectedRow || selectedRow == &rows.back()) return;
     RemoveLine(selectedRow);
-}
-
-void CEditListGump::Draw(const ScreenRect& clip) {
-    if (!visible) return;
-    BlitFrame(Frame(0), clip, true);
-    for (CGump* child = lastChild; child && QX_VALID(child); child = child->prevSibling) child->Draw(clip);
-}
-
-bool CEditListGump::IsPointInside(int px, int py) {
-    const FrameBitmap* bitmap = Frame(0);
-    return bitmap && px >= 0 && py >= 0 && px < bitmap->width && py < bitmap->height;
-}
-
-void CEditListGump::OnLButtonDown(int px, int py) { PressList(this, mouse, px, py); }
-
-void CEditListGump::OnLButtonUp(int, int) { ReleaseList(mouse); }
-
-void CEditListGump::HandleMouseDrag(int px, int py) { DragList(this, mouse, px, py); }
-
-void CEditListGump::HandleMouseTick() { EndClickCountOnTimeOut(mouse.press); }
-
-void CEditListGump::OnRButtonUp(int, int) {
-    if (parent) parent->OnRButtonUp(0, 0);
 }
 
 void OnEditListScrollUp(CGump* g) {

@@ -3,20 +3,18 @@
 // options window's ignore list. In its "(new)" mode (the only one the window uses) the rows are
 // pick-a-player fields, the list always ends in a "(new)" row, a click selects a row and Delete
 // removes the selected one. Dragging the list drags the window it lies in.
-#include "gumps/Gump.h"
-#include "gumps/WindowClicks.h"
+#include "gumps/EditListPanel.h"
 
 #include <cstdint>
 #include <list>
 
-class CButtonGump;
 class CInputControlGump;
 
 struct EditListRow {
     CInputControlGump* field = nullptr;
 };
 
-class CEditListGump : public CGump {
+class CEditListGump : public CEditListPanel {
 public:
     static constexpr int kRowTop = 3, kRowPitch = 17, kRowWidth = 136, kRowHeight = 17;
     // Gump art whose height (plus one) is the scroll step.
@@ -33,13 +31,6 @@ public:
     void ScrollUp();
     void ScrollDown();
 
-    void Draw(const ScreenRect& clip) override;
-    bool IsPointInside(int x, int y) override;
-    void OnLButtonDown(int x, int y) override;
-    void OnLButtonUp(int x, int y) override;
-    void HandleMouseDrag(int x, int y) override;
-    void HandleMouseTick() override;
-    void OnRButtonUp(int x, int y) override;
     void OnKey(int key) override;
     void OnControlChanged(CGump* control) override;
     void OnTabKey() override;
@@ -53,7 +44,6 @@ public:
 
     CButtonGump* scrollUpButton = nullptr;
     CButtonGump* scrollDownButton = nullptr;
-    ListPress mouse;
     std::int32_t newRowMode = 1;
     EditListRow* selectedRow = nullptr;
     std::uint16_t selectedRowHue = 0;
@@ -69,7 +59,6 @@ private:
     bool Fits(int rowY, int extent) const { return rowY >= kRowTop && rowY + extent <= height; }
     // Moves the rows from index first on by dy, each shown where it now fits.
     void MoveRows(int first, int dy);
-    void SetHue(CInputControlGump* field, int hue);
 
     std::list<EditListRow> rows;
 };
