@@ -3,6 +3,7 @@
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/InstallWriter.h"
 #include "fixtures/MacroFiles.h"
+#include "fixtures/SkillFiles.h"
 #include "fixtures/WeatherFiles.h"
 #include "platform/paths.h"
 
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
                                                                     .Bytes());
     // Alt+S says "Hello" in the world.
     qxfix::WriteDemoMacroFiles(install.folder);
+    // Skill groups to start from; the player's own groups are kept per character.
+    const std::string groups = install.folder + "skillgrp.mul";
+    if (!std::ifstream(groups)) {
+        const qxfix::Bytes bytes = qxfix::DemoSkillGroups();
+        std::ofstream(groups, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
     std::printf("%s\n", install.registryFile.c_str());
     return 0;
 }

@@ -1,11 +1,13 @@
 // The configuration reader over any file: line parsing, every directive applied, single-key reads;
-// the same bytes as "credits.dat", read and drawn, and as "macros.txt", read and written again.
+// the same bytes as "credits.dat", read and drawn, as "macros.txt", read and written again, and as
+// "skillgrp.mul", read.
 #include "fuzz/FuzzSupport.h"
 
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "gumps/Macros.h"
 #include "login/Credits.h"
+#include "windows/SkillGroups.h"
 
 #include <string>
 #include <string_view>
@@ -41,5 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MacroAction action;
     ParseMacroAction(text, action);
     ComposeMacroFile(ParseMacroFile(text).get());
+    qxfuzz::WriteInstallFile("skillgrp.mul", qxfuzz::Input(data, size));
+    LoadSkillGroups();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fixtures/IndexedData.h"
 #include "fixtures/LanguageWriter.h"
 #include "fixtures/MacroFiles.h"
+#include "fixtures/SkillFiles.h"
 #include "fixtures/TableRecords.h"
 #include "fixtures/TileDataWriter.h"
 #include "fixtures/WeatherFiles.h"
@@ -148,6 +149,8 @@ void fileSeeds() {
               "HighlightColorInnocent=#00FF00\r\nCircleTransPos=10,20\r\nLastCharacterSlot=2\r\nSeason\r\n"));
     seed("config", "credits.dat", text(qxfix::CreditsFileText()));
     seed("config", "macros.txt", text(qxfix::SampleMacrosText("\r\n")));
+    seed("config", "skillgrp.mul", qxfix::DemoSkillGroups());
+    seed("config", "skillgrp-cut.mul", qxfix::SkillGroupsCutShort());
 
     std::vector<qxfix::HueFixture> hues = qxfix::DefaultHues();
     hues.resize(24);

@@ -194,7 +194,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
                 line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
             shard.SendPacket(ChatLinePacket(4, line));
         }
-    } else if (!paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
+    } else if (!skills_.Answer(shard, packet) && !paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
                !spellbook_.Answer(shard, packet) &&
                !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
@@ -226,6 +226,7 @@ void LoginShard::enterWorld(TestShard& shard, const std::string& name) {
                   name);
     status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
     paperdoll_.Enter(shard, w.serial, name);
+    skills_.Reset();
 }
 
 } // namespace qxtest

@@ -11,6 +11,7 @@
 #include "support/ShardItems.h"
 #include "support/ShardShop.h"
 #include "support/ShardPaperdoll.h"
+#include "support/ShardSkills.h"
 #include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
 #include "support/ShardStatus.h"
@@ -112,6 +113,8 @@ public:
     ShopResponder& Shop() { return shop_; }
     // Aldric near the start, who opens a secure trade, and the trade packets the client sends.
     TradeResponder& Trade() { return trade_; }
+    // The player's skill list, and the locks and uses the client sends.
+    SkillResponder& Skills() { return skills_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -132,6 +135,7 @@ private:
     ShopResponder shop_;
     TradeResponder trade_{items_};
     PaperdollResponder paperdoll_{items_};
+    SkillResponder skills_;
     TestShard login_;
     TestShard game_;
 };

@@ -8,6 +8,7 @@
 #include "support/ShardGumps.h"
 #include "support/ShardOptions.h"
 #include "support/ShardParty.h"
+#include "support/ShardSkills.h"
 #include "support/ShardSeasons.h"
 #include "support/ShardWeather.h"
 
@@ -375,7 +376,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
             course_->Open(shard);
         else if (!AnswerOptionsWord(shard, word) && !SendChoiceRequest(shard, word) &&
                  !SendSeasonWords(shard, word) && !SendWeatherWords(shard, word) &&
-                 !SendPartyWord(shard, word))
+                 !SendPartyWord(shard, word) && !SendSkillWord(shard, word))
             SendServerGump(shard, word);
     }
 }

@@ -45,6 +45,7 @@
 #include "windows/PointerGump.h"
 #include "windows/ShopGump.h"
 #include "windows/SpellbookGump.h"
+#include "windows/SkillGump.h"
 #include "windows/TradeGump.h"
 #include "world/Mobiles.h"
 #include "world/Objects.h"
@@ -415,6 +416,7 @@ void CGumpManager::startup() {
     RegisterGMChatGump();
     RegisterWebPageGump();
     RegisterMessageWindows();
+    RegisterSkillGump();
 }
 
 void CGumpManager::shutdown() {
@@ -439,6 +441,7 @@ void CGumpManager::shutdown() {
     SetEffectMaker(nullptr);
     SetWindowOpeners(nullptr);
     UnregisterGenericGumps();
+    UnregisterSkillGump();
 }
 
 void CGumpManager::RebuildDC() {

@@ -24,6 +24,7 @@
 #include "login/MainMenuGump.h"
 #include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
+#include "net/HandlerSeams.h"
 #include "net/PacketBuilders.h"
 #include "net/PacketManager.h"
 #include "render/DirtyRect.h"
@@ -164,6 +165,8 @@ void sendEntryRequests(std::uint32_t serial) {
     if (cfg::ShowTips) sendPacket(packet, BuildTipRequest(packet, static_cast<std::uint16_t>(cfg::LastTip), 1));
     if (cfg::EnableMessenger) sendPacket(packet, BuildPacketBB(packet, serial));
     sendPacket(packet, BuildStatusRequest(packet, 5, serial));
+    // The list that answers it on entering the world opens no window.
+    GetSkillsWindow().SetOpenOnSkillList(false);
     {
         PacketWriter w(packet, 0xBD);
         w.PutTerminated(kClientVersion);
