@@ -37,6 +37,7 @@
 #include "windows/DragGump.h"
 #include "windows/StackGump.h"
 #include "windows/PaperdollGump.h"
+#include "windows/PartyGump.h"
 #include "windows/StatusGump.h"
 #include "net/TargetHandlers.h"
 #include "windows/OptionValues.h"
@@ -417,6 +418,7 @@ void CGumpManager::startup() {
     RegisterWebPageGump();
     RegisterMessageWindows();
     RegisterSkillGump();
+    InstallPartyWindows();
 }
 
 void CGumpManager::shutdown() {

@@ -77,6 +77,7 @@ public:
     void AddChatLine(std::u16string_view line) override {
         if (g_pPartyChatGump) g_pPartyChatGump->AddLine(line);
     }
+    void OpenPartyChatGump() override { ::OpenPartyChatGump(); }
 };
 
 OpenPartyWindows g_openPartyWindows;

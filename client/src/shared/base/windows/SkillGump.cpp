@@ -8,6 +8,7 @@
 #include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputControlGump.h"
+#include "gumps/Macros.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToggleControlGump.h"
@@ -49,7 +50,6 @@ constexpr std::uint8_t kUseCommand = 36;
 
 CSkillGump* g_player = nullptr;
 bool g_openOnList = false;
-int g_lastSkill = -1;
 
 int skillCount() { return std::clamp<int>(g_skillNames.count, 0, CSkillGump::kSlots); }
 int slotAt(int position) { return g_skillNames.alphabetical[position]; }
@@ -751,7 +751,7 @@ void SetOpenOnSkillList(bool flag) { g_openOnList = flag; }
 
 bool GetOpenOnSkillList() { return g_openOnList; }
 
-int LastSkillUsed() { return g_lastSkill; }
+int LastSkillUsed() { return MacroState().lastSkill; }
 
 void SkillGumpSelectNext(CGump* window) {
     if (CSkillGump* g = skillGumpOf(window)) g->SelectNext();
@@ -772,7 +772,7 @@ void OnUseSkillButton(CGump* window) {
     std::snprintf(text, sizeof text, "%d %d", skill, 0);
     std::uint8_t packet[32];
     sendPacket(packet, BuildTextCommand(packet, kUseCommand, text));
-    g_lastSkill = skill;
+    MacroState().lastSkill = skill;
 }
 
 void RegisterSkillGump() {

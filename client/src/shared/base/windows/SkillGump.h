@@ -132,7 +132,7 @@ CSkillGump* PlayerSkillGump();
 // The program-wide flag: the next full skill list opens the window.
 void SetOpenOnSkillList(bool flag);
 bool GetOpenOnSkillList();
-// The skill last used from a skills window (-1 none); the macros' "LastSkill" repeats it.
+// The skill last used, from a skills window or a macro (-1 none); the macros' "LastSkill" repeats it.
 int LastSkillUsed();
 
 // Button actions (called with the skills window).
