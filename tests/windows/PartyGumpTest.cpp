@@ -12,6 +12,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
+#include "gumps/Macros.h"
 #include "gumps/MouseManager.h"
 #include "gumps/ToggleControlGump.h"
 #include "net/ClientSock.h"
@@ -407,6 +408,18 @@ TEST_F(Party, TheManifestMovesWhileHeldAndARightReleaseClosesIt) {
     EXPECT_FALSE(window->IsPointInside(460, 5)) << "only the frame's pixels are the window";
     window->OnRButtonUp(0, 0);
     EXPECT_EQ(g_pPartyGump, nullptr);
+}
+
+TEST_F(Party, TheMacrosOpenThePartyWindowsInstalledAtStart) {
+    Members({kAldo, kPlayer});
+    MacroRecord macro;
+    macro.actionCount = 2;
+    macro.actions[0] = {MacroOpen, WindowPartyChat, ""};
+    macro.actions[1] = {MacroOpen, WindowPartyManifest, ""};
+    RunMacroAction(&macro, 0);
+    EXPECT_NE(g_pPartyChatGump, nullptr);
+    RunMacroAction(&macro, 1);
+    EXPECT_NE(g_pPartyGump, nullptr);
 }
 
 TEST_F(Party, TheChatWindowOpensOnlyForAMemberAndCollectsThePartysLines) {

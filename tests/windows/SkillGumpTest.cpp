@@ -7,6 +7,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
+#include "gumps/Macros.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToggleControlGump.h"
@@ -370,6 +371,7 @@ TEST_F(Skills, TheUseButtonSendsTheSkillAndTheLockButtonsCycle) {
     EXPECT_EQ(g_sent[0][3], 36);
     EXPECT_EQ(std::string(g_sent[0].begin() + 4, g_sent[0].end()), text + std::string(1, '\0'));
     EXPECT_EQ(LastSkillUsed(), skill);
+    EXPECT_EQ(MacroState().lastSkill, skill) << "the macros' LastSkill repeats it";
 
     const int slot = slotAt(1);
     SkillStateButton* lock = LockOf(g, slot);
