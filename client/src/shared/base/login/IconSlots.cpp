@@ -6,8 +6,9 @@
 
 namespace {
 
+// Never destroyed: windows closed by the exit handlers still give their slots back.
 IconSlotTable& table() {
-    static IconSlotTable t;
+    static IconSlotTable& t = *new IconSlotTable;
     return t;
 }
 
