@@ -188,7 +188,8 @@ TEST(ChatPackets, MessagesBecomeLinesColoursAndWindowCalls) {
 
 TEST(ChatPackets, WithoutAWindowOnly1003ActsAndItOpensTheChatNamePrompt) {
     commtest::Start();
-    for (int n : {1, 3, 37, 39, 1000, 1001, 1004, 1005, 1006, 1008, 1009, 5000}) HandleChatMessage(Message(n, u"1a", u"b"));
+    // Dropped without a window (1005 would open one).
+    for (int n : {1, 3, 37, 39, 1000, 1001, 1004, 1006, 1008, 1009, 5000}) HandleChatMessage(Message(n, u"1a", u"b"));
     HandleChatText(Message(1, u"x", u"y"));
     EXPECT_EQ(CGumpManager::frontGump, nullptr);
     HandleChatMessage(Message(1003, u"", u""));

@@ -171,7 +171,7 @@ TEST_F(LanguageTest, SectionIsLoadedOnceAndFoundAgain) {
     EXPECT_EQ(LanguageManager::findSection("chat", "ENU", "chat"), chat);
     EXPECT_EQ(LanguageManager::findSection("chat", "enu", "options"), nullptr);
     EXPECT_EQ(chat->charSize(), 2);
-    EXPECT_EQ(str(chat->getStr(94)), u"Welcome to the chat, %1.");
+    EXPECT_EQ(str(chat->getStr(94)), u"Welcome to the chat.");
 }
 
 TEST_F(LanguageTest, TextKeysAndFrameRanges) {

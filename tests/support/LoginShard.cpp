@@ -1,5 +1,7 @@
 #include "support/LoginShard.h"
 
+#include "support/ShardChat.h"
+
 #include "fixtures/SoundWriter.h"
 #include "support/ShardCreation.h"
 #include "support/ShardNames.h"
@@ -179,21 +181,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
             enterWorld(shard, created->name);
         }
     } else if (packet[0] == 0xB5 || packet[0] == 0xB3) {
-        // Chat: an open request without a chat name is asked for one (message 1003); one with a
-        // name opens the chat window for it (1005); a line comes back as the player's.
         s.chatReceived.push_back(packet);
-        if (packet[0] == 0xB5 && packet.size() >= 4) {
-            std::u16string name;
-            for (std::size_t i = 2; i + 1 < packet.size() && (packet[i] | packet[i + 1]); i += 2)
-                name.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
-            shard.SendPacket(name.empty() ? ChatMessagePacket(kChatNameRequest, u"", u"")
-                                          : ChatMessagePacket(1005, name, u""));
-        } else if (packet[0] == 0xB3) {
-            std::u16string line;
-            for (std::size_t i = 7; i + 1 < packet.size() && (packet[i] | packet[i + 1]); i += 2)
-                line.push_back(static_cast<char16_t>((packet[i] << 8) | packet[i + 1]));
-            shard.SendPacket(ChatLinePacket(4, line));
-        }
+        AnswerChat(shard, packet, s.chatName);
     } else if (!skills_.Answer(shard, packet) && !paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
                !spellbook_.Answer(shard, packet) &&

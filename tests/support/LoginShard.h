@@ -89,6 +89,8 @@ struct LoginScript {
     EnterWorld world;
     // The chat packets the client sent (0xB5, 0xB3), in order; read under Lock().
     std::vector<Bytes> chatReceived;
+    // The player's chat name, once the client gave one.
+    std::u16string chatName;
 };
 
 class LoginShard {

@@ -572,11 +572,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
                                 &chat.minimized, &chat.open})
             *v = r.Long();
         const bool chatOpen = hooks.chatWindow && hooks.chatWindow();
-        if (chat.open && !chatOpen && gameConnected()) {
-            std::uint8_t packet[80];
-            const int n = BuildOpenChat(PacketSpan(packet), u"");
-            if (n > 0) SendWorldPacket({packet, static_cast<std::size_t>(n)});
-        }
+        if (chat.open && !chatOpen && gameConnected()) OpenChat();
         break;
     }
     case DSK_GMCHAT: {

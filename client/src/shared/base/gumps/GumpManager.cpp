@@ -1,6 +1,7 @@
 #include "gumps/GumpManager.h"
 
 #include "LanguageSection.h"
+#include "comm/ChatGump.h"
 #include "comm/GMChatGump.h"
 #include "comm/MessageWindows.h"
 #include "comm/WebPageGump.h"
@@ -415,6 +416,7 @@ void CGumpManager::startup() {
     RegisterGenericGumps();
     RegisterFightingGump();
     RegisterGMChatGump();
+    RegisterChatGump();
     RegisterWebPageGump();
     RegisterMessageWindows();
     RegisterSkillGump();
