@@ -75,7 +75,8 @@ std::string describe(const CMacroListGump& list) {
     std::string out;
     for (const CMacroCmdGump* line : list.Lines()) {
         out += "[" + std::string(line->commandField->text);
-        if (line->choiceField) out += " " + std::string(line->choiceField->text) + "=" + std::to_string(line->choiceField->value);
+        if (line->choiceField)
+            out += " " + std::string(line->choiceField->text) + "=" + std::to_string(line->choiceField->value);
         if (line->textField) out += " '" + std::string(line->textField->text) + "'";
         out += "]";
     }

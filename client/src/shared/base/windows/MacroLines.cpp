@@ -145,10 +145,12 @@ void CMacroCmdGump::OpenChoices(CInputControlGump* f) {
         const int count = action == MacroWalk ? kMacroDirections : kMacroWindowKinds;
         const bool sizing = action == MacroMinimize || action == MacroMaximize;
         for (int v = 0; v < count; ++v)
-            if (!sizing || (v != WindowOverview && v != WindowMail)) entries.emplace_back(v, MacroArgumentText(action, v));
+            if (!sizing || (v != WindowOverview && v != WindowMail))
+                entries.emplace_back(v, MacroArgumentText(action, v));
     } else if (action == MacroUseSkill) {
         for (int i = 0; i < skillCount(); ++i)
-            if (const int s = g_skillNames.alphabetical[i]; usableSkill(s)) entries.emplace_back(s, g_skillNames.names[s]);
+            if (const int s = g_skillNames.alphabetical[i]; usableSkill(s))
+                entries.emplace_back(s, g_skillNames.names[s]);
     } else if (action == MacroCastSpell) {
         for (int s = 0; s < std::min(SpellNameCount(), kSpellCount); ++s) entries.emplace_back(s, SpellDisplayName(s));
     } else if (action == MacroArmDisarm) {
@@ -156,7 +158,8 @@ void CMacroCmdGump::OpenChoices(CInputControlGump* f) {
     }
     int sx = 0, sy = 0;
     GumpToScreenCoords(f, sx, sy);
-    auto* list = new CListBoxPopupGump(sx - 2, sy + f->height + 1, kPopupArt, f->width + 4, kPopupPad, kFont, kHue, rows);
+    auto* list =
+        new CListBoxPopupGump(sx - 2, sy + f->height + 1, kPopupArt, f->width + 4, kPopupPad, kFont, kHue, rows);
     for (const auto& [value, text] : entries) list->AddItem(value, text.c_str());
     list->Render(-1);
     list->visible = 1;
