@@ -148,6 +148,7 @@ CBBGump::CBBGump(CContainerObj* board, std::string_view boardName)
     upButton->AddToParent(this);
     downButton = new CButtonGump(356, 320, 374, 334, this, CButtonGump::Repeat, 0, &BBListScrollDown, 0);
     downButton->AddToParent(this);
+    QXReport::message("CBBGump::CBBGump: the board opens.\n");
 }
 
 CBBGump::~CBBGump() {

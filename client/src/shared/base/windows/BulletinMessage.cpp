@@ -1,6 +1,7 @@
 #include "windows/BulletinBoard.h"
 
 #include "core/CApp.h"
+#include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
@@ -120,6 +121,7 @@ CBBMsgGump::CBBMsgGump(CDynamicObj* item, std::uint32_t reply, std::string_view 
     const CBBLineGump* line = newPost ? nullptr : lineOfMessage(item);
     if (line && line->expandState == -1 && poster == CApp::name)
         removeButton = button(235, height - b - 24, CButtonGump::FireOnRelease, &OnBBRemove, kRemoveArt, 0);
+    QXReport::message(newPost ? "CBBMsgGump::CBBMsgGump: a new post opens.\n" : "CBBMsgGump::CBBMsgGump: a message opens.\n");
 }
 
 CBBMsgGump::~CBBMsgGump() { FreeFrames("bbmsg frame pBMP", "bbmsg framedata"); }
