@@ -238,7 +238,7 @@ void CBBMsgGump::Draw(const ScreenRect& clip) { CGump::Draw(clip); }
 bool CBBMsgGump::IsPointInside(int px, int py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 void CBBMsgGump::OnLButtonDown(int px, int py) {
-    BringToFront(false);
+    BringToFront(CGumpManager::textFocusGump == this);
     pressed = 1;
     pressX = px;
     pressY = py;
