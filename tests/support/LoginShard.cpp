@@ -196,7 +196,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         }
     } else if (!skills_.Answer(shard, packet) && !paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
-               !spellbook_.Answer(shard, packet) &&
+               !spellbook_.Answer(shard, packet) && !profile_.Answer(shard, packet) &&
                !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
@@ -227,6 +227,7 @@ void LoginShard::enterWorld(TestShard& shard, const std::string& name) {
     status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
     paperdoll_.Enter(shard, w.serial, name);
     skills_.Reset();
+    profile_.Reset(w.serial, name);
 }
 
 } // namespace qxtest
