@@ -6,6 +6,7 @@
 #include "core/Utilities.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WindowClicks.h"
 #include "login/ButtonCallbacks.h"
@@ -35,8 +36,6 @@ constexpr int kKeyEnd = 0xE023, kKeyHome = 0xE024, kKeyLeft = 0xE025, kKeyUp = 0
 constexpr int kFirstVirtualKey = 0xE000, kLastVirtualKey = 0xE0FF;
 // A pass moves the scroll only towards a picture that needs no further move; two more are spare.
 constexpr int kMaxRedrawPasses = 4;
-
-bool liveGump(const CGump* g) { return g && MemoryManager::isLive(g) && QX_VALID(g); }
 
 Color16 bufferColour(int colour) {
     const auto c = static_cast<Color16>(colour & 0x7FFF);
@@ -209,7 +208,7 @@ void ProfileGump::OnThumbMove(int position, int range, CGump*) {
 // The width stays that of the scroll art: only the height follows the frame.
 void ProfileGump::Resize(int, int newHeight, int) {
     const int dh = newHeight - height, halfHeight = height / 2;
-    for (CGump* child = firstChild; liveGump(child); child = child->nextSibling) {
+    for (CGump* child = firstChild; IsLiveGump(child); child = child->nextSibling) {
         if (child == thumb)
             thumb->maxY += dh;
         else if (child->y > halfHeight)
@@ -303,7 +302,7 @@ void ProfileGump::OnKey(int key) {
 // ---- The packet ----
 
 ProfileGump* FindProfileGump(std::uint32_t serial) {
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g->IsProfileGump() && static_cast<ProfileGump*>(g)->serial == serial) return static_cast<ProfileGump*>(g);
     return nullptr;
 }
