@@ -17,6 +17,7 @@
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
 #include "support/ShardParty.h"
+#include "support/ShardProfile.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -95,6 +96,12 @@ void streamSeeds() {
                                 Variable(0xBF, {0x00, 0x02, 0x00, 0x00, 0x00, 0x07}), Variable(0xBF, {0x00, 0x08, 0x01}),
                                 Variable(0xBF, {0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02})});
     seed("stream", "game-extended-and-party", Concat({{1}, HuffmanCompress(party)}));
+    // Profiles: the player's, one cut short inside its body, and a second for the same serial.
+    seed("stream", "game-profile",
+         Concat({{1}, HuffmanCompress(Concat({EnterWorldPacket(EnterWorld{}),
+                                              ProfilePacket(0x1234, "Hero", u"footer", u"body"),
+                                              ProfilePacket(0x2222, "Other", u"", u"no end", false),
+                                              ProfilePacket(0x1234, "Hero", u"again", u"dropped")}))}));
     seed("stream", "game-grouped", Concat({{1}, HuffmanCompress(Concat({{0x33, 0x01}, DeletePacket(5), {0x33, 0x00}}))}));
 
     // Status, skills, combat, light, sound, sequences and effects after the entry.

@@ -185,7 +185,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         AnswerChat(shard, packet, s.chatName);
     } else if (!skills_.Answer(shard, packet) && !paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
-               !spellbook_.Answer(shard, packet) && !board_.Answer(shard, packet) &&
+               !spellbook_.Answer(shard, packet) && !profile_.Answer(shard, packet) &&
+               !board_.Answer(shard, packet) &&
                !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
@@ -218,6 +219,7 @@ void LoginShard::enterWorld(TestShard& shard, const std::string& name) {
     status_.Enter(shard, {w.serial, w.body, w.x, w.y, static_cast<std::int8_t>(w.z), w.direction});
     paperdoll_.Enter(shard, w.serial, name);
     skills_.Reset();
+    profile_.Reset(w.serial, name);
 }
 
 } // namespace qxtest

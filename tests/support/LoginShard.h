@@ -12,6 +12,7 @@
 #include "support/ShardItems.h"
 #include "support/ShardShop.h"
 #include "support/ShardPaperdoll.h"
+#include "support/ShardProfile.h"
 #include "support/ShardSkills.h"
 #include "support/ShardTrade.h"
 #include "support/ShardSpeech.h"
@@ -120,6 +121,8 @@ public:
     TradeResponder& Trade() { return trade_; }
     // The player's skill list, and the locks and uses the client sends.
     SkillResponder& Skills() { return skills_; }
+    // Answers profile requests and records the player's updates.
+    ProfileResponder& Profile() { return profile_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
 private:
@@ -142,6 +145,7 @@ private:
     TradeResponder trade_{items_};
     PaperdollResponder paperdoll_{items_};
     SkillResponder skills_;
+    ProfileResponder profile_;
     TestShard login_;
     TestShard game_;
 };

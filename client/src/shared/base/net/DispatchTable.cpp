@@ -11,6 +11,7 @@
 #include "net/WindowHandlers.h"
 #include "net/WorldHandlers.h"
 #include "gumps/SpeechReceiving.h"
+#include "windows/ProfileGump.h"
 
 #include <array>
 
@@ -80,6 +81,7 @@ constexpr HandlerEntry kHandlers[] = {
     {0x93, &HandleBookHeader},
     {0xA5, &HandleOpenWebPage},
     {0xA6, &HandleTipWindow},
+    {0xB8, &HandleProfilePacket},
     {0x69, &IgnorePacket},
     {0x6A, &IgnorePacket},
     {0x73, &IgnorePacket},

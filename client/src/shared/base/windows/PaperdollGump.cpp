@@ -5,7 +5,6 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/MemoryManager.h"
-#include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "gumps/BarkGump.h"
 #include "gumps/ButtonGump.h"
@@ -29,6 +28,7 @@
 #include "windows/DragGump.h"
 #include "windows/PaperdollSeams.h"
 #include "windows/PartyGump.h"
+#include "windows/ProfileGump.h"
 #include "windows/StatusGump.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
@@ -147,17 +147,13 @@ CGump* openFromManager(const GumpOpenRequest& r) {
     return new CPaperdollGump(r.x, r.y, r.parent, static_cast<CMobile*>(o), 0, 0, 0, "", 0);
 }
 
-// The default entry points of the windows that are not there yet.
+// The default entry points, which the windows' own functions serve.
 PaperdollEntryPoints g_defaultEntryPoints;
 PaperdollEntryPoints* g_entryPoints = nullptr;
 
-void notBuilt(const char* what) {
-    QXReport::message("CPaperdollGump: the %s is not built yet. ignored.\n", what);
-}
-
 } // namespace
 
-void PaperdollEntryPoints::RequestProfile(CMobile*) { notBuilt("profile request"); }
+void PaperdollEntryPoints::RequestProfile(CMobile* owner) { ::RequestProfile(owner); }
 void PaperdollEntryPoints::OpenPartyGump() { ::OpenPartyGump(); }
 void PaperdollEntryPoints::OpenMessagesGump() { CGumpManager::OpenMessagesGump(); }
 
@@ -473,11 +469,11 @@ void CPaperdollGump::OnLButtonUp(int px, int py) {
     }
     pressedLayer = -1;
     mailbagPressed = 0;
-    platform::ReleaseCapture();
+    MouseManager::SetCapture(nullptr);
 }
 
 void CPaperdollGump::OnRButtonUp(int, int) {
-    platform::ReleaseCapture();
+    MouseManager::SetCapture(nullptr);
     CGumpManager::DeleteGump(this);
 }
 

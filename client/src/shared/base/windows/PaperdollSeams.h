@@ -1,7 +1,6 @@
 #pragma once
-// What the paperdoll asks of windows that come later: the profile request, the party window and
-// the messages window. The defaults of the windows not built log the request and do nothing; the
-// owners install their own. The party and messages windows' defaults open them.
+// What the paperdoll asks of other windows: the profile request, the party window and the messages
+// window. The defaults send the request and open the windows; tests may install their own.
 
 class CMobile;
 
