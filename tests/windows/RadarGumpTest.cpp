@@ -9,6 +9,7 @@
 #include "fixtures/RadarFiles.h"
 #include "fixtures/SeasonArt.h"
 #include "fixtures/WorldWriter.h"
+#include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "gumps/RadarHooks.h"
@@ -416,6 +417,26 @@ TEST_F(Radar, DraggingKeeps160PixelsInsideAndTheRightButtonCloses) {
     r.OnRButtonUp(10, 10);
     CGumpManager::DrainDeferredDeletes();
     EXPECT_EQ(CGumpManager::radarGump, nullptr);
+}
+
+TEST_F(Radar, TheSavedDesktopBringsEitherSizeBackInItsPlace) {
+    Start();
+    Place(30, 30);
+    for (const int art : {CRadarGump::kSmallArt, CRadarGump::kLargeArt}) {
+        CRadarGump* r = Open(art);
+        ASSERT_NE(r, nullptr);
+        r->x = 300;
+        r->y = 40;
+        const std::vector<std::uint8_t> file = ComposeDesktop();
+        CGumpManager::CloseAllGumps();
+        ASSERT_EQ(CGumpManager::radarGump, nullptr);
+        RestoreDesktop(file);
+        ASSERT_NE(CGumpManager::radarGump, nullptr);
+        EXPECT_EQ(CGumpManager::radarGump->art, art);
+        EXPECT_EQ(CGumpManager::radarGump->x, 300);
+        EXPECT_EQ(CGumpManager::radarGump->y, 40);
+        CGumpManager::CloseAllGumps();
+    }
 }
 
 // The world's calls reach the open radar: counted through its rebuild hook.
