@@ -3,6 +3,10 @@
 #include "render/Blitters.h"
 
 #include "fixtures/ArtWriter.h"
+#include "fixtures/InstallWriter.h"
+#include "fixtures/WorldWriter.h"
+#include "support/TestEnvironment.h"
+#include "support/WorldScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,11 +54,16 @@ std::vector<Color16> staticPicture(int w, int h) {
     return p;
 }
 
-// Unhued statics as the world draws them (the plain run copy), over a screen of them.
+// Unhued statics as the world draws them: the item asked of the data cache for each draw, then the
+// plain run copy, over a screen of them.
 void BM_RleStaticsScreen(benchmark::State& state) {
-    const int w = 50, h = 60;
+    static const bool prepared = (qxtest::PrepareProcess(), true);
+    (void)prepared;
+    const int w = 50, h = 60, artId = 0x4000 + 0x3F00;
     const std::vector<Color16> picture = staticPicture(w, h);
-    const qxfix::Bytes art = qxfix::MakeStaticArtFromPixels(w, h, picture);
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[4], artId, qxfix::IndexedItem::Of(qxfix::MakeStaticArtFromPixels(w, h, picture)));
+    qxtest::WorldScene scene(options);
     std::int64_t opaque = 0;
     for (Color16 c : picture) opaque += c != 0;
     std::vector<Color16> screen(kPixels);
@@ -63,7 +72,8 @@ void BM_RleStaticsScreen(benchmark::State& state) {
     for (auto _ : state) {
         sprites = 0;
         for (int y = 0; y + h <= kHeight; y += h)
-            for (int x = 0; x + w <= kWidth; x += w, ++sprites) BlitRleSprite(BlitSpanCopyWords, art, x, y);
+            for (int x = 0; x + w <= kWidth; x += w, ++sprites)
+                BlitRleSprite(BlitSpanCopyWords, GetArtItem(artId), x, y);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }

@@ -1,5 +1,6 @@
 // Animation frames: the animation and frame chosen by body, direction and action, frames read
 // within their item, and the frame and shadow blitters with their hue modes.
+#include "core/CDHDCache.h"
 #include "fixtures/ArtWriter.h"
 #include "fixtures/WorldWriter.h"
 #include "render/AnimFrames.h"
@@ -7,6 +8,7 @@
 #include "render/DrawManager.h"
 #include "render/HueManager.h"
 #include "render/ShadeTable.h"
+#include "support/WorldScene.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 #include "world/TileData.h"
@@ -151,6 +153,37 @@ TEST(AnimFrames, AFrameIsReadOnlyWhenItEndsInsideItsItem) {
         b.resize(524);
     }));
     EXPECT_FALSE(corrupt([](qxfix::Bytes& b) { b[533] |= 0x0F; })) << "a run longer than the item";
+}
+
+TEST(AnimFrames, AFrameOfTheDataFilesIsReadAgainWhenTheDataCacheChanges) {
+    constexpr int kAnimation = 40;
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[6], kAnimation, qxfix::IndexedItem::Of(sampleItem()));
+    qxtest::WorldScene scene(options);
+    const auto widthOf = [](int frame) {
+        AnimFrame f;
+        int count = -1;
+        const bool found = GetAnimFrame(kAnimation, frame, &f, &count);
+        return std::vector<int>{found ? f.width : -1, count};
+    };
+    for (int pass = 0; pass < 2; ++pass) { // read, then kept
+        EXPECT_EQ(widthOf(1), (std::vector<int>{3, 2}));
+        EXPECT_EQ(widthOf(5), (std::vector<int>{-1, 2})) << "a frame past the count keeps the count";
+    }
+    CDHDCache::FreeBlock(-1);
+    EXPECT_EQ(widthOf(1), (std::vector<int>{3, 2}));
+
+    // The files mapped again with another frame: the new frame is drawn, not the kept one.
+    qxfix::GameData data = qxfix::WorldGameData();
+    qxfix::SetItem(data.items[6], kAnimation,
+                   qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 1),
+                                                              {{0, 0, 1, 1, {1}}})));
+    CDHDCache::shutdown();
+    ASSERT_TRUE(qxfix::WriteGameData(scene.folder, data));
+    CDHDCache::startup();
+    CDHDCache::Init();
+    EXPECT_EQ(widthOf(0), (std::vector<int>{1, 1}));
+    EXPECT_EQ(widthOf(1), (std::vector<int>{-1, 1}));
 }
 
 struct Canvas {

@@ -2,7 +2,10 @@
 // picture worked out first, then copied through the clip) on seeded random items.
 #include "core/Config.h"
 #include "fixtures/ArtWriter.h"
+#include "fixtures/InstallWriter.h"
+#include "fixtures/WorldWriter.h"
 #include "render/Blitters.h"
+#include "support/WorldScene.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,45 @@ TEST(BlitReference, StaticArtCopiesMatchOnRandomSprites) {
                 const auto whole = reference(p, x, y, {0, 0, kW, kH}, keyed);
                 ASSERT_TRUE(canvas == whole) << "case " << n << (keyed ? " keyed " : " ") << firstDifference(canvas, whole);
             }
+        }
+    }
+}
+
+// Items of the data cache are checked once and whole ones drawn without per-run checks: they must
+// draw as the same bytes do from outside the cache, whole, cut short or running past the width.
+TEST(BlitReference, StaticArtOfTheDataCacheDrawsAsTheSameBytesOutsideIt) {
+    constexpr int kFirst = 0x4000 + 0x100, kCount = 300;
+    std::mt19937 rng(11);
+    std::vector<qxfix::Bytes> items;
+    qxfix::InstallOptions options;
+    for (int n = 0; n < kCount; ++n) {
+        qxfix::Bytes item;
+        randomStatic(rng, item);
+        if (n % 4 == 3 && item.size() > 9) item.resize(9 + rng() % (item.size() - 9)); // cut short
+        qxfix::SetItem(options.gameData.items[4], kFirst + n, qxfix::IndexedItem::Of(item));
+        items.push_back(std::move(item));
+    }
+    qxtest::WorldScene scene(options);
+    const BlitSpanFunc spans[] = {BlitSpanCopyWords, BlitSpanCopy, BlitSpanHalfBlend};
+    for (int n = 0; n < kCount; ++n) {
+        const ArtItem cached = GetArtItem(kFirst + n);
+        ASSERT_EQ(cached.size(), items[static_cast<std::size_t>(n)].size());
+        const int x = static_cast<int>(rng() % kW) - 10, y = static_cast<int>(rng() % kH) - 10;
+        const ScreenRect clip = randomClip(rng, n);
+        const ScreenRect inside{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, kW),
+                                std::min(clip.bottom, kH)};
+        const SpriteSize size = GetRleSpriteSize(cached);
+        const bool fits = x >= 0 && y >= 0 && x + size.width <= kW && y + size.height <= kH;
+        for (BlitSpanFunc span : spans) {
+            std::vector<Color16> got(kW * kH, kBackground), expected(kW * kH, kBackground);
+            const auto draw = [&](std::vector<Color16>& canvas, ArtItem art) {
+                SetBlitTarget(canvas.data(), kW);
+                BlitRleSpriteClipped(span, art, inside, x, y);
+                if (fits) BlitRleSprite(span, art, x, y);
+            };
+            draw(got, GetArtItem(kFirst + n));
+            draw(expected, items[static_cast<std::size_t>(n)]);
+            ASSERT_TRUE(got == expected) << "item " << n << " " << firstDifference(got, expected);
         }
     }
 }

@@ -120,14 +120,45 @@ Color16 huedPixel(Color16 c, Color16 destination, std::uint16_t hue, const Color
     return ramp[Red5(c)];
 }
 
+// A frame of the data files as read and checked, kept while the data cache's generation holds:
+// the frames drawn every tick are not walked again.
+struct KeptFrame {
+    int animation = -1, frame = -1;
+    std::uint32_t generation = 0;
+    bool found = false;
+    int frameCount = 0;
+    AnimFrame value;
+};
+
+KeptFrame& keptFrameSlot(int animation, int frame) {
+    static std::array<KeptFrame, 4096> slots;
+    const auto key = static_cast<std::uint32_t>(animation) * 32u + static_cast<std::uint32_t>(frame);
+    return slots[(key ^ (key >> 12)) & (slots.size() - 1)];
+}
+
+void readFrame(int animation, int frame, KeptFrame& kept) {
+    kept.animation = animation;
+    kept.frame = frame;
+    kept.found = false;
+    kept.frameCount = 0;
+    std::int32_t length = 0, extra = 0;
+    const std::uint8_t* item = CDHDCache::GetCacheItem(5, 6, animation, &length, &extra);
+    if (item && length > 0)
+        kept.found = ReadAnimFrame({item, static_cast<std::size_t>(length)}, frame, &kept.value, &kept.frameCount);
+    // Read after the look-up: a miss that took a block moves the generation on.
+    kept.generation = CDHDCache::Generation();
+}
+
 } // namespace
 
 bool GetAnimFrame(int animation, int frame, AnimFrame* out, int* frameCount) {
-    if (frameCount) *frameCount = 0;
-    std::int32_t length = 0, extra = 0;
-    const std::uint8_t* item = CDHDCache::GetCacheItem(5, 6, animation, &length, &extra);
-    if (!item || length <= 0) return false;
-    return ReadAnimFrame({item, static_cast<std::size_t>(length)}, frame, out, frameCount);
+    KeptFrame& kept = keptFrameSlot(animation, frame);
+    const std::uint32_t now = CDHDCache::Generation();
+    if (now == 0 || kept.generation != now || kept.animation != animation || kept.frame != frame)
+        readFrame(animation, frame, kept);
+    if (frameCount) *frameCount = kept.frameCount;
+    if (kept.found) *out = kept.value;
+    return kept.found;
 }
 
 bool ReadAnimFrame(std::span<const std::uint8_t> bytes, int frame, AnimFrame* out, int* frameCount) {

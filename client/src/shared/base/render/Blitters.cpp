@@ -7,6 +7,7 @@
 #include "render/PixelRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,9 @@
 static_assert(std::endian::native == std::endian::little, "art pixels are handed to the span functions in place");
 
 namespace {
+
+// Below it: land art, raw diamonds rather than runs.
+constexpr int kFirstItemArt = 0x4000;
 
 Color16* g_targetPixels = nullptr;
 int g_targetPitch = 0;
@@ -42,6 +46,29 @@ ScreenRect Intersect(const ScreenRect& a, int width, int height) {
     return {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, width), std::min(a.bottom, height)};
 }
 
+// Static art items of the data cache, as GetArtItem handed them out, with what a check of their
+// runs found; kept while the cache's generation holds, so each item is checked once.
+struct CheckedArt {
+    enum class State : std::uint8_t { unknown, whole, broken };
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::uint32_t generation = 0;
+    State state = State::unknown;
+};
+
+CheckedArt& checkedArtSlot(const std::uint8_t* data) {
+    static std::array<CheckedArt, 8192> slots;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    return slots[((at >> 4) ^ (at >> 17)) & (slots.size() - 1)];
+}
+
+void noteCacheArt(ArtItem item) {
+    CheckedArt& slot = checkedArtSlot(item.data());
+    const std::uint32_t now = CDHDCache::Generation();
+    if (slot.data == item.data() && slot.size == item.size() && slot.generation == now) return;
+    slot = {item.data(), item.size(), now, CheckedArt::State::unknown};
+}
+
 // Static art, read within the item's bytes.
 class RleSprite {
 public:
@@ -49,21 +76,25 @@ public:
         if (item.size() < 8) return;
         const int width = ReadLE16(&item[4]), height = ReadLE16(&item[6]);
         if (8 + 2 * static_cast<std::size_t>(height) > item.size()) return;
+        width_ = width;
+        height_ = height;
+        whole_ = KnownWhole(item);
         // Pixels are handed out in place; an item at an odd address is copied once.
         if (reinterpret_cast<std::uintptr_t>(item.data()) % alignof(Color16) != 0) {
             static thread_local std::vector<Color16> aligned;
             std::memcpy(ScratchRow(aligned, static_cast<int>(item.size() / 2 + 1)), item.data(), item.size());
             item_ = ArtItem(reinterpret_cast<const std::uint8_t*>(aligned.data()), item.size());
         }
-        width_ = width;
-        height_ = height;
     }
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Every row's runs lie inside the item, end in a zero count there and stay inside the width.
+    bool whole() const { return whole_; }
 
     // Calls visit(column, pixels, count) for each run of the row, in order, while it returns true.
     template <typename Visit> void ForEachRun(int row, Visit visit) const {
+        if (whole_) return ForEachWholeRun(row, visit);
         const std::size_t runs = 8 + 2 * static_cast<std::size_t>(height_);
         std::size_t at = runs + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
         int column = 0;
@@ -80,9 +111,50 @@ public:
         }
     }
 
+    // The same for a whole sprite, with no checks left to make.
+    template <typename Visit> void ForEachWholeRun(int row, Visit visit) const {
+        const std::uint8_t* p = item_.data() + 8 + 2 * static_cast<std::size_t>(height_) +
+                                2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
+        for (int column = 0;;) {
+            const int count = ReadLE16(p + 2);
+            if (count == 0) return;
+            column += ReadLE16(p);
+            if (!visit(column, reinterpret_cast<const Color16*>(p + 4), count)) return;
+            column += count;
+            p += 4 + 2 * static_cast<std::size_t>(count);
+        }
+    }
+
 private:
+    bool CheckRuns() const {
+        const std::size_t runs = 8 + 2 * static_cast<std::size_t>(height_);
+        for (int row = 0; row < height_; ++row) {
+            std::size_t at = runs + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
+            for (int column = 0;;) {
+                if (at + 4 > item_.size()) return false;
+                const int count = ReadLE16(&item_[at + 2]);
+                if (count == 0) break;
+                column += ReadLE16(&item_[at]) + count;
+                at += 4 + 2 * static_cast<std::size_t>(count);
+                if (at > item_.size() || column > width_) return false;
+            }
+        }
+        return true;
+    }
+
+    // Only items of the data cache are known; their check is made on the first draw.
+    bool KnownWhole(ArtItem item) const {
+        CheckedArt& slot = checkedArtSlot(item.data());
+        const std::uint32_t now = CDHDCache::Generation();
+        if (now == 0 || slot.data != item.data() || slot.size != item.size() || slot.generation != now) return false;
+        if (slot.state == CheckedArt::State::unknown)
+            slot.state = CheckRuns() ? CheckedArt::State::whole : CheckedArt::State::broken;
+        return slot.state == CheckedArt::State::whole;
+    }
+
     ArtItem item_;
     int width_ = 0, height_ = 0;
+    bool whole_ = false;
 };
 
 // Walks the sprite's rows and runs inside the limits (sprite coordinates); the sprite's (0, 0)
@@ -92,6 +164,17 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
     limits.bottom = std::min(limits.bottom, sprite.height());
     if (limits.empty() || !g_targetPixels) return;
     if (span == &BlitSpanCopyWords && limits.left == 0 && limits.right == sprite.width()) {
+        if (sprite.whole()) {
+            for (int row = limits.top; row < limits.bottom; ++row) {
+                Color16* line =
+                    g_targetPixels + (g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch);
+                sprite.ForEachWholeRun(row, [line](int column, const Color16* pixels, int count) {
+                    CopyPixelRun(line + column, pixels, count);
+                    return true;
+                });
+            }
+            return;
+        }
         // Whole rows of a plain copy: runs go straight in, cut only at the sprite's width.
         const int right = limits.right;
         for (int row = limits.top; row < limits.bottom; ++row) {
@@ -178,7 +261,9 @@ ArtItem GetArtItem(int artId) {
     std::int32_t length = 0, extra = 0;
     const std::uint8_t* item = CDHDCache::GetCacheItem(3, 4, artId, &length, &extra);
     if (!item || length <= 0) return {};
-    return {item, static_cast<std::size_t>(length)};
+    const ArtItem art{item, static_cast<std::size_t>(length)};
+    if (artId >= kFirstItemArt) noteCacheArt(art);
+    return art;
 }
 
 void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) {
