@@ -5,6 +5,7 @@
 
 #include "HtmlWindowSupport.h"
 #include "ServiceTestSupport.h"
+#include "comm/ComposeWindows.h"
 #include "comm/GMSProtocol.h"
 #include "comm/HtmlBox.h"
 #include "comm/Messenger.h"
@@ -125,9 +126,12 @@ TEST_F(Messages, ReplyAndForwardInTheReadWindowAskForTheBodyFromThere) {
         EXPECT_EQ(Messenger::requestFromRead, 1);
         EXPECT_EQ(Messenger::requestFromList, 0);
     }
-    // The composer is not there yet: the body arrives and nothing opens.
+    // The body arrives: the forward (asked last) opens over the Read Message window.
     Reply(u"/r\r\n2\r\n\r\nbody");
     EXPECT_EQ(CReadMessageGump::Instance(), read);
+    ASSERT_NE(ComposerWindow(), nullptr);
+    EXPECT_EQ(ComposerWindow()->parent, read);
+    EXPECT_EQ(ComposerWindow()->title, u"Forward Message");
 }
 
 TEST_F(Messages, ARangeOfFourSendsFourDeletesByTheNumbersAskedAbout) {

@@ -151,7 +151,8 @@ TEST_F(FilterPage, WithoutThePasswordSwitchTheTabShowsThePage) {
         EXPECT_EQ(g->filterLabels[i]->group, OptionsGump::kFilterGroup);
     }
     int pictures = 0;
-    for (CGump* c = g->firstChild; c; c = c->nextSibling) pictures += std::string(c->name) == "dumb gump";
+    for (CGump* c = g->firstChild; c; c = c->nextSibling)
+        pictures += std::string(c->name) == "dumb gump" && c->group == OptionsGump::kFilterGroup;
     EXPECT_EQ(pictures, 5) << "four labels and the word list's caption";
     EXPECT_EQ(g->editProfanityCaption->width % 2, 0);
     EXPECT_EQ(g->profanityList->group, OptionsGump::kHiddenGroup);

@@ -46,17 +46,6 @@ std::u16string widen(const char* text) {
     return wide.data();
 }
 
-// The character's name " of " the shard, or the account name.
-std::u16string senderName(bool sendAsAccount) {
-    if (sendAsAccount) return widen(CApp::acctID);
-    const int slot = CApp::characterSlot;
-    const char* name = slot >= 0 && slot < 5 ? g_characterSlots.slots[slot].name : "";
-    const char* source = *name ? name : CApp::name;
-    const std::string character(source, strnlen(source, sizeof g_characterSlots.slots[0].name));
-    const std::string shard(ShardName, strnlen(ShardName, sizeof ShardName));
-    return widen(character.c_str()) + u" of " + (shard.empty() ? std::u16string(u"Nowhere") : widen(shard.c_str()));
-}
-
 std::u16string_view cutAt255(std::u16string_view text) { return text.substr(0, 255); }
 
 void handleGMRequest(std::u16string_view payload) {
@@ -171,25 +160,47 @@ bool GMSSendCommandW(int code, std::u16string_view text) {
 
 bool GMSSendCommandA(int code, const char* text) { return GMSSendCommandW(code, widen(text)); }
 
-std::u16string GMSComposeMail(std::u16string_view recipientAddress, std::u16string_view recipientName,
-                              bool sendAsAccount, std::u16string_view subject, std::u16string_view body,
-                              const char16_t* senderAddress) {
+bool ServiceConnectionOpen() { return g_pGMSSock && g_pGMSSock->IsOpen(); }
+
+std::u16string MessengerSenderText(bool sendAsAccount) {
+    if (sendAsAccount) return widen(CApp::acctID);
+    const int slot = CApp::characterSlot;
+    const char* name = slot >= 0 && slot < 5 ? g_characterSlots.slots[slot].name : "";
+    const char* source = *name ? name : CApp::name;
+    const std::string character(source, strnlen(source, sizeof g_characterSlots.slots[0].name));
+    const std::string shard(ShardName, strnlen(ShardName, sizeof ShardName));
+    return widen(character.c_str()) + u" of " + (shard.empty() ? std::u16string(u"Nowhere") : widen(shard.c_str()));
+}
+
+std::u16string GMSComposeMailText(std::u16string_view recipientAddress, std::u16string_view recipientName,
+                                  std::u16string_view recipientDescription, std::u16string_view fromText,
+                                  std::u16string_view subject, std::u16string_view body,
+                                  const char16_t* senderAddress) {
     std::u16string mail;
     mail += u"To: <";
     mail += recipientAddress;
     mail += u"> \"";
     mail += recipientName;
-    mail += u"\" (dummy)\r\nFrom: <";
+    mail += u"\" (";
+    mail += recipientDescription;
+    mail += u")\r\nFrom: <";
     mail += senderAddress ? std::u16string(senderAddress) : DecimalText(OwnMessengerNumber);
     mail += u'@';
     mail += kMessengerHost;
     mail += u"> \"";
-    mail += senderName(sendAsAccount);
+    mail += fromText;
     mail += u"\"\r\nSubject: ";
     mail += subject;
     mail += u"\r\n\r\n";
     mail += body;
     return mail;
+}
+
+std::u16string GMSComposeMail(std::u16string_view recipientAddress, std::u16string_view recipientName,
+                              bool sendAsAccount, std::u16string_view subject, std::u16string_view body,
+                              const char16_t* senderAddress) {
+    return GMSComposeMailText(recipientAddress, recipientName, u"dummy", MessengerSenderText(sendAsAccount), subject,
+                              body, senderAddress);
 }
 
 bool GMSSendMail(bool chooseRecipient, std::u16string_view recipientAddress, std::u16string_view recipientName,

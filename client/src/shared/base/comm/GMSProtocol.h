@@ -21,6 +21,16 @@ void GMSComposeCommand(std::u16string* buffer, int code, std::u16string_view tex
 bool GMSSendCommandW(int code, std::u16string_view text);
 bool GMSSendCommandA(int code, const char* text);
 
+// Whether the service connection's socket is open.
+bool ServiceConnectionOpen();
+// The From line's name: the account name, or the character " of " the shard ("Nowhere" without one).
+std::u16string MessengerSenderText(bool sendAsAccount);
+// The mail text of command 7 to the entry (address, name, description); the sender address is the own
+// messenger number when none is given.
+std::u16string GMSComposeMailText(std::u16string_view recipientAddress, std::u16string_view recipientName,
+                                  std::u16string_view recipientDescription, std::u16string_view fromText,
+                                  std::u16string_view subject, std::u16string_view body,
+                                  const char16_t* senderAddress = nullptr);
 // The mail text of command 7: To, From, Subject, an empty line, the body.
 std::u16string GMSComposeMail(std::u16string_view recipientAddress, std::u16string_view recipientName,
                               bool sendAsAccount, std::u16string_view subject, std::u16string_view body,

@@ -1,6 +1,8 @@
 #include "comm/HtmlGump.h"
 
 #include "audio/SoundManager.h"
+#include "comm/AddressWindows.h"
+#include "comm/ComposeWindows.h"
 #include "comm/HtmlBox.h"
 #include "comm/Messenger.h"
 #include "comm/MessengerLists.h"
@@ -292,6 +294,9 @@ bool HTMLGump::IsPointInside(int px, int py) {
 void HTMLGump::OnLButtonDown(int px, int py) {
     click_.Press(this, px, py);
     dragging_ = true;
+    // The composer's picker stays in front of it.
+    CAddressPickerGump* picker = CAddressPickerGump::Instance();
+    if (picker && this == ComposerWindow() && picker->pickerOwner == this) picker->BringToFront(true);
 }
 
 void HTMLGump::OnLButtonUp(int, int) {

@@ -1,6 +1,8 @@
 #include "comm/MessageWindows.h"
 
 #include "audio/SoundManager.h"
+#include "comm/AddressWindows.h"
+#include "comm/ComposeWindows.h"
 #include "comm/GMSProtocol.h"
 #include "comm/HtmlBox.h"
 #include "comm/Messenger.h"
@@ -32,8 +34,6 @@ CReadMessageGump* g_pReadMessageGump = nullptr;
 CGump* openWindow() { return CMessageListGump::Instance(); }
 CGump* makeWindow(int x, int y, int width, int height) { return new CMessageListGump(x, y, width, height); }
 
-void notBuilt(const char* what) { QXReport::warning("Messages: the %s is not there yet.\n", what); }
-
 void ask(HTMLGump* window, int tag, const std::u16string& text) {
     new CMessengerNoticeGump(window, window->width / 2 - kNoticeWidth / 2, window->height / 2 - kNoticeHeight / 2,
                              kNoticeWidth, kNoticeHeight, tag, text);
@@ -47,11 +47,6 @@ std::u16string senderOf(std::int32_t number) {
 std::u16string senderNameOf(std::int32_t number) {
     const auto m = Messenger::FindMessage(number);
     return m ? std::u16string(m->fromName) : std::u16string();
-}
-
-// "<address> "name" (description)", as the service names an address.
-std::u16string entryText(const MessengerAddress& a) {
-    return u"<" + std::u16string(a.address) + u"> \"" + a.name + u"\" (" + a.description + u")";
 }
 
 std::optional<MessengerAddress> addressOf(std::u16string_view address) {
@@ -83,8 +78,12 @@ void RequestMessageAction(std::int32_t number, int action, bool fromList) {
         if (action == Messenger::Read) {
             if (const CMessageListGump* list = CMessageListGump::Instance())
                 new CReadMessageGump(nullptr, 0, 0, list->width, list->height, number);
-        } else {
-            notBuilt("message composer");
+        } else if (HTMLGump* over = fromList ? static_cast<HTMLGump*>(CMessageListGump::Instance())
+                                             : static_cast<HTMLGump*>(CReadMessageGump::Instance())) {
+            const bool reply = action == Messenger::Reply;
+            new CMessageComposeGump(over, 5, 5, over->width, over->height, std::nullopt,
+                                    reply ? std::optional(number) : std::nullopt,
+                                    reply ? std::nullopt : std::optional(number));
         }
         return;
     }
@@ -102,7 +101,7 @@ void DeleteGreetingCards(const std::vector<std::int32_t>& numbers, const std::ve
             continue;
         }
         if (const auto address = i < senders.size() ? addressOf(senders[i]) : std::nullopt) {
-            GMSSendCommandW(5, entryText(*address));
+            GMSSendCommandW(5, AddressEntryText(*address));
             Messenger::DeleteAddress(
                 Messenger::FindAddressIndex(address->address, address->name, address->description));
         }
@@ -140,7 +139,10 @@ CMessageListGump::~CMessageListGump() {
     if (g_pMessageListGump == this) g_pMessageListGump = nullptr;
     Messenger::requestFromList = Messenger::requestFromRead = 0;
     Messenger::pendingAction = Messenger::NoAction;
+    CGumpManager::DeleteGump(ComposerWindow());
     CGumpManager::DeleteGump(CReadMessageGump::Instance());
+    CGumpManager::DeleteGump(CAddressBookGump::Instance());
+    CGumpManager::DeleteGump(CAddressPickerGump::Instance());
     GMSSendCommandW(13, u"");
 }
 
@@ -169,10 +171,14 @@ void CMessageListGump::OnButtonPressed(int id) {
     const int s = list ? list->SelectionStart() : -1;
     const MessengerMessage* selected = Messenger::MessageAt(s);
     switch (id) {
-    case NewMessageButton: notBuilt("message composer"); break;
-    case AddressesButton: notBuilt("address book"); break;
+    case NewMessageButton:
+        if (!ComposerWindow()) new CMessageComposeGump(this, 5, 5, width, height, std::nullopt, std::nullopt, std::nullopt);
+        break;
+    case AddressesButton: new CAddressBookGump(this, width / 4, height / 4, width / 2, height / 2); break;
     case ReplyButton:
     case ForwardButton:
+        if (selected && !ComposerWindow()) RequestMessageAction(selected->number, id, true);
+        break;
     case MessengerMessageList::kReadButton:
         if (selected) RequestMessageAction(selected->number, id, true);
         break;
@@ -214,13 +220,15 @@ bool CMessageListGump::OnNoticeAnswer(int tag, const char16_t*, int) {
 }
 
 void CMessageListGump::UpdateButtonStates() {
-    const int off = HasStoredSelection() ? 0 : 1;
+    const bool selection = HasStoredSelection(), composing = ComposerWindow() != nullptr;
     for (int type = 0; type < kButtonTypes; ++type) {
         CButtonGump* b = Live(buttons[static_cast<std::size_t>(type)]);
         if (!b) continue;
-        const bool needsSelection = type == ReplyButton || type == ForwardButton || type == DeleteButton ||
-                                    type == DeleteCardButton;
-        b->disabled = needsSelection ? off : 0;
+        bool on = true;
+        if (type == ReplyButton || type == ForwardButton) on = selection && !composing;
+        if (type == DeleteButton || type == DeleteCardButton) on = selection;
+        if (type == NewMessageButton) on = !composing;
+        b->disabled = on ? 0 : 1;
     }
 }
 
@@ -274,10 +282,19 @@ CReadMessageGump* CReadMessageGump::Instance() {
     return g_pReadMessageGump && MemoryManager::isLive(g_pReadMessageGump) ? g_pReadMessageGump : nullptr;
 }
 
+void CReadMessageGump::UpdateButtonStates() {
+    const bool composing = ComposerWindow() != nullptr;
+    for (int type = 0; type < kButtonTypes; ++type)
+        if (CButtonGump* b = Live(buttons[static_cast<std::size_t>(type)]))
+            b->disabled = composing && (type == ReplyButton || type == ForwardButton) ? 1 : 0;
+}
+
 void CReadMessageGump::OnButtonPressed(int id) {
     switch (id) {
     case ReplyButton:
-    case ForwardButton: RequestMessageAction(messageNumber, id, false); break;
+    case ForwardButton:
+        if (!ComposerWindow()) RequestMessageAction(messageNumber, id, false);
+        break;
     case DeleteButton: ask(this, CMessageListGump::kDeleteOne, kAskDeleteOne); break;
     case DeleteCardButton:
         ask(this, CMessageListGump::kDeleteCard,
@@ -331,4 +348,5 @@ void MessengerWindows::RefreshGumps() {
         if (CPaperdollGump* doll = AsPaperdoll(g)) doll->MarkForRedraw();
     if (CMessageListGump* list = CMessageListGump::Instance()) list->SetSizeAndLayout(-1, -1);
     if (CReadMessageGump* read = CReadMessageGump::Instance()) read->SetSizeAndLayout(-1, -1);
+    if (CComposerBase* composer = ComposerWindow()) composer->SetSizeAndLayout(-1, -1);
 }

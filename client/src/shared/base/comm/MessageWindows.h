@@ -39,6 +39,7 @@ public:
 
     void OnButtonPressed(int id) override;
     bool OnNoticeAnswer(int tag, const char16_t* text, int index) override;
+    void UpdateButtonStates() override;
 
     static CReadMessageGump* Instance();
 

@@ -256,6 +256,16 @@ void Messenger::DeleteAddress(int index) {
     g_addresses[--g_addressCount].reset();
 }
 
+bool Messenger::SetAddressDescription(int index, std::u16string_view description) {
+    platform::CriticalSectionLock hold(lock);
+    if (index < 0 || index >= g_addressCount) return false;
+    char16_t(&field)[MessengerAddress::kFieldSize] = g_addresses[index]->description;
+    const std::size_t n = std::min<std::size_t>(description.size(), MessengerAddress::kFieldSize - 1);
+    std::fill(std::begin(field), std::end(field), u'\0');
+    std::copy_n(description.begin(), n, field);
+    return true;
+}
+
 void Messenger::ClearAddresses() {
     platform::CriticalSectionLock hold(lock);
     for (int i = 0; i < g_addressCount; ++i) g_addresses[i].reset();

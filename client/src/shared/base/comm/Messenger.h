@@ -61,6 +61,8 @@ public:
     static void ParseAddresses(std::u16string_view payload);
     static void ParseAddressLine(std::u16string_view line);
     static void DeleteAddress(int index);
+    // The stored entry's description (cut to its field); false when no entry is stored there.
+    static bool SetAddressDescription(int index, std::u16string_view description);
     static void ClearAddresses();
     static void ResetAddresses();
 

@@ -1,5 +1,6 @@
 #include "comm/MessengerSeams.h"
 
+#include "comm/AddressWindows.h"
 #include "comm/GMChatGump.h"
 #include "comm/HtmlGump.h"
 #include "comm/MessengerLists.h"
@@ -55,7 +56,10 @@ void MessengerWindows::ShowInformation(const MessengerRect& at, const char* text
 }
 
 void MessengerWindows::RedrawMessageList() { RedrawOpenMessageLists(); }
-void MessengerWindows::RedrawAddressLists() { RedrawOpenAddressLists(); }
+void MessengerWindows::RedrawAddressLists() {
+    RedrawOpenAddressLists();
+    LayOutAddressWindows();
+}
 
 MessengerWindows& GetMessengerWindows() { return g_windows ? *g_windows : g_defaultWindows; }
 void SetMessengerWindows(MessengerWindows* windows) { g_windows = windows; }

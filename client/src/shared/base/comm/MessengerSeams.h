@@ -52,11 +52,9 @@ public:
     virtual void OpenReadWindow(const MessengerRect& at, std::int32_t messageNumber);
     // action 7 replies to the message, 10 forwards it; no recipient is preset.
     virtual void OpenComposeWindow(MessengerParent parent, const MessengerRect& at, std::int32_t messageNumber,
-                                   int action) {
-        (void)parent, (void)at, (void)messageNumber, (void)action;
-    }
+                                   int action);
     // Over the Messages window, at its place and size.
-    virtual void OpenPreparedMessage(const MessengerRect& at, const PreparedMail& mail) { (void)at, (void)mail; }
+    virtual void OpenPreparedMessage(const MessengerRect& at, const PreparedMail& mail);
     // The address book's and the address picker's list views; by default every address list view.
     virtual void RedrawAddressLists();
     // The paperdolls redraw their mail icon; the messages, read and compose windows lay out again.

@@ -15,6 +15,7 @@
 #include "core/WinApp.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "login/IconSlots.h"
 #include "login/SkillNames.h"
 #include "net/ClientSock.h"
@@ -68,10 +69,6 @@ DesktopState& state() {
     return s;
 }
 
-bool liveGump(const CGump* g) {
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
 CPlayerMobile* player() { return pPlayerObject && MemoryManager::isLive(pPlayerObject) ? pPlayerObject : nullptr; }
 
 bool ownedByPlayer(const CGump* g) {
@@ -83,7 +80,7 @@ template <typename Hook, typename... Args>
 CGump* call(Hook hook, Args... args) {
     if (!hook) return nullptr;
     CGump* g = hook(args...);
-    return liveGump(g) ? g : nullptr;
+    return IsLiveGump(g) ? g : nullptr;
 }
 
 // ---- Writing ----
@@ -236,7 +233,7 @@ void writeContainers(RecordWriter& w, std::vector<std::uint32_t>& written) {
     auto& hooks = state().windows;
     for (int depth = 1;; ++depth) {
         bool wrote = false;
-        for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling) {
+        for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) {
             const bool book = g->IsSpellbookGump();
             if (!book && !g->IsContainerGump()) continue;
             if (depthInPlayer(g->owner) != depth) continue;
@@ -488,7 +485,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         const bool minimized = r.Byte() != 0;
         const int width = r.Short(), height = r.Short();
         CGump* g = CGumpManager::OpenGump(nullptr, 7, nullptr, false);
-        if (!liveGump(g)) {
+        if (!IsLiveGump(g)) {
             QXReport::warning("CGumpManager::LoadDesktop, case 'DSK_TEXT': Prevented client crash by testing for "
                               "return value from 'CGumpManager::OpenGump(NULL,7,NULL,FALSE);'. It is NULL!\n");
             keep(type, 0, fields);
@@ -532,7 +529,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         const int x = r.Long(), y = r.Long();
         const bool minimized = r.Byte() == 1;
         CGump* g = CGumpManager::OpenGump(nullptr, 5000, nullptr, false);
-        if (!liveGump(g)) {
+        if (!IsLiveGump(g)) {
             QXReport::warning("CGumpManager::LoadDesktop, case 'DSK_CLIENTCFG': Prevented client crash by testing for "
                               "return value from 'CGumpManager::OpenGump(NULL,5000,NULL,FALSE);'. It is NULL!\n");
             keep(type, 0, fields);
@@ -595,7 +592,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
             break;
         }
         CGump* (*const window)() = web ? hooks.webPageWindow : hooks.messagesWindow;
-        const bool isOpen = window && liveGump(window());
+        const bool isOpen = window && IsLiveGump(window());
         if (open && !isOpen && serviceConnected()) web ? CGumpManager::OpenWebPageGump() : CGumpManager::OpenMessagesGump();
         break;
     }
@@ -603,7 +600,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         const int x = r.Long(), y = r.Long();
         const bool small = r.Byte() == 1;
         CGump* g = CGumpManager::OpenGump(nullptr, small ? 5010 : 5011, nullptr, false);
-        if (!liveGump(g)) {
+        if (!IsLiveGump(g)) {
             keep(type, 0, fields);
             break;
         }
@@ -631,7 +628,7 @@ CGump* makeServiceWindow(CGump* (*make)(int, int, int, int), const WindowPlace& 
 
 CGump* frontOpen(CGump* (*window)()) {
     CGump* g = window ? window() : nullptr;
-    if (!liveGump(g)) return nullptr;
+    if (!IsLiveGump(g)) return nullptr;
     g->BringToFront(false);
     return g;
 }
@@ -676,7 +673,7 @@ std::vector<std::uint8_t> ComposeDesktop() {
     std::vector<int> types;
     bool chatOpen = false;
     auto& hooks = state().windows;
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling) {
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) {
         if (hooks.chatWindow && g == hooks.chatWindow()) chatOpen = true;
         const int type = writeWindow(w, g);
         if (type >= 0) types.push_back(type);
@@ -805,10 +802,10 @@ void CGumpManager::OnGumpRestored(std::uint32_t serial, CGump* gump, CGump* spel
         return r.serial == serial && (r.type == DSK_CONTAINER || r.type == DSK_SPELLBOOK);
     });
     if (rec == s.table.end()) return;
-    if (liveGump(spellbook)) {
+    if (IsLiveGump(spellbook)) {
         if (s.windows.setSpellbookPage) s.windows.setSpellbookPage(spellbook, rec->page);
         place(spellbook, rec->x, rec->y, rec->minimized != 0);
-    } else if (liveGump(gump)) {
+    } else if (IsLiveGump(gump)) {
         place(gump, rec->x, rec->y, rec->minimized != 0);
     }
 }

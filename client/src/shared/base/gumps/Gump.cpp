@@ -4,6 +4,7 @@
 #include "core/Utilities.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "login/IconSlots.h"
 #include "render/Blitters.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr const char* kInvalidTail = "either pointer 'pGump' is not valid, or the data it points to is not valid.";
-
-bool liveGump(const CGump* g) { return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
 
 // The ends of the list a gump lives in.
 CGump*& listFront(CGump* parent) { return parent ? parent->firstChild : CGumpManager::frontGump; }
@@ -51,6 +50,10 @@ void walkScreenPosition(const CGump* gump, int& px, int& py, int sign, const cha
 }
 
 } // namespace
+
+bool IsLiveGump(const CGump* g) {
+    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
+}
 
 FrameBitmap* AllocFrameBitmap(int width, int height) {
     width = std::clamp(width, 0, 0xFFFF);
@@ -105,7 +108,7 @@ CGump::~CGump() {
         if (*held == this) *held = nullptr;
     CGumpManager::ForgetGump(this);
 
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g != this && g->IsWaitingGump()) g->ForgetWaitedFor(this);
 
     if (owner && MemoryManager::isLive(owner)) {
@@ -185,7 +188,7 @@ void CGump::BringToFront(bool keepFocus) {
         }
     }
     if (IsShopGump())
-        if (CGump* linked = FrontedWith(); liveGump(linked) && linked != this) linked->BringToFront(false);
+        if (CGump* linked = FrontedWith(); IsLiveGump(linked) && linked != this) linked->BringToFront(false);
 }
 
 void CGump::MoveBy(int dx, int dy, bool clamp) {

@@ -13,6 +13,7 @@
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputWindow.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/RadarHooks.h"
@@ -109,10 +110,6 @@ ManagerState& state() {
     return s;
 }
 
-bool liveGump(const CGump* g) {
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
 // this one runs inside).
 template <typename Pick>
@@ -156,7 +153,7 @@ public:
     // The contents packet keeps the window the server has just opened: it is redrawn once the list is in.
     void CloseContainerGump(CContainerObj*) override {}
     void CloseWornContainerGump() override {
-        if (g_pWornContainerGump && liveGump(g_pWornContainerGump)) CGumpManager::DeleteGump(g_pWornContainerGump);
+        if (g_pWornContainerGump && IsLiveGump(g_pWornContainerGump)) CGumpManager::DeleteGump(g_pWornContainerGump);
     }
     void CloseContainersOutOfReach() override {
         closeTopLevel([](CGump* g) {
@@ -166,7 +163,7 @@ public:
         });
     }
     void DeleteGump(CGump* gump) override {
-        if (liveGump(gump) && gump->IsBarkGump())
+        if (IsLiveGump(gump) && gump->IsBarkGump())
             CBarkGump::Delete(static_cast<CBarkGump*>(gump));
         else
             CGumpManager::DeleteGump(gump);
@@ -175,7 +172,7 @@ public:
         return CGumpManager::FindGumpByOwner(owner, false, false, CGumpManager::frontGump);
     }
     void BringToFront(CGump* gump) override {
-        if (liveGump(gump)) gump->BringToFront(false);
+        if (IsLiveGump(gump)) gump->BringToFront(false);
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
         closeTopLevel([owner](CGump* g) { return g->owner == owner; });
@@ -190,7 +187,7 @@ public:
     // The amount window follows the mouse, pressed at its centre, until the button is released.
     bool OpenStackGump(CDynamicObj* pile) override {
         CGump* g = CGumpManager::OpenGump(pile, StackGump::kGumpId, nullptr, false);
-        if (!liveGump(g) || !g->IsStackGump()) return false;
+        if (!IsLiveGump(g) || !g->IsStackGump()) return false;
         auto* stack = static_cast<StackGump*>(g);
         stack->moving = 1;
         stack->pressX = stack->width / 2;
@@ -220,7 +217,7 @@ public:
     void FollowOverheadTexts(CObj* object) override {
         CBarkGump* any = nullptr;
         for (OverheadText* t = object ? object->overheadTexts : nullptr; t; t = t->older) {
-            if (!liveGump(t->bark) || !t->bark->IsBarkGump()) continue;
+            if (!IsLiveGump(t->bark) || !t->bark->IsBarkGump()) continue;
             any = static_cast<CBarkGump*>(t->bark);
             CBarkGump::FollowOwner(any);
         }
@@ -239,17 +236,17 @@ private:
     static CContainerGump* openContainerGump(CContainerObj* container) {
         if (!container || !MemoryManager::isLive(container)) return nullptr;
         CGump* g = container->openGump;
-        return liveGump(g) && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+        return IsLiveGump(g) && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
     }
     template <typename F>
     static void forEachContainerGump(CGump* first, F f) {
-        for (CGump* g = first; liveGump(g); g = g->nextSibling) {
+        for (CGump* g = first; IsLiveGump(g); g = g->nextSibling) {
             if (g->IsContainerGump()) f(*static_cast<CContainerGump*>(g));
             forEachContainerGump(g->firstChild, f);
         }
     }
     static void forgetOwner(CGump* first, const CObj* object) {
-        for (CGump* g = first; liveGump(g); g = g->nextSibling) {
+        for (CGump* g = first; IsLiveGump(g); g = g->nextSibling) {
             if (g->owner == object) g->owner = nullptr;
             forgetOwner(g->firstChild, object);
         }
@@ -300,7 +297,7 @@ CGump* frontAndRestore(CGump* g) {
 }
 
 CGump* findTopLevel(bool (CGump::*kind)() const) {
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if ((g->*kind)()) return g;
     return nullptr;
 }
@@ -382,7 +379,7 @@ void drawPiece(const ScreenRect& rect, bool seamPassed, int d) {
     if (s.toolTipGump) {
         CGump* tip = s.toolTipGump;
         s.toolTipGump = nullptr;
-        if (liveGump(tip)) delete tip;
+        if (IsLiveGump(tip)) delete tip;
     }
     g_drawBase = 0;
 }
@@ -432,11 +429,11 @@ void CGumpManager::shutdown() {
     const bool outerWholesale = closingWholesale;
     closingWholesale = true;
     shuttingDown = true;
-    while (liveGump(frontGump)) delete frontGump;
+    while (IsLiveGump(frontGump)) delete frontGump;
     shuttingDown = false;
     closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
-    if (liveGump(s.toolTipGump)) delete s.toolTipGump;
+    if (IsLiveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
     helpTextGump = nullptr;
     DeleteBackBufferBitmap();
@@ -568,10 +565,10 @@ void CGumpManager::Update() {
 
 void CGumpManager::LayoutBarks() {
     std::vector<CGump*> heads;
-    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g->IsBarkGump() && !static_cast<CBarkGump*>(g)->newer) heads.push_back(g);
     for (CGump* g : heads) {
-        if (!liveGump(g)) continue; // a restack before dropped it
+        if (!IsLiveGump(g)) continue; // a restack before dropped it
         auto* head = static_cast<CBarkGump*>(g);
         for (CBarkGump* b = head; b; b = b->older) CBarkGump::FollowOwner(b);
         CBarkGump::Restack(head);
@@ -586,8 +583,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int id, CGump* parent, bool asContain
     if (owner && !MemoryManager::isLive(owner)) owner = nullptr;
     if (owner)
         if (CGump* open = FindGumpByOwner(owner, id == 10, id == 48, frontGump)) return frontAndRestore(open);
-    if (id == 5000 && liveGump(optionsGump)) return frontAndRestore(optionsGump);
-    if ((id == 5010 || id == 5011) && liveGump(radarGump)) {
+    if (id == 5000 && IsLiveGump(optionsGump)) return frontAndRestore(optionsGump);
+    if ((id == 5010 || id == 5011) && IsLiveGump(radarGump)) {
         CGump* radar = radarGump;
         radarGump = nullptr;
         DeleteGump(radar);
@@ -691,7 +688,7 @@ CGump* CGumpManager::FindGumpOfObject(CObj* object) {
     if (!object || !MemoryManager::isLive(object) || !object->IsServerObject()) return nullptr;
     CContainerObj* holder = static_cast<CDynamicObj*>(object)->parent;
     if (!holder || !MemoryManager::isLive(holder)) return nullptr;
-    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling) {
+    for (CGump* g = frontGump; IsLiveGump(g); g = g->nextSibling) {
         if (g->owner != holder) continue;
         if (holder->IsMobile() ? g->IsPaperdollGump() : g->IsContainerGump()) return g;
     }
@@ -709,7 +706,7 @@ void CGumpManager::ReleaseTextFocus() {
     CGump* g = textFocusGump;
     if (!g) return;
     textFocusGump = nullptr;
-    if (deletingChildren || !liveGump(g) || IsClosingWholesale(g)) return;
+    if (deletingChildren || !IsLiveGump(g) || IsClosingWholesale(g)) return;
     if ((g->IsInputControlGump() || g->IsUnicodeInputControlGump()) && g->art == 2444) g->art = 2443;
     g->OnTextFocusLost();
     if (g_bLoggedIn && g_pInputWindow) g_pInputWindow->Redraw();
@@ -717,7 +714,7 @@ void CGumpManager::ReleaseTextFocus() {
 
 bool CGumpManager::IsClosingWholesale(const CGump* gump) {
     if (closingWholesale) return true;
-    for (const CGump* g = gump; liveGump(g); g = g->parent)
+    for (const CGump* g = gump; IsLiveGump(g); g = g->parent)
         if (g->closedWholesale) return true;
     return false;
 }
@@ -760,12 +757,12 @@ void CGumpManager::CloseAllEffects() {
 }
 
 void CGumpManager::OffsetEffects(int dx, int dy) {
-    for (CGump* g = frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g->IsMissileGump()) static_cast<CMissileGump*>(g)->Offset(dx, dy);
 }
 
 void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
-    if (!liveGump(questArrow)) {
+    if (!IsLiveGump(questArrow)) {
         questArrow = new PointerGump(targetX, targetY, on);
         questArrow->AddToParent(nullptr);
         questArrow->visible = on != 0;
@@ -824,7 +821,7 @@ void CGumpManager::DrainDeferredDeletes() {
         CGump* g = deferred.back();
         deferred.pop_back();
         // A gump's destructor takes it (and its children) off the list, so what remains is live.
-        if (liveGump(g)) delete g;
+        if (IsLiveGump(g)) delete g;
     }
 }
 

@@ -22,8 +22,6 @@ std::uint8_t g_restartNeeded = 0;
 int g_macroKeyCode = 0;
 long g_macroKeyLParam = 0;
 
-bool IsOptionsMacroKeyField(const CGump*) { return false; }
-
 namespace {
 
 constexpr std::string_view kSeparator = ";------------------------------";

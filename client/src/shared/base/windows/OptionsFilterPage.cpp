@@ -13,9 +13,9 @@
 #include "gumps/UnicodeInputControlGump.h"
 #include "login/ButtonCallbacks.h"
 #include "render/FontManager.h"
-#include "render/UnicodeFont.h"
 #include "windows/EditListGump.h"
 #include "windows/OptionItems.h"
+#include "windows/OptionsPageParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,19 +28,11 @@ namespace {
 
 constexpr int kFont = 1, kHue = 902;
 constexpr int kPasswordArt = 2440, kPasswordLength = 16;
-constexpr int kBoxOff = 2151, kBoxOffHover = 2152, kBoxOn = 2153, kBoxOnHover = 2154;
 constexpr int kIgnoreListArt = 2433, kProfanityListArt = 2431, kProfanityRows = 80, kProfanityLength = 30;
 constexpr int kCaptionWrap = 152;
 constexpr char kNewRow[] = "(new)";
 constexpr const char* kCaption = "Click to edit Profanity List";
 constexpr int kLabelX[4] = {162, 312, 162, 332}, kLabelY[4] = {115, 115, 247, 247};
-
-template <typename T>
-T* onPage(OptionsGump* window, T* control, std::uint8_t group) {
-    control->group = group;
-    control->AddToParent(window);
-    return control;
-}
 
 CInputControlGump* passwordField(int x, int y) {
     auto* field = new CInputControlGump(x, y, nullptr, kPasswordArt, 0, CInputControlGump::Text, kPasswordLength, kFont,
@@ -59,27 +51,6 @@ CButtonGump* pageButton(int x, int y, int art, int pressedArt, int hoverArt, int
     button->buttonId = id;
     button->reportId = 1;
     return button;
-}
-
-CToggleControlGump* checkBox(int x, int y, bool checked) {
-    auto* box = new CToggleControlGump(x, y, nullptr, kBoxOff, kBoxOn, kFont, kHue, nullptr, checked, 0, 0);
-    box->hoverArtOff = kBoxOffHover;
-    box->hoverArtOn = kBoxOnHover;
-    box->Render();
-    return box;
-}
-
-// A caption of the page in the items' text style, on one line.
-CDumbGump* labelPicture(int x, int y, const std::u16string& text) {
-    const OptionTextStyle style;
-    int w = 0, h = 0, third = 0;
-    UnicodeCalcInfoLine(text.c_str(), w, h, third);
-    w = std::max(w, 0);
-    h = std::max(h, 0);
-    std::vector<Color16> pixels(static_cast<std::size_t>(w) * h, 0);
-    if (w > 0 && h > 0)
-        UnicodeDrawLine(pixels.data(), w, text.c_str(), 0, 0, OptionsGump::kTextColour, ScreenRect{0, 0, w, h});
-    return new CDumbGump(x, y, w, h, 0, pixels.data(), -1);
 }
 
 CDumbGump* captionPicture(int x, int y) {
@@ -114,8 +85,8 @@ void clearField(CInputControlGump* field) {
 
 void OptionsGump::BuildFilterPage() {
     if (cfg::FilterPWOn) {
-        passwordEntry = onPage(this, passwordField(210, 171), kPasswordAskGroup);
-        passwordOk = onPage(this, pageButton(272, 203, 2450, 2451, 2452, 1), kPasswordAskGroup);
+        passwordEntry = OnOptionsPage(this, passwordField(210, 171), kPasswordAskGroup);
+        passwordOk = OnOptionsPage(this, pageButton(272, 203, 2450, 2451, 2452, 1), kPasswordAskGroup);
     }
 
     ignoreList = new CEditListGump(291, 141, kIgnoreListArt, static_cast<int>(CApp::kMaxIgnored));
@@ -126,37 +97,38 @@ void OptionsGump::BuildFilterPage() {
         ignoreList->AddLine(std::string(e.name, std::find(std::begin(e.name), std::end(e.name), '\0')).c_str(),
                             static_cast<std::int32_t>(e.serial));
     ignoreList->AddLine(kNewRow, 0);
-    onPage(this, ignoreList, kFilterGroup);
+    OnOptionsPage(this, ignoreList, kFilterGroup);
 
     // Captions past the fourth have no place on the page.
     std::size_t label = 0;
     for (const auto& item : items)
         if (item->tab == 9 && label < filterLabels.size()) {
-            filterLabels[label] = onPage(this, labelPicture(kLabelX[label], kLabelY[label], item->caption), kFilterGroup);
+            filterLabels[label] =
+                OnOptionsPage(this, OptionsLabelPicture(kLabelX[label], kLabelY[label], item->caption), kFilterGroup);
             ++label;
         }
 
-    obscenityFilterBox = onPage(this, checkBox(128, 110, cfg::ObscenityFilter), kFilterGroup);
-    filterPasswordBox = onPage(this, checkBox(128, 242, cfg::FilterPWOn), kFilterGroup);
+    obscenityFilterBox = OnOptionsPage(this, OptionsCheckBox(128, 110, cfg::ObscenityFilter), kFilterGroup);
+    filterPasswordBox = OnOptionsPage(this, OptionsCheckBox(128, 242, cfg::FilterPWOn), kFilterGroup);
 
     profanityList = new CUnicodeEditListGump(122, 141, kProfanityListArt, kProfanityRows, kProfanityLength);
     for (const std::u16string& word : CApp::obsceneWords) profanityList->AddLine(word.c_str(), 0);
     profanityList->AddLine(u"", 0);
-    onPage(this, profanityList, kHiddenGroup);
+    OnOptionsPage(this, profanityList, kHiddenGroup);
 
     editProfanityArea = new CButtonGump(122, 141, 210, 211, nullptr, CButtonGump::FireOnRelease, 0,
                                         &ForwardButtonToParent, 0);
     editProfanityArea->buttonId = 2;
     editProfanityArea->reportId = 1;
-    onPage(this, editProfanityArea, kFilterGroup);
-    changePasswordButton = onPage(this, pageButton(300, 242, 2472, 2473, 2474, 3), kFilterGroup);
+    OnOptionsPage(this, editProfanityArea, kFilterGroup);
+    changePasswordButton = OnOptionsPage(this, pageButton(300, 242, 2472, 2473, 2474, 3), kFilterGroup);
 
-    newPassword = onPage(this, passwordField(213, 145), kPasswordChangeGroup);
-    confirmPassword = onPage(this, passwordField(212, 193), kPasswordChangeGroup);
-    passwordCancel = onPage(this, pageButton(234, 227, 2455, 2454, 2453, 4), kPasswordChangeGroup);
-    passwordSet = onPage(this, pageButton(305, 226, 2450, 2451, 2452, 5), kPasswordChangeGroup);
+    newPassword = OnOptionsPage(this, passwordField(213, 145), kPasswordChangeGroup);
+    confirmPassword = OnOptionsPage(this, passwordField(212, 193), kPasswordChangeGroup);
+    passwordCancel = OnOptionsPage(this, pageButton(234, 227, 2455, 2454, 2453, 4), kPasswordChangeGroup);
+    passwordSet = OnOptionsPage(this, pageButton(305, 226, 2450, 2451, 2452, 5), kPasswordChangeGroup);
 
-    editProfanityCaption = onPage(this, captionPicture(132, 160), kFilterGroup);
+    editProfanityCaption = OnOptionsPage(this, captionPicture(132, 160), kFilterGroup);
 }
 
 std::uint8_t OptionsGump::FilterEntryGroup() const { return passwordEntry ? kPasswordAskGroup : kFilterGroup; }

@@ -77,6 +77,7 @@ OptionsGump::OptionsGump(const LanguageSection* pages) {
     MakeFrame(0);
     AddButtons();
     BuildFilterPage();
+    BuildMacroPage();
     if (OptScrollBar::ArtExists()) {
         scroller = new OptScrollBar(this);
         scroller->Place(565, 45, 360);
@@ -287,6 +288,10 @@ void OptionsGump::HandleButtonPress(int id) {
         HandleFilterButton(id);
         DropHiddenFocus();
         break;
+    case 10:
+    case 11:
+    case 12:
+    case 13: HandleMacroButton(id); break;
     case kCancel: CGumpManager::DeleteGump(this); break;
     case kOk:
         Apply();
@@ -303,9 +308,10 @@ void OptionsGump::Apply() {
     g_restartNeeded = 0;
     QXReport::output("OptionsGump::Apply: handle generic items.\n");
     for (const auto& item : items) item->Apply();
-    // The macro page keeps nothing of its own yet.
     QXReport::output("OptionsGump::Apply: handle macros.\n");
+    ReplaceMacros(CopyMacroList(macroHead.get()));
     QXReport::output("OptionsGump::Apply: save macros.\n");
+    CApp::SaveMacros();
     QXReport::output("OptionsGump::Apply: handle filters.\n");
     ApplyFilterPage();
     QXReport::output("OptionsGump::Apply: save filters.\n");

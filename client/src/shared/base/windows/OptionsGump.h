@@ -1,8 +1,9 @@
 #pragma once
 // The options window (gump number 5000): tabs and option items read from the language section
 // "options", edited inside the window and applied to the program's settings on Apply or OK.
-// Tab 9 is the filter page; tab 4, the macro page, shows its labels only until it is built.
+// Tab 4 is the macro page, tab 9 the filter page.
 #include "gumps/Gump.h"
+#include "gumps/Macros.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@ class CEditListGump;
 class CInputControlGump;
 class CToggleControlGump;
 class CUnicodeEditListGump;
+class CMacroListGump;
 class LanguageSection;
 class OptionItem;
 class OptScrollBar;
@@ -56,6 +58,12 @@ public:
     void ResetFilterPage();
     // The group tab 9 opens with: the password prompt when the page has one.
     std::uint8_t FilterEntryGroup() const;
+
+    // The macro page: its controls, the current macro in them, buttons 10 to 13 and its changes.
+    void BuildMacroPage();
+    void ShowMacro();
+    void HandleMacroButton(int id);
+    void OnControlChanged(CGump* control) override;
 
     void Draw(const ScreenRect& clip) override;
     void OnLButtonDown(int x, int y) override;
@@ -102,6 +110,16 @@ public:
     CButtonGump* passwordCancel = nullptr;
     CButtonGump* passwordSet = nullptr;
     CDumbGump* editProfanityCaption = nullptr;
+
+    // The macro page works on copies of the program's macros, in their order.
+    std::unique_ptr<MacroRecord> macroHead;
+    MacroRecord* currentMacro = nullptr;
+    CMacroListGump* macroList = nullptr;
+    CToggleControlGump* ctrlCheck = nullptr;
+    CToggleControlGump* altCheck = nullptr;
+    CToggleControlGump* shiftCheck = nullptr;
+    CInputControlGump* keyField = nullptr;
+    std::array<CDumbGump*, 6> macroLabels{};
 
     // Set by items whose reset changed their value.
     std::uint8_t needsRedraw = 0;

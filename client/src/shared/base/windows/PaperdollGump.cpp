@@ -12,6 +12,7 @@
 #include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "login/IconSlots.h"
@@ -62,10 +63,6 @@ constexpr const char* kGhostText = "I am dead and cannot do that.";
 constexpr const char* kQuitQuestion = "Quit         Quendaro Online?";
 constexpr const char* kGreetingText = "Drag the mailbag to another player to give them your greeting card.";
 
-bool liveGump(const CGump* g) {
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
 void send(std::span<std::uint8_t> buffer, int length) {
     if (length > 0) SendWorldPacket(buffer.first(static_cast<std::size_t>(length)));
 }
@@ -89,7 +86,7 @@ Color16 halfBlend(Color16 below, Color16 over) {
 }
 
 template <typename F> void forEachPaperdoll(F f) {
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if (CPaperdollGump* doll = AsPaperdoll(g)) f(*doll);
 }
 
@@ -125,7 +122,7 @@ void skillsButton(CGump*) {
 }
 
 void chatButton(CGump*) {
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g->IsChatGump()) {
             g->BringToFront(false);
             return;
@@ -168,7 +165,7 @@ PaperdollEntryPoints& GetPaperdollEntryPoints() { return g_entryPoints ? *g_entr
 void SetPaperdollEntryPoints(PaperdollEntryPoints* entryPoints) { g_entryPoints = entryPoints; }
 
 CPaperdollGump* AsPaperdoll(CGump* gump) {
-    return liveGump(gump) && gump->IsPaperdollGump() ? static_cast<CPaperdollGump*>(gump) : nullptr;
+    return IsLiveGump(gump) && gump->IsPaperdollGump() ? static_cast<CPaperdollGump*>(gump) : nullptr;
 }
 
 void SetPaperdollWarArt(bool war) {
@@ -233,12 +230,12 @@ CPaperdollGump::CPaperdollGump(int px, int py, CGump*, CMobile* mobile, int, int
 }
 
 CPaperdollGump::~CPaperdollGump() {
-    for (CGump* g = CGumpManager::frontGump; liveGump(g);) {
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g);) {
         CGump* next = g->nextSibling;
         if (g->IsBarkGump() && g->BarkOwnerGump() == this) CGumpManager::DeleteGump(g);
         g = next;
     }
-    if (CGump* drag = CObjectManager::dragGump; liveGump(drag) && drag->IsDragGump())
+    if (CGump* drag = CObjectManager::dragGump; IsLiveGump(drag) && drag->IsDragGump())
         static_cast<CDragGump*>(drag)->ForgetPaperdoll(this);
     if (CMobile* m = OwnerMobile(); m && m->openGump == this) m->openGump = nullptr;
     FreeFrames("paperdoll pBMP", "paperdoll framedata");
@@ -267,7 +264,7 @@ void CPaperdollGump::AddButtons(std::uint8_t flags) {
 }
 
 void CPaperdollGump::SetWarArt(bool war) {
-    if (!liveGump(warButton)) return;
+    if (!IsLiveGump(warButton)) return;
     const int first = war ? kWarArt : kPeaceArt;
     warButton->art = first;
     warButton->pressedArt = first + 1;
@@ -335,7 +332,7 @@ void CPaperdollGump::Redraw() {
 
     const int* order = UsesAlternateOrder() ? kAlternateOrder : kDefaultOrder;
     const bool previewing = mailbagPressed == 0 && CObjectManager::holding &&
-                            liveGump(CObjectManager::dragGump) && CObjectManager::dragGump->IsDragGump() &&
+                            IsLiveGump(CObjectManager::dragGump) && CObjectManager::dragGump->IsDragGump() &&
                             static_cast<CDragGump*>(CObjectManager::dragGump)->previewPaperdoll == this;
     for (int i = 0; i < kLayerOrderCount; ++i) {
         const int layer = order[i];
@@ -493,7 +490,7 @@ void CPaperdollGump::PickUpPressed() {
             CObjectManager::holding)
             return;
         CObjectManager::GetObject(item, 0);
-        if (CGump* drag = CObjectManager::dragGump; liveGump(drag) && drag->IsDragGump())
+        if (CGump* drag = CObjectManager::dragGump; IsLiveGump(drag) && drag->IsDragGump())
             static_cast<CDragGump*>(drag)->previewPaperdoll = this;
         needsRedraw = 1;
         click.held = false;

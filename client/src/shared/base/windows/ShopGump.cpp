@@ -5,6 +5,7 @@
 #include "core/MemoryManager.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "net/PacketBuilders.h"
@@ -36,12 +37,8 @@ constexpr std::size_t kBuyHead = 8, kBuyLine = 7, kSellHead = 9, kSellLine = 6, 
 constexpr ScreenRect kShopList{30, 58, 228, 236};
 constexpr ScreenRect kBillList{32, 66, 228, 156};
 
-bool liveGump(const CGump* g) {
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
-CShopGump* shopOf(CGump* g) { return liveGump(g) && g->IsShopGump() ? static_cast<CShopGump*>(g) : nullptr; }
-CBillGump* billOf(CGump* g) { return liveGump(g) && g->IsBillGump() ? static_cast<CBillGump*>(g) : nullptr; }
+CShopGump* shopOf(CGump* g) { return IsLiveGump(g) && g->IsShopGump() ? static_cast<CShopGump*>(g) : nullptr; }
+CBillGump* billOf(CGump* g) { return IsLiveGump(g) && g->IsBillGump() ? static_cast<CBillGump*>(g) : nullptr; }
 
 ScreenRect shrunk(const ScreenRect& r) { return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}; }
 
@@ -99,7 +96,7 @@ void clearFrame(FrameBitmap& frame) {
 // A non-zero pixel of the window's picture, or one of its visible children.
 bool pictureOrChildHit(CGump& window, int x, int y) {
     if (FramePixelHit(window, x, y)) return true;
-    for (CGump* c = window.firstChild; liveGump(c); c = c->nextSibling)
+    for (CGump* c = window.firstChild; IsLiveGump(c); c = c->nextSibling)
         if (c->visible && c->IsPointInside(x - c->x, y - c->y)) return true;
     return false;
 }
@@ -137,7 +134,7 @@ void billMinus(CGump* p) {
 
 std::vector<CShopGump*> shopsOf(const CObj* vendor) {
     std::vector<CShopGump*> found;
-    for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if (g->IsShopGump() && g->owner == vendor) found.push_back(static_cast<CShopGump*>(g));
     return found;
 }
@@ -163,7 +160,7 @@ public:
         for (CShopGump* s : shopsOf(vendor)) CGumpManager::DeleteGump(s);
     }
     void ShopGold(std::uint32_t value) override {
-        for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+        for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
             if (g->IsShopGump()) static_cast<CShopGump*>(g)->SetGold(value);
     }
     void OpenTrade(CMobile* partner, std::uint32_t own, std::uint32_t other,
@@ -222,7 +219,7 @@ CShopGump::~CShopGump() {
             if (CContainerObj* stock = Stock(layer)) stock->DeleteContents();
     CBillGump* b = bill;
     bill = nullptr;
-    if (liveGump(b)) {
+    if (IsLiveGump(b)) {
         b->shop = nullptr;
         CGumpManager::DeleteGump(b);
     }
@@ -233,7 +230,7 @@ CMobile* CShopGump::Vendor() const {
     return static_cast<CMobile*>(owner);
 }
 
-CBillGump* CShopGump::Bill() const { return liveGump(bill) ? bill : nullptr; }
+CBillGump* CShopGump::Bill() const { return IsLiveGump(bill) ? bill : nullptr; }
 
 CGump* CShopGump::FrontedWith() const { return Bill(); }
 
@@ -463,7 +460,7 @@ void CShopGump::ScrollList(int direction) {
     const int row = std::clamp(TopRow(rows) + direction, 0, n - 1);
     SetTopRow(rows[static_cast<std::size_t>(row)]);
     RedrawList();
-    if (liveGump(thumb)) thumb->SetPosition(row, n);
+    if (IsLiveGump(thumb)) thumb->SetPosition(row, n);
 }
 
 std::int64_t CShopGump::LinePrice(const ShopLine& line) const {
@@ -590,7 +587,7 @@ int ShopRepeatStep(CGump* window) {
 }
 
 void ShopIncreaseQuantity(CShopGump* shop) {
-    if (!liveGump(shop)) return;
+    if (!IsLiveGump(shop)) return;
     if (CBillGump* b = shop->Bill(); b && b->signing) return;
     const int step = ShopRepeatStep(shop);
     if (shop->sellMode) {
@@ -602,7 +599,7 @@ void ShopIncreaseQuantity(CShopGump* shop) {
 }
 
 void SendBillReply(CShopGump* shop) {
-    if (!liveGump(shop)) return;
+    if (!IsLiveGump(shop)) return;
     shop->replySent = true;
     const CMobile* vendor = shop->Vendor();
     if (!vendor) return;
@@ -633,7 +630,7 @@ CBillGump::CBillGump(int px, int py, CShopGump* shopWindow, int billMode)
     art = mode ? kSellArt : kBuyArt;
     stride = width;
     MakeFrame(0);
-    total = liveGump(shop) ? shop->Total() : 0;
+    total = IsLiveGump(shop) ? shop->Total() : 0;
     thumb = new CThumbGump(kThumbX, kThumbY, true, 154, this, kThumbArt);
     thumb->AddToParent(this);
     invisibleButton(this, {232, 50, 251, 62}, CButtonGump::Repeat, &billUp);
@@ -646,7 +643,7 @@ CBillGump::CBillGump(int px, int py, CShopGump* shopWindow, int billMode)
 CBillGump::~CBillGump() {
     CShopGump* s = shop;
     shop = nullptr;
-    if (liveGump(s)) {
+    if (IsLiveGump(s)) {
         s->bill = nullptr;
         CGumpManager::DeleteGump(s);
     }
@@ -660,7 +657,7 @@ void CBillGump::Redraw() {
     const ScreenRect clip = shrunk(kBillList);
     const ScreenRect nameClip{clip.left, clip.top, clip.right - 40, clip.bottom};
     const std::vector<ShopLine> empty;
-    const std::vector<ShopLine>& lines = liveGump(shop) ? shop->lines : empty;
+    const std::vector<ShopLine>& lines = IsLiveGump(shop) ? shop->lines : empty;
     topLine = std::clamp(topLine, 0, std::max(static_cast<int>(lines.size()) - 1, 0));
     char text[FontManager::kMaxWrapText + 1];
     int y = kBillList.top + 2;
@@ -680,7 +677,7 @@ void CBillGump::Redraw() {
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(total));
     if (mode == 0) {
         drawTextAt(70, 171, kTotalHue, text, *frame, whole);
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(liveGump(shop) ? shop->gold : 0));
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(IsLiveGump(shop) ? shop->gold : 0));
         drawTextAt(188, 171, kTotalHue, text, *frame, whole);
     } else {
         drawTextAt(188, 172, kTotalHue, text, *frame, whole);
@@ -691,13 +688,13 @@ void CBillGump::Redraw() {
 
 void CBillGump::RebuildLineButtons() {
     std::vector<LineButtons> kept;
-    const std::size_t count = liveGump(shop) ? shop->lines.size() : 0;
+    const std::size_t count = IsLiveGump(shop) ? shop->lines.size() : 0;
     const int stop = kBillList.bottom - 2;
     int top = kBillList.top + 10;
     for (std::size_t i = static_cast<std::size_t>(topLine); i < count && top < stop; ++i, top += kLineStep) {
         const std::uint32_t serial = shop->lines[i].serial;
         const auto old = std::find_if(buttons_.begin(), buttons_.end(), [&](const LineButtons& b) {
-            return b.serial == serial && liveGump(b.plus) && liveGump(b.minus);
+            return b.serial == serial && IsLiveGump(b.plus) && IsLiveGump(b.minus);
         });
         LineButtons line{serial, nullptr, nullptr};
         if (old != buttons_.end()) {
@@ -760,19 +757,19 @@ void CBillGump::Update() {
     DrawSignature();
     if (!done) return;
     signing = false;
-    if (liveGump(shop)) SendBillReply(shop);
+    if (IsLiveGump(shop)) SendBillReply(shop);
 }
 
 void CBillGump::ScrollLines(int direction) {
     if (signing) return;
-    const int n = liveGump(shop) ? static_cast<int>(shop->lines.size()) : 0;
+    const int n = IsLiveGump(shop) ? static_cast<int>(shop->lines.size()) : 0;
     topLine = std::clamp(topLine + direction, 0, std::max(n - 1, 0));
     Redraw();
-    if (liveGump(thumb)) thumb->SetPosition(topLine, n);
+    if (IsLiveGump(thumb)) thumb->SetPosition(topLine, n);
 }
 
 void CBillGump::OnThumbMove(int position, int range, CGump*) {
-    const long long n = liveGump(shop) ? static_cast<long long>(shop->lines.size()) : 0;
+    const long long n = IsLiveGump(shop) ? static_cast<long long>(shop->lines.size()) : 0;
     if (n == 0) return;
     topLine = static_cast<int>(range > 0 ? std::min(static_cast<long long>(position) * n / range, n - 1) : 0);
     topLine = std::max(topLine, 0);
@@ -781,14 +778,14 @@ void CBillGump::OnThumbMove(int position, int range, CGump*) {
 
 void CBillGump::Clear() {
     if (signing) return;
-    if (liveGump(shop) && !shop->lines.empty()) {
+    if (IsLiveGump(shop) && !shop->lines.empty()) {
         shop->lines.clear();
         topLine = 0;
         total = 0;
         shop->RedrawList();
         Redraw();
     }
-    if (liveGump(thumb)) thumb->SetPosition(0, 1);
+    if (IsLiveGump(thumb)) thumb->SetPosition(0, 1);
 }
 
 void CBillGump::Accept() {
@@ -798,7 +795,7 @@ void CBillGump::Accept() {
 }
 
 void CBillGump::ChangeLine(std::uint32_t serial, int sign) {
-    if (signing || !liveGump(shop)) return;
+    if (signing || !IsLiveGump(shop)) return;
     const int step = sign * ShopRepeatStep(this);
     CShopGump* s = shop;
     const auto line = std::find_if(s->lines.begin(), s->lines.end(), [&](const ShopLine& l) { return l.serial == serial; });
@@ -813,7 +810,7 @@ void CBillGump::ChangeLine(std::uint32_t serial, int sign) {
 bool CBillGump::IsPointInside(int px, int py) { return pictureOrChildHit(*this, px, py); }
 
 void CBillGump::OnLButtonDown(int px, int py) {
-    if (liveGump(shop))
+    if (IsLiveGump(shop))
         shop->BringToFront(false);
     else
         BringToFront(false);
@@ -837,7 +834,7 @@ void CBillGump::HandleMouseDrag(int px, int py) {
         click.state = 0;
     }
     MoveBy(px - click.pressX, py - click.pressY, true);
-    if (liveGump(shop))
+    if (IsLiveGump(shop))
         shop->MoveBy(x - CShopGump::kBillOffsetX - shop->x, y - CShopGump::kBillOffsetY - shop->y, false);
 }
 

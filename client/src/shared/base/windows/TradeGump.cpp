@@ -3,6 +3,7 @@
 #include "core/CApp.h"
 #include "core/MemoryManager.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/ToggleControlGump.h"
 #include "net/ClientSock.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int kFont = 1, kHue = 902;
 
-bool liveGump(const CGump* g) {
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
 void sendTrade(std::uint8_t action, std::uint32_t container, std::uint32_t value) {
     std::uint8_t packet[17];
     const int n = BuildSecureTrade(packet, action, container, value, 0);
@@ -40,7 +37,7 @@ CContainerObj* containerOf(std::uint32_t serial) {
 
 // The live container object a side's window shows, or null.
 CContainerObj* shownContainer(const CContainerGump* window) {
-    if (!liveGump(window)) return nullptr;
+    if (!IsLiveGump(window)) return nullptr;
     CObj* o = window->owner;
     return o && MemoryManager::isLive(o) && o->IsContainerLike() ? static_cast<CContainerObj*>(o) : nullptr;
 }
@@ -101,7 +98,7 @@ CTradeGump::~CTradeGump() {
     // The world destroys each trade container, which takes its window (and our link to it) along.
     for (CContainerGump** side : {&ownWindow, &partnerWindow}) {
         if (CContainerObj* container = shownContainer(*side)) container->Release();
-        if (liveGump(*side)) CGumpManager::DeleteGump(*side);
+        if (IsLiveGump(*side)) CGumpManager::DeleteGump(*side);
         *side = nullptr;
     }
     // A newer trade with the same partner keeps its link.
@@ -145,7 +142,7 @@ void CTradeGump::OnRButtonUp(int, int) {
 }
 
 void CTradeGump::OnControlChanged(CGump* control) {
-    if (control != ownBox || !liveGump(ownBox)) return;
+    if (control != ownBox || !IsLiveGump(ownBox)) return;
     const bool accepted = ownBox->checked != 0;
     // Only the server's update changes the box.
     ownBox->checked = accepted ? 0 : 1;
@@ -156,7 +153,7 @@ void CTradeGump::OnControlChanged(CGump* control) {
 
 void CTradeGump::SetAccepted(bool own, bool partnerAccepted) {
     for (auto [box, on] : {std::pair{ownBox, own}, std::pair{partnerBox, partnerAccepted}}) {
-        if (!liveGump(box)) continue;
+        if (!IsLiveGump(box)) continue;
         box->checked = on ? 1 : 0;
         box->Render();
     }
@@ -165,13 +162,13 @@ void CTradeGump::SetAccepted(bool own, bool partnerAccepted) {
 CTradeGump* TradeGumpOf(CContainerObj* container) {
     if (!container || !MemoryManager::isLive(container)) return nullptr;
     CGump* window = container->openGump;
-    if (!liveGump(window) || !window->IsContainerGump()) return nullptr;
+    if (!IsLiveGump(window) || !window->IsContainerGump()) return nullptr;
     CGump* trade = static_cast<CContainerGump*>(window)->tradeLink;
-    return liveGump(trade) && trade->IsTradeGump() ? static_cast<CTradeGump*>(trade) : nullptr;
+    return IsLiveGump(trade) && trade->IsTradeGump() ? static_cast<CTradeGump*>(trade) : nullptr;
 }
 
 void CancelTradeWith(CMobile* partner, CGump* tradeGump) {
-    if (!liveGump(tradeGump) || !tradeGump->IsTradeGump()) return;
+    if (!IsLiveGump(tradeGump) || !tradeGump->IsTradeGump()) return;
     auto* trade = static_cast<CTradeGump*>(tradeGump);
     if (const CContainerObj* own = trade->OwnContainer()) sendTrade(1, own->serial, 0);
     if (trade->partner == partner) trade->partner = nullptr;

@@ -1,0 +1,71 @@
+// The client program in the world: a macro made on the options window's macro page (Alt+H saying
+// a line) and applied with OK speaks when its key is pressed, and again after a restart.
+#include "fixtures/MacroFiles.h"
+#include "support/ClientLogin.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How often the shard heard the text as speech on its last game connection, in 8-bit or in
+// big-endian UTF-16.
+int heard(qxtest::LoginShard& shard, const std::string& text) {
+    std::string wide;
+    for (char c : text) wide.append(1, '\0').append(1, c);
+    int n = 0;
+    for (const auto& p : shard.Game().ReceivedPackets()) {
+        if (p.empty() || (p[0] != 0x03 && p[0] != 0xAD)) continue;
+        const std::string bytes(p.begin(), p.end());
+        n += bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+    }
+    return n;
+}
+
+// Alt+H, as the keyboard gives it.
+std::vector<std::string> altH(int at) {
+    return {std::to_string(at) + " keydown 18", std::to_string(at + 50) + " key 72",
+            std::to_string(at + 100) + " keyup 18"};
+}
+
+TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
+    qxtest::LoginShard shard;
+    qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
+    qxfix::WriteTextFile(run.installFolder + "keynames.txt", qxfix::KeyNamesText());
+    run.script = qxtest::LogInLines();
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The window stands at (20, 0): tab 4 at (10, 309), "new" at (162, 111), the key field at
+    // (143, 163), the Alt box at (258, 158); the first line's action field at (144, 238) opens its
+    // list 22 pixels lower, "Say" its first row; the line's text field at (248, 238); OK.
+    for (const char* line : {"7000 text options", "7100 key 13", "7800 click 50 329", "8200 click 187 116",
+                             "8500 click 168 168", "8700 key 72", "8900 click 282 162", "9200 click 174 243",
+                             "9500 move 174 266", "9800 click 174 266", "10200 click 278 243", "10400 text Hello",
+                             "10800 click 513 416"})
+        run.script.push_back(line);
+    for (const std::string& line : altH(11500)) run.script.push_back(line);
+    run.script.push_back("13000 close");
+    const auto result = qxtest::RunClient(run);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string log = result.log();
+    EXPECT_NE(log.find("OptionsGump::Apply: save macros."), std::string::npos) << log;
+    EXPECT_EQ(heard(shard, "Hello"), 1) << log;
+    const int connections = shard.Game().Connections();
+
+    // The next start reads the macro again; the login screen remembers the account.
+    run.script = qxtest::LogInLines();
+    std::erase_if(run.script, [](const std::string& line) { return line.ends_with(" text player"); });
+    for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    for (const std::string& line : altH(7500)) run.script.push_back(line);
+    run.script.push_back("9000 close");
+    run.stateDir.clear();
+    const auto restarted = qxtest::RunClient(run);
+    EXPECT_EQ(restarted.exitCode, 0);
+    EXPECT_GT(shard.Game().Connections(), connections);
+    EXPECT_EQ(heard(shard, "Hello"), 1) << restarted.log();
+}
+
+} // namespace
