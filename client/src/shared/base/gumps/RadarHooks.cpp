@@ -1,15 +1,11 @@
 #include "gumps/RadarHooks.h"
 
-#include "core/MemoryManager.h"
-#include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 
 namespace {
 
-CGump* openRadar() {
-    CGump* g = CGumpManager::radarGump;
-    return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN ? g : nullptr;
-}
+CGump* openRadar() { return IsLiveGump(CGumpManager::radarGump) ? CGumpManager::radarGump : nullptr; }
 
 } // namespace
 
