@@ -196,7 +196,7 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         }
     } else if (!skills_.Answer(shard, packet) && !paperdoll_.Answer(shard, packet) && !shop_.Answer(shard, packet) && !trade_.Answer(shard, packet) && !speech_.Answer(shard, packet) &&
                !course_.Answer(shard, packet) && !items_.Answer(shard, packet) && !book_.Answer(shard, packet) &&
-               !spellbook_.Answer(shard, packet) &&
+               !spellbook_.Answer(shard, packet) && !board_.Answer(shard, packet) &&
                !status_.Answer(shard, packet) && !AnswerNameRequest(shard, packet)) {
         walking_.Answer(shard, packet);
     }
@@ -212,6 +212,8 @@ void LoginShard::enterWorld(TestShard& shard, const std::string& name) {
     items_.Enter(shard);
     book_.Reset(w.x, w.y, w.z);
     book_.Enter(shard);
+    board_.Reset(w.x, w.y, w.z, name);
+    board_.Enter(shard);
     spellbook_.Reset(w.x, w.y, w.z);
     spellbook_.Enter(shard);
     course_.Enter(shard, w.x, w.y, w.z);

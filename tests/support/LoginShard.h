@@ -6,6 +6,7 @@
 // the login connection, and this machine's name may well stand for 127.0.0.1. Both are loopback
 // only and stop with the object (or by themselves, as the test shard does).
 #include "fixtures/WorldWriter.h"
+#include "support/ShardBoard.h"
 #include "support/ShardBook.h"
 #include "support/ShardSpellbook.h"
 #include "support/ShardItems.h"
@@ -105,6 +106,8 @@ public:
     ItemResponder& Items() { return items_; }
     // Opens the book near the start and keeps what the client writes in it.
     BookResponder& Book() { return book_; }
+    // The bulletin board near the start and the posts and removals the client sends.
+    BoardResponder& Board() { return board_; }
     // Opens the spellbook near the start and records the casts.
     SpellbookResponder& Spellbook() { return spellbook_; }
     // Opens the course map and records its edits.
@@ -130,6 +133,7 @@ private:
     StatusResponder status_;
     ItemResponder items_;
     BookResponder book_;
+    BoardResponder board_;
     SpellbookResponder spellbook_;
     CourseResponder course_;
     ShopResponder shop_;

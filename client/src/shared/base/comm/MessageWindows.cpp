@@ -44,11 +44,6 @@ std::u16string senderOf(std::int32_t number) {
     return m ? std::u16string(m->fromAddress) : std::u16string();
 }
 
-std::u16string senderNameOf(std::int32_t number) {
-    const auto m = Messenger::FindMessage(number);
-    return m ? std::u16string(m->fromName) : std::u16string();
-}
-
 std::optional<MessengerAddress> addressOf(std::u16string_view address) {
     platform::CriticalSectionLock hold(Messenger::lock);
     for (int i = 0; i < Messenger::AddressCount(); ++i)

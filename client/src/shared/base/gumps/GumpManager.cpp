@@ -34,6 +34,7 @@
 #include "render/MissileGump.h"
 #include "render/Surfaces.h"
 #include "windows/BookGump.h"
+#include "windows/BulletinBoard.h"
 #include "windows/ContainerGump.h"
 #include "windows/CourseGump.h"
 #include "windows/DragGump.h"
@@ -141,6 +142,7 @@ public:
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
         RedrawSpellbookOf(container);
+        BoardItemEntered(container, item);
     }
     void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
     void CancelTrade(CMobile* partner, CGump* tradeGump) override { CancelTradeWith(partner, tradeGump); }
@@ -228,6 +230,8 @@ public:
     void StatusChanged(CMobile* mobile) override { RedrawStatusGumpsOf(mobile); }
     void PaperdollsChanged(CMobile* mobile) override { MarkPaperdollsOf(mobile); }
     bool KeepLinkedGump(CDynamicObj*, CGump* gump, bool statusStays) override {
+        // The line has left its board and is deleted: nothing is left for the world to delete.
+        if (TakeLineOffBoard(gump)) return false;
         return KeepStatusGump(gump, statusStays);
     }
     void OffsetEffects(int dx, int dy) override { CGumpManager::OffsetEffects(dx, dy); }
@@ -407,6 +411,7 @@ void CGumpManager::startup() {
     RegisterContainerGump();
     RegisterStackGump();
     RegisterBookGump();
+    RegisterBulletinBoard();
     RegisterShopGump();
     RegisterStatusGump();
     RegisterPaperdollGump();
