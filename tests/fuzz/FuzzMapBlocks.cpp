@@ -1,8 +1,12 @@
-// Map, statics index and statics of any bytes, streamed about a player and read cell by cell.
+// Map, statics index and statics of any bytes, streamed about a player, read cell by cell and
+// shown on the radar.
 #include "fuzz/FuzzSupport.h"
 
+#include "core/CApp.h"
 #include "core/CDHDCache.h"
+#include "windows/RadarGump.h"
 #include "world/MapManager.h"
+#include "world/Mobiles.h"
 
 #include <algorithm>
 
@@ -42,5 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     to.x = static_cast<std::int16_t>(x + 9);
     to.y = static_cast<std::int16_t>(y + 5);
     MapManager::LineTrace(from, to, 0);
+
+    if (!pPlayerObject) pPlayerObject = new CPlayerMobile(0x1000, 400, 0);
+    pPlayerObject->location = from;
+    delete new CRadarGump(0, 0, CRadarGump::kSmallArt);
     return 0;
 }

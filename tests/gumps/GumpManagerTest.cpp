@@ -159,6 +159,7 @@ CGump* OpenRadar(const GumpOpenRequest& r) {
 TEST(OpenGump, NumbersNothingRegisteredAreIgnored) {
     // The install holds the options window's art; a 5001 without width stands for missing art.
     Start({Art(5001, 0, 1)});
+    CGumpManager::RegisterOpener(5010, nullptr); // the radar's opener taken away
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 8, nullptr, false), nullptr) << "a status window needs its mobile";
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 10, nullptr, false), nullptr) << "a paperdoll needs a mobile";
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5010, nullptr, false), nullptr);

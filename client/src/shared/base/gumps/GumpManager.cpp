@@ -17,6 +17,7 @@
 #include "gumps/LiveGump.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/RadarHooks.h"
 #include "gumps/TargetGump.h"
 #include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
@@ -47,6 +48,7 @@
 #include "windows/OptionsGump.h"
 #include "windows/FightingGump.h"
 #include "windows/PointerGump.h"
+#include "windows/RadarGump.h"
 #include "windows/ShopGump.h"
 #include "windows/SpellbookGump.h"
 #include "windows/SkillGump.h"
@@ -225,6 +227,7 @@ public:
         CBarkGump::Restack(any);
     }
     void LayoutBarks() override { CGumpManager::LayoutBarks(); }
+    void RebuildRadar() override { RebuildOpenRadar(); }
     void StatusChanged(CMobile* mobile) override { RedrawStatusGumpsOf(mobile); }
     void PaperdollsChanged(CMobile* mobile) override { MarkPaperdollsOf(mobile); }
     bool KeepLinkedGump(CDynamicObj*, CGump* gump, bool statusStays) override {
@@ -423,6 +426,7 @@ void CGumpManager::startup() {
     RegisterMessageWindows();
     RegisterSkillGump();
     InstallPartyWindows();
+    RegisterRadarGump();
 }
 
 void CGumpManager::shutdown() {
@@ -552,6 +556,7 @@ void CGumpManager::Update() {
         // Deleting inside the scope only hides the bark, so the walk goes on safely.
         if (g->IsBarkGump() && g->BarkExpired(now)) DeleteGump(g);
     }
+    StepOpenRadar();
 
     updateCursor = frontGump;
     while (CGump* g = updateCursor) {

@@ -178,6 +178,7 @@ void CObj::AddToWorld(int x, int y, int z) {
         const auto* player = static_cast<const CDynamicObj*>(this);
         if (player->personalLight != 0) lightLevelChanged(player->personalLight);
     }
+    GetWorldWindows().RebuildRadar();
 }
 
 void CObj::Relist() {
@@ -191,6 +192,7 @@ void CObj::RemoveFromWorld() {
     LeaveSpecialLists();
     g_objects.world.Remove(this);
     notPlaced = 1;
+    GetWorldWindows().RebuildRadar();
 }
 
 void CObj::SetStatusFlags(std::uint8_t flags) {
@@ -401,6 +403,8 @@ void CDynamicObj::RemoveFromWorld() {
         g_objects.world.Remove(this);
     }
     notPlaced = 1;
+    // The player leaving (also while it is destroyed) has no map about it to show.
+    if (!holder && this != pPlayerObject) GetWorldWindows().RebuildRadar();
     if (holder && !holder->IsMobile()) GetWorldWindows().ContainerItemLeft(holder, this);
 
     CGump*& first = linkedGump[0];
