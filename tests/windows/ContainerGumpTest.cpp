@@ -9,6 +9,7 @@
 #include "fixtures/TileDataWriter.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
 #include "net/WorldHandlers.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -367,6 +368,16 @@ TEST_F(Container, TheWornBackpacksWindowClosesOnThePlayersUpdateAndDeletesItsOwn
     EXPECT_EQ(CObjectManager::FindObject(0x40000600), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000601), nullptr);
     EXPECT_EQ(pPlayerObject->layers[29], nullptr);
+}
+
+TEST_F(Container, AReleaseLetsTheMouseGoSoTheNextPressReachesWhatIsUnderIt) {
+    CContainerGump* g = Open(Pack());
+    const int x = g->x + kBottleX, y = g->y + kBottleY;
+    MouseManager::OnMouseMove(x, y);
+    MouseManager::OnLButtonDown(x, y);
+    EXPECT_EQ(MouseManager::GetCapture(), g);
+    MouseManager::OnLButtonUp(x, y);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
 }
 
 TEST_F(Container, TheBackpackMinimizesToItsIconAndADoubleClickRestoresIt) {

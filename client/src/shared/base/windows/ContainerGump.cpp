@@ -379,6 +379,8 @@ void CContainerGump::OnLButtonUp(int, int) {
         SingleClickHovered();
     }
     click.suppressed = false;
+    // Let the mouse go, or the next press anywhere comes back to this window.
+    MouseManager::SetCapture(nullptr);
     platform::ReleaseCapture();
 }
 
@@ -389,6 +391,7 @@ void CContainerGump::OnRButtonUp(int x, int y) {
         return;
     }
     closing = 1;
+    MouseManager::SetCapture(nullptr);
     platform::ReleaseCapture();
     CGumpManager::DeleteGump(this);
 }
