@@ -331,7 +331,7 @@ TEST_F(MacroPage, EachFieldOffersItsChoices) {
             for (int s = 0; s < kSpellCount; ++s) want.push_back(s);
         EXPECT_EQ(choose(l, l->choiceField, -1), want) << "line " << i + 1;
     }
-    // Ten rows show where the Part asks for them, every row for directions and panels.
+    // Long lists (spells here) show ten rows at a time; directions and panels show every row.
     line(g, 5)->OpenChoices(line(g, 5)->choiceField);
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(popup()->visibleRows, 10);
