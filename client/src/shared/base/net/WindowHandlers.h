@@ -86,6 +86,43 @@ public:
     virtual CGump* OpenTips(std::span<const std::string> lines, bool tip);
 };
 
+// Openers that pass every window on to the openers installed before them (`previous`, set before
+// use): a window's own openers derive from it and take only their own windows.
+class ChainedWindowOpeners : public WindowOpeners {
+public:
+    WindowOpeners* previous = nullptr;
+
+    CGump* OpenSpellbook(CContainerObj* book) override { return previous->OpenSpellbook(book); }
+    void RerenderSpellbook(CGump* gump) override { previous->RerenderSpellbook(gump); }
+    CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y) override {
+        return previous->OpenPaperdoll(mobile, title, flags, art, x, y);
+    }
+    CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
+        return previous->OpenCourseMap(item, map);
+    }
+    void RedrawCourseMap(CGump* course) override { previous->RedrawCourseMap(course); }
+    void SetCourseEditMode(CGump* course, bool on) override { previous->SetCourseEditMode(course, on); }
+    CGump* FindBookGump(CObj* book) override { return previous->FindBookGump(book); }
+    void SetBookHeader(CGump* gump, std::string_view title, std::string_view author) override {
+        previous->SetBookHeader(gump, title, author);
+    }
+    CGump* OpenBook(CObj* book, const BookHeader& header) override { return previous->OpenBook(book, header); }
+    void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) override {
+        previous->SetBookPage(gump, pageNumber, lines);
+    }
+    bool FrontBoardGumps(CObj* board) override { return previous->FrontBoardGumps(board); }
+    CGump* OpenBoard(CContainerObj* board, std::string_view name) override { return previous->OpenBoard(board, name); }
+    CGump* FindBoardGump(CObj* board) override { return previous->FindBoardGump(board); }
+    void AddBoardLine(CGump* gump, CObj* message, CObj* parent, std::string_view poster, std::string_view subject,
+                      std::string_view time) override {
+        previous->AddBoardLine(gump, message, parent, poster, subject, time);
+    }
+    CGump* OpenBoardMessage(CObj* message, const BoardMessage& content) override {
+        return previous->OpenBoardMessage(message, content);
+    }
+    CGump* OpenTips(std::span<const std::string> lines, bool tip) override { return previous->OpenTips(lines, tip); }
+};
+
 using PacketBytes = std::span<const std::uint8_t>;
 
 // Not owned; null restores the default.

@@ -373,10 +373,8 @@ namespace {
 bool isBook(const CGump* g) { return g->IsBookGump() && !g->IsSpellbookGump(); }
 
 // The book paths of the window packets; every other window goes on to the openers installed before.
-class BookOpeners : public WindowOpeners {
+class BookOpeners : public ChainedWindowOpeners {
 public:
-    WindowOpeners* previous = nullptr;
-
     CGump* FindBookGump(CObj* book) override {
         for (CGump* g = CGumpManager::frontGump; live(g); g = g->nextSibling)
             if (isBook(g) && g->owner == book) return g;
@@ -394,28 +392,6 @@ public:
     void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) override {
         if (live(gump) && isBook(gump)) static_cast<CBookGump*>(gump)->SetPage(pageNumber, lines);
     }
-
-    CGump* OpenSpellbook(CContainerObj* book) override { return previous->OpenSpellbook(book); }
-    void RerenderSpellbook(CGump* gump) override { previous->RerenderSpellbook(gump); }
-    CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y) override {
-        return previous->OpenPaperdoll(mobile, title, flags, art, x, y);
-    }
-    CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
-        return previous->OpenCourseMap(item, map);
-    }
-    void RedrawCourseMap(CGump* course) override { previous->RedrawCourseMap(course); }
-    void SetCourseEditMode(CGump* course, bool on) override { previous->SetCourseEditMode(course, on); }
-    bool FrontBoardGumps(CObj* board) override { return previous->FrontBoardGumps(board); }
-    CGump* OpenBoard(CContainerObj* board, std::string_view name) override { return previous->OpenBoard(board, name); }
-    CGump* FindBoardGump(CObj* board) override { return previous->FindBoardGump(board); }
-    void AddBoardLine(CGump* gump, CObj* message, CObj* parent, std::string_view poster, std::string_view subject,
-                      std::string_view time) override {
-        previous->AddBoardLine(gump, message, parent, poster, subject, time);
-    }
-    CGump* OpenBoardMessage(CObj* message, const BoardMessage& content) override {
-        return previous->OpenBoardMessage(message, content);
-    }
-    CGump* OpenTips(std::span<const std::string> lines, bool tip) override { return previous->OpenTips(lines, tip); }
 };
 
 BookOpeners g_bookOpeners;

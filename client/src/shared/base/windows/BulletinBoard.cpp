@@ -53,10 +53,8 @@ void extentOf(int font, const char* text, int& w, int& h, int& a) {
 }
 
 // The board paths of the window packets; every other window goes on to the openers installed before.
-class BoardOpeners final : public WindowOpeners {
+class BoardOpeners final : public ChainedWindowOpeners {
 public:
-    WindowOpeners* previous = nullptr;
-
     bool FrontBoardGumps(CObj* board) override {
         bool any = false;
         for (CGump* g = CGumpManager::frontGump; liveGump(g);) {
@@ -98,26 +96,6 @@ public:
         g->AddToParent(nullptr);
         return g;
     }
-
-    CGump* OpenSpellbook(CContainerObj* book) override { return previous->OpenSpellbook(book); }
-    void RerenderSpellbook(CGump* gump) override { previous->RerenderSpellbook(gump); }
-    CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y) override {
-        return previous->OpenPaperdoll(mobile, title, flags, art, x, y);
-    }
-    CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
-        return previous->OpenCourseMap(item, map);
-    }
-    void RedrawCourseMap(CGump* course) override { previous->RedrawCourseMap(course); }
-    void SetCourseEditMode(CGump* course, bool on) override { previous->SetCourseEditMode(course, on); }
-    CGump* FindBookGump(CObj* book) override { return previous->FindBookGump(book); }
-    void SetBookHeader(CGump* gump, std::string_view title, std::string_view author) override {
-        previous->SetBookHeader(gump, title, author);
-    }
-    CGump* OpenBook(CObj* book, const BookHeader& header) override { return previous->OpenBook(book, header); }
-    void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) override {
-        previous->SetBookPage(gump, pageNumber, lines);
-    }
-    CGump* OpenTips(std::span<const std::string> lines, bool tip) override { return previous->OpenTips(lines, tip); }
 };
 
 BoardOpeners g_boardOpeners;
