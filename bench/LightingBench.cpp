@@ -19,6 +19,7 @@ void BM_LitWorldFrame(benchmark::State& state) {
     qxtest::WorldScene scene({}, 800, 600);
     scene.Enter(kStartX, kStartY, kStartZ);
     thelightthingie::startup();
+    const bool coloredBefore = cfg::ColoredLighting;
     cfg::ColoredLighting = state.range(0) != 0;
     for (std::uint32_t i = 0; i < 5; ++i)
         CObjectManager::HandleMove(kItemSerialBit | (i + 1), kCandle, 0, 1, kStartX - 4 + 2 * static_cast<int>(i),
@@ -30,6 +31,9 @@ void BM_LitWorldFrame(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     thelightthingie::shutdown();
+    // The benchmarks after this one draw the day-lit world.
+    ResetLightLevels();
+    cfg::ColoredLighting = coloredBefore;
 }
 BENCHMARK(BM_LitWorldFrame)->Arg(1)->Arg(0)->ArgName("colored")->Unit(benchmark::kMillisecond);
 
