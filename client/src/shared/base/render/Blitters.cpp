@@ -19,10 +19,6 @@ namespace {
 // Below it: land art, raw diamonds rather than runs.
 constexpr int kFirstItemArt = 0x4000;
 
-Color16* g_targetPixels = nullptr;
-int g_targetPitch = 0;
-std::ptrdiff_t g_targetBase = 0;
-
 // A scratch row of at least count pixels.
 Color16* ScratchRow(std::vector<Color16>& row, int count) {
     if (row.size() < static_cast<std::size_t>(count)) row.resize(static_cast<std::size_t>(count));
@@ -162,12 +158,12 @@ private:
 void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, Limits limits) {
     limits.right = std::min(limits.right, sprite.width());
     limits.bottom = std::min(limits.bottom, sprite.height());
-    if (limits.empty() || !g_targetPixels) return;
+    if (limits.empty() || !g_blitTarget.pixels) return;
     if (span == &BlitSpanCopyWords && limits.left == 0 && limits.right == sprite.width()) {
         if (sprite.whole()) {
             for (int row = limits.top; row < limits.bottom; ++row) {
                 Color16* line =
-                    g_targetPixels + (g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch);
+                    g_blitTarget.pixels + (g_blitTarget.base + origin + static_cast<std::ptrdiff_t>(row) * g_blitTarget.pitch);
                 sprite.ForEachWholeRun(row, [line](int column, const Color16* pixels, int count) {
                     CopyPixelRun(line + column, pixels, count);
                     return true;
@@ -178,7 +174,7 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
         // Whole rows of a plain copy: runs go straight in, cut only at the sprite's width.
         const int right = limits.right;
         for (int row = limits.top; row < limits.bottom; ++row) {
-            Color16* line = g_targetPixels + (g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch);
+            Color16* line = g_blitTarget.pixels + (g_blitTarget.base + origin + static_cast<std::ptrdiff_t>(row) * g_blitTarget.pitch);
             sprite.ForEachRun(row, [line, right](int column, const Color16* pixels, int count) {
                 if (column >= right) return false;
                 CopyPixelRun(line + column, pixels, std::min(count, right - column));
@@ -189,12 +185,12 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
     }
     for (int row = limits.top; row < limits.bottom; ++row) {
         // An index, not a pointer: the row start may lie outside the buffer where the clip does not.
-        const std::ptrdiff_t line = g_targetBase + origin + static_cast<std::ptrdiff_t>(row) * g_targetPitch;
+        const std::ptrdiff_t line = g_blitTarget.base + origin + static_cast<std::ptrdiff_t>(row) * g_blitTarget.pitch;
         sprite.ForEachRun(row, [&](int column, const Color16* pixels, int count) {
             if (column >= limits.right) return false;
             const int start = std::max(column, limits.left);
             const int end = std::min(column + count, limits.right);
-            if (end > start) span(g_targetPixels + (line + start), pixels + (start - column), end - start);
+            if (end > start) span(g_blitTarget.pixels + (line + start), pixels + (start - column), end - start);
             return true;
         });
     }
@@ -266,18 +262,7 @@ ArtItem GetArtItem(int artId) {
     return art;
 }
 
-void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) {
-    g_targetPixels = pixels;
-    g_targetPitch = pitch;
-    g_targetBase = base;
-}
-
-Color16* BlitTargetPixel(int x, int y) {
-    if (!g_targetPixels) return nullptr;
-    return g_targetPixels + (g_targetBase + static_cast<std::ptrdiff_t>(y) * g_targetPitch + x);
-}
-
-int BlitTargetPitch() { return g_targetPitch; }
+void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base) { g_blitTarget = {pixels, pitch, base}; }
 
 SpriteSize GetRleSpriteSize(ArtItem sprite) {
     const RleSprite parsed(sprite);
@@ -286,12 +271,12 @@ SpriteSize GetRleSpriteSize(ArtItem sprite) {
 
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y) {
     const RleSprite parsed(sprite);
-    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_targetPitch + x, {0, parsed.width(), 0, parsed.height()});
+    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x, {0, parsed.width(), 0, parsed.height()});
 }
 
 void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y) {
     const RleSprite parsed(sprite);
-    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_targetPitch + x,
+    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x,
             ClipLimits(clip, x, y, parsed.width(), parsed.height()));
 }
 

@@ -58,10 +58,22 @@ SpriteSize GetRleSpriteSize(ArtItem sprite);
 // (x, y) is element base + y * pitch + x of pixels: the world pass gives the base of the ring
 // piece it draws, which may be negative (the piece past the ring seam).
 void SetBlitTarget(Color16* pixels, int pitch, std::ptrdiff_t base = 0);
+
+// The target as set; inline so that drawers asking for a row pointer per run pay no call.
+struct BlitTarget {
+    Color16* pixels = nullptr;
+    int pitch = 0;
+    std::ptrdiff_t base = 0;
+};
+inline BlitTarget g_blitTarget;
+
 // Pixel (x, y) of the blit target, for drawers that write pixels themselves; null without a target.
-Color16* BlitTargetPixel(int x, int y);
+inline Color16* BlitTargetPixel(int x, int y) {
+    if (!g_blitTarget.pixels) return nullptr;
+    return g_blitTarget.pixels + (g_blitTarget.base + static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x);
+}
 // The row pitch of the blit target in pixels.
-int BlitTargetPitch();
+inline int BlitTargetPitch() { return g_blitTarget.pitch; }
 // Top-left at (x, y) of the blit target; the caller guarantees the sprite's rectangle fits.
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y);
 // Only the part inside the clip rectangle (right and bottom exclusive).

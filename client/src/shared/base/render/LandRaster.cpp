@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -155,8 +156,14 @@ void spanInRange(Color16* out, int count, const std::uint8_t* texels, int shift,
                                  (s + ds * i) >> kFixedShift);
 }
 
-template <bool Grey>
-void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip) {
+// Where a triangle's spans go: the blit target.
+struct TargetRows {
+    Color16* Row(int first, int y) const { return BlitTargetPixel(first, y); }
+    void Covered(const Color16*, int) const {}
+};
+
+template <bool Grey, class Rows>
+void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip, Rows& rows) {
     if (texture.texels.empty()) return;
     LandVertex v[3] = {corners[0], corners[1], corners[2]};
     std::sort(v, v + 3, [](const LandVertex& a, const LandVertex& b) { return a.y < b.y; });
@@ -181,9 +188,10 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
         if (first > last) continue;
         const std::int64_t skip = first - xl;
         std::int64_t u = l.u + du * skip, tv = l.v + dv * skip, s = l.shade + ds * skip;
-        Color16* out = BlitTargetPixel(first, y);
+        Color16* out = rows.Row(first, y);
         if (!out) return;
         const int count = last - first + 1;
+        rows.Covered(out, count);
         const std::int64_t n = count - 1;
         const auto inRange = [n](std::int64_t from, std::int64_t delta, std::int64_t high) {
             const std::int64_t to = from + delta * n;
@@ -205,7 +213,103 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
     }
 }
 
+template <bool Grey>
+void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip) {
+    TargetRows rows;
+    rasterTriangle<Grey>(texture, corners, clip, rows);
+}
+
+// A box of pixels about the triangles' corners, with a mark for each pixel a span reached.
+struct PictureRows {
+    int left = 0, top = 0, width = 0;
+    std::vector<Color16> pixels;
+    std::vector<std::uint8_t> covered;
+
+    Color16* Row(int first, int y) {
+        return pixels.data() + static_cast<std::ptrdiff_t>(y - top) * width + (first - left);
+    }
+    void Covered(const Color16* out, int count) {
+        std::fill_n(covered.begin() + (out - pixels.data()), count, std::uint8_t{1});
+    }
+};
+
 } // namespace
+
+bool LandPicture::Holds(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles,
+                        bool grey) const {
+    return built_ && texels_ == texture.texels.data() && texelBytes_ == texture.texels.size() &&
+           shift_ == texture.shift && generation_ == generation && grey_ == grey &&
+           std::ranges::equal(triangles_, triangles);
+}
+
+void LandPicture::Update(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles,
+                         bool grey) {
+    if (Holds(texture, generation, triangles, grey)) return;
+    Clear();
+    texels_ = texture.texels.data();
+    texelBytes_ = texture.texels.size();
+    shift_ = texture.shift;
+    generation_ = generation;
+    grey_ = grey;
+    triangles_.assign(triangles.begin(), triangles.end());
+    built_ = true;
+    if (triangles.empty()) return;
+
+    // Spans stay between their corners' columns and rows, so the box holds every pixel drawn.
+    int left = triangles[0][0].x, right = left, top = triangles[0][0].y, bottom = top;
+    for (const LandTriangle& t : triangles)
+        for (const LandVertex& p : t) {
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+    PictureRows rows{left, top, right - left + 1, {}, {}};
+    const std::size_t area = static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(bottom - top + 1);
+    rows.pixels.assign(area, 0);
+    rows.covered.assign(area, 0);
+    const ScreenRect box{left, top, right + 1, bottom + 1};
+    for (const LandTriangle& t : triangles) {
+        if (grey)
+            rasterTriangle<true>(texture, t.data(), box, rows);
+        else
+            rasterTriangle<false>(texture, t.data(), box, rows);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y - top) * static_cast<std::size_t>(rows.width);
+        for (int x = 0; x < rows.width;) {
+            if (!rows.covered[row + x]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < rows.width && rows.covered[row + end]) ++end;
+            runs_.push_back({y, left + x, end - x, pixels_.size()});
+            pixels_.insert(pixels_.end(), rows.pixels.begin() + static_cast<std::ptrdiff_t>(row + x),
+                           rows.pixels.begin() + static_cast<std::ptrdiff_t>(row + end));
+            x = end;
+        }
+    }
+}
+
+void LandPicture::Clear() {
+    built_ = false;
+    triangles_.clear();
+    runs_.clear();
+    pixels_.clear();
+}
+
+void LandPicture::Draw(int x, int y, const ScreenRect& clip) const {
+    for (const Run& run : runs_) {
+        const int row = y + run.y;
+        if (row < clip.top) continue;
+        if (row >= clip.bottom) return; // runs go down the rows
+        const int from = x + run.x;
+        const int first = std::max(from, clip.left), last = std::min(from + run.count, clip.right);
+        if (first >= last) continue;
+        Color16* out = BlitTargetPixel(first, row);
+        if (!out) return;
+        std::memcpy(out, pixels_.data() + run.offset + (first - from), 2 * static_cast<std::size_t>(last - first));
+    }
+}
 
 const LandSpanTables& BuildLandSpanTables() { return spans(); }
 

@@ -2,9 +2,13 @@
 // Land tiles in pixels: the flat diamond copied from land art, and textured, shaded triangles
 // of the stretched tiles. Both draw into the blit target (SetBlitTarget).
 #include "render/DrawItem.h"
+#include "render/PixelFormat.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Land art: 1012 pixels, rows of 2, 4 .. 44 pixels then 44, 42 .. 2, each centred in the diamond.
 constexpr int kLandArtPixels = 1012;
@@ -39,7 +43,39 @@ LandTexture MakeLandTexture(std::span<const std::uint8_t> item, int sizeCode);
 // A triangle corner: play-window pixel, texel coordinates and shade level (0 brightest).
 struct LandVertex {
     int x = 0, y = 0, u = 0, v = 0, shade = 0;
+    friend bool operator==(const LandVertex&, const LandVertex&) = default;
 };
+using LandTriangle = std::array<LandVertex, 3>;
 void RasterLandTriangle(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip);
 // The same with the texels through the grey table first.
 void RasterLandTriangleGrey(const LandTexture& texture, const LandVertex corners[3], const ScreenRect& clip);
+
+// Triangles drawn once into runs of pixels and copied to the blit target from then on. Their
+// pixels depend only on the corners relative to one another, the texels and the shades, so the
+// runs hold wherever the triangles are moved by whole pixels and whatever the clip.
+class LandPicture {
+public:
+    // Draws the triangles (a later one over an earlier), unless the picture holds them already
+    // from the same texture of the same data cache generation.
+    void Update(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles, bool grey);
+    bool Holds(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles,
+               bool grey) const;
+    // The triangles moved by (x, y), clipped.
+    void Draw(int x, int y, const ScreenRect& clip) const;
+    void Clear();
+
+private:
+    struct Run {
+        int y, x, count;
+        std::size_t offset;
+    };
+    bool built_ = false;
+    const std::uint8_t* texels_ = nullptr;
+    std::size_t texelBytes_ = 0;
+    int shift_ = 0;
+    std::uint32_t generation_ = 0;
+    bool grey_ = false;
+    std::vector<LandTriangle> triangles_;
+    std::vector<Run> runs_; // row by row, left to right
+    std::vector<Color16> pixels_;
+};

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,13 @@ ObjectPool<CLandTile, 128>& landPool() {
 ObjectPool<CStretchedLandTile, 128>& stretchedPool() {
     static auto* pool = new ObjectPool<CStretchedLandTile, 128>;
     return *pool;
+}
+
+// Pictures of released tiles, their buffers kept for the next tiles, so that drawing new land
+// makes no heap calls once warmed up.
+std::vector<LandPicture>& sparePictures() {
+    static auto* spares = new std::vector<LandPicture>;
+    return *spares;
 }
 
 ScreenRect cellDiamond(const WorldLoc& at, int z) {
@@ -106,6 +114,10 @@ void CLandTile::DrawClip(const ScreenRect& clip) {
 // ---------------------------------------------------------------- stretched tiles
 
 CStretchedLandTile::CStretchedLandTile(int landGraphic, const WorldLoc& at, const std::int8_t cornerZ[4]) {
+    if (auto& spares = sparePictures(); !spares.empty()) {
+        picture = std::move(spares.back());
+        spares.pop_back();
+    }
     SetTile(landGraphic, at, cornerZ);
 }
 
@@ -140,7 +152,11 @@ void CStretchedLandTile::SetTile(int landGraphic, const WorldLoc& at, const std:
     highestCorner[1] = static_cast<std::uint8_t>(second);
 }
 
-void CStretchedLandTile::Release() { stretchedPool().Give(this); }
+void CStretchedLandTile::Release() {
+    picture.Clear();
+    sparePictures().push_back(std::move(picture));
+    stretchedPool().Give(this);
+}
 
 void CStretchedLandTile::UpdateRect() {
     const int c = location.x - location.y + kWorldTileWidth, r = location.x + location.y;
@@ -170,25 +186,22 @@ void CStretchedLandTile::DrawClip(const ScreenRect& clip) {
     const LandTexture tex = MakeLandTexture({keptTexture.bytes, keptTexture.size}, keptTexture.extra);
     if (tex.texels.empty()) return;
 
+    // The corners about the tile's origin: the picture's pixels hold wherever the view puts it.
     const int m = (1 << tex.shift) - 1;
-    const int left = rect.left - g_viewX, row = 22 * (location.x + location.y) - g_viewY;
-    LandVertex v[4] = {{left + 22, row - 4 * corners[0] - 1, 0, 0, cornerLight[0]},
-                       {left + 46, row - 4 * corners[1] + 22, m, 0, cornerLight[1]},
-                       {left + 23, row - 4 * corners[2] + 45, m, m, cornerLight[2]},
-                       {left, row - 4 * corners[3] + 22, 0, m, cornerLight[3]}};
-    const auto draw = playerIsGhost() ? RasterLandTriangleGrey : RasterLandTriangle;
+    LandVertex v[4] = {{22, -4 * corners[0] - 1, 0, 0, cornerLight[0]},
+                       {46, -4 * corners[1] + 22, m, 0, cornerLight[1]},
+                       {23, -4 * corners[2] + 45, m, m, cornerLight[2]},
+                       {0, -4 * corners[3] + 22, 0, m, cornerLight[3]}};
     const auto shown = [this](int t) {
         return !DrawManager::landZCutoffMode || corners[highestCorner[t]] <= DrawManager::landCutoffZ;
     };
-    if (shown(0)) {
-        const LandVertex first[3] = {v[triangles[0][0]], v[triangles[0][1]], v[triangles[0][2]]};
-        draw(tex, first, clip);
-    }
+    LandTriangle drawn[2];
+    std::size_t count = 0;
+    if (shown(0)) drawn[count++] = {v[triangles[0][0]], v[triangles[0][1]], v[triangles[0][2]]};
     if (corners[0] == corners[1] && corners[1] == corners[2] && corners[3] - corners[0] > 20) ++v[0].x;
-    if (shown(1)) {
-        const LandVertex second[3] = {v[triangles[1][0]], v[triangles[1][1]], v[triangles[1][2]]};
-        draw(tex, second, clip);
-    }
+    if (shown(1)) drawn[count++] = {v[triangles[1][0]], v[triangles[1][1]], v[triangles[1][2]]};
+    picture.Update(tex, keptTexture.generation, std::span(drawn, count), playerIsGhost());
+    picture.Draw(rect.left - g_viewX, 22 * (location.x + location.y) - g_viewY, clip);
 }
 
 int CStretchedLandTile::GetTopZ() const {

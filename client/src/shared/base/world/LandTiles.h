@@ -1,6 +1,7 @@
 #pragma once
 // Land tiles of map cells: flat ones, and stretched ones whose four corner heights differ.
 #include "render/DrawItem.h"
+#include "render/LandRaster.h"
 
 #include <cstdint>
 
@@ -63,6 +64,8 @@ public:
     std::uint8_t triangles[2][3] = {};
     std::uint8_t highestCorner[2] = {};
     KeptDataItem keptTexture;
+    // The triangles as last drawn, copied while nothing they depend on changes.
+    LandPicture picture;
 };
 
 // |z1 - z3| >= |z0 - z2|: the tile is split along the top-bottom diagonal.
