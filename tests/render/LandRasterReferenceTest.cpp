@@ -144,3 +144,71 @@ TEST(LandRaster, FlatTilesMatchTheReferenceFormOnRandomPlacesAndClips) {
         }
     }
 }
+
+TEST(LandRaster, APictureDrawsAsItsTrianglesDoWhereverMovedAndHoweverClipped) {
+    for (int c = 1; c < 32768; ++c) g_greyTable[c] = static_cast<std::uint16_t>((c * 7) & 0x7FFF);
+    std::mt19937 rng(2123);
+    std::vector<std::uint8_t> item(64 * 64 * 2);
+    for (auto& b : item) b = static_cast<std::uint8_t>(rng());
+    const LandTexture texture = MakeLandTexture(item, 0);
+    for (int n = 0; n < 300; ++n) {
+        // Two triangles about the origin sharing an edge (as a tile's do, folded or not), or two
+        // unrelated ones; overlapping pixels take the second.
+        const auto corner = [&] {
+            return LandVertex{static_cast<int>(rng() % 48), static_cast<int>(rng() % 90) - 40,
+                              static_cast<int>(rng() % 72) - 4, static_cast<int>(rng() % 72) - 4,
+                              static_cast<int>(rng() % 40) - 4};
+        };
+        LandTriangle first{corner(), corner(), corner()}, second{first[1], corner(), first[2]};
+        if (n % 4 == 0) second = {corner(), corner(), corner()};
+        const LandTriangle both[2] = {first, second};
+        const std::size_t count = n % 7 == 0 ? 1 : 2;
+        const int dx = static_cast<int>(rng() % (kW + 40)) - 60, dy = static_cast<int>(rng() % (kH + 80)) - 40;
+        const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
+        const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
+                                      : ScreenRect{left, top, left + static_cast<int>(rng() % (kW - left + 1)),
+                                                   top + static_cast<int>(rng() % (kH - top + 1))};
+        for (bool grey : {false, true}) {
+            LandPicture picture;
+            picture.Update(texture, 7, std::span(both, count), grey);
+            ASSERT_TRUE(picture.Holds(texture, 7, std::span(both, count), grey));
+            std::vector<Color16> got(kW * kH, 0x7C1F), expected(kW * kH, 0x7C1F);
+            SetBlitTarget(got.data(), kW);
+            picture.Draw(dx, dy, clip);
+            SetBlitTarget(expected.data(), kW);
+            for (std::size_t t = 0; t < count; ++t) {
+                LandVertex moved[3] = {both[t][0], both[t][1], both[t][2]};
+                for (LandVertex& p : moved) p.x += dx, p.y += dy;
+                (grey ? RasterLandTriangleGrey : RasterLandTriangle)(texture, moved, clip);
+            }
+            ASSERT_EQ(got, expected) << "case " << n << " at " << dx << "," << dy << (grey ? " grey" : "");
+        }
+    }
+}
+
+TEST(LandRaster, APictureIsDrawnAgainWhenAnythingItDependsOnDiffers) {
+    std::vector<std::uint8_t> item(64 * 64 * 2, 0x11), other(item);
+    const LandTexture texture = MakeLandTexture(item, 0), otherTexture = MakeLandTexture(other, 0);
+    const LandTriangle triangle{LandVertex{0, 0, 0, 0, 3}, LandVertex{40, 20, 63, 0, 5}, LandVertex{10, 40, 0, 63, 9}};
+    LandPicture picture;
+    picture.Update(texture, 3, std::span(&triangle, 1), false);
+    EXPECT_TRUE(picture.Holds(texture, 3, std::span(&triangle, 1), false));
+    LandTriangle moved = triangle;
+    moved[1].y += 1;
+    LandTriangle shaded = triangle;
+    shaded[2].shade = 10;
+    EXPECT_FALSE(picture.Holds(texture, 4, std::span(&triangle, 1), false)) << "another generation";
+    EXPECT_FALSE(picture.Holds(otherTexture, 3, std::span(&triangle, 1), false)) << "other texels";
+    EXPECT_FALSE(picture.Holds(texture, 3, std::span(&triangle, 1), true)) << "grey";
+    EXPECT_FALSE(picture.Holds(texture, 3, std::span(&moved, 1), false)) << "a corner moved";
+    EXPECT_FALSE(picture.Holds(texture, 3, std::span(&shaded, 1), false)) << "a corner's shade";
+    EXPECT_FALSE(picture.Holds(texture, 3, std::span(&triangle, 0), false)) << "fewer triangles";
+    picture.Clear();
+    EXPECT_FALSE(picture.Holds(texture, 3, std::span(&triangle, 1), false));
+
+    // Nothing held draws nothing.
+    std::vector<Color16> canvas(kW * kH, 0);
+    SetBlitTarget(canvas.data(), kW);
+    picture.Draw(0, 0, {0, 0, kW, kH});
+    EXPECT_EQ(std::count(canvas.begin(), canvas.end(), Color16{0}), kW * kH);
+}

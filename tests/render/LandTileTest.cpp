@@ -234,4 +234,41 @@ TEST(StretchedLand, BelowGroundTrianglesAboveTheCutoffAreHidden) {
     DrawManager::landZCutoffMode = 0;
 }
 
+TEST(StretchedLand, ATileDrawsItsTrianglesAgainWhenTheCutoffOrTheTextureChanges) {
+    qxtest::WorldScene scene(texturedWorld(8192, 0));
+    const std::int8_t z[4] = {0, 8, 0, 0}; // the triangle of corner 1 peaks at 8, the other at 0
+    CStretchedLandTile* tile = NewStretchedLandTile(kGrass, {10, 3, 0}, z);
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - 8;
+    g_viewY = tile->rect.top - 8;
+    const auto draw = [tile] {
+        Canvas canvas;
+        tile->DrawClip({0, 0, kSide, kSide});
+        return canvas;
+    };
+    const Canvas whole = draw();
+    DrawManager::landZCutoffMode = 1;
+    DrawManager::landCutoffZ = 4;
+    const Canvas cut = draw();
+    DrawManager::landZCutoffMode = 0;
+    EXPECT_GT(cut.drawn(), 0);
+    EXPECT_LT(cut.drawn(), whole.drawn());
+    EXPECT_EQ(draw().pixels, whole.pixels);
+
+    // The files mapped again with another texture: the tile draws what the cache now holds.
+    qxfix::GameData data = qxfix::WorldGameData();
+    data.map = qxfix::MakeMap(6 * 512, rampCell);
+    qxfix::SetItem(data.items[10], kGrass,
+                   qxfix::IndexedItem::Of(qxfix::MakeTexture(64, [](int, int) { return std::uint16_t{0x1234}; }), 0));
+    CDHDCache::shutdown();
+    ASSERT_TRUE(qxfix::WriteGameData(scene.folder, data));
+    CDHDCache::startup();
+    CDHDCache::Init();
+    const Canvas again = draw();
+    EXPECT_EQ(again.drawn(), whole.drawn());
+    for (const Color16 p : again.pixels) EXPECT_TRUE(p == 0 || (p & 0x7FFF) != (ShadePixel(0x7FFF, 5) & 0x7FFF));
+    EXPECT_NE(again.pixels, whole.pixels);
+    tile->Release();
+}
+
 } // namespace
