@@ -206,9 +206,14 @@ TEST(LandRaster, APictureIsDrawnAgainWhenAnythingItDependsOnDiffers) {
     picture.Clear();
     EXPECT_FALSE(picture.Holds(texture, 3, std::span(&triangle, 1), false));
 
-    // Nothing held draws nothing.
+    // Nothing held draws nothing; nor do corners too far apart for a tile.
     std::vector<Color16> canvas(kW * kH, 0);
     SetBlitTarget(canvas.data(), kW);
+    picture.Draw(0, 0, {0, 0, kW, kH});
+    const LandTriangle huge{LandVertex{0, 0, 0, 0, 0}, LandVertex{2000000000, 10, 0, 0, 0},
+                            LandVertex{5, -2000000000, 0, 0, 0}};
+    picture.Update(texture, 3, std::span(&huge, 1), false);
+    EXPECT_TRUE(picture.Holds(texture, 3, std::span(&huge, 1), false));
     picture.Draw(0, 0, {0, 0, kW, kH});
     EXPECT_EQ(std::count(canvas.begin(), canvas.end(), Color16{0}), kW * kH);
 }

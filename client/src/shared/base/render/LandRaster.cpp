@@ -219,6 +219,8 @@ void rasterTriangle(const LandTexture& texture, const LandVertex corners[3], con
     rasterTriangle<Grey>(texture, corners, clip, rows);
 }
 
+constexpr std::int64_t kMaxPictureSide = 4096;
+
 // A box of pixels about the triangles' corners, with a mark for each pixel a span reached.
 struct PictureRows {
     int left = 0, top = 0, width = 0;
@@ -262,8 +264,12 @@ void LandPicture::Update(const LandTexture& texture, std::uint32_t generation, s
             left = std::min(left, p.x), right = std::max(right, p.x);
             top = std::min(top, p.y), bottom = std::max(bottom, p.y);
         }
-    PictureRows rows{left, top, right - left + 1, {}, {}};
-    const std::size_t area = static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(bottom - top + 1);
+    // A tile's corners lie within 47 columns and some 1,100 rows; anything far larger is not a
+    // tile and is held as nothing rather than as a huge box.
+    const std::int64_t width = std::int64_t{right} - left + 1, height = std::int64_t{bottom} - top + 1;
+    if (width > kMaxPictureSide || height > kMaxPictureSide) return;
+    PictureRows rows{left, top, static_cast<int>(width), {}, {}};
+    const auto area = static_cast<std::size_t>(width * height);
     rows.pixels.assign(area, 0);
     rows.covered.assign(area, 0);
     const ScreenRect box{left, top, right + 1, bottom + 1};

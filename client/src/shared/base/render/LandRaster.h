@@ -56,7 +56,8 @@ void RasterLandTriangleGrey(const LandTexture& texture, const LandVertex corners
 class LandPicture {
 public:
     // Draws the triangles (a later one over an earlier), unless the picture holds them already
-    // from the same texture of the same data cache generation.
+    // from the same texture of the same data cache generation. Corners more than 4,096 pixels
+    // apart are not a tile's and draw nothing.
     void Update(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles, bool grey);
     bool Holds(const LandTexture& texture, std::uint32_t generation, std::span<const LandTriangle> triangles,
                bool grey) const;
