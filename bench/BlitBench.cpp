@@ -55,7 +55,7 @@ std::vector<Color16> staticPicture(int w, int h) {
 }
 
 // Unhued statics as the world draws them: the item asked of the data cache for each draw, then the
-// plain run copy, over a screen of them.
+// plain run copy through the play window's clip, over a screen of them.
 void BM_RleStaticsScreen(benchmark::State& state) {
     static const bool prepared = (qxtest::PrepareProcess(), true);
     (void)prepared;
@@ -73,7 +73,7 @@ void BM_RleStaticsScreen(benchmark::State& state) {
         sprites = 0;
         for (int y = 0; y + h <= kHeight; y += h)
             for (int x = 0; x + w <= kWidth; x += w, ++sprites)
-                BlitRleSprite(BlitSpanCopyWords, GetArtItem(artId), x, y);
+                BlitRleSpriteClipped(BlitSpanCopyWords, GetArtItem(artId), {0, 0, kWidth, kHeight}, x, y);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
@@ -104,12 +104,19 @@ std::vector<Color16> textPicture(int w, int h) {
     return p;
 }
 
+// Gump art as windows draw it: the item asked of the data cache for each draw, then the keyed copy.
 void gumpScreen(benchmark::State& state, const std::vector<Color16>& picture) {
-    const qxfix::Bytes item = qxfix::MakeGumpArtFromPixels(kWidth, kHeight, picture);
-    const GumpArt art{item, kWidth, kHeight};
+    static const bool prepared = (qxtest::PrepareProcess(), true);
+    (void)prepared;
+    constexpr int kGumpId = 0x3F00;
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[12], kGumpId,
+                   qxfix::IndexedItem::Of(qxfix::MakeGumpArtFromPixels(kWidth, kHeight, picture),
+                                          qxfix::GumpArtExtra(kWidth, kHeight)));
+    qxtest::WorldScene scene(options);
     std::vector<Color16> screen(kPixels);
     for (auto _ : state) {
-        DrawGumpArt(BlitSpanCopy, art, 0, 0, screen.data(), kWidth, kHeight);
+        DrawGumpArt(BlitSpanCopy, GetGumpArt(kGumpId), 0, 0, screen.data(), kWidth, kHeight);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }

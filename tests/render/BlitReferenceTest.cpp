@@ -202,3 +202,89 @@ TEST(BlitReference, GumpArtCopiesMatchOnRandomArt) {
         }
     }
 }
+
+// Gump art of the data cache is drawn from an image made on its first draw: it must draw as the
+// same bytes do from outside the cache, keyed and whole, however clipped.
+TEST(BlitReference, GumpArtOfTheDataCacheDrawsAsTheSameBytesOutsideIt) {
+    cfg::use565 = false;
+    constexpr int kFirst = 0x3A00, kCount = 200; // past the generated windows' art
+    std::mt19937 rng(12);
+    std::vector<std::pair<qxfix::Bytes, Picture>> items;
+    qxfix::InstallOptions options;
+    for (int n = 0; n < kCount; ++n) {
+        qxfix::Bytes item;
+        Picture p = randomGump(rng, item);
+        qxfix::SetItem(options.gameData.items[12], kFirst + n,
+                       qxfix::IndexedItem::Of(item, qxfix::GumpArtExtra(p.width, p.height)));
+        items.emplace_back(std::move(item), std::move(p));
+    }
+    qxtest::WorldScene scene(options);
+    for (int n = 0; n < kCount; ++n) {
+        const auto& [bytes, p] = items[static_cast<std::size_t>(n)];
+        const int x = static_cast<int>(rng() % (kW + 20)) - 20, y = static_cast<int>(rng() % (kH + 20)) - 20;
+        const ScreenRect clip = randomClip(rng, n);
+        for (int pass = 0; pass < 2; ++pass) // the first draw makes the image, the second uses it
+            for (bool keyed : {false, true}) {
+                std::vector<Color16> got(kW * kH, kBackground), expected(kW * kH, kBackground);
+                const BlitSpanFunc span = keyed ? BlitSpanCopy : BlitSpanCopyWords;
+                DrawGumpArtClipped(span, GetGumpArt(kFirst + n), clip, x, y, got.data(), kW, kH);
+                DrawGumpArtClipped(span, GumpArt{bytes, p.width, p.height}, clip, x, y, expected.data(), kW, kH);
+                ASSERT_TRUE(got == expected) << "item " << n << (keyed ? " keyed " : " ") << firstDifference(got, expected);
+            }
+    }
+}
+
+// More images than the budget holds: older ones are dropped and made again, the pixels unchanged.
+TEST(BlitReference, ImagesPastTheBudgetAreMadeAgain) {
+    cfg::use565 = false;
+    constexpr int kFirst = 0x3B00, kCount = 6, kSide = 2048; // 8 MiB an image
+    std::vector<qxfix::Bytes> items;
+    qxfix::InstallOptions options;
+    for (int n = 0; n < kCount; ++n) {
+        std::vector<qxfix::GumpRow> rows(kSide);
+        for (int r = 0; r < kSide; ++r)
+            rows[static_cast<std::size_t>(r)] = {{r % 7 + n, 0}, {kSide - (r % 7 + n), static_cast<std::uint16_t>(0x100 * n + r % 31 + 1)}};
+        items.push_back(qxfix::MakeGumpArt(rows));
+        qxfix::SetItem(options.gameData.items[12], kFirst + n, qxfix::IndexedItem::Of(items.back(), qxfix::GumpArtExtra(kSide, kSide)));
+    }
+    qxtest::WorldScene scene(options);
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < kCount; ++n) {
+            const int x = -(n * 300 + round * 17), y = -(n * 200 + round * 5);
+            std::vector<Color16> got(kW * kH, kBackground), expected(kW * kH, kBackground);
+            DrawGumpArt(BlitSpanCopy, GetGumpArt(kFirst + n), x, y, got.data(), kW, kH);
+            DrawGumpArt(BlitSpanCopy, GumpArt{items[static_cast<std::size_t>(n)], kSide, kSide}, x, y, expected.data(), kW, kH);
+            ASSERT_TRUE(got == expected) << "item " << n << " round " << round << " " << firstDifference(got, expected);
+        }
+}
+
+// A static's image keys its transparent pixels with a value none of its pixels has: the high bit's
+// half first, else the other half.
+TEST(BlitReference, AStaticUsingManyValuesIsDrawnWithAKeyItDoesNotUse) {
+    constexpr int kFirst = 0x4000 + 0x200;
+    const auto sprite = [](int width, int height, auto value) {
+        std::vector<Color16> pixels(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = value(i);
+        return qxfix::MakeStaticArtFromPixels(width, height, pixels);
+    };
+    // Holes (0 is transparent) among values 0x8000 up, and every value of the high half with a
+    // row of holes and runs below.
+    const std::vector<qxfix::Bytes> items = {
+        sprite(40, 30, [](std::size_t i) { return static_cast<Color16>(i % 5 ? 0x8000 + i : 0); }),
+        sprite(256, 129, [](std::size_t i) { return static_cast<Color16>(i < 0x8000 ? 0x8000 + i : i % 3 ? i : 0); }),
+    };
+    qxfix::InstallOptions options;
+    for (std::size_t n = 0; n < items.size(); ++n)
+        qxfix::SetItem(options.gameData.items[4], kFirst + static_cast<int>(n), qxfix::IndexedItem::Of(items[n]));
+    qxtest::WorldScene scene(options);
+    for (std::size_t n = 0; n < items.size(); ++n)
+        for (const ScreenRect clip : {ScreenRect{0, 0, kW, kH}, ScreenRect{5, 7, 60, 50}})
+            for (const int at : {0, -3}) {
+                std::vector<Color16> got(kW * kH, kBackground), expected(kW * kH, kBackground);
+                SetBlitTarget(got.data(), kW);
+                BlitRleSpriteClipped(BlitSpanCopyWords, GetArtItem(kFirst + static_cast<int>(n)), clip, at, at);
+                SetBlitTarget(expected.data(), kW);
+                BlitRleSpriteClipped(BlitSpanCopyWords, items[n], clip, at, at);
+                ASSERT_TRUE(got == expected) << "item " << n << " " << firstDifference(got, expected);
+            }
+}

@@ -65,6 +65,11 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void StartInstalledData() {
+    // A later install in the same process (the benchmarks make several) is read, not the first.
+    if (FileManager::started()) {
+        CDHDCache::shutdown();
+        FileManager::shutdown();
+    }
     FileManager::startup();
     std::snprintf(CApp::installPath, sizeof CApp::installPath, "%s", FileManager::getHDPath());
     CApp::hdConfig = HDConfig::MaxHD;

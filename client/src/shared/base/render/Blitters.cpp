@@ -42,18 +42,71 @@ ScreenRect Intersect(const ScreenRect& a, int width, int height) {
     return {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, width), std::min(a.bottom, height)};
 }
 
+// An item drawn often, decoded into rows of plain pixels: drawing it is then a row merge made
+// eight pixels at a time. Pixels equal to the key are transparent.
+struct KeptImage {
+    enum class State : std::uint8_t { none, held, impossible };
+    State state = State::none;
+    Color16 key = 0;
+    std::vector<Color16> pixels;
+};
+
+// Images are held within this many bytes; past it every image is dropped and made again when drawn.
+constexpr std::size_t kImageBudget = std::size_t{32} << 20;
+std::size_t g_imageBytes = 0;
+
+void dropImage(KeptImage& image) {
+    g_imageBytes -= image.pixels.size() * sizeof(Color16);
+    std::vector<Color16>().swap(image.pixels);
+    image.state = KeptImage::State::none;
+}
+
+void dropEveryImage();
+
+// Room for an image of count pixels, dropping the others when the budget would be passed.
+bool roomForImage(std::size_t count) {
+    const std::size_t bytes = count * sizeof(Color16);
+    if (bytes > kImageBudget) return false;
+    if (g_imageBytes + bytes > kImageBudget) dropEveryImage();
+    return true;
+}
+
+void holdImage(KeptImage& image, std::size_t count, Color16 key) {
+    image.pixels.assign(count, key);
+    image.key = key;
+    image.state = KeptImage::State::held;
+    g_imageBytes += count * sizeof(Color16);
+}
+
+// A run of a checked sprite: where it goes in its row, how long it is and where its pixels
+// start in the item. Kept in a table, so that drawing a run does not wait on reading the one
+// before it.
+struct WholeRun {
+    std::uint16_t column, count;
+    std::uint32_t offset;
+};
+
 // Static art items of the data cache, as GetArtItem handed them out, with what a check of their
-// runs found; kept while the cache's generation holds, so each item is checked once.
+// runs found; kept while the cache's generation holds, so each item is checked once. A whole
+// item keeps its runs' table: rows[r] .. rows[r + 1] are row r's runs.
 struct CheckedArt {
     enum class State : std::uint8_t { unknown, whole, broken };
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::uint32_t generation = 0;
     State state = State::unknown;
+    std::vector<WholeRun> runs;
+    std::vector<std::uint32_t> rows;
+    KeptImage image;
 };
 
-CheckedArt& checkedArtSlot(const std::uint8_t* data) {
+std::array<CheckedArt, 8192>& checkedArtSlots() {
     static std::array<CheckedArt, 8192> slots;
+    return slots;
+}
+
+CheckedArt& checkedArtSlot(const std::uint8_t* data) {
+    auto& slots = checkedArtSlots();
     const auto at = reinterpret_cast<std::uintptr_t>(data);
     return slots[((at >> 4) ^ (at >> 17)) & (slots.size() - 1)];
 }
@@ -62,7 +115,46 @@ void noteCacheArt(ArtItem item) {
     CheckedArt& slot = checkedArtSlot(item.data());
     const std::uint32_t now = CDHDCache::Generation();
     if (slot.data == item.data() && slot.size == item.size() && slot.generation == now) return;
-    slot = {item.data(), item.size(), now, CheckedArt::State::unknown};
+    slot.data = item.data();
+    slot.size = item.size();
+    slot.generation = now;
+    slot.state = CheckedArt::State::unknown;
+    dropImage(slot.image);
+}
+
+// Gump art items of the data cache, as GetGumpArt handed them out, with their image once drawn.
+struct CheckedGump {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    int width = 0, height = 0;
+    std::uint32_t generation = 0;
+    KeptImage image;
+};
+
+std::array<CheckedGump, 1024>& checkedGumpSlots() {
+    static std::array<CheckedGump, 1024> slots;
+    return slots;
+}
+
+CheckedGump& checkedGumpSlot(const std::uint8_t* data) {
+    auto& slots = checkedGumpSlots();
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    return slots[((at >> 4) ^ (at >> 14)) & (slots.size() - 1)];
+}
+
+void noteCacheGump(const GumpArt& art) {
+    CheckedGump& slot = checkedGumpSlot(art.item.data());
+    const std::uint32_t now = CDHDCache::Generation();
+    if (slot.data == art.item.data() && slot.size == art.item.size() && slot.width == art.width &&
+        slot.height == art.height && slot.generation == now)
+        return;
+    dropImage(slot.image);
+    slot = {art.item.data(), art.item.size(), art.width, art.height, now, {}};
+}
+
+void dropEveryImage() {
+    for (CheckedArt& slot : checkedArtSlots()) dropImage(slot.image);
+    for (CheckedGump& slot : checkedGumpSlots()) dropImage(slot.image);
 }
 
 // Static art, read within the item's bytes.
@@ -86,7 +178,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     // Every row's runs lie inside the item, end in a zero count there and stay inside the width.
-    bool whole() const { return whole_; }
+    bool whole() const { return whole_ != nullptr; }
 
     // Calls visit(column, pixels, count) for each run of the row, in order, while it returns true.
     template <typename Visit> void ForEachRun(int row, Visit visit) const {
@@ -107,22 +199,52 @@ public:
         }
     }
 
-    // The same for a whole sprite, with no checks left to make.
+    // The same for a whole sprite, from its runs' table: no checks left to make.
     template <typename Visit> void ForEachWholeRun(int row, Visit visit) const {
-        const std::uint8_t* p = item_.data() + 8 + 2 * static_cast<std::size_t>(height_) +
-                                2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
-        for (int column = 0;;) {
-            const int count = ReadLE16(p + 2);
-            if (count == 0) return;
-            column += ReadLE16(p);
-            if (!visit(column, reinterpret_cast<const Color16*>(p + 4), count)) return;
-            column += count;
-            p += 4 + 2 * static_cast<std::size_t>(count);
-        }
+        const std::uint8_t* base = item_.data();
+        const WholeRun* run = whole_->runs.data();
+        for (std::uint32_t k = whole_->rows[row], end = whole_->rows[row + 1]; k < end; ++k)
+            if (!visit(run[k].column, reinterpret_cast<const Color16*>(base + run[k].offset), run[k].count)) return;
+    }
+
+    // A whole sprite's image, made on the first call; null when it cannot be held: no value is
+    // left free for the key, or it would not fit the budget.
+    const KeptImage* Image() const {
+        if (!whole_) return nullptr;
+        KeptImage& image = whole_->image;
+        if (image.state == KeptImage::State::none) MakeImage(image);
+        return image.state == KeptImage::State::held ? &image : nullptr;
     }
 
 private:
-    bool CheckRuns() const {
+    void MakeImage(KeptImage& image) const {
+        image.state = KeptImage::State::impossible;
+        const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        // The key is a value no pixel of the sprite has: the unused high bit first.
+        std::vector<bool> used(65536);
+        for (const WholeRun& run : whole_->runs)
+            for (int i = 0; i < run.count; ++i) used[ReadLE16(item_.data() + run.offset + 2 * i)] = true;
+        const auto firstFree = [&used](int from, int to) {
+            for (int value = from; value < to; ++value)
+                if (!used[static_cast<std::size_t>(value)]) return value;
+            return -1;
+        };
+        int key = firstFree(0x8000, 0x10000);
+        if (key < 0) key = firstFree(0, 0x8000);
+        if (key < 0 || !roomForImage(count)) return;
+        holdImage(image, count, static_cast<Color16>(key));
+        for (int row = 0; row < height_; ++row)
+            ForEachWholeRun(row, [&](int column, const Color16* pixels, int runCount) {
+                std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * width_ + column, pixels,
+                            2 * static_cast<std::size_t>(runCount));
+                return true;
+            });
+    }
+
+    // Checks every row's runs and fills the slot's table; false when a run leaves the item or the width.
+    bool CheckRuns(CheckedArt& slot) const {
+        slot.runs.clear();
+        slot.rows.assign(1, 0);
         const std::size_t runs = 8 + 2 * static_cast<std::size_t>(height_);
         for (int row = 0; row < height_; ++row) {
             std::size_t at = runs + 2 * static_cast<std::size_t>(ReadLE16(&item_[8 + 2 * row]));
@@ -130,35 +252,56 @@ private:
                 if (at + 4 > item_.size()) return false;
                 const int count = ReadLE16(&item_[at + 2]);
                 if (count == 0) break;
-                column += ReadLE16(&item_[at]) + count;
+                column += ReadLE16(&item_[at]);
+                slot.runs.push_back({static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(count),
+                                     static_cast<std::uint32_t>(at + 4)});
+                column += count;
                 at += 4 + 2 * static_cast<std::size_t>(count);
                 if (at > item_.size() || column > width_) return false;
             }
+            slot.rows.push_back(static_cast<std::uint32_t>(slot.runs.size()));
         }
         return true;
     }
 
     // Only items of the data cache are known; their check is made on the first draw.
-    bool KnownWhole(ArtItem item) const {
+    CheckedArt* KnownWhole(ArtItem item) const {
         CheckedArt& slot = checkedArtSlot(item.data());
         const std::uint32_t now = CDHDCache::Generation();
-        if (now == 0 || slot.data != item.data() || slot.size != item.size() || slot.generation != now) return false;
-        if (slot.state == CheckedArt::State::unknown)
-            slot.state = CheckRuns() ? CheckedArt::State::whole : CheckedArt::State::broken;
-        return slot.state == CheckedArt::State::whole;
+        if (now == 0 || slot.data != item.data() || slot.size != item.size() || slot.generation != now) return nullptr;
+        if (slot.state == CheckedArt::State::unknown) {
+            slot.state = CheckRuns(slot) ? CheckedArt::State::whole : CheckedArt::State::broken;
+            if (slot.state == CheckedArt::State::broken) {
+                slot.runs.clear();
+                slot.rows.clear();
+            }
+        }
+        return slot.state == CheckedArt::State::whole ? &slot : nullptr;
     }
 
     ArtItem item_;
     int width_ = 0, height_ = 0;
-    bool whole_ = false;
+    CheckedArt* whole_ = nullptr;
 };
 
 // Walks the sprite's rows and runs inside the limits (sprite coordinates); the sprite's (0, 0)
 // lies at linear index origin of the blit target.
-void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, Limits limits) {
+// ownsLimits: every pixel inside the limits lies in the caller's clip, so a row merge may write
+// back the transparent ones.
+void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, Limits limits, bool ownsLimits) {
     limits.right = std::min(limits.right, sprite.width());
     limits.bottom = std::min(limits.bottom, sprite.height());
     if (limits.empty() || !g_blitTarget.pixels) return;
+    if (span == &BlitSpanCopyWords && ownsLimits) {
+        if (const KeptImage* image = sprite.Image()) {
+            const BlitTarget& target = g_blitTarget;
+            MergeKeyedRows(target.pixels + (target.base + origin + static_cast<std::ptrdiff_t>(limits.top) * target.pitch +
+                                            limits.left),
+                           target.pitch, image->pixels.data() + static_cast<std::size_t>(limits.top) * sprite.width() + limits.left,
+                           sprite.width(), limits.right - limits.left, limits.bottom - limits.top, image->key);
+            return;
+        }
+    }
     if (span == &BlitSpanCopyWords && limits.left == 0 && limits.right == sprite.width()) {
         if (sprite.whole()) {
             for (int row = limits.top; row < limits.bottom; ++row) {
@@ -232,6 +375,26 @@ private:
     bool valid_ = false;
 };
 
+// The image of gump art of the data cache, made on its first draw: its rows as a line buffer
+// would hold them. Null for bytes from outside the cache or when it cannot be held.
+const KeptImage* gumpImage(const GumpArt& art, const GumpArtRows& rows) {
+    CheckedGump& slot = checkedGumpSlot(art.item.data());
+    const std::uint32_t now = CDHDCache::Generation();
+    if (now == 0 || slot.data != art.item.data() || slot.size != art.item.size() || slot.width != art.width ||
+        slot.height != art.height || slot.generation != now)
+        return nullptr;
+    KeptImage& image = slot.image;
+    if (image.state == KeptImage::State::none) {
+        const std::size_t count = static_cast<std::size_t>(art.width) * static_cast<std::size_t>(art.height);
+        image.state = KeptImage::State::impossible;
+        if (!roomForImage(count)) return nullptr;
+        holdImage(image, count, 0);
+        for (int row = 0; row < art.height; ++row)
+            rows.Expand(row, image.pixels.data() + static_cast<std::size_t>(row) * art.width, art.width);
+    }
+    return image.state == KeptImage::State::held ? &image : nullptr;
+}
+
 void NarrowSpan(Color16* pixels, int count) {
     for (int i = 0; i < count; ++i) pixels[i] = Narrow565To555(pixels[i]);
 }
@@ -271,13 +434,14 @@ SpriteSize GetRleSpriteSize(ArtItem sprite) {
 
 void BlitRleSprite(BlitSpanFunc span, ArtItem sprite, int x, int y) {
     const RleSprite parsed(sprite);
-    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x, {0, parsed.width(), 0, parsed.height()});
+    BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x, {0, parsed.width(), 0, parsed.height()},
+            false);
 }
 
 void BlitRleSpriteClipped(BlitSpanFunc span, ArtItem sprite, const ScreenRect& clip, int x, int y) {
     const RleSprite parsed(sprite);
     BlitRle(span, parsed, static_cast<std::ptrdiff_t>(y) * g_blitTarget.pitch + x,
-            ClipLimits(clip, x, y, parsed.width(), parsed.height()));
+            ClipLimits(clip, x, y, parsed.width(), parsed.height()), true);
 }
 
 void ForEachClippedRleRun(ArtItem sprite, const ScreenRect& clip, int x, int y,
@@ -332,6 +496,19 @@ void DrawGumpArtClipped(BlitSpanFunc span, const GumpArt& art, const ScreenRect&
     const Limits limits = ClipLimits(Intersect(clip, width, height), x, y, art.width, art.height);
     if (!rows.valid() || limits.empty() || !destination) return;
     if (!cfg::use565 && IsPlainCopy(span)) {
+        if (const KeptImage* image = gumpImage(art, rows)) {
+            // A keyed copy leaves the destination where the image is 0; a whole copy writes it.
+            const int count = limits.right - limits.left, rowCount = limits.bottom - limits.top;
+            Color16* out = destination + static_cast<std::ptrdiff_t>(y + limits.top) * width + x + limits.left;
+            const Color16* in = image->pixels.data() + static_cast<std::size_t>(limits.top) * art.width + limits.left;
+            if (span == &BlitSpanCopy) {
+                MergeKeyedRows(out, width, in, art.width, count, rowCount, 0);
+                return;
+            }
+            for (int row = 0; row < rowCount; ++row, out += width, in += art.width)
+                std::memcpy(out, in, 2 * static_cast<std::size_t>(count));
+            return;
+        }
         // Runs fill the destination directly: a keyed copy leaves it where a run's colour is 0 and
         // past the last run; a whole copy writes those as 0.
         const bool keyed = span == &BlitSpanCopy;
@@ -398,8 +575,10 @@ GumpArt GetGumpArt(int gumpArtId) {
     const std::uint8_t* item = CDHDCache::GetCacheItem(11, 12, gumpArtId, &length, &extra);
     if (!item || length <= 0) return {};
     const auto size = static_cast<std::uint32_t>(extra);
-    return {std::span(item, static_cast<std::size_t>(length)), static_cast<int>(size >> 16),
-            static_cast<int>(size & 0xFFFF)};
+    const GumpArt art{std::span(item, static_cast<std::size_t>(length)), static_cast<int>(size >> 16),
+                      static_cast<int>(size & 0xFFFF)};
+    noteCacheGump(art);
+    return art;
 }
 
 void GetGumpArtSize(int gumpArtId, int& width, int& height) {

@@ -104,21 +104,17 @@ void CObj::DrawClip(const ScreenRect& clip) {
     if (shownHue != 0 || highlighted) mode += 2;
     BlitSpanFunc span = spanForMode(mode);
     if (shownHue == 0 && cfg::CensorBlood && IsCensorBlood()) span = BlitSpanCensorBlood;
-    const bool doublePile = IsDoublePile();
-    const ScreenRect r = PlayRect();
-    const bool inside = r.left >= clip.left && r.top >= clip.top && r.right <= clip.right && r.bottom <= clip.bottom;
     const bool faded = cfg::UseCircleTrans && span != &BlitSpanFaint && CircleTrans::IsItemInCircle(*this);
+    // Always through the clip, also when the sprite lies inside it: the clip tells the blitter
+    // which pixels it may write back.
     const auto blit = [&](int at, int top) {
         if (faded)
             CircleTrans::BlitSprite(span, sprite, clip, at, top);
         else
             BlitRleSpriteClipped(span, sprite, clip, at, top);
     };
-    if (inside && !doublePile && !faded)
-        BlitRleSprite(span, sprite, x, y);
-    else
-        blit(x, y);
-    if (doublePile) blit(x + 5, y + 5);
+    blit(x, y);
+    if (IsDoublePile()) blit(x + 5, y + 5);
 }
 
 // Preview components are drawn translucent: the graphic's flag word gets 0x8 for the call.

@@ -4,6 +4,7 @@
 #include "render/PixelFormat.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -35,3 +36,8 @@ inline void FillPixelRun(Color16* d, Color16 colour, int count) {
     std::fill_n(pattern, 8, colour);
     for (int i = 0; i < count; i += 8) CopyPixelRun(d + i, pattern, std::min(count - i, 8));
 }
+
+// Rows of count pixels, the pitches in pixels: the source where it is not the key, the
+// destination where it is; many pixels a move.
+void MergeKeyedRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, int count, int rows,
+                    Color16 key);
