@@ -4,6 +4,7 @@
 #include "core/ByteOrder.h"
 #include "core/CDHDCache.h"
 #include "core/Config.h"
+#include "render/KeptImages.h"
 #include "render/PixelRuns.h"
 
 #include <algorithm>
@@ -40,42 +41,6 @@ Limits ClipLimits(const ScreenRect& clip, int x, int y, int width, int height) {
 // The clip rectangle cut to a buffer of width x height pixels.
 ScreenRect Intersect(const ScreenRect& a, int width, int height) {
     return {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, width), std::min(a.bottom, height)};
-}
-
-// An item drawn often, decoded into rows of plain pixels: drawing it is then a row merge made
-// eight pixels at a time. Pixels equal to the key are transparent.
-struct KeptImage {
-    enum class State : std::uint8_t { none, held, impossible };
-    State state = State::none;
-    Color16 key = 0;
-    std::vector<Color16> pixels;
-};
-
-// Images are held within this many bytes; past it every image is dropped and made again when drawn.
-constexpr std::size_t kImageBudget = std::size_t{32} << 20;
-std::size_t g_imageBytes = 0;
-
-void dropImage(KeptImage& image) {
-    g_imageBytes -= image.pixels.size() * sizeof(Color16);
-    std::vector<Color16>().swap(image.pixels);
-    image.state = KeptImage::State::none;
-}
-
-void dropEveryImage();
-
-// Room for an image of count pixels, dropping the others when the budget would be passed.
-bool roomForImage(std::size_t count) {
-    const std::size_t bytes = count * sizeof(Color16);
-    if (bytes > kImageBudget) return false;
-    if (g_imageBytes + bytes > kImageBudget) dropEveryImage();
-    return true;
-}
-
-void holdImage(KeptImage& image, std::size_t count, Color16 key) {
-    image.pixels.assign(count, key);
-    image.key = key;
-    image.state = KeptImage::State::held;
-    g_imageBytes += count * sizeof(Color16);
 }
 
 // A run of a checked sprite: where it goes in its row, how long it is and where its pixels
@@ -119,7 +84,7 @@ void noteCacheArt(ArtItem item) {
     slot.size = item.size();
     slot.generation = now;
     slot.state = CheckedArt::State::unknown;
-    dropImage(slot.image);
+    DropImage(slot.image);
 }
 
 // Gump art items of the data cache, as GetGumpArt handed them out, with their image once drawn.
@@ -148,14 +113,16 @@ void noteCacheGump(const GumpArt& art) {
     if (slot.data == art.item.data() && slot.size == art.item.size() && slot.width == art.width &&
         slot.height == art.height && slot.generation == now)
         return;
-    dropImage(slot.image);
+    DropImage(slot.image);
     slot = {art.item.data(), art.item.size(), art.width, art.height, now, {}};
 }
 
 void dropEveryImage() {
-    for (CheckedArt& slot : checkedArtSlots()) dropImage(slot.image);
-    for (CheckedGump& slot : checkedGumpSlots()) dropImage(slot.image);
+    for (CheckedArt& slot : checkedArtSlots()) DropImage(slot.image);
+    for (CheckedGump& slot : checkedGumpSlots()) DropImage(slot.image);
 }
+
+const bool g_imagesBudgeted = (OnBudgetPassed(dropEveryImage), true);
 
 // Static art, read within the item's bytes.
 class RleSprite {
@@ -224,15 +191,8 @@ private:
         std::vector<bool> used(65536);
         for (const WholeRun& run : whole_->runs)
             for (int i = 0; i < run.count; ++i) used[ReadLE16(item_.data() + run.offset + 2 * i)] = true;
-        const auto firstFree = [&used](int from, int to) {
-            for (int value = from; value < to; ++value)
-                if (!used[static_cast<std::size_t>(value)]) return value;
-            return -1;
-        };
-        int key = firstFree(0x8000, 0x10000);
-        if (key < 0) key = firstFree(0, 0x8000);
-        if (key < 0 || !roomForImage(count)) return;
-        holdImage(image, count, static_cast<Color16>(key));
+        const int key = FreeImageKey(used);
+        if (key < 0 || !HoldImage(image, count, static_cast<Color16>(key))) return;
         for (int row = 0; row < height_; ++row)
             ForEachWholeRun(row, [&](int column, const Color16* pixels, int runCount) {
                 std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * width_ + column, pixels,
@@ -386,9 +346,7 @@ const KeptImage* gumpImage(const GumpArt& art, const GumpArtRows& rows) {
     KeptImage& image = slot.image;
     if (image.state == KeptImage::State::none) {
         const std::size_t count = static_cast<std::size_t>(art.width) * static_cast<std::size_t>(art.height);
-        image.state = KeptImage::State::impossible;
-        if (!roomForImage(count)) return nullptr;
-        holdImage(image, count, 0);
+        if (!HoldImage(image, count, 0)) return nullptr;
         for (int row = 0; row < art.height; ++row)
             rows.Expand(row, image.pixels.data() + static_cast<std::size_t>(row) * art.width, art.width);
     }
