@@ -8,6 +8,7 @@
 #include "render/DrawManager.h"
 #include "render/HueManager.h"
 #include "render/ShadeTable.h"
+#include "support/WorldScene.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +91,83 @@ TEST(AnimFrameReference, EveryHueModeMirroredOrNotMatchesThePlainForm) {
             }
     }
     EXPECT_GT(read, 100); // frames without pixels read as none
+}
+
+namespace {
+
+struct RawRun {
+    int dx, dy;
+    std::vector<std::uint8_t> indices;
+};
+
+// An animation item of one frame with the runs as given, in their order.
+qxfix::Bytes rawAnimItem(const std::vector<std::uint16_t>& palette, const std::vector<RawRun>& runs) {
+    qxfix::Bytes out;
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    for (int i = 0; i < 256; ++i) put(palette[static_cast<std::size_t>(i)], 2);
+    put(1, 4);
+    put(4 + 4, 4); // the frame follows the count and its offset
+    put(0, 2), put(0, 2), put(0, 2), put(0, 2);
+    for (const RawRun& r : runs) {
+        put(static_cast<std::uint32_t>(r.indices.size()) | ((static_cast<std::uint32_t>(r.dy) & 0x3FF) << 12) |
+                ((static_cast<std::uint32_t>(r.dx) & 0x3FF) << 22),
+            4);
+        out.insert(out.end(), r.indices.begin(), r.indices.end());
+    }
+    put(0x7FFF7FFF, 4);
+    return out;
+}
+
+} // namespace
+
+// Unhued frames of the data files are drawn from images made on their first draw: they must draw
+// as the same bytes do from outside the cache, mirrored or not, however clipped; so must frames
+// whose runs overlap, are empty, or do not go down the rows.
+TEST(AnimFrameReference, FramesOfTheDataFilesDrawAsTheSameBytesOutsideThem) {
+    HueManager::LoadImage(qxfix::MakeHuesFile(qxfix::DefaultHues()));
+    std::mt19937 rng(33);
+    constexpr int kFirst = 1000, kCount = 80;
+    std::vector<qxfix::Bytes> items;
+    for (int n = 0; n < kCount; ++n) {
+        std::vector<std::uint16_t> palette(256);
+        for (auto& c : palette) c = static_cast<Color16>(rng()); // the high bit too
+        std::vector<RawRun> runs;
+        const int count = static_cast<int>(rng() % 40);
+        for (int r = 0, dy = -static_cast<int>(rng() % 60); r < count; ++r) {
+            // Mostly down the rows; every fourth frame now and then goes back up.
+            dy += n % 4 == 3 && rng() % 5 == 0 ? -3 : static_cast<int>(rng() % 2);
+            RawRun run{static_cast<int>(rng() % 50) - 25, dy, {}};
+            const int length = rng() % 9 == 0 ? 0 : 1 + static_cast<int>(rng() % 24);
+            for (int k = 0; k < length; ++k) run.indices.push_back(static_cast<std::uint8_t>(rng()));
+            runs.push_back(std::move(run));
+        }
+        items.push_back(rawAnimItem(palette, runs));
+    }
+    qxfix::InstallOptions options;
+    for (int n = 0; n < kCount; ++n) qxfix::SetItem(options.gameData.items[6], kFirst + n, qxfix::IndexedItem::Of(items[static_cast<std::size_t>(n)]));
+    qxtest::WorldScene scene(options);
+    g_viewX = g_viewY = 0;
+    for (int n = 0; n < kCount; ++n) {
+        AnimFrame cached, outside;
+        ASSERT_TRUE(GetAnimFrame(kFirst + n, 0, &cached)) << n;
+        ASSERT_TRUE(ReadAnimFrame(items[static_cast<std::size_t>(n)], 0, &outside)) << n;
+        const int ax = static_cast<int>(rng() % 100) - 10, ay = static_cast<int>(rng() % 120);
+        const ScreenRect clip = n % 2 ? ScreenRect{0, 0, kW, kH}
+                                      : ScreenRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                                                   40 + static_cast<int>(rng() % 40), 40 + static_cast<int>(rng() % 40)};
+        for (int pass = 0; pass < 2; ++pass) // the first draw makes the image, the second uses it
+            for (bool mirrored : {false, true})
+                for (std::uint16_t hue : {std::uint16_t{0}, std::uint16_t{5}}) {
+                    std::vector<Color16> got(kW * kH), expected;
+                    for (int i = 0; i < kW * kH; ++i) got[static_cast<std::size_t>(i)] = static_cast<Color16>((i * 37) & 0x7FFF);
+                    expected = got;
+                    SetBlitTarget(got.data(), kW);
+                    BlitAnimFrame(mirrored, hue, ax, ay, clip, cached);
+                    SetBlitTarget(expected.data(), kW);
+                    BlitAnimFrame(mirrored, hue, ax, ay, clip, outside);
+                    ASSERT_TRUE(got == expected) << "frame " << n << " hue " << hue << (mirrored ? " mirrored" : "");
+                }
+    }
 }

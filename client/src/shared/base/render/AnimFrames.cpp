@@ -5,12 +5,15 @@
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
 #include "render/HueManager.h"
+#include "render/KeptImages.h"
+#include "render/PixelRuns.h"
 #include "render/ShadeTable.h"
 #include "world/Mobiles.h"
 #include "world/TileData.h"
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,96 @@ KeptFrame& keptFrameSlot(int animation, int frame) {
     return slots[(key ^ (key >> 12)) & (slots.size() - 1)];
 }
 
+// Unhued frames of the data files kept as images, one each way round, while the data cache's
+// generation holds: a frame's many short runs become a few row merges. Only frames whose runs go
+// down the rows have one: the run loop stops at the first run below the clip.
+struct FrameImage {
+    int left = 0, top = 0, width = 0, height = 0; // the box about the anchor
+    KeptImage image;
+};
+
+struct FrameImages {
+    const std::uint8_t* runs = nullptr;
+    std::size_t size = 0;
+    std::uint32_t generation = 0;
+    FrameImage way[2]; // as stored, mirrored
+};
+
+std::array<FrameImages, 2048>& frameImageSlots() {
+    static auto* slots = new std::array<FrameImages, 2048>;
+    return *slots;
+}
+
+FrameImages& frameImageSlot(const std::uint8_t* runs) {
+    auto& slots = frameImageSlots();
+    const auto at = reinterpret_cast<std::uintptr_t>(runs);
+    return slots[((at >> 3) ^ (at >> 15)) & (slots.size() - 1)];
+}
+
+void dropFrameImages(FrameImages& slot) {
+    for (FrameImage& way : slot.way) DropImage(way.image);
+}
+
+void dropEveryFrameImage() {
+    for (FrameImages& slot : frameImageSlots()) dropFrameImages(slot);
+}
+
+const bool g_frameImagesBudgeted = (OnBudgetPassed(dropEveryFrameImage), true);
+
+void noteCacheFrame(const AnimFrame& frame) {
+    FrameImages& slot = frameImageSlot(frame.runs.data());
+    const std::uint32_t now = CDHDCache::Generation();
+    if (slot.runs == frame.runs.data() && slot.size == frame.runs.size() && slot.generation == now) return;
+    dropFrameImages(slot);
+    slot.runs = frame.runs.data();
+    slot.size = frame.runs.size();
+    slot.generation = now;
+}
+
+void makeFrameImage(const AnimFrame& frame, bool mirrored, FrameImage& out) {
+    out.image.state = KeptImage::State::impossible;
+    int left = 0, right = 0, top = 0, bottom = 0, lastRow = -1024;
+    bool any = false, downward = true;
+    std::vector<bool> used(65536);
+    forEachRun(frame, [&](const Run& run) {
+        downward = downward && run.dy >= lastRow;
+        lastRow = run.dy;
+        if (run.count == 0) return true;
+        const int x = mirrored ? -run.dx - run.count : run.dx;
+        left = any ? std::min(left, x) : x, right = any ? std::max(right, x + run.count) : x + run.count;
+        top = any ? std::min(top, run.dy) : run.dy, bottom = any ? std::max(bottom, run.dy + 1) : run.dy + 1;
+        any = true;
+        for (int i = 0; i < run.count; ++i) used[paletteColor(frame, run.indices[i])] = true;
+        return true;
+    });
+    const int key = FreeImageKey(used);
+    if (!any || !downward || key < 0) return;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    if (!HoldImage(out.image, width * static_cast<std::size_t>(bottom - top), static_cast<Color16>(key))) return;
+    out.left = left;
+    out.top = top;
+    out.width = right - left;
+    out.height = bottom - top;
+    forEachRun(frame, [&](const Run& run) {
+        const int x = mirrored ? -run.dx - run.count : run.dx;
+        Color16* row = out.image.pixels.data() + static_cast<std::size_t>(run.dy - top) * width + (x - left);
+        for (int i = 0; i < run.count; ++i)
+            row[i] = paletteColor(frame, run.indices[mirrored ? run.count - 1 - i : i]);
+        return true;
+    });
+}
+
+// The kept image of an unhued frame of the data files, made on its first draw; null otherwise.
+const FrameImage* frameImage(const AnimFrame& frame, bool mirrored) {
+    FrameImages& slot = frameImageSlot(frame.runs.data());
+    const std::uint32_t now = CDHDCache::Generation();
+    if (now == 0 || slot.runs != frame.runs.data() || slot.size != frame.runs.size() || slot.generation != now)
+        return nullptr;
+    FrameImage& way = slot.way[mirrored ? 1 : 0];
+    if (way.image.state == KeptImage::State::none) makeFrameImage(frame, mirrored, way);
+    return way.image.state == KeptImage::State::held ? &way : nullptr;
+}
+
 void readFrame(int animation, int frame, KeptFrame& kept) {
     kept.animation = animation;
     kept.frame = frame;
@@ -157,7 +250,10 @@ bool GetAnimFrame(int animation, int frame, AnimFrame* out, int* frameCount) {
     if (now == 0 || kept.generation != now || kept.animation != animation || kept.frame != frame)
         readFrame(animation, frame, kept);
     if (frameCount) *frameCount = kept.frameCount;
-    if (kept.found) *out = kept.value;
+    if (kept.found) {
+        *out = kept.value;
+        noteCacheFrame(kept.value);
+    }
     return kept.found;
 }
 
@@ -297,6 +393,17 @@ void BlitAnimFrame(bool mirrored, std::uint16_t hue, int anchorX, int anchorY, c
     const HueRecord* record = (hue & 0x3FFF) ? HueManager::Find((hue & 0x3FFF) - 1) : nullptr;
     const Color16* ramp = record ? record->colors : nullptr;
     if ((hue & 0x3FFF) == 0) {
+        if (const FrameImage* kept = frameImage(frame, mirrored)) {
+            const int left = std::max(ax + kept->left, clip.left), right = std::min(ax + kept->left + kept->width, clip.right);
+            const int top = std::max(ay + kept->top, clip.top), bottom = std::min(ay + kept->top + kept->height, clip.bottom);
+            Color16* out = left < right && top < bottom ? BlitTargetPixel(left, top) : nullptr;
+            if (out)
+                MergeKeyedRows(out, BlitTargetPitch(),
+                               kept->image.pixels.data() + static_cast<std::size_t>(top - ay - kept->top) * kept->width +
+                                   (left - ax - kept->left),
+                               kept->width, right - left, bottom - top, kept->image.key);
+            return;
+        }
         drawFrameRuns(frame, mirrored, ax, ay, clip, [&frame](std::uint8_t i, Color16) { return paletteColor(frame, i); });
     } else if (hue & 0x4000) {
         // The shadow hue darkens what lies beneath: it needs each destination pixel.
