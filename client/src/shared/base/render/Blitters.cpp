@@ -63,6 +63,9 @@ struct CheckedArt {
     std::vector<WholeRun> runs;
     std::vector<std::uint32_t> rows;
     KeptImage image;
+    // The image's rows from the first run to the end of the last, at least 16 columns where the
+    // width allows: a wider merge costs no more.
+    std::vector<PixelSpan> spans;
 };
 
 std::array<CheckedArt, 8192>& checkedArtSlots() {
@@ -174,6 +177,9 @@ public:
             if (!visit(run[k].column, reinterpret_cast<const Color16*>(base + run[k].offset), run[k].count)) return;
     }
 
+    // Each row's span of the image made by Image().
+    const PixelSpan* Spans() const { return whole_->spans.data(); }
+
     // A whole sprite's image, made on the first call; null when it cannot be held: no value is
     // left free for the key, or it would not fit the budget.
     const KeptImage* Image() const {
@@ -193,12 +199,21 @@ private:
             for (int i = 0; i < run.count; ++i) used[ReadLE16(item_.data() + run.offset + 2 * i)] = true;
         const int key = FreeImageKey(used);
         if (key < 0 || !HoldImage(image, count, static_cast<Color16>(key))) return;
-        for (int row = 0; row < height_; ++row)
+        std::vector<PixelSpan>& spans = whole_->spans;
+        spans.assign(static_cast<std::size_t>(height_), PixelSpan{});
+        for (int row = 0; row < height_; ++row) {
+            PixelSpan& span = spans[static_cast<std::size_t>(row)];
+            span = {width_, 0};
             ForEachWholeRun(row, [&](int column, const Color16* pixels, int runCount) {
                 std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * width_ + column, pixels,
                             2 * static_cast<std::size_t>(runCount));
+                span = {std::min(span.from, column), std::max(span.to, column + runCount)};
                 return true;
             });
+            if (span.from >= span.to) continue;
+            span.to = std::min(std::max(span.to, span.from + 16), width_);
+            span.from = std::max(std::min(span.from, span.to - 16), 0);
+        }
     }
 
     // Checks every row's runs and fills the slot's table; false when a run leaves the item or the width.
@@ -255,10 +270,10 @@ void BlitRle(BlitSpanFunc span, const RleSprite& sprite, std::ptrdiff_t origin, 
     if (span == &BlitSpanCopyWords && ownsLimits) {
         if (const KeptImage* image = sprite.Image()) {
             const BlitTarget& target = g_blitTarget;
-            MergeKeyedRows(target.pixels + (target.base + origin + static_cast<std::ptrdiff_t>(limits.top) * target.pitch +
-                                            limits.left),
-                           target.pitch, image->pixels.data() + static_cast<std::size_t>(limits.top) * sprite.width() + limits.left,
-                           sprite.width(), limits.right - limits.left, limits.bottom - limits.top, image->key);
+            MergeKeyedSpans(target.pixels + (target.base + origin + static_cast<std::ptrdiff_t>(limits.top) * target.pitch),
+                            target.pitch, image->pixels.data() + static_cast<std::size_t>(limits.top) * sprite.width(),
+                            sprite.width(), sprite.Spans() + limits.top, limits.bottom - limits.top, limits.left,
+                            limits.right, image->key);
             return;
         }
     }

@@ -33,20 +33,37 @@ template <class Lanes>
 
 } // namespace
 
+// Any count of pixels of one row.
+[[gnu::always_inline]] inline void mergeAny(Color16* d, const Color16* s, int count, Color16 key) {
+    if (count >= 16) {
+        mergeRow<Lanes16>(d, s, count, key);
+    } else if (count >= 8) {
+        mergeRow<Lanes8>(d, s, count, key);
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (s[i] != key) d[i] = s[i];
+    }
+}
+
 // Built twice where the processor may have wider vectors; the loader picks the one it can run.
 #if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
+#define QX_WIDER_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define QX_WIDER_VECTORS
 #endif
+
+QX_WIDER_VECTORS
 void MergeKeyedRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, int count, int rows,
                     Color16 key) {
+    for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch) mergeAny(d, s, count, key);
+}
+
+QX_WIDER_VECTORS
+void MergeKeyedSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, const PixelSpan* spans,
+                     int rows, int left, int right, Color16 key) {
     for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch) {
-        if (count >= 16) {
-            mergeRow<Lanes16>(d, s, count, key);
-        } else if (count >= 8) {
-            mergeRow<Lanes8>(d, s, count, key);
-        } else {
-            for (int i = 0; i < count; ++i)
-                if (s[i] != key) d[i] = s[i];
-        }
+        const int from = spans[row].from > left ? spans[row].from : left;
+        const int to = spans[row].to < right ? spans[row].to : right;
+        if (from < to) mergeAny(d + from, s + from, to - from, key);
     }
 }

@@ -41,3 +41,12 @@ inline void FillPixelRun(Color16* d, Color16 colour, int count) {
 // destination where it is; many pixels a move.
 void MergeKeyedRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, int count, int rows,
                     Color16 key);
+
+// Columns [from, to) of a row.
+struct PixelSpan {
+    std::int32_t from = 0, to = 0;
+};
+// The same row by row over each row's span cut to columns [left, right); d and s point at
+// column 0 of the first row.
+void MergeKeyedSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, const PixelSpan* spans,
+                     int rows, int left, int right, Color16 key);
