@@ -20,6 +20,13 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
+// The whole canvas, or for every third case a random part of it.
+ScreenRect randomClip(std::mt19937& rng, int n) {
+    if (n % 3) return {0, 0, kW, kH};
+    const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
+    return {left, top, left + static_cast<int>(rng() % (kW - left + 1)), top + static_cast<int>(rng() % (kH - top + 1))};
+}
+
 struct Point {
     std::int64_t x, u, v, shade;
 };
@@ -131,10 +138,7 @@ TEST(LandRaster, FlatTilesMatchTheReferenceFormOnRandomPlacesAndClips) {
     for (int n = 0; n < 600; ++n) {
         // Places inside the canvas, about and past its edges; the whole canvas or a part as the clip.
         const int x = static_cast<int>(rng() % (kW + 40)) - 44, y = static_cast<int>(rng() % (kH + 40)) - 44;
-        const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
-        const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
-                                      : ScreenRect{left, top, left + static_cast<int>(rng() % (kW - left + 1)),
-                                                   top + static_cast<int>(rng() % (kH - top + 1))};
+        const ScreenRect clip = randomClip(rng, n);
         for (bool grey : {false, true}) {
             std::vector<Color16> got(kW * kH, 0x7C1F), expected(kW * kH, 0x7C1F);
             SetBlitTarget(got.data(), kW);
@@ -164,10 +168,7 @@ TEST(LandRaster, APictureDrawsAsItsTrianglesDoWhereverMovedAndHoweverClipped) {
         const LandTriangle both[2] = {first, second};
         const std::size_t count = n % 7 == 0 ? 1 : 2;
         const int dx = static_cast<int>(rng() % (kW + 40)) - 60, dy = static_cast<int>(rng() % (kH + 80)) - 40;
-        const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
-        const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
-                                      : ScreenRect{left, top, left + static_cast<int>(rng() % (kW - left + 1)),
-                                                   top + static_cast<int>(rng() % (kH - top + 1))};
+        const ScreenRect clip = randomClip(rng, n);
         for (bool grey : {false, true}) {
             LandPicture picture;
             picture.Update(texture, 7, std::span(both, count), grey);

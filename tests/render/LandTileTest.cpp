@@ -32,6 +32,13 @@ struct Canvas {
     }
 };
 
+// Puts the tile's rectangle corner at play-window (at, at).
+void placeAt(CDrawItem* tile, int at) {
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - at;
+    g_viewY = tile->rect.top - at;
+}
+
 // Land art of index-numbered pixels (never 0), so a drawn pixel tells which art pixel it is.
 qxfix::Bytes numberedLandArt() {
     int index = 0;
@@ -65,9 +72,7 @@ TEST(FlatLand, ATileKeepsItsArtUntilTheDataCacheChanges) {
     qxfix::SetItem(options.gameData.items[4], kGrass, qxfix::IndexedItem::Of(numberedLandArt()));
     qxtest::WorldScene scene(options);
     CLandTile* tile = NewLandTile(kGrass, {kStartX, kStartY, 0});
-    tile->UpdateRect();
-    g_viewX = tile->rect.left - 10;
-    g_viewY = tile->rect.top - 10;
+    placeAt(tile, 10);
     const auto draw = [tile] {
         Canvas canvas;
         tile->DrawClip({0, 0, kSide, kSide});
@@ -170,9 +175,7 @@ qxfix::InstallOptions texturedWorld(std::size_t bytes, std::int32_t code) {
 // Draws a stretched tile of the flat area with its rectangle's corner at play-window (8, 8).
 int drawStretched(Canvas& canvas, const ScreenRect& clip) {
     CStretchedLandTile* tile = stretchedAt(10, 3);
-    tile->UpdateRect();
-    g_viewX = tile->rect.left - 8;
-    g_viewY = tile->rect.top - 8;
+    placeAt(tile, 8);
     tile->DrawClip(clip);
     return canvas.drawn();
 }
@@ -238,9 +241,7 @@ TEST(StretchedLand, ATileDrawsItsTrianglesAgainWhenTheCutoffOrTheTextureChanges)
     qxtest::WorldScene scene(texturedWorld(8192, 0));
     const std::int8_t z[4] = {0, 8, 0, 0}; // the triangle of corner 1 peaks at 8, the other at 0
     CStretchedLandTile* tile = NewStretchedLandTile(kGrass, {10, 3, 0}, z);
-    tile->UpdateRect();
-    g_viewX = tile->rect.left - 8;
-    g_viewY = tile->rect.top - 8;
+    placeAt(tile, 8);
     const auto draw = [tile] {
         Canvas canvas;
         tile->DrawClip({0, 0, kSide, kSide});
