@@ -22,8 +22,8 @@ constexpr int kW = 160, kH = 120;
 
 // The whole canvas, or for every third case a random part of it.
 ScreenRect randomClip(std::mt19937& rng, int n) {
-    if (n % 3) return {0, 0, kW, kH};
     const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
+    if (n % 3) return {0, 0, kW, kH};
     return {left, top, left + static_cast<int>(rng() % (kW - left + 1)), top + static_cast<int>(rng() % (kH - top + 1))};
 }
 
@@ -138,7 +138,10 @@ TEST(LandRaster, FlatTilesMatchTheReferenceFormOnRandomPlacesAndClips) {
     for (int n = 0; n < 600; ++n) {
         // Places inside the canvas, about and past its edges; the whole canvas or a part as the clip.
         const int x = static_cast<int>(rng() % (kW + 40)) - 44, y = static_cast<int>(rng() % (kH + 40)) - 44;
-        const ScreenRect clip = randomClip(rng, n);
+        const int left = static_cast<int>(rng() % kW), top = static_cast<int>(rng() % kH);
+        const ScreenRect clip = n % 3 ? ScreenRect{0, 0, kW, kH}
+                                      : ScreenRect{left, top, left + static_cast<int>(rng() % (kW - left + 1)),
+                                                   top + static_cast<int>(rng() % (kH - top + 1))};
         for (bool grey : {false, true}) {
             std::vector<Color16> got(kW * kH, 0x7C1F), expected(kW * kH, 0x7C1F);
             SetBlitTarget(got.data(), kW);

@@ -32,13 +32,6 @@ struct Canvas {
     }
 };
 
-// Puts the tile's rectangle corner at play-window (at, at).
-void placeAt(CDrawItem* tile, int at) {
-    tile->UpdateRect();
-    g_viewX = tile->rect.left - at;
-    g_viewY = tile->rect.top - at;
-}
-
 // Land art of index-numbered pixels (never 0), so a drawn pixel tells which art pixel it is.
 qxfix::Bytes numberedLandArt() {
     int index = 0;
@@ -72,7 +65,9 @@ TEST(FlatLand, ATileKeepsItsArtUntilTheDataCacheChanges) {
     qxfix::SetItem(options.gameData.items[4], kGrass, qxfix::IndexedItem::Of(numberedLandArt()));
     qxtest::WorldScene scene(options);
     CLandTile* tile = NewLandTile(kGrass, {kStartX, kStartY, 0});
-    placeAt(tile, 10);
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - 10;
+    g_viewY = tile->rect.top - 10;
     const auto draw = [tile] {
         Canvas canvas;
         tile->DrawClip({0, 0, kSide, kSide});
@@ -175,7 +170,9 @@ qxfix::InstallOptions texturedWorld(std::size_t bytes, std::int32_t code) {
 // Draws a stretched tile of the flat area with its rectangle's corner at play-window (8, 8).
 int drawStretched(Canvas& canvas, const ScreenRect& clip) {
     CStretchedLandTile* tile = stretchedAt(10, 3);
-    placeAt(tile, 8);
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - 8;
+    g_viewY = tile->rect.top - 8;
     tile->DrawClip(clip);
     return canvas.drawn();
 }
@@ -235,6 +232,13 @@ TEST(StretchedLand, BelowGroundTrianglesAboveTheCutoffAreHidden) {
     DrawManager::landCutoffZ = 10;
     EXPECT_FALSE(tile->IsHidden());
     DrawManager::landZCutoffMode = 0;
+}
+
+// Puts the tile's rectangle corner at play-window (at, at).
+void placeAt(CDrawItem* tile, int at) {
+    tile->UpdateRect();
+    g_viewX = tile->rect.left - at;
+    g_viewY = tile->rect.top - at;
 }
 
 TEST(StretchedLand, ATileDrawsItsTrianglesAgainWhenTheCutoffOrTheTextureChanges) {
