@@ -53,6 +53,20 @@ struct HeightList {
     }
 };
 
+// Lowest base first, then lowest height, equal entries in the order they came: an insertion
+// sort, as the list holds a few entries and a stable sort's buffer would cost a heap call a check.
+void sortByBaseThenHeight(HeightList& list) {
+    const auto before = [](const HeightEntry& a, const HeightEntry& b) {
+        return a.base != b.base ? a.base < b.base : a.height < b.height;
+    };
+    for (int i = 1; i < list.count; ++i) {
+        const HeightEntry e = list.entries[i];
+        int j = i;
+        for (; j > 0 && before(e, list.entries[j - 1]); --j) list.entries[j] = list.entries[j - 1];
+        list.entries[j] = e;
+    }
+}
+
 bool isGhostTest() {
     const CPlayerMobile* p = pPlayerObject;
     return p && (p->IsGhost() || p->graphic == 987);
@@ -405,9 +419,7 @@ bool GetWalkableZ(int x, int y, int z, int direction, int* outZ) {
 
     HeightList cell;
     collectHeights(x, y, ghost, cell);
-    std::stable_sort(cell.entries, cell.entries + cell.count, [](const HeightEntry& a, const HeightEntry& b) {
-        return a.base != b.base ? a.base < b.base : a.height < b.height;
-    });
+    sortByBaseThenHeight(cell);
     cell.entries[cell.count++] = {Solid, 128, 128, 128, nullptr};
 
     if (z < startZ) z = startZ;
