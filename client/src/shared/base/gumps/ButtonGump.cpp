@@ -2,6 +2,7 @@
 
 #include "core/Utilities.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
@@ -253,4 +254,21 @@ void CThumbGump::HandleMouseDrag(int px, int py) {
     const int ny = std::clamp(y + (py - pressY), minY, std::max(minY, maxY));
     MoveBy(nx - x, ny - y, true);
     if (parent) parent->OnThumbMove(Position(), Range(), this);
+}
+
+void MoveChildrenOnResize(CGump& window, CThumbGump* thumb, int dw, int dh,
+                          const std::function<bool(const CGump*)>& leave) {
+    const int halfWidth = window.width / 2, halfHeight = window.height / 2;
+    for (CGump* child = window.firstChild; IsLiveGump(child); child = child->nextSibling) {
+        if (leave && leave(child)) continue;
+        if (child == thumb) {
+            thumb->x += dw;
+            thumb->minX += dw;
+            thumb->maxX += dw;
+            thumb->maxY += dh;
+            continue;
+        }
+        if (child->x > halfWidth) child->x += dw;
+        if (child->y > halfHeight) child->y += dh;
+    }
 }

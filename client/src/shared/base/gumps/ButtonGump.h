@@ -3,6 +3,7 @@
 #include "gumps/Gump.h"
 
 #include <cstdint>
+#include <functional>
 
 // Called with the button's parent.
 using ButtonCallback = void (*)(CGump* parent);
@@ -87,3 +88,9 @@ private:
     int Position() const { return vertical ? y - minY : x - minX; }
     int Range() const { return vertical ? maxY - minY : maxX - minX; }
 };
+
+// A window's children as it is resized by (dw, dh), called before its width and height change:
+// those right of or below its middle move with that edge, and the thumb's track follows the right
+// edge and grows with the height. Children for which leave(child) holds are the caller's to place.
+void MoveChildrenOnResize(CGump& window, CThumbGump* thumb, int dw, int dh,
+                          const std::function<bool(const CGump*)>& leave = {});

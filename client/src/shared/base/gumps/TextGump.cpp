@@ -255,22 +255,13 @@ void CTextGump::OnThumbMove(int position, int range, CGump*) { ScrollFromThumb(p
 void CTextGump::Resize(int newWidth, int newHeight, int) {
     newWidth = (newWidth + 7) & ~7;
     const int dw = newWidth - width, dh = newHeight - height;
-    const int halfWidth = width / 2, halfHeight = height / 2;
-    for (CGump* child = firstChild; child; child = child->nextSibling) {
-        if (!QX_VALID(child)) break;
-        if (child == thumb) {
-            thumb->x += dw;
-            thumb->minX += dw;
-            thumb->maxX += dw;
-            thumb->maxY += dh;
-        } else if (child == followToggle) {
-            child->x += dw;
-            child->y += dh;
-        } else {
-            if (child->x > halfWidth) child->x += dw;
-            if (child->y > halfHeight) child->y += dh;
-        }
-    }
+    // The follow toggle keeps to the bottom right corner wherever it lies.
+    MoveChildrenOnResize(*this, thumb, dw, dh, [this, dw, dh](const CGump* child) {
+        if (child != followToggle) return false;
+        followToggle->x += dw;
+        followToggle->y += dh;
+        return true;
+    });
     width = newWidth;
     height = newHeight;
     stride = (width + 7) & ~7;

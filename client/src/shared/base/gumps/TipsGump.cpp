@@ -176,20 +176,7 @@ void CTipsGump::HandleMouseDrag(int px, int py) {
 void CTipsGump::Resize(int newWidth, int newHeight, int) {
     newWidth = (std::max(newWidth, 1) + 7) & ~7;
     newHeight = std::max(newHeight, 1);
-    const int dw = newWidth - width, dh = newHeight - height;
-    const int halfWidth = width / 2, halfHeight = height / 2;
-    for (CGump* child = firstChild; child; child = child->nextSibling) {
-        if (!QX_VALID(child)) break;
-        if (child == thumb) {
-            thumb->x += dw;
-            thumb->minX += dw;
-            thumb->maxX += dw;
-            thumb->maxY += dh;
-            continue;
-        }
-        if (child->x > halfWidth) child->x += dw;
-        if (child->y > halfHeight) child->y += dh;
-    }
+    MoveChildrenOnResize(*this, thumb, newWidth - width, newHeight - height);
     width = newWidth;
     height = newHeight;
     stride = width;

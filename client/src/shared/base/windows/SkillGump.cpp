@@ -715,22 +715,10 @@ void CSkillGump::OnRButtonUp(int, int) { CloseOnRightRelease(this); }
 
 void CSkillGump::Resize(int newWidth, int newHeight, int) {
     newWidth = (newWidth + 7) & ~7;
-    const int dw = newWidth - width, dh = newHeight - height;
-    const int halfWidth = width / 2, halfHeight = height / 2;
-    for (CGump* child = firstChild; liveGump(child); child = child->nextSibling) {
-        if (child == renameField || std::find(rowButtons_.begin(), rowButtons_.end(), child) != rowButtons_.end())
-            continue;
-        if (child == thumb) {
-            // The track follows the right edge and grows with the height.
-            thumb->x += dw;
-            thumb->minX += dw;
-            thumb->maxX += dw;
-            thumb->maxY += dh;
-            continue;
-        }
-        if (child->x > halfWidth) child->x += dw;
-        if (child->y > halfHeight) child->y += dh;
-    }
+    // The rename field and the rows' buttons are placed again with the rows.
+    MoveChildrenOnResize(*this, thumb, newWidth - width, newHeight - height, [this](const CGump* child) {
+        return child == renameField || std::find(rowButtons_.begin(), rowButtons_.end(), child) != rowButtons_.end();
+    });
     width = newWidth;
     height = newHeight;
     stride = (width + 7) & ~7;
