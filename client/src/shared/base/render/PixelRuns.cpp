@@ -8,7 +8,7 @@ typedef std::uint16_t Lanes8 __attribute__((vector_size(16)));
 typedef std::uint16_t Lanes16 __attribute__((vector_size(32)));
 
 template <class Lanes>
-[[gnu::always_inline]] inline void mergeLanes(Color16* to, const Color16* from, Lanes old, Color16 key) {
+[[gnu::always_inline]] inline void mergeLanes(Color16* to, const Color16* from, const Lanes& old, Color16 key) {
     Lanes source;
     std::memcpy(&source, from, sizeof source);
     const Lanes keep = source == (Lanes{} + key);
@@ -31,8 +31,6 @@ template <class Lanes>
     if (count % n) mergeLanes<Lanes>(d + count - n, s + count - n, lastUnder, key);
 }
 
-} // namespace
-
 // Any count of pixels of one row.
 [[gnu::always_inline]] inline void mergeAny(Color16* d, const Color16* s, int count, Color16 key) {
     if (count >= 16) {
@@ -45,25 +43,53 @@ template <class Lanes>
     }
 }
 
-// Built twice where the processor may have wider vectors; the loader picks the one it can run.
-#if defined(__x86_64__)
-#define QX_WIDER_VECTORS [[gnu::target_clones("avx2", "default")]]
-#else
-#define QX_WIDER_VECTORS
-#endif
-
-QX_WIDER_VECTORS
-void MergeKeyedRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, int count, int rows,
-                    Color16 key) {
+[[gnu::always_inline]] inline void mergeRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch,
+                                             int count, int rows, Color16 key) {
     for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch) mergeAny(d, s, count, key);
 }
 
-QX_WIDER_VECTORS
-void MergeKeyedSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, const PixelSpan* spans,
-                     int rows, int left, int right, Color16 key) {
+[[gnu::always_inline]] inline void mergeSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch,
+                                              const PixelSpan* spans, int rows, int left, int right, Color16 key) {
     for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch) {
         const int from = spans[row].from > left ? spans[row].from : left;
         const int to = spans[row].to < right ? spans[row].to : right;
         if (from < to) mergeAny(d + from, s + from, to - from, key);
     }
+}
+
+// The same loops built again for processors with wider vectors, chosen once at the first call.
+#if defined(__x86_64__)
+#define QX_WIDER_VECTORS 1
+[[gnu::target("avx2")]] void mergeRowsWide(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch,
+                                           int count, int rows, Color16 key) {
+    mergeRows(d, dPitch, s, sPitch, count, rows, key);
+}
+
+[[gnu::target("avx2")]] void mergeSpansWide(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch,
+                                            const PixelSpan* spans, int rows, int left, int right, Color16 key) {
+    mergeSpans(d, dPitch, s, sPitch, spans, rows, left, right, key);
+}
+
+bool widerVectors() {
+    static const bool wider = __builtin_cpu_supports("avx2");
+    return wider;
+}
+#endif
+
+} // namespace
+
+void MergeKeyedRows(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, int count, int rows,
+                    Color16 key) {
+#ifdef QX_WIDER_VECTORS
+    if (widerVectors()) return mergeRowsWide(d, dPitch, s, sPitch, count, rows, key);
+#endif
+    mergeRows(d, dPitch, s, sPitch, count, rows, key);
+}
+
+void MergeKeyedSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, const PixelSpan* spans,
+                     int rows, int left, int right, Color16 key) {
+#ifdef QX_WIDER_VECTORS
+    if (widerVectors()) return mergeSpansWide(d, dPitch, s, sPitch, spans, rows, left, right, key);
+#endif
+    mergeSpans(d, dPitch, s, sPitch, spans, rows, left, right, key);
 }

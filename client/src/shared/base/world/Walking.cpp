@@ -32,7 +32,8 @@ constexpr int kMaxCellItems = 256;
 constexpr int kDefaultMoves[2] = {4, 2}; // walking, running
 constexpr std::uint32_t kAutoRepeat = 0x40000000;
 
-enum : std::uint16_t { Solid = 1, Standable = 2, FromBase = 4 };
+// Land marks entries of land tiles, so the step's start asks no object what it is.
+enum : std::uint16_t { Solid = 1, Standable = 2, FromBase = 4, Land = 8 };
 
 // Filled only by HeightList::Add and the end entry: a list's slots past its count are never read,
 // so they are left unset rather than cleared for every step checked.
@@ -116,13 +117,14 @@ void collectHeights(int x, int y, bool ghost, HeightList& out) {
     int scanned = 0;
     for (const CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e && scanned < kMaxCellItems;
          e = e->next, ++scanned) {
-        if (e->IsEffect() || e->IsBigMobComponent() || !sameCell(e->location, x, y)) continue;
+        // Mobiles count below, from the mobiles filed by cell; here they are passed over first.
+        if (e->IsMobile() || e->IsEffect() || e->IsBigMobComponent() || !sameCell(e->location, x, y)) continue;
         if (e->IsLand()) {
             const int g = landGraphic(e);
             if (skippedLand(g)) continue;
             const bool impassable = TileData::Land(g).flags & TileFlags::Impassable;
             const int base = e->GetBaseZ(), top = e->GetTopZ();
-            out.Add(impassable ? Solid : Solid | Standable | FromBase, base, top, top - base, e);
+            out.Add(impassable ? Solid | Land : Solid | Standable | FromBase | Land, base, top, top - base, e);
         } else if (e->IsItem() && !e->IsMobile()) {
             const auto* o = static_cast<const CObj*>(e);
             const std::uint16_t kind = objectKind(o, ghost);
@@ -146,7 +148,7 @@ void startHeights(int x, int y, int z, int d, bool ghost, int* startZ, int* limi
     *limit = z;
     for (int i = 0; i < behind.count; ++i) {
         const HeightEntry& e = behind.entries[i];
-        if (e.object->IsLand() && e.top <= z) {
+        if ((e.kind & Land) && e.top <= z) {
             const int side = e.object->GetZAt(d);
             *startZ = std::max(*startZ, side);
             *limit = std::max(*limit, side);
