@@ -164,6 +164,8 @@ TEST_F(LoginFlow, WhatFollowsARelayInItsReceiveIsDroppedWithTheOldConnection) {
         {"a failed relay, then a second failed one", false, qxtest::RelayPacket(qxtest::kGamePortAddress, refused, 2)},
         {"a failed relay, then a log-out", false, logOut},
     };
+    // The set-up's connection is counted first, or a case could take it for its own.
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return shard.Login().Connections() == 1; }));
     for (const RelayFollowerCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int connections = shard.Login().Connections();
