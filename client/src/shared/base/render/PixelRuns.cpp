@@ -11,24 +11,25 @@ template <class Lanes>
 [[gnu::always_inline]] inline void mergeLanes(Color16* to, const Color16* from, const Lanes& old, Color16 key) {
     Lanes source;
     std::memcpy(&source, from, sizeof source);
-    const Lanes keep = source == (Lanes{} + key);
-    const Lanes out = (old & keep) | (source & ~keep);
+    const Lanes out = source == (Lanes{} + key) ? old : source;
     std::memcpy(to, &out, sizeof out);
 }
 
-// A row not a multiple of the lanes ends on a move that overlaps the one before. A pixel's result
-// depends only on its source and its old value, so that move's old values are read before the
-// row is written: the read then waits on no store.
+// A row's last move ends at its end, overlapping the move before unless the count is a multiple of
+// the lanes. A pixel's result depends only on its source and its old value, so that move's old
+// values are read before the row is written: the read then waits on no store.
 template <class Lanes>
 [[gnu::always_inline]] inline void mergeRow(Color16* d, const Color16* s, int count, Color16 key) {
     constexpr int n = sizeof(Lanes) / sizeof(Color16);
+    Color16* const last = d + count - n;
+    const Color16* const lastSource = s + count - n;
     Lanes lastUnder, under;
-    std::memcpy(&lastUnder, d + count - n, sizeof lastUnder);
-    for (int i = 0; i + n <= count; i += n) {
-        std::memcpy(&under, d + i, sizeof under);
-        mergeLanes<Lanes>(d + i, s + i, under, key);
+    std::memcpy(&lastUnder, last, sizeof lastUnder);
+    for (; d < last; d += n, s += n) {
+        std::memcpy(&under, d, sizeof under);
+        mergeLanes<Lanes>(d, s, under, key);
     }
-    if (count % n) mergeLanes<Lanes>(d + count - n, s + count - n, lastUnder, key);
+    mergeLanes<Lanes>(last, lastSource, lastUnder, key);
 }
 
 // Any count of pixels of one row.
