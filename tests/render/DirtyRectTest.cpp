@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -230,6 +233,57 @@ TEST_F(Dirty, WorldPassRedrawsOnlyDirtyPiecesThroughTheRing) {
     DrawLog().clear();
     DrawManager::DrawWorld();
     EXPECT_TRUE(DrawLog().empty());
+}
+
+// Items of every size, some reaching far past the window or lying wholly outside it, in seeded
+// cells under a seeded view: a world pass over dirty pieces draws, for each piece, what a scan of
+// every visible cell draws, in the same order and with the same clip.
+TEST_F(Dirty, AWorldPassDrawsForEachPieceWhatAScanOfEveryCellDraws) {
+    std::mt19937 random(21);
+    const auto between = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    std::vector<std::unique_ptr<TestItem>> items;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        items.clear();
+        DrawManager::firstColumn = between(0, 63);
+        DrawManager::firstRow = between(0, 63);
+        g_viewX = between(-3000, 3000);
+        g_viewY = between(-3000, 3000);
+        for (int i = 0; i < 150; ++i) {
+            auto item = std::make_unique<TestItem>("item " + std::to_string(i), between(0, 63), between(0, 63), between(-5, 5));
+            const int width = between(0, 3) == 0 ? between(0, 5000) : between(0, 120);
+            const int height = between(0, 3) == 0 ? between(0, 5000) : between(0, 160);
+            const int left = g_viewX + between(-width - 200, 840), top = g_viewY + between(-height - 200, 680);
+            item->worldRect = {left, top, left + width, top + height};
+            item->AddToDrawList();
+            items.push_back(std::move(item));
+        }
+        ResetRingAndScroll();
+        ClearFullRedrawPending();
+        ClearDirtyRects();
+        for (int piece = between(1, 6); piece > 0; --piece) {
+            const int left = between(-50, 660), top = between(-50, 500);
+            const ScreenRect dirty{left, top, left + between(1, 300), top + between(1, 200)};
+            DirtyRect(&dirty);
+        }
+        std::vector<DrawCall> expected;
+        for (const ScreenRect& piece : list()) {
+            const ScreenRect cut{std::max(piece.left, 0), std::max(piece.top, 0), std::min(piece.right, 640),
+                                 std::min(piece.bottom, 480)};
+            if (cut.right <= cut.left || cut.bottom <= cut.top) continue;
+            DrawLog().clear();
+            DrawManager::DrawCellsInRect(cut);
+            expected.insert(expected.end(), DrawLog().begin(), DrawLog().end());
+        }
+        DrawLog().clear();
+        DrawManager::DrawWorld();
+        ASSERT_EQ(DrawLog().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(DrawLog()[i].name, expected[i].name) << i;
+            EXPECT_EQ(DrawLog()[i].clip, expected[i].clip) << i;
+        }
+        for (auto& item : items) item->RemoveFromDrawList();
+    }
 }
 
 // Draws a solid sprite through the blitters at its rectangle, clipped.

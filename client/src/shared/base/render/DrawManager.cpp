@@ -17,6 +17,8 @@
 #include "world/Mobiles.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,30 @@ struct CellReach {
 CellReach g_cellReach[DrawManager::kVisibleCells];
 bool g_reachKnown = false;
 
+// The same cells filed by the bands of 64 play-window pixels their reach meets, across and down
+// (beyond the first and last band, in those), so that a piece looks only at the cells of its bands.
+constexpr int kBandShift = 6, kBands = 32;
+constexpr int kCellWords = (DrawManager::kVisibleCells + 63) / 64;
+using CellBits = std::array<std::uint64_t, kCellWords>;
+CellBits g_columnBands[kBands], g_rowBands[kBands];
+
+int bandOf(std::int32_t playCoordinate) { return std::clamp(playCoordinate >> kBandShift, 0, kBands - 1); }
+
+void fileCell(CellBits* bands, int from, int to, int cell) {
+    for (int b = bandOf(from); b <= bandOf(to); ++b) bands[b][cell >> 6] |= std::uint64_t{1} << (cell & 63);
+}
+
+// The cells whose bands the play-window rectangle's bands share, both ways.
+CellBits cellsNear(const ScreenRect& r) {
+    CellBits across{}, down{};
+    for (int b = bandOf(r.left); b <= bandOf(r.right); ++b)
+        for (int w = 0; w < kCellWords; ++w) across[w] |= g_columnBands[b][w];
+    for (int b = bandOf(r.top); b <= bandOf(r.bottom); ++b)
+        for (int w = 0; w < kCellWords; ++w) down[w] |= g_rowBands[b][w];
+    for (int w = 0; w < kCellWords; ++w) across[w] &= down[w];
+    return across;
+}
+
 CDrawItem* cellList(std::uint16_t cell) {
     return DrawMapThingie::table[(DrawManager::firstRow + (cell >> 6)) & 63][(DrawManager::firstColumn + (cell & 63)) & 63];
 }
@@ -66,6 +92,14 @@ void measureCellReach() {
             reach.rect.right = std::max(reach.rect.right, e->rect.right);
             reach.rect.bottom = std::max(reach.rect.bottom, e->rect.bottom);
         }
+    }
+    for (CellBits& band : g_columnBands) band.fill(0);
+    for (CellBits& band : g_rowBands) band.fill(0);
+    for (int i = 0; i < g_visibleCount; ++i) {
+        const CellReach& reach = g_cellReach[i];
+        if (!reach.any) continue;
+        fileCell(g_columnBands, reach.rect.left - g_viewX, reach.rect.right - g_viewX, i);
+        fileCell(g_rowBands, reach.rect.top - g_viewY, reach.rect.bottom - g_viewY, i);
     }
     g_reachKnown = true;
 }
@@ -209,8 +243,7 @@ void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
     if (landZCutoffMode && g_backBuffer)
         for (int y = rect.top; y < rect.bottom; ++y)
             std::fill_n(BackBufferPixel(rect.left, y), rect.right - rect.left, std::uint16_t{0});
-    for (int i = 0; i < g_visibleCount; ++i) {
-        if (g_reachKnown && (!g_cellReach[i].any || !meets(g_cellReach[i].rect, world))) continue;
+    const auto drawCell = [&](int i) {
         for (CDrawItem* e = cellList(g_visibleCells[i]); e; e = e->next) {
             if (!meets(e->rect, world)) continue;
             if (!e->IsHidden())
@@ -218,7 +251,17 @@ void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
             else if (e->IsItem() && (e->GetTileFlags() & kFoliage))
                 drawHiddenFoliage(e, rect);
         }
+    };
+    if (!g_reachKnown) {
+        for (int i = 0; i < g_visibleCount; ++i) drawCell(i);
+        return;
     }
+    const CellBits near = cellsNear(rect);
+    for (int w = 0; w < kCellWords; ++w)
+        for (std::uint64_t bits = near[w]; bits; bits &= bits - 1) {
+            const int i = w * 64 + std::countr_zero(bits);
+            if (meets(g_cellReach[i].rect, world)) drawCell(i);
+        }
 }
 
 CDrawItem* DrawManager::GetTopItemInCell(int x, int y) {
