@@ -51,6 +51,13 @@ template <class Lanes>
 
 [[gnu::always_inline]] inline void mergeSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch,
                                               const PixelSpan* spans, int rows, int left, int right, Color16 key) {
+    if (left <= 0 && right >= sPitch) {
+        // No span passes a source row, so none needs cutting.
+        for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch)
+            if (spans[row].from < spans[row].to)
+                mergeAny(d + spans[row].from, s + spans[row].from, spans[row].to - spans[row].from, key);
+        return;
+    }
     for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch) {
         const int from = spans[row].from > left ? spans[row].from : left;
         const int to = spans[row].to < right ? spans[row].to : right;

@@ -47,6 +47,6 @@ struct PixelSpan {
     std::int32_t from = 0, to = 0;
 };
 // The same row by row over each row's span cut to columns [left, right); d and s point at
-// column 0 of the first row.
+// column 0 of the first row, and every span lies within a source row's sPitch pixels.
 void MergeKeyedSpans(Color16* d, std::ptrdiff_t dPitch, const Color16* s, std::ptrdiff_t sPitch, const PixelSpan* spans,
                      int rows, int left, int right, Color16 key);
