@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,7 +40,7 @@ struct HeadlessState {
     std::vector<std::vector<std::string>> programs;
     std::vector<ScriptEvent> script;
     std::size_t scriptPos = 0;
-    std::uint32_t scriptStart = 0;
+    std::uint32_t scriptClock = 0, lastStep = 0;
     bool scriptLoaded = false;
 };
 
@@ -77,7 +78,7 @@ void loadScript() {
         while (ls >> a) e.args.push_back(a);
         s.script.push_back(std::move(e));
     }
-    s.scriptStart = GetTickCount();
+    s.lastStep = GetTickCount();
 }
 
 int argInt(const ScriptEvent& e, std::size_t i) { return i < e.args.size() ? std::atoi(e.args[i].c_str()) : 0; }
@@ -117,8 +118,14 @@ void runScriptEvent(const ScriptEvent& e) {
 void stepScript() {
     auto& s = hs();
     if (!s.scriptLoaded) loadScript();
-    const std::uint32_t elapsed = GetTickCount() - s.scriptStart;
-    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= elapsed) runScriptEvent(s.script[s.scriptPos++]);
+    // The script's clock runs with the client's: a stall (a slow start, a loaded machine) holds it
+    // back rather than firing every event it missed at once.
+    constexpr std::uint32_t kLongestStep = 100;
+    const std::uint32_t now = GetTickCount();
+    s.scriptClock += std::min(now - s.lastStep, kLongestStep);
+    s.lastStep = now;
+    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock)
+        runScriptEvent(s.script[s.scriptPos++]);
 }
 
 class HeadlessBackend final : public detail::Backend {
