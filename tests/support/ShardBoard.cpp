@@ -92,13 +92,7 @@ void BoardResponder::Reset(int startX, int startY, int startZ, const std::string
 
 void BoardResponder::Enter(TestShard& shard) {
     std::lock_guard lock(mutex_);
-    WorldItem board;
-    board.serial = kBoardSerial;
-    board.graphic = static_cast<std::uint16_t>(qxfix::boards::kBoardGraphic);
-    board.x = static_cast<std::uint16_t>(x_);
-    board.y = static_cast<std::uint16_t>(y_);
-    board.z = static_cast<std::int8_t>(z_);
-    shard.SendPacket(WorldItemPacket(board));
+    shard.SendPacket(GroundItemPacket(kBoardSerial, qxfix::boards::kBoardGraphic, x_, y_, z_));
 }
 
 const BoardNote* BoardResponder::find(std::uint32_t serial) const {

@@ -61,13 +61,7 @@ void BookResponder::Reset(int startX, int startY, int startZ) {
 
 void BookResponder::Enter(TestShard& shard) {
     std::lock_guard lock(mutex_);
-    WorldItem book;
-    book.serial = kBookSerial;
-    book.graphic = static_cast<std::uint16_t>(qxfix::books::kBookGraphic);
-    book.x = static_cast<std::uint16_t>(x_);
-    book.y = static_cast<std::uint16_t>(y_);
-    book.z = static_cast<std::int8_t>(z_);
-    shard.SendPacket(WorldItemPacket(book));
+    shard.SendPacket(GroundItemPacket(kBookSerial, qxfix::books::kBookGraphic, x_, y_, z_));
 }
 
 bool BookResponder::Answer(TestShard& shard, const Bytes& packet) {

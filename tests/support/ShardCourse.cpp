@@ -36,13 +36,7 @@ void CourseResponder::Enter(TestShard& shard, int startX, int startY, int startZ
         pins_ = {{12, 12}, {60, 30}, {110, 60}, {150, 110}};
         received_.clear();
     }
-    WorldItem item;
-    item.serial = kCourseMapSerial;
-    item.graphic = static_cast<std::uint16_t>(kMapGraphic);
-    item.x = static_cast<std::uint16_t>(startX - 1);
-    item.y = static_cast<std::uint16_t>(startY + 2);
-    item.z = static_cast<std::int8_t>(startZ);
-    shard.SendPacket(WorldItemPacket(item));
+    shard.SendPacket(GroundItemPacket(kCourseMapSerial, kMapGraphic, startX - 1, startY + 2, startZ));
 }
 
 void CourseResponder::Open(TestShard& shard) {

@@ -19,12 +19,7 @@ Bytes MultiTargetPacket(std::uint32_t cursorId, std::uint16_t multi, std::int16_
 
 Bytes SmallHousePacket() {
     using namespace qxfix::seasons;
-    WorldItem house;
-    house.serial = kSmallHouseSerial;
-    house.graphic = static_cast<std::uint16_t>(0x4000 + kSmallHouse);
-    house.x = kSmallHouseX;
-    house.y = kSmallHouseY;
-    return WorldItemPacket(house);
+    return GroundItemPacket(kSmallHouseSerial, 0x4000 + kSmallHouse, kSmallHouseX, kSmallHouseY);
 }
 
 bool SendSeasonWords(TestShard& shard, const std::string& word) {

@@ -29,13 +29,7 @@ void SpellbookResponder::Reset(int startX, int startY, int startZ) {
 
 void SpellbookResponder::Enter(TestShard& shard) {
     std::lock_guard lock(mutex_);
-    WorldItem book;
-    book.serial = kSpellbookSerial;
-    book.graphic = static_cast<std::uint16_t>(qxfix::spellbooks::kSpellbookGraphic);
-    book.x = static_cast<std::uint16_t>(x_);
-    book.y = static_cast<std::uint16_t>(y_);
-    book.z = static_cast<std::int8_t>(z_);
-    shard.SendPacket(WorldItemPacket(book));
+    shard.SendPacket(GroundItemPacket(kSpellbookSerial, qxfix::spellbooks::kSpellbookGraphic, x_, y_, z_));
 }
 
 bool SpellbookResponder::Answer(TestShard& shard, const Bytes& packet) {

@@ -61,6 +61,16 @@ Bytes WorldItemPacket(const WorldItem& i) {
     return Variable(0x1A, b);
 }
 
+Bytes GroundItemPacket(std::uint32_t serial, int graphic, int x, int y, int z) {
+    WorldItem item;
+    item.serial = serial;
+    item.graphic = static_cast<std::uint16_t>(graphic);
+    item.x = static_cast<std::uint16_t>(x);
+    item.y = static_cast<std::uint16_t>(y);
+    item.z = static_cast<std::int8_t>(z);
+    return WorldItemPacket(item);
+}
+
 Bytes SoundEffectPacket(std::uint8_t mode, std::uint16_t sound, std::uint16_t x, std::uint16_t y, std::int16_t z) {
     Bytes b{0x54, mode};
     put16(b, sound);

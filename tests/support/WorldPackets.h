@@ -65,6 +65,8 @@ Bytes Variable(std::uint8_t id, const Bytes& payload);
 Bytes AsHandled(Bytes packet);
 
 Bytes WorldItemPacket(const WorldItem& item);                              // 0x1A
+// An item lying at (x, y, z), with nothing more sent.
+Bytes GroundItemPacket(std::uint32_t serial, int graphic, int x, int y, int z = 0);
 Bytes DeletePacket(std::uint32_t serial);                                   // 0x1D
 Bytes PlayerUpdatePacket(const MobileRecord& m, std::uint16_t map = 0);     // 0x20
 Bytes ContainerAddPacket(const ContainedItem& item);                        // 0x25
