@@ -62,8 +62,32 @@ void fileCell(CellBits* bands, int from, int to, int cell) {
     for (int b = bandOf(from); b <= bandOf(to); ++b) bands[b][cell >> 6] |= std::uint64_t{1} << (cell & 63);
 }
 
+// Filed on the first small piece of a pass: a large one looks at most cells anyway.
+bool g_bandsKnown = false;
+
+void fileCells() {
+    for (CellBits& band : g_columnBands) band.fill(0);
+    for (CellBits& band : g_rowBands) band.fill(0);
+    for (int i = 0; i < g_visibleCount; ++i) {
+        const CellReach& reach = g_cellReach[i];
+        if (!reach.any) continue;
+        fileCell(g_columnBands, reach.rect.left - g_viewX, reach.rect.right - g_viewX, i);
+        fileCell(g_rowBands, reach.rect.top - g_viewY, reach.rect.bottom - g_viewY, i);
+    }
+    g_bandsKnown = true;
+}
+
+bool smallPiece(const ScreenRect& r) {
+    const ScreenRect play = PlayWindowRect();
+    const auto area = [](const ScreenRect& a) {
+        return static_cast<std::int64_t>(a.right - a.left) * static_cast<std::int64_t>(a.bottom - a.top);
+    };
+    return 4 * area(r) < area(play);
+}
+
 // The cells whose bands the play-window rectangle's bands share, both ways.
 CellBits cellsNear(const ScreenRect& r) {
+    if (!g_bandsKnown) fileCells();
     CellBits across{}, down{};
     for (int b = bandOf(r.left); b <= bandOf(r.right); ++b)
         for (int w = 0; w < kCellWords; ++w) across[w] |= g_columnBands[b][w];
@@ -93,15 +117,8 @@ void measureCellReach() {
             reach.rect.bottom = std::max(reach.rect.bottom, e->rect.bottom);
         }
     }
-    for (CellBits& band : g_columnBands) band.fill(0);
-    for (CellBits& band : g_rowBands) band.fill(0);
-    for (int i = 0; i < g_visibleCount; ++i) {
-        const CellReach& reach = g_cellReach[i];
-        if (!reach.any) continue;
-        fileCell(g_columnBands, reach.rect.left - g_viewX, reach.rect.right - g_viewX, i);
-        fileCell(g_rowBands, reach.rect.top - g_viewY, reach.rect.bottom - g_viewY, i);
-    }
     g_reachKnown = true;
+    g_bandsKnown = false;
 }
 
 void cullColumn(int x) {
@@ -254,6 +271,11 @@ void DrawManager::DrawCellsInRect(const ScreenRect& rect) {
     };
     if (!g_reachKnown) {
         for (int i = 0; i < g_visibleCount; ++i) drawCell(i);
+        return;
+    }
+    if (!smallPiece(rect)) {
+        for (int i = 0; i < g_visibleCount; ++i)
+            if (g_cellReach[i].any && meets(g_cellReach[i].rect, world)) drawCell(i);
         return;
     }
     const CellBits near = cellsNear(rect);
