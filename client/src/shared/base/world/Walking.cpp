@@ -125,7 +125,7 @@ void collectHeights(int x, int y, bool ghost, HeightList& out) {
             const bool impassable = TileData::Land(g).flags & TileFlags::Impassable;
             const int base = e->GetBaseZ(), top = e->GetTopZ();
             out.Add(impassable ? Solid | Land : Solid | Standable | FromBase | Land, base, top, top - base, e);
-        } else if (e->IsItem() && !e->IsMobile()) {
+        } else if (e->IsItem()) {
             const auto* o = static_cast<const CObj*>(e);
             const std::uint16_t kind = objectKind(o, ghost);
             if (kind) out.Add(kind, o->location.z, o->GetTopZ(), o->GetHeight(), o);
