@@ -7,15 +7,8 @@
 #include "platform/clock.h"
 #include "platform/headless_media.h"
 #include "platform/internal.h"
+#include "platform/media_libraries.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mathematics.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,6 +22,7 @@ namespace platform {
 namespace {
 
 using headless::MediaStep;
+using detail::Ffmpeg;
 
 std::mutex g_failMutex;
 std::map<MediaStep, HRESULT> g_failures;
@@ -47,9 +41,9 @@ HRESULT injected(MediaStep step) {
 bool headlessBackend() { return GetBackendKind() == BackendKind::Headless; }
 
 // Failures come back as result codes; the library's own remarks stay off the console.
-void quietLibrary() {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_FATAL);
+void quietLibrary(const Ffmpeg* av) {
+    static const bool quiet = [av] {
+        av->av_log_set_level(AV_LOG_FATAL);
         return true;
     }();
     (void)quiet;
@@ -62,13 +56,13 @@ constexpr std::uint32_t kMaxQueuedSoundSeconds = 4;
 // The file protocol only: a path never selects another way in.
 std::string fileUrl(const std::string& path) { return "file:" + path; }
 
-AVCodecContext* openDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+AVCodecContext* openDecoder(const Ffmpeg* av, const AVStream* stream) {
+    const AVCodec* codec = av->avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVCodecContext* ctx = av->avcodec_alloc_context3(codec);
     if (!ctx) return nullptr;
-    if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
-        avcodec_free_context(&ctx);
+    if (av->avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || av->avcodec_open2(ctx, codec, nullptr) < 0)
+        av->avcodec_free_context(&ctx);
     return ctx;
 }
 
@@ -148,6 +142,7 @@ void PrimarySurface::ClientOrigin(int* x, int* y) {
 // ---- The stream ----
 
 struct MediaStream::Impl {
+    const Ffmpeg* av = detail::ffmpeg(); // none: every movie is "not found"
     bool initialised = false, videoAdded = false, audioAdded = false, opened = false;
     bool videoTaken = false, drawTaken = false, running = false;
     PixelFormat format = PixelFormat::RGB565;
@@ -175,14 +170,15 @@ struct MediaStream::Impl {
     int shown = 0;
 
     ~Impl() {
+        if (!av) return;
         closeSound();
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_frame_free(&soundFrame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&input);
+        av->sws_freeContext(scaler);
+        av->av_frame_free(&frame);
+        av->av_frame_free(&soundFrame);
+        av->av_packet_free(&packet);
+        av->avcodec_free_context(&video);
+        av->avcodec_free_context(&audio);
+        av->avformat_close_input(&input);
     }
 
     void closeSound() {
@@ -190,23 +186,23 @@ struct MediaStream::Impl {
         device = 0;
         if (audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioSubsystem = false;
-        swr_free(&resampler);
+        if (av) av->swr_free(&resampler);
     }
 
     // The sound converted to 16-bit stereo at its own rate; SDL takes it to the device's.
     void openSound() {
         if (!audio) return;
         AVChannelLayout in{};
-        if (audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&audio->ch_layout) == 0)
-            av_channel_layout_default(&in, std::max(audio->ch_layout.nb_channels, 1));
+        if (audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av->av_channel_layout_check(&audio->ch_layout) == 0)
+            av->av_channel_layout_default(&in, std::max(audio->ch_layout.nb_channels, 1));
         else
-            av_channel_layout_copy(&in, &audio->ch_layout);
+            av->av_channel_layout_copy(&in, &audio->ch_layout);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        const int r = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, audio->sample_rate, &in,
-                                          audio->sample_fmt, audio->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        if (r < 0 || swr_init(resampler) < 0) {
-            swr_free(&resampler);
+        const int r = av->swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, audio->sample_rate, &in,
+                                              audio->sample_fmt, audio->sample_rate, 0, nullptr);
+        av->av_channel_layout_uninit(&in);
+        if (r < 0 || av->swr_init(resampler) < 0) {
+            av->swr_free(&resampler);
             return;
         }
         if (headlessBackend()) return;
@@ -222,19 +218,19 @@ struct MediaStream::Impl {
     }
 
     void decodeSound(const AVPacket* p) {
-        if (!audio || avcodec_send_packet(audio, p) < 0) return;
-        while (avcodec_receive_frame(audio, soundFrame) == 0) {
+        if (!audio || av->avcodec_send_packet(audio, p) < 0) return;
+        while (av->avcodec_receive_frame(audio, soundFrame) == 0) {
             audioFrames += static_cast<std::uint64_t>(soundFrame->nb_samples);
             if (resampler && device) {
-                const int room = swr_get_out_samples(resampler, soundFrame->nb_samples);
+                const int room = av->swr_get_out_samples(resampler, soundFrame->nb_samples);
                 pcm.resize(static_cast<std::size_t>(std::max(room, 0)) * 4);
                 std::uint8_t* out = pcm.data();
-                const int n = swr_convert(resampler, &out, room, const_cast<const std::uint8_t**>(soundFrame->extended_data),
+                const int n = av->swr_convert(resampler, &out, room, const_cast<const std::uint8_t**>(soundFrame->extended_data),
                                           soundFrame->nb_samples);
                 const std::uint32_t limit = kMaxQueuedSoundSeconds * static_cast<std::uint32_t>(audio->sample_rate) * 4;
                 if (n > 0 && SDL_GetQueuedAudioSize(device) < limit) SDL_QueueAudio(device, pcm.data(), static_cast<Uint32>(n) * 4);
             }
-            av_frame_unref(soundFrame);
+            av->av_frame_unref(soundFrame);
         }
     }
 
@@ -245,14 +241,14 @@ struct MediaStream::Impl {
         R r = sample->Lock(&pixels, &pitch);
         if (r == R::Lost && sample->Restore()) r = sample->Lock(&pixels, &pitch);
         if (r != R::Ok) return false;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        scaler = av->sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                       sample->Width(), sample->Height(), pixelFormat(format), SWS_BILINEAR, nullptr,
                                       nullptr, nullptr);
         bool ok = false;
         if (scaler) {
             std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
             int strides[4] = {pitch, 0, 0, 0};
-            ok = sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
+            ok = av->sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
         }
         sample->Unlock();
         return ok;
@@ -262,7 +258,7 @@ struct MediaStream::Impl {
     void pace() {
         std::int64_t pts = frame->best_effort_timestamp;
         const AVRational base = input->streams[videoIndex]->time_base;
-        const std::int64_t ms = pts == AV_NOPTS_VALUE ? shown * 40LL : av_rescale_q(pts, base, AVRational{1, 1000});
+        const std::int64_t ms = pts == AV_NOPTS_VALUE ? shown * 40LL : av->av_rescale_q(pts, base, AVRational{1, 1000});
         if (!clockStarted) {
             clockStarted = true;
             startTick = GetTickCount();
@@ -277,35 +273,35 @@ struct MediaStream::Impl {
 
     HRESULT update() {
         for (;;) {
-            const int r = avcodec_receive_frame(video, frame);
+            const int r = av->avcodec_receive_frame(video, frame);
             if (r == 0) {
                 const bool ok = convertFrame();
                 pace();
-                av_frame_unref(frame);
+                av->av_frame_unref(frame);
                 if (!ok) return E_FAIL;
                 ++shown;
                 return S_OK;
             }
             if (r == AVERROR_EOF || inputEnded) return MS_S_ENDOFSTREAM;
             if (r != AVERROR(EAGAIN)) return E_FAIL;
-            if (av_read_frame(input, packet) < 0) {
+            if (av->av_read_frame(input, packet) < 0) {
                 // The end, or a file that cannot be read further: what the decoders hold comes out.
                 inputEnded = true;
-                avcodec_send_packet(video, nullptr);
+                av->avcodec_send_packet(video, nullptr);
                 decodeSound(nullptr);
-                if (avcodec_receive_frame(video, frame) == 0) {
+                if (av->avcodec_receive_frame(video, frame) == 0) {
                     const bool ok = convertFrame();
                     pace();
-                    av_frame_unref(frame);
+                    av->av_frame_unref(frame);
                     if (ok) ++shown;
                     return ok ? S_OK : E_FAIL;
                 }
                 return MS_S_ENDOFSTREAM;
             }
             // A damaged packet is dropped; the decoder goes on with the next one.
-            if (packet->stream_index == videoIndex) avcodec_send_packet(video, packet);
+            if (packet->stream_index == videoIndex) av->avcodec_send_packet(video, packet);
             else if (packet->stream_index == audioIndex) decodeSound(packet);
-            av_packet_unref(packet);
+            av->av_packet_unref(packet);
         }
     }
 };
@@ -317,8 +313,8 @@ HRESULT MediaStream::Create(std::unique_ptr<MediaStream>* out) {
     if (!out) return E_UNEXPECTED;
     out->reset();
     if (const HRESULT r = injected(MediaStep::Create); r < 0) return r;
-    quietLibrary();
     out->reset(new MediaStream);
+    if ((*out)->impl_->av) quietLibrary((*out)->impl_->av);
     return S_OK;
 }
 
@@ -348,26 +344,28 @@ HRESULT MediaStream::OpenFile(const std::string& path) {
     if (const HRESULT r = injected(MediaStep::OpenFile); r < 0) return r;
     Impl& m = *impl_;
     if (!m.initialised || !m.videoAdded || m.opened) return E_UNEXPECTED;
+    if (!m.av) return VFW_E_NOT_FOUND;
+    const Ffmpeg* av = m.av;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int r = avformat_open_input(&m.input, fileUrl(path).c_str(), nullptr, &options);
-    av_dict_free(&options);
+    av->av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int r = av->avformat_open_input(&m.input, fileUrl(path).c_str(), nullptr, &options);
+    av->av_dict_free(&options);
     if (r < 0) return r == AVERROR(ENOENT) ? VFW_E_NOT_FOUND : VFW_E_UNSUPPORTED_STREAM;
-    if (avformat_find_stream_info(m.input, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
-    m.videoIndex = av_find_best_stream(m.input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (av->avformat_find_stream_info(m.input, nullptr) < 0) return VFW_E_UNSUPPORTED_STREAM;
+    m.videoIndex = av->av_find_best_stream(m.input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m.videoIndex < 0) return VFW_E_UNSUPPORTED_STREAM;
-    m.video = openDecoder(m.input->streams[m.videoIndex]);
+    m.video = openDecoder(av, m.input->streams[m.videoIndex]);
     if (!m.video || m.video->width <= 0 || m.video->height <= 0 || m.video->width > kMaxPictureSide ||
         m.video->height > kMaxPictureSide)
         return VFW_E_UNSUPPORTED_STREAM;
     if (m.audioAdded) {
-        m.audioIndex = av_find_best_stream(m.input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (m.audioIndex >= 0) m.audio = openDecoder(m.input->streams[m.audioIndex]);
+        m.audioIndex = av->av_find_best_stream(m.input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (m.audioIndex >= 0) m.audio = openDecoder(av, m.input->streams[m.audioIndex]);
         if (!m.audio) m.audioIndex = -1; // a movie whose sound cannot be decoded plays silent
     }
-    m.frame = av_frame_alloc();
-    m.soundFrame = av_frame_alloc();
-    m.packet = av_packet_alloc();
+    m.frame = av->av_frame_alloc();
+    m.soundFrame = av->av_frame_alloc();
+    m.packet = av->av_packet_alloc();
     if (!m.frame || !m.soundFrame || !m.packet) return E_OUTOFMEMORY;
     m.opened = true;
     return S_OK;
@@ -434,6 +432,7 @@ constexpr int kFramesPerSecond = 25;
 constexpr int kSoundRate = 44100;
 
 struct Encoder {
+    const Ffmpeg* av = nullptr;
     AVFormatContext* out = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -445,27 +444,27 @@ struct Encoder {
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     ~Encoder() {
-        sws_freeContext(scaler);
-        av_frame_free(&rgb);
-        av_frame_free(&yuv);
-        av_frame_free(&sound);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        if (out && out->pb) avio_closep(&out->pb);
-        avformat_free_context(out);
+        av->sws_freeContext(scaler);
+        av->av_frame_free(&rgb);
+        av->av_frame_free(&yuv);
+        av->av_frame_free(&sound);
+        av->av_packet_free(&packet);
+        av->avcodec_free_context(&video);
+        av->avcodec_free_context(&audio);
+        if (out && out->pb) av->avio_closep(&out->pb);
+        av->avformat_free_context(out);
     }
 
     AVCodecContext* addStream(AVCodecID id, AVStream** stream, const std::function<void(AVCodecContext*)>& setUp) {
-        const AVCodec* codec = avcodec_find_encoder(id);
+        const AVCodec* codec = av->avcodec_find_encoder(id);
         if (!codec) return nullptr;
-        *stream = avformat_new_stream(out, nullptr);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        *stream = av->avformat_new_stream(out, nullptr);
+        AVCodecContext* ctx = av->avcodec_alloc_context3(codec);
         if (!*stream || !ctx) return ctx;
         setUp(ctx);
         if (out->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(ctx, codec, nullptr) < 0 || avcodec_parameters_from_context((*stream)->codecpar, ctx) < 0) {
-            avcodec_free_context(&ctx);
+        if (av->avcodec_open2(ctx, codec, nullptr) < 0 || av->avcodec_parameters_from_context((*stream)->codecpar, ctx) < 0) {
+            av->avcodec_free_context(&ctx);
             return nullptr;
         }
         (*stream)->time_base = ctx->time_base;
@@ -473,19 +472,19 @@ struct Encoder {
     }
 
     bool write(AVCodecContext* ctx, AVStream* stream, const AVFrame* f) {
-        if (avcodec_send_frame(ctx, f) < 0) return false;
+        if (av->avcodec_send_frame(ctx, f) < 0) return false;
         for (;;) {
-            const int r = avcodec_receive_packet(ctx, packet);
+            const int r = av->avcodec_receive_packet(ctx, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return false;
-            av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
+            av->av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(out, packet) < 0) return false;
+            if (av->av_interleaved_write_frame(out, packet) < 0) return false;
         }
     }
 
     bool paintFrame(const MovieSpec& spec, int index) {
-        if (av_frame_make_writable(rgb) < 0 || av_frame_make_writable(yuv) < 0) return false;
+        if (av->av_frame_make_writable(rgb) < 0 || av->av_frame_make_writable(yuv) < 0) return false;
         for (int y = 0; y < spec.height; ++y) {
             std::uint8_t* row = rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0];
             for (int x = 0; x < spec.width; ++x) {
@@ -495,13 +494,13 @@ struct Encoder {
                 row[x * 3 + 2] = static_cast<std::uint8_t>(c);
             }
         }
-        sws_scale(scaler, rgb->data, rgb->linesize, 0, spec.height, yuv->data, yuv->linesize);
+        av->sws_scale(scaler, rgb->data, rgb->linesize, 0, spec.height, yuv->data, yuv->linesize);
         yuv->pts = index;
         return write(video, videoStream, yuv);
     }
 
     bool toneFrame(const MovieSpec& spec, std::int64_t first) {
-        if (av_frame_make_writable(sound) < 0) return false;
+        if (av->av_frame_make_writable(sound) < 0) return false;
         auto* samples = reinterpret_cast<std::int16_t*>(sound->data[0]);
         for (int i = 0; i < sound->nb_samples; ++i) {
             const double t = static_cast<double>(first + i) / kSoundRate;
@@ -513,13 +512,13 @@ struct Encoder {
     }
 };
 
-AVFrame* pictureFrame(AVPixelFormat format, int width, int height) {
-    AVFrame* f = av_frame_alloc();
+AVFrame* pictureFrame(const Ffmpeg* av, AVPixelFormat format, int width, int height) {
+    AVFrame* f = av->av_frame_alloc();
     if (!f) return nullptr;
     f->format = format;
     f->width = width;
     f->height = height;
-    if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+    if (av->av_frame_get_buffer(f, 0) < 0) av->av_frame_free(&f);
     return f;
 }
 
@@ -529,9 +528,11 @@ bool EncodeMpegMovie(const std::string& path, const MovieSpec& spec) {
     if (spec.width <= 0 || spec.height <= 0 || spec.width > kMaxPictureSide || spec.height > kMaxPictureSide ||
         spec.frames <= 0)
         return false;
-    quietLibrary();
-    Encoder e;
-    if (avformat_alloc_output_context2(&e.out, nullptr, "mpeg", nullptr) < 0 || !e.out) return false;
+    const Ffmpeg* av = detail::ffmpeg();
+    if (!av) return false;
+    quietLibrary(av);
+    Encoder e{av};
+    if (av->avformat_alloc_output_context2(&e.out, nullptr, "mpeg", nullptr) < 0 || !e.out) return false;
     e.video = e.addStream(AV_CODEC_ID_MPEG1VIDEO, &e.videoStream, [&](AVCodecContext* c) {
         c->width = spec.width;
         c->height = spec.height;
@@ -542,30 +543,30 @@ bool EncodeMpegMovie(const std::string& path, const MovieSpec& spec) {
         c->max_b_frames = 0;
         c->bit_rate = 4'000'000;
     });
-    e.audio = e.addStream(AV_CODEC_ID_MP2, &e.audioStream, [](AVCodecContext* c) {
+    e.audio = e.addStream(AV_CODEC_ID_MP2, &e.audioStream, [av](AVCodecContext* c) {
         c->sample_fmt = AV_SAMPLE_FMT_S16;
         c->sample_rate = kSoundRate;
         c->time_base = AVRational{1, kSoundRate};
         c->bit_rate = 128'000;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&c->ch_layout, &stereo);
+        av->av_channel_layout_copy(&c->ch_layout, &stereo);
     });
     if (!e.video || !e.audio) return false;
-    e.rgb = pictureFrame(AV_PIX_FMT_RGB24, spec.width, spec.height);
-    e.yuv = pictureFrame(AV_PIX_FMT_YUV420P, spec.width, spec.height);
-    e.sound = av_frame_alloc();
-    e.packet = av_packet_alloc();
+    e.rgb = pictureFrame(av, AV_PIX_FMT_RGB24, spec.width, spec.height);
+    e.yuv = pictureFrame(av, AV_PIX_FMT_YUV420P, spec.width, spec.height);
+    e.sound = av->av_frame_alloc();
+    e.packet = av->av_packet_alloc();
     if (!e.rgb || !e.yuv || !e.sound || !e.packet) return false;
     e.sound->format = AV_SAMPLE_FMT_S16;
     e.sound->nb_samples = e.audio->frame_size;
     e.sound->sample_rate = kSoundRate;
-    av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout);
-    if (av_frame_get_buffer(e.sound, 0) < 0) return false;
-    e.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+    av->av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout);
+    if (av->av_frame_get_buffer(e.sound, 0) < 0) return false;
+    e.scaler = av->sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, AV_PIX_FMT_YUV420P,
                               SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!e.scaler) return false;
-    if (avio_open(&e.out->pb, fileUrl(path).c_str(), AVIO_FLAG_WRITE) < 0) return false;
-    if (avformat_write_header(e.out, nullptr) < 0) return false;
+    if (av->avio_open(&e.out->pb, fileUrl(path).c_str(), AVIO_FLAG_WRITE) < 0) return false;
+    if (av->avformat_write_header(e.out, nullptr) < 0) return false;
 
     const std::int64_t soundSamples = static_cast<std::int64_t>(spec.frames) * kSoundRate / kFramesPerSecond;
     int frameIndex = 0;
@@ -573,7 +574,7 @@ bool EncodeMpegMovie(const std::string& path, const MovieSpec& spec) {
     while (frameIndex < spec.frames || soundAt < soundSamples) {
         const bool videoNext = soundAt >= soundSamples ||
                                (frameIndex < spec.frames &&
-                                av_compare_ts(frameIndex, e.video->time_base, soundAt, e.audio->time_base) <= 0);
+                                av->av_compare_ts(frameIndex, e.video->time_base, soundAt, e.audio->time_base) <= 0);
         if (videoNext) {
             if (!e.paintFrame(spec, frameIndex++)) return false;
         } else {
@@ -582,7 +583,7 @@ bool EncodeMpegMovie(const std::string& path, const MovieSpec& spec) {
         }
     }
     if (!e.write(e.video, e.videoStream, nullptr) || !e.write(e.audio, e.audioStream, nullptr)) return false;
-    return av_write_trailer(e.out) == 0;
+    return av->av_write_trailer(e.out) == 0;
 }
 
 } // namespace platform

@@ -1,12 +1,11 @@
 // The platform's sequencer: a FluidSynth synthesiser with a General MIDI sound font, fed by its
 // MIDI file player and rendered by the sound mixer on the audio thread, so a song plays only while
 // a sound device is open. One song is open at a time. Lock order: the mixer's lock, then this one.
+#include "platform/media_libraries.h"
 #include "platform/midi_file.h"
 #include "platform/sequencer.h"
 #include "platform/sound_output.h"
 #include "platform/window.h"
-
-#include <fluidsynth.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,10 +77,10 @@ public:
             return MMSYSERR_NOERROR;
         }
         dropPlayer();
-        player_ = new_fluid_player(synth_);
+        player_ = fs_->new_fluid_player(synth_);
         if (!player_) return MCIERR_HARDWARE;
-        if (fluid_player_add_mem(player_, song_.data(), song_.size()) != FLUID_OK ||
-            fluid_player_play(player_) != FLUID_OK) {
+        if (fs_->fluid_player_add_mem(player_, song_.data(), song_.size()) != FLUID_OK ||
+            fs_->fluid_player_play(player_) != FLUID_OK) {
             dropPlayer();
             return MCIERR_HARDWARE;
         }
@@ -95,7 +94,7 @@ public:
         if (!device || device != device_) return MCIERR_INVALID_DEVICE_ID;
         if (playing_ && notify_) PostMessage(notify_, MM_MCINOTIFY, MCI_NOTIFY_ABORTED, static_cast<LPARAM>(device_));
         dropPlayer();
-        fluid_synth_system_reset(synth_);
+        fs_->fluid_synth_system_reset(synth_);
         playing_ = false;
         notify_ = 0;
         device_ = 0;
@@ -135,20 +134,22 @@ public:
 
 private:
     // The synthesiser and its font, made at the first song (again only when the output rate
-    // changed). A font that failed to load is not tried again.
+    // changed). A font that failed to load is not tried again; without the library there is none.
     MciError ensureSynth(std::uint32_t rate) {
         std::lock_guard g(lock_);
         if (fontFailed_) return MCIERR_CANNOT_LOAD_DRIVER;
+        if (!fs_) fs_ = detail::fluidSynth();
+        if (!fs_) return MCIERR_CANNOT_LOAD_DRIVER;
         if (synth_ && rate_ == rate) return MMSYSERR_NOERROR;
-        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fs_->fluid_set_log_function(level, nullptr, nullptr);
         releaseSynth();
-        settings_ = new_fluid_settings();
+        settings_ = fs_->new_fluid_settings();
         if (!settings_) return MCIERR_CANNOT_LOAD_DRIVER;
-        fluid_settings_setnum(settings_, "synth.sample-rate", static_cast<double>(rate));
-        fluid_settings_setnum(settings_, "synth.gain", 0.5);
-        fluid_settings_setstr(settings_, "player.timing-source", "sample");
-        synth_ = new_fluid_synth(settings_);
-        if (!synth_ || fluid_synth_sfload(synth_, SoundFontPath(), 1) == FLUID_FAILED) {
+        fs_->fluid_settings_setnum(settings_, "synth.sample-rate", static_cast<double>(rate));
+        fs_->fluid_settings_setnum(settings_, "synth.gain", 0.5);
+        fs_->fluid_settings_setstr(settings_, "player.timing-source", "sample");
+        synth_ = fs_->new_fluid_synth(settings_);
+        if (!synth_ || fs_->fluid_synth_sfload(synth_, SoundFontPath(), 1) == FLUID_FAILED) {
             fontFailed_ = true;
             releaseSynth();
             return MCIERR_CANNOT_LOAD_DRIVER;
@@ -160,16 +161,16 @@ private:
 
     void releaseSynth() {
         dropPlayer();
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (synth_) fs_->delete_fluid_synth(synth_);
+        if (settings_) fs_->delete_fluid_settings(settings_);
         synth_ = nullptr;
         settings_ = nullptr;
     }
 
     void dropPlayer() {
         if (!player_) return;
-        fluid_player_stop(player_);
-        delete_fluid_player(player_);
+        fs_->fluid_player_stop(player_);
+        fs_->delete_fluid_player(player_);
         player_ = nullptr;
     }
 
@@ -180,7 +181,7 @@ private:
         const std::int32_t right = static_cast<std::int32_t>((volume_ >> 16) >> 1);
         while (frames > 0) {
             const std::uint32_t n = std::min(frames, kRenderFrames);
-            fluid_synth_write_s16(synth_, static_cast<int>(n), scratch_, 0, 2, scratch_, 1, 2);
+            fs_->fluid_synth_write_s16(synth_, static_cast<int>(n), scratch_, 0, 2, scratch_, 1, 2);
             for (std::uint32_t i = 0; i < n; ++i) {
                 acc[2 * i] += (scratch_[2 * i] * left) >> 15;
                 acc[2 * i + 1] += (scratch_[2 * i + 1] * right) >> 15;
@@ -198,12 +199,13 @@ private:
     // The player itself stops seconds after the last event to let notes ring out; the song ends
     // with its last event, so that the next one follows at once.
     bool songEnded() {
-        const int total = fluid_player_get_total_ticks(player_);
-        return fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
-               (total > 0 && fluid_player_get_current_tick(player_) >= total);
+        const int total = fs_->fluid_player_get_total_ticks(player_);
+        return fs_->fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
+               (total > 0 && fs_->fluid_player_get_current_tick(player_) >= total);
     }
 
     std::mutex lock_;
+    const detail::FluidSynth* fs_ = nullptr;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
