@@ -1,6 +1,8 @@
 // Replays inputs through a fuzz target without the fuzzing engine, as the engine's -runs=0 does:
-// qx_fuzz_<target> <folder or file>... runs the empty input, then every file (folders read whole,
-// in name order). Each input's name is printed before it runs, so a crash names its input.
+// qx_fuzz_replay <target> <folder or file>... runs the empty input, then every file (folders read
+// whole, in name order). Each input's name is printed before it runs, so a crash names its input.
+#include "fuzz/FuzzTargets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +12,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -41,7 +40,7 @@ bool collect(const fs::path& path, std::vector<fs::path>& files) {
     return true;
 }
 
-bool replay(const fs::path& file) {
+bool replay(const FuzzTarget& target, const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "replay: cannot open %s\n", file.c_str());
@@ -50,28 +49,37 @@ bool replay(const fs::path& file) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::printf("replay: %s (%zu bytes)\n", file.c_str(), bytes.size());
     std::fflush(stdout);
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    target.oneInput(bytes.data(), bytes.size());
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder or file>...\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <target> <folder or file>...\n", argv[0]);
+        return 2;
+    }
+    const std::string name = argv[1];
+    const auto target = std::find_if(kFuzzTargets.begin(), kFuzzTargets.end(),
+                                      [&](const FuzzTarget& t) { return name == t.name; });
+    if (target == kFuzzTargets.end()) {
+        std::fprintf(stderr, "replay: no target '%s'; the targets:", name.c_str());
+        for (const FuzzTarget& t : kFuzzTargets) std::fprintf(stderr, " %s", t.name);
+        std::fprintf(stderr, "\n");
         return 2;
     }
     std::vector<fs::path> files;
     bool ok = true;
-    for (int i = 1; i < argc; ++i) ok = collect(argv[i], files) && ok;
+    for (int i = 2; i < argc; ++i) ok = collect(argv[i], files) && ok;
     if (files.empty()) {
         std::fprintf(stderr, "replay: no inputs\n");
         return 1;
     }
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    target->initialize(&argc, &argv);
     const std::uint8_t empty = 0;
-    LLVMFuzzerTestOneInput(&empty, 0);
-    for (const fs::path& file : files) ok = replay(file) && ok;
-    std::printf("replay: %zu inputs\n", files.size());
+    target->oneInput(&empty, 0);
+    for (const fs::path& file : files) ok = replay(*target, file) && ok;
+    std::printf("replay: %s, %zu inputs\n", target->name, files.size());
     return ok ? 0 : 1;
 }
