@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build (ASan + UBSan), then the fuzz
-# targets' replay of their seeds and regression inputs (once each, no open-ended fuzzing).
+# Builds and runs every test: the normal build, then the sanitizer build (ASan + UBSan), which also
+# replays each fuzz target's seeds and regression inputs once (no open-ended fuzzing; the "fuzz"
+# preset builds the targets with libFuzzer for that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh
@@ -12,6 +13,3 @@ ctest --preset default -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
-cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz -j "$jobs"
