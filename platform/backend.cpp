@@ -42,6 +42,7 @@ void ResetPlatformState() {
     detail::resetSurfaceState();
     detail::resetHeadless();
     detail::resetMedia();
+    detail::resetSequencer();
     detail::resetSound();
     instance().reset();
     SetClock(nullptr);

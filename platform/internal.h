@@ -76,5 +76,6 @@ void resetDisplayState();
 void resetSurfaceState();
 void resetHeadless();
 void resetMedia();
+void resetSequencer();
 
 } // namespace platform::detail

@@ -1,6 +1,7 @@
 // The platform's sequencer: a FluidSynth synthesiser with a General MIDI sound font, fed by its
 // MIDI file player and rendered by the sound mixer on the audio thread, so a song plays only while
 // a sound device is open. One song is open at a time. Lock order: the mixer's lock, then this one.
+#include "platform/internal.h"
 #include "platform/media_libraries.h"
 #include "platform/midi_file.h"
 #include "platform/sequencer.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -132,15 +134,29 @@ public:
         return *s;
     }
 
+    // As at start: no song, no synthesiser, full volume.
+    void reset() {
+        std::lock_guard g(lock_);
+        releaseSynth();
+        rate_ = 0;
+        font_.clear();
+        device_ = 0;
+        song_.clear();
+        playing_ = false;
+        notify_ = 0;
+        volume_ = kFullVolume;
+    }
+
 private:
-    // The synthesiser and its font, made at the first song (again only when the output rate
-    // changed). A font that failed to load is not tried again; without the library there is none.
+    // The synthesiser and its font, made at the first song, and again when the output rate or the
+    // chosen font changed. A font that failed to load is tried again at the next song; without the
+    // library there is none.
     MciError ensureSynth(std::uint32_t rate) {
         std::lock_guard g(lock_);
-        if (fontFailed_) return MCIERR_CANNOT_LOAD_DRIVER;
         if (!fs_) fs_ = detail::fluidSynth();
         if (!fs_) return MCIERR_CANNOT_LOAD_DRIVER;
-        if (synth_ && rate_ == rate) return MMSYSERR_NOERROR;
+        const std::string font = SoundFontPath();
+        if (synth_ && rate_ == rate && font_ == font) return MMSYSERR_NOERROR;
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fs_->fluid_set_log_function(level, nullptr, nullptr);
         releaseSynth();
         settings_ = fs_->new_fluid_settings();
@@ -149,12 +165,12 @@ private:
         fs_->fluid_settings_setnum(settings_, "synth.gain", 0.5);
         fs_->fluid_settings_setstr(settings_, "player.timing-source", "sample");
         synth_ = fs_->new_fluid_synth(settings_);
-        if (!synth_ || fs_->fluid_synth_sfload(synth_, SoundFontPath(), 1) == FLUID_FAILED) {
-            fontFailed_ = true;
+        if (!synth_ || fs_->fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
             releaseSynth();
             return MCIERR_CANNOT_LOAD_DRIVER;
         }
         rate_ = rate;
+        font_ = font;
         detail::setMusicSource(&FluidSequencer::render);
         return MMSYSERR_NOERROR;
     }
@@ -176,7 +192,8 @@ private:
 
     void renderInto(std::int32_t* acc, std::uint32_t frames, std::uint32_t rate) {
         std::lock_guard g(lock_);
-        if (!synth_ || rate != rate_) return;
+        // A closed song's reverberation is not heard: nothing sounds without an open device.
+        if (!synth_ || rate != rate_ || !device_) return;
         const std::int32_t left = static_cast<std::int32_t>((volume_ & 0xFFFF) >> 1);
         const std::int32_t right = static_cast<std::int32_t>((volume_ >> 16) >> 1);
         while (frames > 0) {
@@ -210,7 +227,7 @@ private:
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
     std::uint32_t rate_ = 0;
-    bool fontFailed_ = false;
+    std::string font_; // the font the synthesiser was made with
     MciDeviceId device_ = 0, nextDevice_ = 1;
     std::vector<std::uint8_t> song_;
     bool playing_ = false;
@@ -222,6 +239,13 @@ private:
 Sequencer* g_installed = nullptr;
 
 } // namespace
+
+namespace detail {
+void resetSequencer() {
+    g_installed = nullptr;
+    FluidSequencer::instance().reset();
+}
+} // namespace detail
 
 Sequencer& GetSequencer() { return g_installed ? *g_installed : FluidSequencer::instance(); }
 void SetSequencer(Sequencer* sequencer) { g_installed = sequencer; }

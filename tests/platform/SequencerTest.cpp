@@ -99,10 +99,9 @@ TEST_F(RealSequencer, ClosingAPlayingSongPostsAbortedAndSilencesIt) {
     EXPECT_EQ(posted[0].wParam, MCI_NOTIFY_ABORTED);
     std::uint32_t mode = 0;
     EXPECT_EQ(seq().StatusMode(id, &mode), MCIERR_INVALID_DEVICE_ID);
-    play(1.0); // the reverberation dies away
     hl::ClearMixedOutput();
     play(0.2);
-    EXPECT_LE(peak(hl::MixedOutput()), 8); // the synthesiser's noise floor
+    EXPECT_EQ(peak(hl::MixedOutput()), 0); // not even the reverberation of the closed song
     // The next song opens on the same synthesiser.
     ASSERT_EQ(seq().Open(writeSong(shortSong(), "next.mid").c_str(), &id), MMSYSERR_NOERROR);
     EXPECT_EQ(seq().Close(id), MMSYSERR_NOERROR);
@@ -151,6 +150,24 @@ TEST_F(RealSequencer, AMissingSoundFontFailsEveryOpen) {
     EXPECT_EQ(seq().Open(song.c_str(), &id), MCIERR_CANNOT_LOAD_DRIVER);
     EXPECT_EQ(seq().Open(song.c_str(), &id), MCIERR_CANNOT_LOAD_DRIVER);
     EXPECT_EQ(id, 0u);
+}
+
+TEST_F(RealSequencer, TheSoundFontIsChosenAgainAtEachOpenAndAFailedOneIsTriedAgain) {
+    const std::string standard = SoundFontPath(), song = writeSong(shortSong());
+    MciDeviceId id = 0;
+    ASSERT_EQ(seq().Open(song.c_str(), &id), MMSYSERR_NOERROR);
+    ASSERT_EQ(seq().Close(id), MMSYSERR_NOERROR);
+    // The font chosen after a synthesiser was made is the one the next song needs.
+    const std::string missing = qxtest::ScratchDir() + "/later.sf2";
+    SetEnvironmentVariable("QX_SOUNDFONT", missing.c_str());
+    EXPECT_EQ(seq().Open(song.c_str(), &id), MCIERR_CANNOT_LOAD_DRIVER);
+    // Once the font is there, the next open loads it.
+    qxtest::WriteFile(missing, qxtest::ReadFile(standard));
+    ASSERT_EQ(seq().Open(song.c_str(), &id), MMSYSERR_NOERROR);
+    ASSERT_EQ(seq().Play(id, kWindow), MMSYSERR_NOERROR);
+    play(0.3);
+    EXPECT_GT(peak(hl::MixedOutput()), 500);
+    EXPECT_EQ(seq().Close(id), MMSYSERR_NOERROR);
 }
 
 TEST(Sequencer, NoSoundDeviceMeansNoSequencer) {

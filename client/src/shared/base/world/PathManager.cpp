@@ -176,7 +176,8 @@ void PathManager::shutdown() {
     QXReport::message("PathManager::shutdown: begin.\n");
     g_pathWalk = PathWalk{};
     FreeLists();
-    while (pop()) {
+    // A second shutdown finds no stack.
+    while (g_search.stack && pop()) {
     }
     delete g_search.stack;
     g_search.stack = nullptr;

@@ -1,0 +1,172 @@
+#include "support/ProcessReset.h"
+
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "core/CApp.h"
+#include "core/CDHDCache.h"
+#include "core/Config.h"
+#include "core/ExitList.h"
+#include "core/FileManager.h"
+#include "core/LanguageManager.h"
+#include "gumps/GumpManager.h"
+#include "gumps/InputWindow.h"
+#include "gumps/MouseManager.h"
+#include "gumps/TextManager.h"
+#include "net/ClientSock.h"
+#include "net/GMSSock.h"
+#include "platform/backend.h"
+#include "platform/sysinfo.h"
+#include "render/FontManager.h"
+#include "render/GraphicManager.h"
+#include "render/Lighting.h"
+#include "support/TestEnvironment.h"
+#include "world/Mobiles.h"
+#include "world/ObjectManager.h"
+#include "world/PathManager.h"
+#include "world/WeatherManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+std::vector<std::function<void()>>& restorers() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+
+template <class T> void keep(T& value) { restorers().push_back([&value, start = value] { value = start; }); }
+
+template <class T, std::size_t N> void keep(T (&value)[N]) {
+    std::vector<T> start(value, value + N);
+    restorers().push_back([&value, start] { std::copy(start.begin(), start.end(), value); });
+}
+
+// Variables the tests set; restored, or unset when they were not set.
+constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT"};
+
+void keepEnvironment() {
+    for (const char* name : kEnvironment) {
+        const char* v = std::getenv(name);
+        std::optional<std::string> start = v ? std::optional<std::string>(v) : std::nullopt;
+        restorers().push_back([name, start] { platform::SetEnvironmentVariable(name, start ? start->c_str() : nullptr); });
+    }
+}
+
+void keepSettings() {
+    keep(cfg::Sound); keep(cfg::Music); keep(cfg::ObscenityFilter); keep(cfg::GDIFullScreen);
+    keep(cfg::FrameCounter); keep(cfg::FullScreen); keep(cfg::ShowIntroAnim); keep(cfg::autoLogIn);
+    keep(cfg::OrderCacheOnStartup); keep(cfg::RememberAcctPW); keep(cfg::UseVerData); keep(cfg::JournalSaveUnicode);
+    keep(cfg::NotorietyQuery); keep(cfg::UseCircleTrans); keep(cfg::FilterPWOn); keep(cfg::Footsteps);
+    keep(cfg::ShowTips); keep(cfg::ScaleBarkTimes); keep(cfg::FrameSkipping); keep(cfg::AllowPathfind);
+    keep(cfg::HoldTabForCombat); keep(cfg::OffsetGumps); keep(cfg::AutoArrangeMinimized); keep(cfg::UnicodeSpeech);
+    keep(cfg::Sound8Bit); keep(cfg::ReverseSpeakers); keep(cfg::ChatAntiAlias); keep(cfg::AssumePlayAsGhost);
+    keep(cfg::UseToolTips); keep(cfg::CensorFlesh); keep(cfg::CensorBlood); keep(cfg::ColoredLighting);
+    keep(cfg::ShadedFonts); keep(cfg::ClientFirstLaunch); keep(cfg::ShowIncomingNames); keep(cfg::StatReport);
+    keep(cfg::DarkNights); keep(cfg::AlwaysRun); keep(cfg::FilterWeather); keep(cfg::TreeCanopies);
+    keep(cfg::Desolation); keep(cfg::GDIFullScreenGiven); keep(cfg::PopupHelpEnabledGiven); keep(cfg::PageFlip);
+    keep(cfg::use565); keep(cfg::EnableMessenger); keep(cfg::QXMessengerPing); keep(cfg::GlobalQueue);
+    keep(cfg::MouseThread); keep(cfg::PopupHelpEnabled); keep(cfg::PopupHelpSticky); keep(cfg::PopupHelpPersistant);
+    keep(cfg::TranslationServer); keep(cfg::TranslationServerAutomatic); keep(cfg::AllowWindowResize);
+    keep(cfg::SaveJournal); keep(cfg::CacheSize); keep(cfg::SoundVol); keep(cfg::MusicVol);
+    keep(cfg::CircleTransRadius); keep(cfg::LastTip); keep(cfg::CurrentVer); keep(cfg::BarkTimeModifier);
+    keep(cfg::AltKeyModNum); keep(cfg::ChatFontNumber); keep(cfg::ChatSpaceWidth); keep(cfg::BarkFontNumber);
+    keep(cfg::ToolTipFont); keep(cfg::ToolTipPreDelay); keep(cfg::PopupHelpPreDelay); keep(cfg::PopupHelpTextFont);
+    keep(cfg::PartyMessageColor); keep(cfg::SpamLimit); keep(cfg::SkillReportDiff); keep(cfg::LastServerID);
+    keep(cfg::PartyMessageHue); keep(cfg::NextLoginKey); keep(cfg::CircleTransPos); keep(cfg::CombatHueColor);
+    keep(cfg::ChatColorSelfText); keep(cfg::ChatColorSelfName); keep(cfg::ChatColorOpsText);
+    keep(cfg::ChatColorOpsName); keep(cfg::ChatColorMutedText); keep(cfg::ChatColorMutedName);
+    keep(cfg::ChatColorText); keep(cfg::ChatColorName); keep(cfg::ChatColorMenuOption); keep(cfg::ChatColorInput);
+    keep(cfg::ChatColorSystemMessage); keep(cfg::ChatColorConferenceMenuBackground);
+    keep(cfg::ChatColorCommandMenuBackground); keep(cfg::ChatColorUserListBackground);
+    keep(cfg::ChatColorTextBackground); keep(cfg::ChatColorInputBackground); keep(cfg::ChatColorDialogBackground);
+    keep(cfg::ProfileColor1); keep(cfg::ProfileColor2); keep(cfg::ToolTipTextColor); keep(cfg::PopupHelpTextColor);
+    keep(cfg::CensoredBloodColor); keep(cfg::HighlightColorInnocent); keep(cfg::HighlightColorFriend);
+    keep(cfg::HighlightColorCanAttack); keep(cfg::HighlightColorCriminal); keep(cfg::HighlightColorEnemy);
+    keep(cfg::HighlightColorMurderer); keep(cfg::NotorietyHighlightColor); keep(cfg::CdRomDataPath);
+    keep(cfg::Password); keep(cfg::FilterPassword); keep(cfg::FullScreenRes); keep(cfg::GamePlayWindowSize);
+    keep(cfg::Language); keep(cfg::LoginServerFile); keep(cfg::JournalSaveFile); keep(cfg::UserCentral);
+    keep(cfg::TranslationServerIPAddress); keep(cfg::TranslationServerTranslatorName);
+    keep(cfg::TranslationServerEngineNFWMarker); keep(cfg::TranslationServerEngineTopicalGlossaries);
+    keep(cfg::TranslationServerEngineDocumentType); keep(cfg::LoginServer); keep(cfg::BackupLoginServer);
+    keep(cfg::LoginServerIndex);
+    keep(passwordSavingOff);
+    keep(CApp::name); keep(CApp::installPath); keep(CApp::acctID); keep(CApp::acctLastName);
+    keep(CApp::acctPassword); keep(CApp::chosenServerAddress); keep(CApp::chosenServerPort);
+    keep(CApp::characterSlot); keep(CApp::hdConfig); keep(CApp::tickPeriod); keep(CApp::currentTick);
+    keep(CApp::currentTime); keep(CApp::speechFont); keep(CApp::speechHue); keep(CApp::emoteFont);
+    keep(CApp::emoteHue); keep(CApp::fightingStyle); keep(CApp::speechBudget); keep(CApp::speechBudgetBase);
+    keep(CApp::speechBudgetRemainder); keep(CApp::warModeRequest); keep(CApp::macroWaitCounter);
+    keep(CApp::obsceneWords); keep(CApp::ignoreList); keep(CApp::slotSpeechHue); keep(CApp::slotEmoteHue);
+    keep(CApp::lastFastStep); keep(CApp::lastSecond); keep(CApp::lastGameStep); keep(CApp::lastKeepAlive);
+}
+
+// The client's exit: what a start-up registered, then every manager in reverse start-up order.
+void shutDownClient() {
+    ExitList::run();
+    LanguageManager::shutdown();
+    delete pPlayerObject;
+    pPlayerObject = nullptr;
+    delete g_pInputWindow;
+    g_pInputWindow = nullptr;
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+    CClientSock::DeleteRetired();
+    delete g_pGMSSock;
+    g_pGMSSock = nullptr;
+    thelightthingie::shutdown();
+    WeatherManager::shutdown();
+    PathManager::shutdown();
+    SoundManager::shutdown();
+    MusicManager::Shutdown();
+    CApp::shutdown();
+    CDHDCache::shutdown();
+    CGumpManager::shutdown();
+    CObjectManager::shutdown();
+    FontManager::shutdown();
+    TextManager::shutdown();
+    GraphicManager::shutdown();
+    MouseManager::shutdown();
+    FileManager::shutdown();
+}
+
+void emptyScratchFolder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    for (const char* sub : {"config", "state", "cache", "runtime"})
+        std::filesystem::create_directories(ScratchDir() + "/" + sub, ec);
+}
+
+class ProcessReset final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { ResetProcessState(); }
+};
+
+} // namespace
+
+void KeepProcessStartState() {
+    keepSettings();
+    keepEnvironment();
+}
+
+void ResetProcessState() {
+    shutDownClient();
+    for (const auto& restore : restorers()) restore();
+    platform::ResetPlatformState();
+    emptyScratchFolder();
+}
+
+void InstallProcessReset() {
+    KeepProcessStartState();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessReset);
+}
+
+} // namespace qxtest
