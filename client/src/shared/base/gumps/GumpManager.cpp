@@ -13,6 +13,7 @@
 #include "gumps/BarkGump.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
+#include "gumps/InputGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MapGump.h"
@@ -443,6 +444,8 @@ void CGumpManager::shutdown() {
     if (IsLiveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
     helpTextGump = nullptr;
+    // A later start-up begins with a fresh input buffer, as the first one did.
+    CInputGump::FreePixelBuffer();
     DeleteBackBufferBitmap();
     s.dcBuilt = false;
     s.saveBuffer = {};
