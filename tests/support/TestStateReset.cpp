@@ -156,11 +156,15 @@ void keepWindow(Snapshot& s) {
 // What a test opened goes as the client's shutdown takes it: the gumps, the back buffer, the cursor
 // images, the world objects and the player.
 void closeWindowsAndWorld() {
+    CApp::EndTargeting();
+    CApp::SetTargetCallback(nullptr);
+    CApp::shutdown();
     CGumpManager::shutdown();
     MouseManager::shutdown();
     CObjectManager::DeleteAll();
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
     pPlayerObject = nullptr;
+    GraphicManager::pMapGump = nullptr;
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
     ResetRingAndScroll();
     DrawManager::ClearTable();

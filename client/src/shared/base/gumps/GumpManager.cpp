@@ -11,6 +11,7 @@
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/BarkGump.h"
+#include "gumps/Desktop.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
 #include "gumps/InputGump.h"
@@ -446,6 +447,7 @@ void CGumpManager::shutdown() {
     helpTextGump = nullptr;
     // A later start-up begins with a fresh input buffer, as the first one did.
     CInputGump::FreePixelBuffer();
+    ForgetRestoreTable();
     DeleteBackBufferBitmap();
     s.dcBuilt = false;
     s.saveBuffer = {};
