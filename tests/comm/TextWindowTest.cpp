@@ -162,9 +162,14 @@ void FillWorld() {
     for (int i = 0; i < g_screenWidth * g_screenHeight; ++i) g_backBuffer[i] = World(i);
 }
 
-const hl::Frame& DrawOnce() {
+// The one frame the draw presents; a black frame of the screen's size when none came.
+hl::Frame DrawOnce() {
     hl::ClearFrames();
     CGumpManager::DrawAllGumps({0, 0, g_screenWidth, g_screenHeight}, true);
+    EXPECT_EQ(hl::Frames().size(), 1u);
+    if (hl::Frames().empty())
+        return {g_screenWidth, g_screenHeight, platform::PixelFormat::RGB555,
+                std::vector<std::uint16_t>(static_cast<std::size_t>(g_screenWidth) * g_screenHeight)};
     return hl::Frames().back();
 }
 

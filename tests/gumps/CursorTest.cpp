@@ -276,6 +276,7 @@ TEST_F(SoftwareCursor, ScreenPixelsFollowTheGameAreaOffsetAndTheEdges) {
     // Half off the left edge: only the visible part is written and taken back.
     hl::SetCursorPos(2, 300);
     PresentBackBuffer();
+    ASSERT_FALSE(hl::Frames().empty());
     const auto& f = hl::Frames().back();
     // Screen pixel (X, Y) shows back-buffer element (e + Y * W + X) mod W * H, e = -(W * 10 + 20).
     const auto shown = [](int x, int y) {
@@ -328,6 +329,7 @@ TEST_F(SoftwareCursor, WarModeArtIsTintedByTheCombatColour) {
     const auto p = qxfix::MakeCursorPicture(0x605F - qxfix::kFirstCursorArt);
     const std::uint16_t fill = p.pixels[12 * p.width + 18]; // inside the horizontal bar
     const int i = Red5(fill);
+    ASSERT_FALSE(hl::Frames().empty());
     EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), Rgb5(0, i * 31 / 32, i * 16 / 32));
     delete pPlayerObject;
     pPlayerObject = nullptr;
@@ -342,6 +344,7 @@ TEST_F(SoftwareCursor, OutsideWarModeOnAnotherMapTheArtTakesTheMapTint) {
     const HueRecord* hue = HueManager::Find(50);
     ASSERT_NE(hue, nullptr);
     const std::uint16_t fill = crossPixel(18, 12);
+    ASSERT_FALSE(hl::Frames().empty());
     EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), hue->colors[Red5(fill)]);
 }
 
@@ -355,6 +358,7 @@ TEST_F(SoftwareCursor, TheFacetOfTheExtendedCommandSwitchesToTheMapTintedSet) {
     PresentBackBuffer();
     const HueRecord* hue = HueManager::Find(50);
     ASSERT_NE(hue, nullptr);
+    ASSERT_FALSE(hl::Frames().empty());
     EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), hue->colors[Red5(crossPixel(18, 12))]);
 }
 

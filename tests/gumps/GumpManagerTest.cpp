@@ -36,10 +36,14 @@ Color16 WorldAt(int d, int x, int y) {
     return World((d + y * g_screenWidth + x) % total);
 }
 
-const hl::Frame& DrawOnce() {
+// The one frame the draw presents; a black frame of the screen's size when none came.
+hl::Frame DrawOnce() {
     hl::ClearFrames();
     CGumpManager::DrawAllGumps({0, 0, g_screenWidth, g_screenHeight}, true);
     EXPECT_EQ(hl::Frames().size(), 1u);
+    if (hl::Frames().empty())
+        return {g_screenWidth, g_screenHeight, platform::PixelFormat::RGB555,
+                std::vector<std::uint16_t>(static_cast<std::size_t>(g_screenWidth) * g_screenHeight)};
     return hl::Frames().back();
 }
 
@@ -195,6 +199,7 @@ TEST(OpenGump, AnArtNumberWithoutAClassShowsItsArt) {
 
 TEST(OpenGump, AnOpenWindowOfTheOwnerIsFrontedAndRestored) {
     Start({{10, 200, 300}});
+    Requests().clear();
     CGumpManager::RegisterOpener(10, OpenPaperdoll);
     CMobile mobile(0x55, 400, 0);
     CGump* doll = CGumpManager::OpenGump(&mobile, 10, nullptr, false);
@@ -212,6 +217,7 @@ TEST(OpenGump, AnOpenWindowOfTheOwnerIsFrontedAndRestored) {
 
 TEST(OpenGump, ARadarOfEitherSizeReplacesTheOpenOneBySize5011) {
     Start();
+    Requests().clear();
     CGumpManager::RegisterOpener(5010, OpenRadar);
     CGumpManager::RegisterOpener(5011, OpenRadar);
     ASSERT_NE(CGumpManager::OpenGump(nullptr, 5011, nullptr, false), nullptr);

@@ -96,6 +96,7 @@ protected:
         crate = item(1, kCrate, 101, 101);
         anvil = item(2, kAnvil, 102, 102);
         g_sent.clear();
+        g_picks.clear();
     }
     void TearDown() override {
         CGumpManager::CloseAllGumps();

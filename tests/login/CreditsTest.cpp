@@ -391,6 +391,7 @@ TEST_F(Credits, TheLineIsDrawnInItsColourAndFontCentred) {
         EXPECT_EQ(differing, 0);
     }
     while (credits.offset < 250) credits.DoFrame();
+    ASSERT_FALSE(headless::Frames().empty());
     const headless::Frame& f = headless::Frames().back();
     const int top = 480 - credits.offset, width = credits.lines[0].width;
     EXPECT_EQ(width, widthIn(2, u"ABCDE"));
@@ -415,6 +416,7 @@ TEST_F(Credits, LinesAreClippedAndAnEmptyLineTakesItsHeight) {
     ASSERT_TRUE(credits.LoadCredits(credits.lines));
     credits.lineCount = static_cast<int>(credits.lines.size());
     while (credits.offset < 490) credits.DoFrame();
+    ASSERT_FALSE(headless::Frames().empty());
     const headless::Frame& f = headless::Frames().back();
     const int top = 480 - credits.offset; // -10: the wide line is partly above the top
     const int wideLeft = (640 - credits.lines[0].width) / 2;
@@ -453,7 +455,7 @@ TEST_F(Credits, TheMainMenusCreditsButtonRunsTheRoll) {
     MouseManager::OnLButtonDown(20, 415);
     MouseManager::OnLButtonUp(20, 415);
     EXPECT_GE(clock.now, 3000u - 33u);
-    EXPECT_GE(headless::Frames().size(), 50u);
+    ASSERT_GE(headless::Frames().size(), 50u);
     EXPECT_EQ(headless::Frames().back().at(320, 300), GetGumpArtPixel(1280, 320, 300));
     EXPECT_EQ(opened(), (std::vector<std::string>{"overture.mid"}));
     EXPECT_FALSE(seq_.playing());

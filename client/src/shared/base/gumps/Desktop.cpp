@@ -759,6 +759,12 @@ void CGumpManager::ClearRestoreQueue() {
     s.restoreFinished = true;
 }
 
+void ForgetRestoreTable() {
+    auto& s = state();
+    s.table.clear();
+    s.tableInUse = false;
+}
+
 void CGumpManager::UpdateRestoreQueue() {
     auto& s = state();
     const std::time_t now = platform::CurrentTime();

@@ -54,6 +54,8 @@ bool RestoreTableInUse();
 // when the server opens them.
 std::optional<RestoreRecord> TakeRestoreRecord(std::uint8_t type);
 const std::vector<RestoreRecord>& RestoreTable();
+// Empties the table (the gump manager's shutdown): a later start-up restores nothing stale.
+void ForgetRestoreTable();
 // Serials of the containers and spellbooks still to be asked for, in order.
 const std::vector<std::uint32_t>& RestoreQueue();
 

@@ -11,8 +11,10 @@
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/BarkGump.h"
+#include "gumps/Desktop.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
+#include "gumps/InputGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MapGump.h"
@@ -443,6 +445,9 @@ void CGumpManager::shutdown() {
     if (IsLiveGump(s.toolTipGump)) delete s.toolTipGump;
     s.toolTipGump = nullptr;
     helpTextGump = nullptr;
+    // A later start-up begins with a fresh input buffer, as the first one did.
+    CInputGump::FreePixelBuffer();
+    ForgetRestoreTable();
     DeleteBackBufferBitmap();
     s.dcBuilt = false;
     s.saveBuffer = {};

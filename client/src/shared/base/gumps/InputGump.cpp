@@ -44,6 +44,8 @@ CInputGump::~CInputGump() {
 
 std::size_t CInputGump::PixelBufferBytes() { return pixelFrameMemory().size() * sizeof(Color16); }
 
+void CInputGump::FreePixelBuffer() { pixelFrameMemory() = {}; }
+
 FrameBitmap* CInputGump::Reserve(int w, int h, const char* caller) {
     auto& memory = pixelFrameMemory();
     const std::size_t bytes = 2u * static_cast<std::size_t>(w) * h + 4;

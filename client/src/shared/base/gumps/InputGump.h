@@ -22,6 +22,8 @@ public:
 
     // Bytes of the shared pixel buffer.
     static std::size_t PixelBufferBytes();
+    // Frees the shared pixel buffer once no input gump is left (the gump manager's shutdown).
+    static void FreePixelBuffer();
 
 private:
     FrameBitmap* Reserve(int w, int h, const char* caller);
