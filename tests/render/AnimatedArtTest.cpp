@@ -13,6 +13,7 @@
 #include "net/NetInfo.h"
 #include "net/WorldHandlers.h"
 #include "render/DrawManager.h"
+#include "render/ObjectPlacement.h"
 #include "support/LoginShard.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
@@ -117,6 +118,19 @@ TEST(SeasonRemap, ALogOutAndANewEntryStartInTheFirstSeason) {
     g_pClientSock = nullptr;
     delete g_pGMSSock;
     g_pGMSSock = nullptr;
+}
+
+// The statics come back with the season, and the roof over the player's head with them.
+TEST(SeasonRemap, TheSeasonPacketFindsTheRoofOverThePlayerAgain) {
+    SeasonGuard guard;
+    qxtest::WorldScene scene;
+    CPlayerMobile* p = scene.Enter(kCandleX, kCandleY, 0);
+    ASSERT_EQ(g_roofCutoffZ, kRoofZ);
+    g_roofCutoffZ = kNoRoofCutoff;
+    const qxtest::Bytes packet = qxtest::AsHandled(qxtest::SeasonPacket(2, 0));
+    GetPacketHandler(packet[0])(packet);
+    EXPECT_TRUE(p->IsPlaced());
+    EXPECT_EQ(g_roofCutoffZ, kRoofZ);
 }
 
 // ---------------------------------------------------------------- animated art
