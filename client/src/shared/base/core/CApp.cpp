@@ -344,7 +344,8 @@ void CApp::SendTargetReply(CDynamicObj* target, int x, int y, int z) {
 void CApp::ResetWorld() {
     ResetRingAndScroll();
     ResetLightLevels();
-    if (g_pInputWindow) g_pInputWindow->ClearPendingInput();
+    // A prompt of the world left is not answered in the next; a half-typed line stays.
+    g_pendingPrompt.pending = false;
     ResetSeasonRemap();
     CObjectManager::DeleteAll();
     MapManager::Reset();
