@@ -2,8 +2,10 @@
 #include "fixtures/SeasonArt.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
+#include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
 #include "windows/RadarGump.h"
+#include "world/MapManager.h"
 #include "world/ObjectManager.h"
 #include "world/Objects.h"
 
@@ -27,5 +29,32 @@ void BM_RadarRebuildLarge(benchmark::State& state) {
     CGumpManager::shutdown();
 }
 BENCHMARK(BM_RadarRebuildLarge)->Unit(benchmark::kMicrosecond);
+
+// A row of six blocks of 64 statics each streamed in and another streamed out, twice an iteration
+// (the player steps a block south and back), with the larger radar open.
+void BM_RadarBlockStreamed(benchmark::State& state) {
+    static const bool prepared = (qxtest::PrepareProcess(), true);
+    (void)prepared;
+    using namespace qxfix::world;
+    qxfix::InstallOptions options;
+    std::vector<qxfix::StaticRecord> block;
+    for (std::uint8_t c = 0; c < 64; ++c) block.push_back({kWall, static_cast<std::uint8_t>(c % 8), static_cast<std::uint8_t>(c / 8), 0, 0});
+    for (int bx = 0; bx < 6; ++bx)
+        for (int by = 0; by < 8; ++by)
+            qxfix::SetItem(options.gameData.items[2], bx * 512 + by, qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock(block)));
+    qxtest::WorldScene scene(options);
+    scene.Enter(kStartX, kStartY, kStartZ);
+    CGumpManager::startup();
+    auto* radar = new CRadarGump(0, 0, CRadarGump::kLargeArt);
+    radar->AddToParent(nullptr);
+    for (auto _ : state) {
+        MapManager::SetPlayerPosition(kStartX, kStartY + 8, kStartZ, 0);
+        MapManager::SetPlayerPosition(kStartX, kStartY, kStartZ, 0);
+        benchmark::DoNotOptimize(radar->Display()->Pixels());
+    }
+    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 12), benchmark::Counter::kIsRate);
+    CGumpManager::shutdown();
+}
+BENCHMARK(BM_RadarBlockStreamed)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -110,6 +110,16 @@ TEST_F(SpeechLine, TypingModesAndPrefixes) {
     cfg::UnicodeSpeech = false;
 }
 
+// Entering or leaving the world drops a pending prompt of the server, not what the player typed.
+TEST_F(SpeechLine, TheWorldResetKeepsTheTypedLineAndDropsThePrompt) {
+    Type(u": wav");
+    g_pendingPrompt = {true, false, 0x01020304, 7};
+    CApp::ResetWorld();
+    EXPECT_EQ(Text(), u"wav");
+    EXPECT_EQ(line->mode, CInputWindow::Emote);
+    EXPECT_FALSE(g_pendingPrompt.pending);
+}
+
 TEST_F(SpeechLine, TheLengthAndWidthLimits) {
     Type(std::u16string(61, u'A'));
     EXPECT_EQ(line->length, 60) << "600 pixels of 10-pixel letters";

@@ -173,6 +173,45 @@ TEST_F(FrontEnd, RefusedAccountsShowTheirReasonOverThePanel) {
     }
 }
 
+// A refusal ends the connection's expectation: the server closing it afterwards brings no reconnect
+// and no second login until the player asks again.
+TEST_F(FrontEnd, ARefusedLoginIsSentOnceUntilThePlayerTriesAgain) {
+    {
+        auto lock = shard.Lock();
+        shard.Script().denyReason = 1;
+    }
+    const auto accountLogins = [&] {
+        int n = 0;
+        for (int c = 0; c < shard.Login().Connections(); ++c)
+            for (const Bytes& p : shard.Login().ReceivedPackets(c)) n += p[0] == 0x80;
+        return n;
+    };
+    logIn("player", "pw");
+    ASSERT_TRUE(PollClientUntil([] { return waitingText() == "Someone is already using this account."; }));
+    CGump* refusal = g_pWaitingGump;
+    const CClientSock* refused = g_pClientSock;
+    shard.Login().CloseClient();
+    // Until the client has taken the close in: it let the connection go, or it reconnected.
+    ASSERT_TRUE(PollClientUntil([&] { return !g_bConnectionExpected || g_pClientSock != refused; }));
+    for (int i = 0; i < 40; ++i) g_pClientSock->SelectPoll();
+    EXPECT_FALSE(g_bConnectionExpected);
+    EXPECT_FALSE(g_pClientSock->IsOpen());
+    EXPECT_EQ(g_pWaitingGump, refusal);
+    EXPECT_EQ(waitingText(), "Someone is already using this account.");
+    EXPECT_EQ(shard.Login().Connections(), 1);
+    EXPECT_EQ(accountLogins(), 1);
+
+    CApp::OnKey(13); // the box's button: back on the panel
+    CGumpManager::DrainDeferredDeletes();
+    ASSERT_EQ(g_pWaitingGump, nullptr);
+    ASSERT_TRUE(panel()->visible);
+    CApp::OnKey(13); // the panel's login again
+    ASSERT_TRUE(PollClientUntil([&] { return accountLogins() == 2; }));
+    EXPECT_EQ(shard.Login().Connections(), 2);
+    g_bConnectionExpected = false;
+    CApp::acctID[0] = CApp::acctPassword[0] = '\0';
+}
+
 TEST_F(FrontEnd, AnUnsavedPasswordLeavesTheFileAndTheNextMenu) {
     const std::string file = std::string(FileManager::getHDPath()) + "qx.cfg";
     qxtest::WriteFile(file, "Sound=on\r\nRememberAcctPW=yes\r\nAcctPassword=stale\r\nNumPassTries=3\r\n");

@@ -4,6 +4,8 @@
 #include "core/MemoryManager.h"
 #include "core/QXReport.h"
 #include "gumps/Gump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/WaitingGump.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/NetInfo.h"
@@ -64,6 +66,10 @@ protected:
         delete g_pClientSock;
         g_pClientSock = nullptr;
         CClientSock::DeleteRetired();
+        // A lost connection leaves its box.
+        g_bConnectionExpected = g_bLoggedIn = false;
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
     }
 
     static CClientSock& client() { return *g_pClientSock; }
@@ -265,6 +271,41 @@ TEST_F(Connection, ALostConnectionDeletesTheDraggedItemsWindow) {
     client().ConnectionLost("test");
     EXPECT_EQ(CObjectManager::dragGump, nullptr);
     EXPECT_FALSE(MemoryManager::isLive(drag));
+}
+
+// Every poll of a lost connection comes to the loss again; its box shows once and OK closes it for
+// good, until the next connection is lost.
+TEST_F(Connection, ALostConnectionShowsOneBoxThatOkCloses) {
+    platform::ScopedFakeClock clock;
+    clock->advanceOnSleep(true);
+    g_bConnectionExpected = g_bLoggedIn = true;
+    const auto boxes = [] {
+        int n = 0;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            n += g->IsWaitingGump() && static_cast<CWaitingGump*>(g)->text8 == "Connection lost";
+        return n;
+    };
+    const auto polls = [](int n) {
+        for (int i = 0; i < n; ++i) g_pClientSock->SelectPoll();
+    };
+    shard.CloseClient();
+    ASSERT_TRUE(PollClientUntil([] { return !g_pClientSock->IsOpen(); }));
+    polls(40);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(CGumpManager::modalGump, g_pWaitingGump);
+
+    CApp::OnKey(13); // the box's OK
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(boxes(), 0);
+    polls(40);
+    EXPECT_EQ(boxes(), 0);
+
+    ASSERT_EQ(client().Connect(qxtest::TestShard::Address(), shard.Port()), 1);
+    ASSERT_TRUE(WaitUntil([&] { return shard.Connections() == 2; }));
+    shard.CloseClient();
+    ASSERT_TRUE(PollClientUntil([&] { return boxes() == 1; }));
+    polls(40);
+    EXPECT_EQ(boxes(), 1);
 }
 
 TEST_F(Connection, ReconnectsOnTheFirstLostCallThenEveryThirteenthUntilLoggedIn) {

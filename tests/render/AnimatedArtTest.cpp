@@ -2,10 +2,19 @@
 // on the generated world.
 #include "render/AnimatedArt.h"
 
+#include "core/Config.h"
 #include "core/FileManager.h"
 #include "fixtures/SeasonArt.h"
+#include "gumps/GumpManager.h"
+#include "login/LogOut.h"
+#include "net/ClientSock.h"
+#include "net/DispatchTable.h"
+#include "net/GMSSock.h"
+#include "net/NetInfo.h"
 #include "net/WorldHandlers.h"
 #include "render/DrawManager.h"
+#include "render/ObjectPlacement.h"
+#include "support/LoginShard.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/MapManager.h"
@@ -64,6 +73,64 @@ TEST(SeasonRemap, TheSeasonPacketReloadsTheStaticsInTheNewArt) {
     EXPECT_EQ(staticAt(x, y)->graphic, 3144);
     HandleSeasonChange(qxtest::AsHandled(qxtest::SeasonPacket(0, 0)));
     EXPECT_EQ(staticAt(x, y)->graphic, 3204);
+}
+
+// Leaving the world and entering it again starts in the first season: desolation is not kept, so
+// a later season packet without the desolation flag is taken.
+TEST(SeasonRemap, ALogOutAndANewEntryStartInTheFirstSeason) {
+    SeasonGuard guard;
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[2], (kStartX >> 3) * 512 + (kStartY >> 3),
+                   qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock({{3239, 1, 1, 0, 0}})));
+    qxtest::WorldScene scene(options);
+    scene.Enter(kStartX, kStartY, 0);
+    CNetInfo net;
+    const int x = (kStartX & ~7) + 1, y = (kStartY & ~7) + 1;
+    const auto dispatch = [](const qxtest::Bytes& packet) {
+        const qxtest::Bytes handled = qxtest::AsHandled(packet);
+        GetPacketHandler(handled[0])(handled);
+    };
+    cfg::Desolation = true;
+    dispatch(qxtest::SeasonPacket(4, 0));
+    ASSERT_EQ(g_season, 4);
+    ASSERT_NE(staticAt(x, y), nullptr);
+    EXPECT_EQ(staticAt(x, y)->graphic, 7068);
+
+    LogOutToMainMenu();
+    EXPECT_EQ(g_season, 1);
+    qxtest::EnterWorld entry;
+    entry.x = kStartX, entry.y = kStartY, entry.z = 0;
+    dispatch(qxtest::EnterWorldPacket(entry));
+    EXPECT_EQ(g_season, 1);
+    ASSERT_NE(staticAt(x, y), nullptr);
+    EXPECT_EQ(staticAt(x, y)->graphic, 3239);
+
+    dispatch(qxtest::SeasonPacket(2, 0));
+    EXPECT_EQ(g_season, 2);
+    EXPECT_EQ(staticAt(x, y)->graphic, 3144);
+
+    g_bInWorld = false;
+    cfg::Desolation = false;
+    MapManager::area = {};
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+    delete g_pGMSSock;
+    g_pGMSSock = nullptr;
+}
+
+// The statics come back with the season, and the roof over the player's head with them.
+TEST(SeasonRemap, TheSeasonPacketFindsTheRoofOverThePlayerAgain) {
+    SeasonGuard guard;
+    qxtest::WorldScene scene;
+    CPlayerMobile* p = scene.Enter(kCandleX, kCandleY, 0);
+    ASSERT_EQ(g_roofCutoffZ, kRoofZ);
+    g_roofCutoffZ = kNoRoofCutoff;
+    const qxtest::Bytes packet = qxtest::AsHandled(qxtest::SeasonPacket(2, 0));
+    GetPacketHandler(packet[0])(packet);
+    EXPECT_TRUE(p->IsPlaced());
+    EXPECT_EQ(g_roofCutoffZ, kRoofZ);
 }
 
 // ---------------------------------------------------------------- animated art

@@ -443,8 +443,11 @@ TEST_F(Radar, TheSavedDesktopBringsEitherSizeBackInItsPlace) {
 int g_rebuilds = 0;
 void countRebuild(CGump*) { ++g_rebuilds; }
 
+// Objects entering or leaving rebuild it once at the next game step, or with the view refresh that
+// streamed them in.
 TEST(RadarWorld, TheViewRefreshObjectsAndLightRebuildTheOpenRadar) {
     using namespace qxfix::world;
+    platform::ScopedFakeClock clock;
     qxtest::WorldScene scene;
     gumptest::StartScreen();
     scene.Enter(kStartX, kStartY, kStartZ);
@@ -455,11 +458,31 @@ TEST(RadarWorld, TheViewRefreshObjectsAndLightRebuildTheOpenRadar) {
         action();
         return g_rebuilds;
     };
-    EXPECT_GE(counted([] { MapManager::Refresh(); }), 1) << "a view refresh";
+    const auto gameStep = [&] {
+        clock->advance(100);
+        CApp::Update(true);
+    };
+    gameStep();
+    EXPECT_EQ(counted([] { MapManager::Refresh(); }), 1) << "a view refresh";
+    EXPECT_EQ(counted([&] { MapManager::SetPlayerPosition(kStartX, kStartY + 8, kStartZ, 0); }), 1)
+        << "a block row streamed in and another out";
+    EXPECT_EQ(counted(gameStep), 0) << "nothing left for the game step";
+    MapManager::SetPlayerPosition(kStartX, kStartY, kStartZ, 0);
     constexpr std::uint32_t kItem = kItemSerialBit | 0x900;
-    EXPECT_GE(counted([] { CObjectManager::HandleMove(kItem, kTree, 0, 1, kStartX + 1, kStartY, 0, 0, 0, 0); }), 1)
-        << "an object entering";
-    EXPECT_GE(counted([] { CObjectManager::HandleDelete(kItem); }), 1) << "an object leaving";
+    const auto enter = [](std::uint32_t serial, int dx) {
+        CObjectManager::HandleMove(serial, kTree, 0, 1, kStartX + dx, kStartY, 0, 0, 0, 0);
+    };
+    EXPECT_EQ(counted([&] {
+                  for (int i = 0; i < 3; ++i) enter(kItem + static_cast<std::uint32_t>(i), i + 1);
+              }), 0)
+        << "objects entering wait for the game step";
+    EXPECT_EQ(counted(gameStep), 1) << "objects entering";
+    EXPECT_EQ(counted([&] {
+                  for (int i = 0; i < 3; ++i) CObjectManager::HandleDelete(kItem + static_cast<std::uint32_t>(i));
+                  gameStep();
+              }), 1)
+        << "objects leaving";
+    EXPECT_EQ(counted(gameStep), 0) << "no change, no rebuild";
     EXPECT_EQ(counted([] { pPlayerObject->SetPersonalLight(4); }), 1) << "the personal light";
     const std::uint8_t night[] = {0x4F, 12};
     EXPECT_EQ(counted([&] { HandleGlobalLight(night); }), 1) << "the global light packet";

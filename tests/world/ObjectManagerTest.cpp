@@ -55,6 +55,24 @@ TEST_F(World, AMobileQueuesChangedRecordsAndStepsAlongThem) {
     EXPECT_EQ(m->framesLeft, 1); // two running frames per tile
 }
 
+// A mobile keeps the low 7 bits of a direction byte, as made, as stepped and as jumped; bit 0x80 runs.
+TEST_F(World, MobilesKeepTheLowSevenBitsOfADirection) {
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x8A, 0, 0);
+    auto* m = static_cast<CMobile*>(CObjectManager::FindObject(0x20));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->direction, 0x0A);
+    EXPECT_EQ(m->running, 1);
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x0A, 0, 0); // walking now
+    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x0A, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->direction, 0x0A);
+    EXPECT_EQ(m->running, 0);
+    for (int i = 1; i <= 5; ++i) CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102 + i, 102, 0, 0x7C, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 0); // the fifth jumped
+    EXPECT_EQ(m->direction, 0x7C);
+}
+
 TEST_F(World, AJumpOrATurnTakesNoFrames) {
     CMobile* m = Mobile(0x20, 102, 102);
     CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 104, 102, 0, 2, 0, 0); // two cells away

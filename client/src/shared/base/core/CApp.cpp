@@ -30,6 +30,7 @@
 #include "world/ObjectManager.h"
 #include "world/Walking.h"
 #include "world/WeatherManager.h"
+#include "world/WorldSeams.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 
@@ -136,6 +137,7 @@ void gameStep(bool skipDraw) {
     WeatherManager::Update();
     CApp::UpdateMacros();
     if (CApp::macroWaitCounter > 0) --CApp::macroWaitCounter;
+    RebuildMarkedRadar();
     if (!skipDraw) GraphicManager::DrawFrame();
     keepAlive();
     if (CGumpManager::IsRestoreQueueActive()) CGumpManager::UpdateRestoreQueue();
@@ -342,7 +344,8 @@ void CApp::SendTargetReply(CDynamicObj* target, int x, int y, int z) {
 void CApp::ResetWorld() {
     ResetRingAndScroll();
     ResetLightLevels();
-    if (g_pInputWindow) g_pInputWindow->ClearPendingInput();
+    // A prompt of the world left is not answered in the next; a half-typed line stays.
+    g_pendingPrompt.pending = false;
     ResetSeasonRemap();
     CObjectManager::DeleteAll();
     MapManager::Reset();

@@ -46,7 +46,7 @@ public:
     // Replaces the typed text (8-bit text, widened with UnicodeSpeech on); cut at kMaxLength.
     void SetText(std::string_view text);
     void SetFocus();
-    // Empties the line (leaving the world).
+    // Empties the line; the mode returns to talk.
     void ClearPendingInput();
 
     // The line as 8-bit text (UTF-16 narrowed, characters from 128 dropped).

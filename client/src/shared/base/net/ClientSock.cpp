@@ -6,6 +6,7 @@
 #include "core/QXReport.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/WaitingGump.h"
 #include "net/DispatchTable.h"
 #include "net/Huffman.h"
 #include "net/PacketManager.h"
@@ -148,6 +149,7 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
         sent += n;
     }
     SetNonBlocking();
+    lossShown_ = false;
     return 1;
 }
 
@@ -398,11 +400,14 @@ void CClientSock::ConnectionLost(const char* reason) {
     if (!g_bConnectionExpected) return;
     QXReport::warning("CClientSock::ConnectionLost: %s.\n", reason ? reason : "");
     ++generation_;
-    if (!g_pWaitingGump) {
+    // One box for each loss: every poll of the closed socket comes here, and once OK has closed
+    // the box it stays closed.
+    if (!g_pWaitingGump && !lossShown_) {
         // The dragged item's window is the pick-up's own.
         CGumpManager::DeleteGump(CObjectManager::dragGump);
         CObjectManager::dragGump = nullptr;
-        CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
+        g_pWaitingGump = CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
+        lossShown_ = true;
     }
     if (--g_reconnectCountdown <= 0) {
         g_reconnectCountdown = kReconnectInterval;
@@ -420,6 +425,8 @@ void CClientSock::Reconnect() {
     ChooseServer(0);
     if (g_pClientSock->Connect(CApp::chosenServerAddress, CApp::chosenServerPort))
         CApp::ShowVerifyingAccount(CApp::acctID, CApp::acctPassword, cfg::NextLoginKey);
+    else
+        g_pClientSock->lossShown_ = lossShown_; // still the same loss
 }
 
 const char* CClientSock::ErrorDescription(int code) {

@@ -137,6 +137,8 @@ private:
     int front_ = 0;
     // Changes whenever the buffers are reset, so a pass notices a handler that reconnected.
     unsigned generation_ = 0;
+    // The "Connection lost" box was shown for this connection's loss.
+    bool lossShown_ = false;
     GroupedPackets grouped_;
     std::vector<std::uint8_t> decoded_, raw_, send_;
 };

@@ -334,6 +334,10 @@ void HandleLoginDenied(PacketBytes packet) {
         ShowFrontEndMessage(text, g_pAcctLoginGump, reason == 0 || reason > 3);
     }
     ShowScreen(g_pAcctLoginGump, true);
+    // The refusal ends this connection: no reconnect sends the refused login again, only the
+    // player's next try.
+    g_bConnectionExpected = false;
+    if (g_pClientSock) g_pClientSock->EndStream();
 }
 
 void HandleDeleteRefused(PacketBytes packet) {

@@ -8,6 +8,7 @@
 #include "net/PacketManager.h"
 #include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
+#include "render/DrawManager.h"
 #include "world/MapManager.h"
 #include "world/MobileCells.h"
 #include "world/ObjectManager.h"
@@ -431,6 +432,7 @@ void HandleSeasonChange(PacketBytes packet) {
         MapManager::SetPlayerPosition(p->location.x, p->location.y, p->location.z, MapManager::mapNumber);
     }
     CApp::ClearBackBuffer();
+    DrawManager::UpdateRoofCutoff();
     DirtyRect_All();
     if (g_season == 4 && g_bLoggedIn && p) GetWorldSound().PlaySoundAt(581, p->location, 1.0f, false, 0, false);
 }

@@ -159,7 +159,7 @@ void InstallMultiPreviewSeam() {
 
 // ---------------------------------------------------------------- seasons
 
-void ResetSeasonRemap() {}
+void ResetSeasonRemap() { g_season = 1; }
 
 // Of the four land tables only the winter one (season 3) differs from the identity.
 int RemapArtIdForSeason(int id) {

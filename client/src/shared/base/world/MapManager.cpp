@@ -240,7 +240,9 @@ void MapManager::Refresh() {
     for (int y = position.y - kRange; y <= position.y + kRange; ++y)
         for (int x = position.x - kRange; x <= position.x + kRange; ++x)
             if (!hasLandTileAt(x, y)) makeLandTile(x, y);
-    GetWorldWindows().RebuildRadar();
+    // The statics streamed above marked it; it is rebuilt here once.
+    MarkRadarChanged();
+    RebuildMarkedRadar();
     updateLandCutoff();
 }
 

@@ -113,7 +113,7 @@ void setStepOffset(CMobile* m, int n) {
 // Takes the first queued step of a mobile.
 void takeStep(CMobile* m) {
     const MobileStep s = m->steps[0];
-    m->direction = s.direction & 7;
+    m->direction = s.direction & 0x7F;
     m->falling = (m->location.z - s.z) > 21 ? 1 : 0;
     if (m->falling) m->fallHeight = m->location.z - s.z;
     m->running = (s.direction & 0x80) ? 1 : 0;
@@ -302,7 +302,7 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
     } else {
         auto* m = new CMobile(serial, graphic, increment);
         m->running = (direction & 0x80) ? 1 : 0;
-        m->direction = static_cast<std::uint8_t>(direction & 7);
+        m->direction = static_cast<std::uint8_t>(direction & 0x7F);
         m->hue = NormalizeHue(hue);
         m->drawZ = z;
         m->AddToWorld(x, y, z);
@@ -334,7 +334,7 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
             m->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
             MobileCells::Place(m);
             m->graphic = static_cast<std::uint16_t>(body);
-            m->direction = static_cast<std::uint8_t>(direction & 7);
+            m->direction = static_cast<std::uint8_t>(direction & 0x7F);
             m->hue = NormalizeHue(hue);
             m->framesLeft = 1;
             m->queuedSteps = 0;
@@ -351,9 +351,10 @@ void CObjectManager::HandleMove(std::uint32_t serial, int graphic, int increment
             if (m->queuedSteps > 0) last = m->steps[m->queuedSteps - 1];
             const MobileStep next{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                                   static_cast<std::int16_t>(z), static_cast<std::uint16_t>(body),
-                                  static_cast<std::uint8_t>((direction & 0x87)), flags};
+                                  static_cast<std::uint8_t>(direction), flags};
+            // The direction's low 7 bits and the running bit: the whole byte.
             const bool same = last.x == next.x && last.y == next.y && last.z == next.z && last.body == next.body &&
-                              (last.direction & 0x87) == next.direction && last.status == next.status;
+                              last.direction == next.direction && last.status == next.status;
             if (!same) m->steps[m->queuedSteps++] = next;
         }
     }

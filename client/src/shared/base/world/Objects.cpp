@@ -178,7 +178,7 @@ void CObj::AddToWorld(int x, int y, int z) {
         const auto* player = static_cast<const CDynamicObj*>(this);
         if (player->personalLight != 0) lightLevelChanged(player->personalLight);
     }
-    GetWorldWindows().RebuildRadar();
+    MarkRadarChanged();
 }
 
 void CObj::Relist() {
@@ -192,7 +192,7 @@ void CObj::RemoveFromWorld() {
     LeaveSpecialLists();
     g_objects.world.Remove(this);
     notPlaced = 1;
-    GetWorldWindows().RebuildRadar();
+    MarkRadarChanged();
 }
 
 void CObj::SetStatusFlags(std::uint8_t flags) {
@@ -404,7 +404,7 @@ void CDynamicObj::RemoveFromWorld() {
     }
     notPlaced = 1;
     // The player leaving (also while it is destroyed) has no map about it to show.
-    if (!holder && this != pPlayerObject) GetWorldWindows().RebuildRadar();
+    if (!holder && this != pPlayerObject) MarkRadarChanged();
     if (holder && !holder->IsMobile()) GetWorldWindows().ContainerItemLeft(holder, this);
 
     CGump*& first = linkedGump[0];

@@ -13,6 +13,7 @@ WorldWindows* g_windows = nullptr;
 WorldLight* g_light = nullptr;
 WorldSound* g_sound = nullptr;
 PacketSink g_sink = nullptr;
+bool g_radarMarked = false;
 
 } // namespace
 
@@ -26,6 +27,14 @@ WorldSound& GetWorldSound() { return g_sound ? *g_sound : g_defaultSound; }
 void SetWorldWindows(WorldWindows* windows) { g_windows = windows; }
 void SetWorldLight(WorldLight* light) { g_light = light; }
 void SetWorldSound(WorldSound* sound) { g_sound = sound; }
+
+void MarkRadarChanged() { g_radarMarked = true; }
+
+void RebuildMarkedRadar() {
+    if (!g_radarMarked) return;
+    g_radarMarked = false;
+    GetWorldWindows().RebuildRadar();
+}
 
 void SendWorldPacket(std::span<std::uint8_t> packet) {
     if (packet.empty()) return;

@@ -120,6 +120,12 @@ void SetWorldWindows(WorldWindows* windows);
 void SetWorldLight(WorldLight* light);
 void SetWorldSound(WorldSound* sound);
 
+// An object entered or left the world. The open radar is rebuilt once for all the changes of a game
+// step (RebuildMarkedRadar), not once for each object of a streamed block.
+void MarkRadarChanged();
+// Rebuilds the open radar when a change marked it since its last rebuild here.
+void RebuildMarkedRadar();
+
 // Sends a request on the game connection, or to the installed sink.
 using PacketSink = void (*)(std::span<std::uint8_t> packet);
 void SendWorldPacket(std::span<std::uint8_t> packet);
