@@ -742,11 +742,9 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 }
 
 void CGumpManager::CloseAllGumps() {
+    // Barks go too; the journal keeps their lines.
     closeTopLevel([](CGump* g) {
-        // In the world barks go with their lifetimes: the welcome line comes just before the login
-        // completes. Leaving the world takes them too.
-        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
-                 (g_bInWorld && g->IsBarkGump()));
+        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
     }, true);
     DirtyRect_AllForced();
 }
