@@ -7,12 +7,15 @@
 #include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputGump.h"
+#include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
+#include "net/ClientSock.h"
 #include "gumps/TextOutline.h"
 #include "platform/clock.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
+#include "world/Mobiles.h"
 #include "world/Objects.h"
 
 #include <gtest/gtest.h>
@@ -157,22 +160,66 @@ TEST(Bark, AStackTallerThanThePlayWindowDropsItsOldest) {
     delete o;
 }
 
-TEST(Bark, ARightClickRemovesItAndTheJournalKeepsIt) {
+// A window under the speech that counts the right releases it gets.
+struct RightClickCounter : TestGump {
+    RightClickCounter() : TestGump("under", 0, 0, 640, 480) {}
+    void OnRButtonUp(int, int) override { ++releases; }
+    int releases = 0;
+};
+
+TEST(Bark, ARightClickPassesOverSpeechUnlessTheLeftButtonHoldsIt) {
     StartBarks();
-    CObj* o = ObjectAt({300, 200, 340, 240});
+    MouseManager::startup();
+    auto* under = new RightClickCounter;
+    under->AddToParent(nullptr);
+    // Only the speech of a mobile or a corpse takes a left press.
+    auto* o = new CMobile(0x2000, 400, 0);
+    o->rect = {300, 200, 340, 240};
     TextManager::SetBarkKind(TextManager::Speech);
     TextManager::SetSpeakerName("Guard");
     o->AddOverheadText("HALT", 0, 3, nullptr, false);
     auto* bark = static_cast<CBarkGump*>(o->overheadTexts->bark);
     EXPECT_EQ(TextManager::GetBarkKind(), TextManager::System) << "the hand-over is reset";
     EXPECT_STREQ(TextManager::GetSpeakerName(), "");
-    {
-        GumpCallbackScope scope;
-        bark->OnRButtonUp(1, 1);
-    }
+    const ScreenRect r = bark->ScreenRectangle();
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+
+    MouseManager::OnMouseMove(x, y);
+    MouseManager::OnRButtonDown(x, y);
+    MouseManager::OnRButtonUp(x, y);
+    EXPECT_EQ(under->releases, 1) << "the right click reaches what lies under the speech";
+    EXPECT_TRUE(MemoryManager::isLive(bark));
+    MouseManager::SetCapture(nullptr);
+
+    // Held with the left button, the speech has the capture: the right release removes it.
+    MouseManager::OnLButtonDown(x, y);
+    ASSERT_EQ(MouseManager::GetCapture(), bark);
+    MouseManager::OnRButtonDown(x, y);
+    MouseManager::OnRButtonUp(x, y);
+    CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(bark));
+    EXPECT_EQ(under->releases, 1);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    MouseManager::OnLButtonUp(x, y);
     EXPECT_EQ(o->OverheadTextCount(), 0);
     EXPECT_EQ(NewestJournalText(), "Guard: HALT");
+    CGumpManager::DeleteGump(under);
+    delete o;
+}
+
+TEST(Bark, ClosingAllWindowsInTheWorldTakesTheSpeechAndTheJournalKeepsIt) {
+    StartBarks();
+    g_bInWorld = true;
+    CObj* o = ObjectAt({300, 200, 340, 240});
+    o->AddOverheadText("over the object", 0, 3, nullptr, false);
+    auto* message = new CBarkGump(nullptr, "in the message area", 0, 3, nullptr, 0);
+    CGumpManager::CloseAllGumps();
+    EXPECT_FALSE(MemoryManager::isLive(message));
+    EXPECT_NE(CBarkGump::MessageAreaNewest(), message);
+    EXPECT_EQ(o->OverheadTextCount(), 0);
+    EXPECT_EQ(TextManager::Count(), 2);
+    EXPECT_EQ(NewestJournalText(), "in the message area");
+    g_bInWorld = false;
     delete o;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/Utilities.h"
 #include "core/WinApp.h"
+#include "fixtures/ArtWriter.h"
 #include "fixtures/CursorArt.h"
 #include "fixtures/InstallWriter.h"
 #include "gumps/GumpManager.h"
@@ -196,6 +197,31 @@ TEST_F(CursorArt, HotSpotsComeFromTheMarkers) {
     const qxfix::CursorPicture cross = qxfix::MakeCursorPicture(0x6076 - qxfix::kFirstCursorArt);
     EXPECT_EQ(w, cross.width);
     EXPECT_EQ(h, cross.height);
+}
+
+TEST_F(CursorArt, TheYMarkerOpensTheFirstRunOfItsRowWhereverThatStarts) {
+    // The cross drawn without a marker column: the first run of row 9 starts at column 2 with green.
+    constexpr int kSide = 26;
+    constexpr std::uint16_t kLine = 0x2108, kFill = 0x7C00;
+    std::vector<std::uint16_t> pixels(kSide * kSide, 0);
+    for (int x = 0; x < kSide; ++x) pixels[x] = x == 12 ? qxfix::kHotSpotMarker : kLine;
+    for (int y = 1; y < kSide; ++y)
+        for (int x = 2; x < kSide - 1; ++x) pixels[y * kSide + x] = y == 9 && x == 2 ? qxfix::kHotSpotMarker : kFill;
+    qxfix::InstallOptions options;
+    options.cursorArt = false;
+    qxfix::AddCursorArt(options.gameData);
+    options.gameData.items[4][0x6076] = qxfix::IndexedItem::Of(qxfix::MakeStaticArtFromPixels(kSide, kSide, pixels));
+    install(options);
+    MouseManager::LoadCursors();
+    choose(17);
+    MouseManager::OnMouseMove(200, 100); // the pointer's hot spot (1, 1): the corner at (199, 99)
+    MouseManager::SetCursor(19);
+    MouseManager::UpdateCursorShape();
+    ASSERT_EQ(MouseManager::GetCurrentCursor(), 42);
+    int x = 0, y = 0;
+    MouseManager::GetPosition(&x, &y);
+    EXPECT_EQ(x, 199 + 12);
+    EXPECT_EQ(y, 99 + 9);
 }
 
 TEST_F(CursorArt, MissingArtLeavesRowsUnloadedAndPositionsUncorrected) {

@@ -368,6 +368,39 @@ TEST_F(Desktop, TheWindowRecordMovesTheWindowOrInFullScreenOnlyThePlaySize) {
     CWinApp::ToWindowed();
 }
 
+TEST_F(Desktop, AResizedWindowKeepsItsPlaceAndSizesItCannotHaveAreRefused) {
+    struct Case {
+        int width, height;
+        bool kept;
+    };
+    // The headless display is 1024 x 768; the play size 640 x 480.
+    for (const Case& c : {Case{700, 500, true}, Case{1024, 768, true}, Case{0, 0, false}, Case{-700, 500, false},
+                          Case{600, 480, false}, Case{1025, 600, false}, Case{5000, 500, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        CWinApp::MoveWindow(10, 10, 640, 480);
+        g_screenWidth = 640;
+        g_screenHeight = 480;
+        g_gameAreaX = g_gameAreaY = 0;
+        g_windowPlacementPending = true;
+        Load(DesktopFile(kHero).Window(30, 12, 40, 50, c.width, c.height, false).Bytes());
+        int left = 0, top = 0, width = 0, height = 0;
+        CWinApp::GetWindowPos(&left, &top);
+        platform::GetClientSize(g_hMainWnd, &width, &height);
+        EXPECT_EQ(g_windowPlacementPending, !c.kept);
+        EXPECT_EQ(g_screenWidth, c.kept ? c.width : 640);
+        EXPECT_EQ(g_screenHeight, c.kept ? c.height : 480);
+        EXPECT_EQ(width, c.kept ? c.width : 640);
+        EXPECT_EQ(height, c.kept ? c.height : 480);
+        EXPECT_EQ(left, c.kept ? 40 : 10);
+        EXPECT_EQ(top, c.kept ? 50 : 10);
+        EXPECT_EQ(g_gameAreaX, c.kept ? 30 : 0);
+        EXPECT_EQ(g_gameAreaY, c.kept ? 12 : 0);
+    }
+    CWinApp::MoveWindow(10, 10, 640, 480);
+    g_screenWidth = 640;
+    g_screenHeight = 480;
+}
+
 TEST_F(Desktop, MalformedFilesLoadSafely) {
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 #include "support/GumpTestSupport.h"
 
 #include "core/Config.h"
+#include "core/LanguageManager.h"
 #include "core/QXReport.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
@@ -117,8 +118,18 @@ TEST_P(Seam, EveryPieceDrawsAndOnlyTheLastPresents) {
 
 INSTANTIATE_TEST_SUITE_P(Rings, Seam,
                          ::testing::Values(SeamCase{0, 0, 0}, SeamCase{100 * 640 + 300, 0, 0},
-                                           SeamCase{200 * 640, 0, 0}, SeamCase{640 * 480 - 1, 0, 0},
+                                           SeamCase{200 * 640, 0, 0}, SeamCase{640 * 480 - 1, 0, 0}, SeamCase{100, 0, 0},
                                            SeamCase{50 * 640 + 20, 7, 3}));
+
+TEST(Drawing, AnEmptyRectangleDrawsAndPresentsNothing) {
+    Start();
+    FillWorld();
+    TopLevel("tile", 0, 0, 50, 50)->keyed = false;
+    hl::ClearFrames();
+    CGumpManager::DrawAllGumps({20, 20, 20, 40}, true);
+    EXPECT_TRUE(hl::Frames().empty());
+    EXPECT_TRUE(WorldIsIntact());
+}
 
 // A paperdoll of an owner, opened through the entry a window family registers.
 class Paperdoll : public TestGump {
@@ -425,6 +436,18 @@ TEST(GumpText, NumbersComeFromTheSectionOfTheirBase) {
             EXPECT_EQ(std::u16string(text), std::u16string(c.text)) << c.number;
         }
     }
+}
+
+TEST(GumpText, AskedBeforeAUserLanguageExistsThereIsNoneForTheRun) {
+    Start();
+    LanguageManager::shutdown();
+    CGumpManager::startup();
+    EXPECT_EQ(CGumpManager::GetGumpText(1010), nullptr);
+    LanguageManager::startup();
+    EXPECT_EQ(CGumpManager::GetGumpText(1010), nullptr) << "the sections were looked for once";
+    CGumpManager::startup();
+    ASSERT_NE(CGumpManager::GetGumpText(1010), nullptr);
+    EXPECT_EQ(std::u16string(CGumpManager::GetGumpText(1010)), u"Account");
 }
 
 } // namespace

@@ -475,7 +475,7 @@ TEST_F(GameViewOverMobiles, APathWalkTurnsFirstThenStepsAlongItsNodesAndEnds) {
     g_pClientSock = nullptr;
 }
 
-// The status window that an opener of gump 8 makes: it notes where it was pressed.
+// A status window already open for the mobile: it notes where it was pressed.
 struct FakeStatusGump : CGump {
     FakeStatusGump() {
         name = "status gump";
@@ -490,40 +490,55 @@ struct FakeStatusGump : CGump {
     bool held = false;
 };
 
-TEST_F(GameViewOverMobiles, DraggingAMobilePullsItsStatusBarOff) {
-    CGumpManager::RegisterOpener(8, [](const GumpOpenRequest&) -> CGump* { return new FakeStatusGump; });
+TEST_F(GameViewOverMobiles, DraggingAMobileTakesItsOpenStatusWindow) {
+    auto* open = new FakeStatusGump;
+    open->owner = other;
+    open->AddToParent(nullptr);
     MouseManager::OnMouseMove(otherX, otherY);
     MouseManager::OnLButtonDown(otherX, otherY);
     MouseManager::OnMouseMove(otherX + 10, otherY);
     MouseManager::Update();
-    auto* bar = dynamic_cast<FakeStatusGump*>(MouseManager::GetCapture());
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->held);
-    EXPECT_EQ(bar->pressX, 50);
-    EXPECT_EQ(bar->pressY, 20);
+    ASSERT_EQ(MouseManager::GetCapture(), open);
+    EXPECT_TRUE(open->held);
+    EXPECT_EQ(open->pressX, 50);
+    EXPECT_EQ(open->pressY, 20);
     ASSERT_EQ(sentIds(), (std::vector<int>{0x34}));
     EXPECT_EQ(g_sent[0][5], 4) << "kind 4";
     EXPECT_EQ(serialOf(g_sent[0], 6), other->serial);
 }
 
-TEST_F(GameViewOverMobiles, DraggingAMobileOpensItsHealthBarFollowingTheMouse) {
-    MouseManager::OnMouseMove(otherX, otherY);
-    MouseManager::OnLButtonDown(otherX, otherY);
-    MouseManager::OnMouseMove(otherX + 10, otherY);
-    MouseManager::Update();
-    CGump* bar = MouseManager::GetCapture();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(bar->IsStatusGump());
-    EXPECT_EQ(bar->owner, other);
-    EXPECT_TRUE(bar->minimized);
-    ASSERT_EQ(sentIds(), (std::vector<int>{0x34}));
-    EXPECT_EQ(serialOf(g_sent[0], 6), other->serial);
-    const int x = bar->x;
-    MouseManager::OnMouseMove(otherX + 40, otherY + 20);
-    MouseManager::Update();
-    EXPECT_EQ(bar->x, x + 30) << "the bar follows the mouse until the release";
-    MouseManager::OnLButtonUp(otherX + 40, otherY + 20);
-    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+TEST_F(GameViewOverMobiles, DraggingAMobileOrThePlayerOpensAHealthBarFollowingTheMouse) {
+    using namespace qxfix::world;
+    struct Case {
+        const char* who;
+        CMobile* mobile;
+        int x, y;
+    };
+    for (const Case& c : {Case{"another mobile", other, otherX, otherY},
+                          Case{"the player", player, bodyX(kStartX, kStartY), bodyY(kStartX, kStartY)}}) {
+        SCOPED_TRACE(c.who);
+        g_sent.clear();
+        MouseManager::OnMouseMove(c.x, c.y);
+        MouseManager::OnLButtonDown(c.x, c.y);
+        MouseManager::OnMouseMove(c.x + 10, c.y);
+        MouseManager::Update();
+        CGump* bar = MouseManager::GetCapture();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->IsStatusGump());
+        EXPECT_EQ(bar->owner, c.mobile);
+        EXPECT_TRUE(bar->minimized) << "the bar form, not the full window";
+        ASSERT_EQ(sentIds(), (std::vector<int>{0x34}));
+        EXPECT_EQ(serialOf(g_sent[0], 6), c.mobile->serial);
+        const int x = bar->x;
+        MouseManager::OnMouseMove(c.x + 40, c.y + 20);
+        MouseManager::Update();
+        EXPECT_EQ(bar->x, x + 30) << "the bar follows the mouse until the release";
+        MouseManager::OnLButtonUp(c.x + 40, c.y + 20);
+        EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+        CGumpManager::CloseAllGumps();
+        clock->advance(600);
+        MouseManager::Update();
+    }
 }
 
 } // namespace

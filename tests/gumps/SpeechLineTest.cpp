@@ -139,6 +139,20 @@ TEST_F(SpeechLine, TheLengthAndWidthLimits) {
     cfg::UnicodeSpeech = false;
 }
 
+TEST_F(SpeechLine, SlashAndDotNeedNoGlyphButKeepTheLimits) {
+    qxfix::Font8 font = BlockFont();
+    for (const int c : {'/', '.', 'x'}) {
+        font[static_cast<std::size_t>(c - 32)].width = 0;
+        font[static_cast<std::size_t>(c - 32)].pixels.clear();
+    }
+    FontManager::LoadFontImage(qxfix::MakeFontsFile(std::vector<std::optional<qxfix::Font8>>(10, font)));
+    Type(u"a/b.x");
+    EXPECT_EQ(Text(), u"a/b.") << "another character without a glyph is refused";
+    line->ClearPendingInput();
+    Type(std::u16string(60, u'A') + u"/.");
+    EXPECT_EQ(line->length, 60) << "past 600 pixels";
+}
+
 TEST_F(SpeechLine, CtrlQRecallsTheLastLineOnlyWhenEmpty) {
     Type(u": waves\r");
     EXPECT_EQ(line->length, 0);

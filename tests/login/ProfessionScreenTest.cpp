@@ -6,6 +6,7 @@
 #include "core/LanguageManager.h"
 #include "fixtures/InstallWriter.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
 #include "gumps/WaitingGump.h"
 #include "login/CreationRecord.h"
 #include "login/FrontEnd.h"
@@ -249,16 +250,42 @@ TEST(ProfessionScreen, NextRefusesUnpickedDuplicateAndResetRows) {
     }
 }
 
-TEST(ProfessionScreen, AProfessionWithTwoSkillsLeavesTheThirdRowEmpty) {
-    start("Begin\nName short\nTopLevel true\nStat Str 25\nStat Dex 20\nStat Int 20\n"
-          "Skill tracking 60\nSkill archery 40\nEnd\n");
-    ProfessionGump& s = *open();
-    release(button(s, "short"));
-    EXPECT_EQ(values(s.skillSliders), (std::vector<int>{50, 40, 0}));
-    EXPECT_EQ(s.chosenSkills[2], ProfessionGump::kNoSkill);
-    s.Render();
-    OnProfessionNext(&s);
-    EXPECT_EQ(waitingText(), kRefusal);
+TEST(ProfessionScreen, NextTakesAListedProfessionsRowsAsItsFileGivesThem) {
+    struct Case {
+        const char* label;
+        const char* skills; // the "Skill" lines of the profession "short"
+        std::vector<int> chosen;
+        bool passes;
+    };
+    const int tracking = SkillIdFromKey("tracking"), archery = SkillIdFromKey("archery");
+    const int none = ProfessionGump::kNoSkill;
+    for (const Case& c : {Case{"two skills", "Skill tracking 30\nSkill archery 40\n", {tracking, archery, none}, true},
+                          Case{"an unknown key", "Skill tracking 30\nSkill nonsense 20\nSkill archery 40\n",
+                               {tracking, -1, archery}, true},
+                          Case{"one skill twice", "Skill tracking 30\nSkill tracking 40\n", {tracking, tracking, none},
+                               false}}) {
+        SCOPED_TRACE(c.label);
+        CloseCreationScreens(); // screens other tests left behind
+        start(std::string("Begin\nName short\nTopLevel true\nStat Str 25\nStat Dex 20\nStat Int 20\n") + c.skills +
+              "End\n");
+        ProfessionGump& s = *open();
+        release(button(s, "short"));
+        EXPECT_EQ(std::vector<int>(std::begin(s.chosenSkills), std::end(s.chosenSkills)), c.chosen);
+        s.Render();
+        // Next, pressed and released with the mouse.
+        MouseManager::OnLButtonDown(615, 450);
+        MouseManager::OnLButtonUp(615, 450);
+        CGumpManager::DrainDeferredDeletes();
+        EXPECT_FALSE(s.visible);
+        EXPECT_EQ(waitingText(), c.passes ? "" : kRefusal);
+        EXPECT_EQ(g_pCharCreationGump != nullptr, c.passes) << "the appearance screen";
+        if (c.passes) {
+            EXPECT_EQ(g_creationRecord.skills[0].id, tracking);
+        }
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        CloseCreationScreens();
+    }
 }
 
 TEST(ProfessionScreen, TheSkillListOffersOnlyAllowedSkillsByName) {

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,53 @@ TEST_F(Speech, UnicodeSpeechByMode) {
     ASSERT_EQ(guard->OverheadTextCount(), 1);
     EXPECT_EQ(guard->overheadTexts->wide, u"ONLY");
     EXPECT_STREQ(guard->overheadTexts->language, "enu");
+}
+
+// The glyph pixels of a text in the bark font: what a bark shows when no word is lost.
+int InkOf(const std::u16string& text) {
+    const int saved = UnicodeGetFont();
+    UnicodeSetFont(cfg::BarkFontNumber);
+    int ink = 0;
+    for (const char16_t c : text) {
+        int xOffset = 0, yOffset = 0, width = 0, height = 0;
+        const std::uint8_t* bits = UnicodeGetGlyph(c, xOffset, yOffset, width, height);
+        const int rowBytes = (width + 7) / 8;
+        for (int i = 0; bits && i < rowBytes * height; ++i) ink += std::popcount(bits[i]);
+    }
+    UnicodeSetFont(saved);
+    return ink;
+}
+
+// The text pixels of a bark's bitmap, the outline left out.
+int InkOf(const CBarkGump& bark) {
+    const FrameBitmap* f = bark.Frame(0);
+    int ink = 0;
+    for (int i = 0; f && i < f->width * f->height; ++i) ink += f->Pixels()[i] != 0 && f->Pixels()[i] != 1;
+    return ink;
+}
+
+TEST_F(Speech, LongUnicodeTextOverAMobileShowsEveryWord) {
+    const std::u16string spoken = u"One unicode line over the player: alpha bravo charlie delta echo foxtrot golf hotel india.";
+    const std::u16string name = u"Wanderer of the long northern road beyond the seven bridges";
+    const struct {
+        const char* what;
+        Bytes packet;
+        std::u16string shown;
+    } cases[] = {
+        {"0xAE", qxtest::UnicodeSpeechPacket(kGuard, 400, 0, 0, 3, "enu", "a guard", spoken), spoken},
+        {"0xC1", qxtest::LocalizedMessagePacket(kGuard, 400, 0, 0, 3, qxtest::kGreetingMessage, "a guard", name),
+         name + u" greets you."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        guard->DeleteOverheadTexts();
+        Dispatch(c.packet);
+        ASSERT_EQ(guard->OverheadTextCount(), 1);
+        const auto* bark = static_cast<const CBarkGump*>(guard->overheadTexts->bark);
+        EXPECT_LE(bark->width, CBarkGump::kOwnerWrap + 2);
+        EXPECT_GT(bark->height, 2 * kUnicodeLineHeight) << "wrapped to three lines or more";
+        EXPECT_EQ(InkOf(*bark), InkOf(c.shown));
+    }
 }
 
 TEST_F(Speech, AsciiSpeechByType) {

@@ -124,11 +124,11 @@ void CBarkGump::Make() {
         TextManager::AddJournalLine(line.c_str(), hue);
     }
 
-    int wrap = kMessageAreaWrap;
+    wrapWidth = kMessageAreaWrap;
     int ax = 0, ay = 0;
     bool anchored = true;
     if (owner) {
-        wrap = kOwnerWrap;
+        wrapWidth = kOwnerWrap;
         ownerStack = true;
         // Items in a container or worn by a mobile are barked over the window that shows them.
         inContainer = owner->IsServerObject() && static_cast<CDynamicObj*>(owner)->parent;
@@ -156,12 +156,12 @@ void CBarkGump::Make() {
     if (unicode) {
         BarkFont selected;
         int third = 0;
-        UnicodeCalcInfo(wideText.empty() ? u" " : wideText.c_str(), wrap, w, h, third);
+        UnicodeCalcInfo(wideText.empty() ? u" " : wideText.c_str(), wrapWidth, w, h, third);
         w += 2;
         h += 2;
     } else {
         int baseline = 0;
-        FontManager::CalcInfoWrap(font, text.empty() ? " " : text.c_str(), wrap, w, h, baseline, 0);
+        FontManager::CalcInfoWrap(font, text.empty() ? " " : text.c_str(), wrapWidth, w, h, baseline, 0);
     }
     width = std::max(w, 1);
     height = std::max(h, 1);
@@ -322,7 +322,7 @@ void CBarkGump::RedrawText(int textHue, const ScreenRect*) {
     const ScreenRect all{0, 0, frame->width, frame->height};
     if (unicode) {
         BarkFont selected;
-        UnicodeDrawText(frame->Pixels(), kMessageAreaWrap, frame->width, wideText.c_str(), 1, 1, rampColour(textHue),
+        UnicodeDrawText(frame->Pixels(), wrapWidth, frame->width, wideText.c_str(), 1, 1, rampColour(textHue),
                         all, false);
         OutlineText(frame->Pixels(), frame->width, frame->height, 1);
     } else {

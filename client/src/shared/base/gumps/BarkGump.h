@@ -64,6 +64,8 @@ public:
     // Part of an owner's stack (else of the message area).
     bool ownerStack = false;
     int lines = 0;
+    // The width the text was wrapped at when measured; the redraw wraps it the same.
+    int wrapWidth = kMessageAreaWrap;
 
 protected:
     // For the UTF-16 form, which sets its text and then calls Make.

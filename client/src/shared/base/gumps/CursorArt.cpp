@@ -27,7 +27,7 @@ void setRow(int row, int first, int last) {
 }
 
 // Hot spot from the markers: a green pixel in the first run of the top row gives x, the first
-// row whose first run starts at column 0 with green gives y. Values without a marker stay.
+// row whose first run starts with green gives y. Values without a marker stay.
 void readHotSpot(ArtItem art, int height, CursorRow& row) {
     int column = 0;
     std::span<const Color16> run;
@@ -36,7 +36,7 @@ void readHotSpot(ArtItem art, int height, CursorRow& row) {
         if (green != run.end()) row.hotX = static_cast<std::uint8_t>(column + (green - run.begin()));
     }
     for (int y = 0; y < height; ++y) {
-        if (GetRleFirstRun(art, y, &column, &run) && column == 0 && run[0] == kHotSpotMarker) {
+        if (GetRleFirstRun(art, y, &column, &run) && !run.empty() && run.front() == kHotSpotMarker) {
             row.hotY = static_cast<std::uint8_t>(y);
             break;
         }

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "windows/OptionValues.h"
@@ -419,8 +420,17 @@ void queueContainer(std::uint32_t serial) {
     s.backpackOpened = false;
 }
 
+// Any size the window can be resized to: at least the play size, at most the display (when known)
+// and 4096 on each side.
 bool supportedScreen(int width, int height) {
-    return (width == 640 && height == 480) || (width == 800 && height == 600);
+    constexpr int kLargestSide = 4096;
+    const int displayWidth = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+    const int displayHeight = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+    const int maxWidth = displayWidth > 0 ? std::min(displayWidth, kLargestSide) : kLargestSide;
+    const int maxHeight = displayHeight > 0 ? std::min(displayHeight, kLargestSide) : kLargestSide;
+    return width >= std::max(GraphicManager::getGameplayWindowPixelWidth(), 1) &&
+           height >= std::max(GraphicManager::getGameplayWindowPixelHeight(), 1) && width <= maxWidth &&
+           height <= maxHeight;
 }
 
 void applyMainWindow(std::uint8_t type, FieldReader& r) {

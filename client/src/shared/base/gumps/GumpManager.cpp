@@ -406,6 +406,8 @@ void CGumpManager::startup() {
     closingWholesale = false;
     s.toolTipSubject = s.toolTipGump = nullptr;
     s.toolTipArrival = 0;
+    s.sectionsLoaded = false;
+    std::fill(std::begin(s.sections), std::end(s.sections), nullptr);
     shuttingDown = false;
     RegisterOpener(CTextGump::kGumpId, &OpenJournalGump);
     SetWorldWindows(&g_worldWindows);
@@ -490,29 +492,34 @@ int CGumpManager::QueuedRectCount() { return static_cast<int>(state().queue.size
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool last) {
     const int w = g_screenWidth, h = g_screenHeight;
-    if (rect.left < rect.right && rect.top < rect.bottom && w > 0 && h > 0) {
-        const int total = w * h;
-        int d = (RingOffset() - g_gameAreaY * w - g_gameAreaX) % total;
-        if (d < 0) d += total;
-        const int seam = total - d, r = seam / w, c = seam % w;
-        const int first = rect.top * w + rect.left;
-        const int lastPixel = (rect.bottom - 1) * w + rect.right - 1;
-        if (first < seam && lastPixel >= seam) {
-            if (rect.left < c && c < rect.right) {
-                DrawAllGumps({rect.left, rect.top, c, r + 1}, false);
-                DrawAllGumps({c, rect.top, rect.right, r}, false);
-                DrawAllGumps({c, r, rect.right, rect.bottom}, false);
-                DrawAllGumps({rect.left, r + 1, c, rect.bottom}, last);
-            } else {
-                const int split = c <= rect.left ? r : r + 1;
-                DrawAllGumps({rect.left, rect.top, rect.right, split}, false);
-                DrawAllGumps({rect.left, split, rect.right, rect.bottom}, last);
-            }
-            return;
+    if (rect.left >= rect.right || rect.top >= rect.bottom || w <= 0 || h <= 0) return;
+    const int total = w * h;
+    int d = (RingOffset() - g_gameAreaY * w - g_gameAreaX) % total;
+    if (d < 0) d += total;
+    const int seam = total - d, r = seam / w, c = seam % w;
+    const int first = rect.top * w + rect.left;
+    const int lastPixel = (rect.bottom - 1) * w + rect.right - 1;
+    if (first < seam && lastPixel >= seam) {
+        std::vector<ScreenRect> pieces;
+        if (rect.left < c && c < rect.right) {
+            pieces = {{rect.left, rect.top, c, r + 1},
+                      {c, rect.top, rect.right, r},
+                      {c, r, rect.right, rect.bottom},
+                      {rect.left, r + 1, c, rect.bottom}};
+        } else {
+            const int split = c <= rect.left ? r : r + 1;
+            pieces = {{rect.left, rect.top, rect.right, split}, {rect.left, split, rect.right, rect.bottom}};
         }
-        drawPiece(rect, first >= seam, d);
+        // With the seam in the bottom row the fourth piece is empty and would present nothing: the
+        // last piece that holds pixels presents instead.
+        std::size_t presenting = pieces.size() - 1;
+        while (presenting > 0 && (pieces[presenting].left >= pieces[presenting].right ||
+                                  pieces[presenting].top >= pieces[presenting].bottom))
+            --presenting;
+        for (std::size_t i = 0; i < pieces.size(); ++i) DrawAllGumps(pieces[i], last && i == presenting);
+        return;
     }
-    // An empty last piece still presents and puts the world pixels back.
+    drawPiece(rect, first >= seam, d);
     if (last) {
         PrePresent();
         restoreBackgrounds();
@@ -747,11 +754,9 @@ CWaitingGump* CGumpManager::ShowWaitingGump(const char16_t* text, CGump* waitedF
 }
 
 void CGumpManager::CloseAllGumps() {
+    // Barks go too; the journal keeps their lines.
     closeTopLevel([](CGump* g) {
-        // In the world barks go with their lifetimes: the welcome line comes just before the login
-        // completes. Leaving the world takes them too.
-        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump() ||
-                 (g_bInWorld && g->IsBarkGump()));
+        return !(g->IsMapGump() || g->IsGameAreaEdgeGump() || g->IsInputGump() || g->IsPointerGump());
     }, true);
     DirtyRect_AllForced();
 }
@@ -794,12 +799,11 @@ const char16_t* CGumpManager::GetGumpText(int number) {
                                               "gt_2000", "gt_1010", "gt_0000", "tooltips"};
     static constexpr int kBases[8] = {5400, 5000, 4000, 2400, 2310, 2000, 1010, 0};
     auto& s = state();
-    // Before the language data is there no text can be had (and none is loaded for good).
-    if (!s.sectionsLoaded && !LanguageManager::getUserLanguageCode()) return nullptr;
     if (!s.sectionsLoaded) {
         s.sectionsLoaded = true;
-        for (int i = 0; i < 9; ++i)
-            s.sections[i] = LanguageManager::loadSection(kNames[i], LanguageManager::getUserLanguageCode(), kNames[i]);
+        // Without a user language no section can be had: all count as missing from then on.
+        if (const LanguageCode* language = LanguageManager::getUserLanguageCode())
+            for (int i = 0; i < 9; ++i) s.sections[i] = LanguageManager::loadSection(kNames[i], language, kNames[i]);
     }
     auto stringOf = [](LanguageSection* section, int n) -> const char16_t* {
         const CWideString* text = section->getStr(n);

@@ -169,13 +169,15 @@ bool CInputWindow::OnKeyDown(int key, long lParam) {
 
 void CInputWindow::Append(int code) {
     if (length >= kMaxLength) return;
+    // The space, '/' and '.' go in without asking the font.
+    const bool anyFont = code == ' ' || code == '/' || code == '.';
     int w = 0, h = 0, third = 0;
     if (cfg::UnicodeSpeech) {
         Terminate();
         const int saved = UnicodeGetFont();
         UnicodeSetFont(cfg::BarkFontNumber);
         UnicodeCalcInfoLine(text16, w, h, third);
-        const bool glyph = code == ' ' || UnicodeHasGlyph(static_cast<char16_t>(code));
+        const bool glyph = anyFont || UnicodeHasGlyph(static_cast<char16_t>(code));
         UnicodeSetFont(saved);
         if (w >= kMaxWidth || !glyph) return;
         text16[length++] = static_cast<char16_t>(code);
@@ -183,7 +185,7 @@ void CInputWindow::Append(int code) {
         Terminate();
         FontManager::GetStringExtent(kSpeechFont8, text8, w, h, third);
         const auto c = static_cast<unsigned char>(code);
-        if (w >= kMaxWidth || code > 0xFF || (c != ' ' && !FontManager::GlyphExists(kSpeechFont8, c))) return;
+        if (w >= kMaxWidth || code > 0xFF || (!anyFont && !FontManager::GlyphExists(kSpeechFont8, c))) return;
         text8[length++] = static_cast<char>(c);
     }
     Terminate();

@@ -20,6 +20,7 @@
 #include "render/ObjectPlacement.h"
 #include "render/Surfaces.h"
 #include "windows/PartyList.h"
+#include "windows/StatusGump.h"
 #include "world/ObjectManager.h"
 #include "world/PathManager.h"
 #include "world/Walking.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int kEdgeArtHorizontal = 2700;
 constexpr int kEdgeArtVertical = 2701;
 constexpr int kDragThreshold = 4;
-constexpr int kStatusGumpId = 8;
 constexpr int kInnocentHue = 89;
 constexpr int kClickPathLimit = 500;
 constexpr const char* kCriminalWarning = "This may flag you criminal!";
@@ -90,7 +90,11 @@ void useCorpsesAt(CCorpse* corpse) {
 // middle of its minimized form.
 void pullStatusBar(CMobile* mobile) {
     CGump* g = CGumpManager::FindGumpByOwner(mobile, false, false, CGumpManager::frontGump);
-    if (!g) g = CGumpManager::OpenGump(mobile, kStatusGumpId, nullptr, false);
+    if (!g) {
+        // Pulled out of the world every mobile's status starts as its bar, the player's too.
+        g = new CStatusGump(mobile, true);
+        g->AddToParent(nullptr);
+    }
     if (!g || !QX_VALID(g) || std::strcmp(g->name, "status gump") != 0) return;
     g->OnLButtonDown(g->minimizedWidth / 2, g->minimizedHeight / 2);
     MouseManager::SetCapture(g);

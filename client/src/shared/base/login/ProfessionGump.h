@@ -69,6 +69,8 @@ public:
     void OnProfessionButton(ProfessionButton* button);
     void OnNotify(std::int32_t code) override;
     void ApplyChoices();
+    // Next's check: the skill rows are pairwise different.
+    bool SkillRowsUnique() const;
 
     void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int, int) override { return true; }
@@ -87,7 +89,7 @@ public:
     SliderGump* statSliders[3] = {};
     SliderGroup* skillGroup = nullptr;
     SliderGump* skillSliders[3] = {};
-    // kNoSkill for a row of the free choice not picked yet.
+    // kNoSkill for a row of the free choice not picked yet, or past a profession's short list.
     std::int32_t chosenSkills[3] = {};
     std::uint8_t showingValues = 0;
     // Index into professions; -1 on the first level.

@@ -261,12 +261,10 @@ void ProfessionGump::ShowProfession(const ProfessionRecord* record) {
                               static_cast<std::uint16_t>(record->intel)};
         for (int i = 0; i < 3; ++i) {
             setSlider(statSliders[i], stats[i]);
-            // Rows past a short list hold no skill.
+            // Rows past a short list hold no skill; an unknown key keeps its id -1.
             const bool listed = i < static_cast<int>(record->skills.size());
             setSlider(skillSliders[i], listed ? record->skills[static_cast<std::size_t>(i)].value : 0);
-            chosenSkills[i] = listed && record->skills[static_cast<std::size_t>(i)].id >= 0
-                                  ? record->skills[static_cast<std::size_t>(i)].id
-                                  : kNoSkill;
+            chosenSkills[i] = listed ? record->skills[static_cast<std::size_t>(i)].id : kNoSkill;
         }
     }
     Render();
@@ -349,6 +347,19 @@ void ProfessionGump::OnNotify(std::int32_t code) {
     }
     ApplyChoices();
     Render();
+}
+
+bool ProfessionGump::SkillRowsUnique() const {
+    // A listed profession has the rows its file gives (an unknown key among them); the free choice
+    // needs all three picked.
+    const ProfessionRecord* shown = showingValues && !customProfession ? Record(currentProfession) : nullptr;
+    const int rows = shown ? std::min(3, static_cast<int>(shown->skills.size())) : 3;
+    for (int i = 0; i < rows; ++i) {
+        if (!shown && chosenSkills[i] == kNoSkill) return false;
+        for (int j = 0; j < i; ++j)
+            if (chosenSkills[i] == chosenSkills[j]) return false;
+    }
+    return true;
 }
 
 void ProfessionGump::ApplyChoices() {
@@ -466,10 +477,7 @@ void SkillChoiceGump::OnRowClicked(int px, int py) {
 void OnProfessionNext(CGump* g) {
     ProfessionGump* screen = liveScreen(g);
     if (!screen) return;
-    const std::int32_t* s = screen->chosenSkills;
-    const bool picked = s[0] != ProfessionGump::kNoSkill && s[1] != ProfessionGump::kNoSkill &&
-                        s[2] != ProfessionGump::kNoSkill;
-    if (!picked || s[0] == s[1] || s[0] == s[2] || s[1] == s[2]) {
+    if (!screen->SkillRowsUnique()) {
         ShowFrontEndMessage("You must have three unique skills chosen!", screen, false);
         screen->visible = 0;
         return;
