@@ -9,7 +9,9 @@
 #include "core/ByteOrder.h"
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "core/FileManager.h"
 #include "core/Names.h"
+#include "core/QXReport.h"
 #include "fixtures/ArtWriter.h"
 #include "fixtures/DesktopFiles.h"
 #include "fixtures/TileDataWriter.h"
@@ -33,8 +35,10 @@
 #include "support/GumpTestSupport.h"
 #include "support/LoginShard.h"
 #include "support/ShardPaperdoll.h"
+#include "support/TestEnvironment.h"
 #include "support/WorldPackets.h"
 #include "windows/DragGump.h"
+#include "windows/OptionsGump.h"
 #include "windows/PaperdollGump.h"
 #include "windows/StatusGump.h"
 #include "world/MapManager.h"
@@ -47,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -550,6 +555,36 @@ TEST_F(Paperdoll, TheLogOutButtonSavesAndAsks) {
     EXPECT_TRUE(MemoryManager::isLive(g_pMainMenuGump));
     EXPECT_FALSE(g_bLoggedIn);
     EXPECT_EQ(AsPaperdoll(pPlayerObject->openGump), nullptr) << "the game's windows are gone";
+}
+
+// The configuration read at start-up and gone since: Apply and the log-out write nothing and the
+// game goes on.
+TEST_F(Paperdoll, AConfigurationGoneSinceStartUpIsNotWrittenByApplyOrLogOut) {
+    const std::string path = std::string(FileManager::getHDPath()) + "qx.cfg";
+    ASSERT_TRUE(qxtest::WriteFile(path, "Sound=on\r\n"));
+    CApp::readConfig("qx.cfg", false);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    g_bInWorld = g_bLoggedIn = true;
+
+    CPaperdollGump* doll = Open(pPlayerObject);
+    ButtonAt(doll, 71)->callback(doll);
+    CGump* options = CGumpManager::optionsGump;
+    ASSERT_NE(options, nullptr);
+    CGump* apply = nullptr;
+    for (CGump* c = options->firstChild; c; c = c->nextSibling)
+        if (c->IsButtonGump() && static_cast<CButtonGump*>(c)->buttonId == OptionsGump::kApply) apply = c;
+    ASSERT_NE(apply, nullptr);
+    const std::size_t logStart = qxtest::ReadFile(QXReport::reportFilePath()).size();
+    Press(options->x + apply->x + 4, options->y + apply->y + 4);
+    Release(options->x + apply->x + 4, options->y + apply->y + 4);
+    EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath()).find("OptionsGump::Apply: save config options.", logStart),
+              std::string::npos);
+
+    ButtonAt(doll, 98)->callback(doll);
+    OnLogOutConfirmed(CGumpManager::modalGump);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_NE(g_pMainMenuGump, nullptr) << "the log-out went on to the main menu";
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(Paperdoll, TheNameIsCutAt59Characters) {

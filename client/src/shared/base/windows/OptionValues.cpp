@@ -7,6 +7,7 @@
 #include "core/LineReader.h"
 #include "core/OptionTables.h"
 #include "core/QXReport.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "windows/OptionEffects.h"
@@ -65,16 +66,32 @@ struct KeptLines {
     std::vector<std::string> lines;
 };
 
+// Where the search paths find the file now, looked up as the file manager does (the name as given
+// on each path, then ignoring letter case); empty when it is gone. The file manager itself is not
+// asked: a file it opened once and cannot open again would end the program.
+std::string findOnSearchPaths(const char* name) {
+    if (!FileManager::started()) FileManager::startup();
+    const std::string native = platform::NativeSeparators(name);
+    for (const SearchPathInfo& p : FileManager::searchPaths())
+        if (const std::string path = p.path + native; platform::FileSize(path) >= 0) return path;
+    for (const SearchPathInfo& p : FileManager::searchPaths())
+        if (const auto found = platform::FindPathNoCase(p.path + native); found && platform::FileSize(*found) >= 0)
+            return *found;
+    return {};
+}
+
+// A file that is gone or cannot be read gives nothing to keep, so nothing is written.
 KeptLines readKeptLines(const char* name) {
     KeptLines kept;
-    FILE* f = FileManager::open(name, "rb");
+    kept.path = findOnSearchPaths(name);
+    if (kept.path.empty()) return kept;
+    FILE* f = std::fopen(kept.path.c_str(), "rb");
     if (!f) return kept;
     kept.exists = true;
-    kept.path = FileManager::actualPath(f);
     std::string line;
     while (ReadLine(f, line))
         if (!IsManagedConfigLine(line)) kept.lines.push_back(line);
-    FileManager::close(f);
+    std::fclose(f);
     return kept;
 }
 
