@@ -103,7 +103,7 @@ public:
     static constexpr std::size_t kMaxRebuildWork = std::size_t{kMaxFrameSide} * kMaxFrameSide;
     // Bytes the elements of one gump hold at most (their texts and HTML boxes with their bitmaps);
     // the elements of a layout past it are dropped.
-    static constexpr std::size_t kMaxElementBytes = std::size_t{32} << 20;
+    static constexpr std::size_t kMaxElementBytes = std::size_t{64} << 20;
 
     // Linked at top level at (x, y) when made; the layout and texts are copied as needed.
     GenericGump(int gumpX, int gumpY, std::string_view layout, std::span<const std::u16string> texts,
