@@ -380,6 +380,7 @@ struct HostileCase {
     std::size_t maxWork;        // what a rebuild works through at most
     const char* logged;         // a line the log gains, or null
     std::string sameAs;         // a layout drawn the same, or empty
+    bool opaque = false;        // its last element covers the frame with the frame art
 };
 
 // Layouts that fit one packet and ask for the largest frames many times over are built within the
@@ -390,8 +391,7 @@ TEST_F(GenericGumps, HostileLayoutsStayWithinTheBoundsOfWorkAndMemory) {
     constexpr std::size_t kWhole = GenericGump::kMaxRebuildWork;
     const std::vector<HostileCase> cases{
         {"opaque frames of the largest size: only the last is painted",
-         Repeat("{resizepic 0 0 " + frame + " 4096 4096}", 900), {}, 4096u * 4096u, nullptr,
-         "{resizepic 0 0 " + frame + " 4096 4096}"},
+         Repeat("{resizepic 0 0 " + frame + " 4096 4096}", 900), {}, 4096u * 4096u, nullptr, "", true},
         {"frames of missing art paint nothing and stop at the bound", Repeat("{resizepic 0 0 1 4096 4096}", 900), {},
          kWhole, "GenericGump::Rebuild: elements past 16777216 pixels of drawing are not drawn.", ""},
         {"text entries and cropped texts of the largest size",
@@ -411,6 +411,10 @@ TEST_F(GenericGumps, HostileLayoutsStayWithinTheBoundsOfWorkAndMemory) {
         ASSERT_TRUE(g);
         EXPECT_LE(g->rebuildWork, c.maxWork);
         EXPECT_LE(g->elementBytes, GenericGump::kMaxElementBytes);
+        if (c.opaque) {
+            EXPECT_EQ(g->rebuildWork, c.maxWork);
+            for (const int at : {0, 2048, 4095}) EXPECT_EQ(Pixel(g, at, at), kFrameColour);
+        }
         if (c.logged) {
             EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath()).substr(before).find(c.logged), std::string::npos);
         }
