@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 using qxfix::Bytes;
 using qxfix::ZfKeyFrameCoder;
@@ -483,6 +484,46 @@ TEST(ZfDecoder, PlatformSurfacesOnTheHeadlessBackend) {
     EXPECT_NE(surfacePixel(*s.currentSurface, 2, 1), colour60);
     ZfFree(*ctx);
     EXPECT_FALSE(s.currentSurface);
+}
+
+TEST(ZfDecoder, AFirstFrameLargerThanThePlayWindowMakesNoSurface) {
+    struct Case {
+        const char* what;
+        int type, width, height;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a key frame of the largest size", 1, 800, 600, true},
+        {"a key frame one block wider", 1, 804, 4, false},
+        {"a key frame one block higher", 1, 4, 604, false},
+        {"a key frame of the largest header", 1, 65532, 65532, false},
+        {"a transform frame of the largest size", 3, 800, 592, true},
+        {"a transform frame of the largest header", 4, 65520, 65520, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZfPlayerSettings s;
+        s.flags = ZF_DOUBLE_WIDTH;
+        auto ctx = std::make_unique<ZfPlayerContext>();
+        ctx->settings = &s;
+        ZfInit(*ctx);
+        // Only the header matters to the bound: a frame too large is refused before its data is read.
+        const std::size_t pixels = c.made ? static_cast<std::size_t>(c.width) * c.height : 16;
+        ZfDecodeFrame(*ctx, {c.type == 1 ? keyFrame(c.width, c.height, Bytes(pixels, 1))
+                                         : qxfix::ZfTransformFramePayload(c.width, c.height, 50, 1, {}),
+                             c.type});
+        ASSERT_EQ(s.currentSurface != nullptr, c.made);
+        if (c.made) {
+            EXPECT_EQ(std::tuple(s.currentSurface->Width(), s.currentSurface->Height()),
+                      std::tuple(2 * c.width, c.height));
+        } else {
+            // The movie goes on: the next frame of a size that fits is the first one.
+            ZfDecodeFrame(*ctx, {keyFrame(16, 8, Bytes(128, 1)), 1});
+            ASSERT_TRUE(s.currentSurface && s.previousSurface);
+            EXPECT_EQ(std::tuple(s.currentSurface->Width(), s.currentSurface->Height()), std::tuple(32, 8));
+        }
+        ZfFree(*ctx);
+    }
 }
 
 TEST(ZfDecoder, TheFixtureMovieDecodesIntoCallerBuffers) {

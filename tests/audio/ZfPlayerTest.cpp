@@ -497,6 +497,41 @@ TEST_F(Present, ALostFullScreenSurfaceIsRestored) {
     platform::LeaveFullScreen();
 }
 
+// A few hundred bytes whose frame headers ask for the largest sizes make no surface of that size.
+TEST_F(Present, FramesLargerThanThePlayWindowAreSkippedAndTheMovieGoesOn) {
+    Watchdog dog;
+    ZfMovieWriter w;
+    w.video(1, qxfix::ZfKeyFramePayload(65532, 65532, Bytes(3, 200), Bytes(16, 0)))
+        .video(3, qxfix::ZfTransformFramePayload(65520, 16, 50, 0, Bytes(64, 0)))
+        .video(1, Key(3))
+        .video(1, Key(4, 800, 16)) // not the first frame's size
+        .video(2, Vector())
+        .end();
+    ZfMemorySource source(w.bytes());
+    ZfPlayerSettings s;
+    s.flags = ZF_CALLER_FILE | ZF_FRAME_CALLBACK;
+    s.file = &source;
+    static ZfPlayerSettings* current = nullptr;
+    static std::vector<std::size_t> surfaceBytes;
+    current = &s;
+    surfaceBytes.clear();
+    s.frameCallback = [] {
+        const auto& surface = current->currentSurface;
+        surfaceBytes.push_back(surface ? 2u * static_cast<std::size_t>(surface->Width()) * surface->Height() : 0u);
+        return 0;
+    };
+    const std::size_t before = LogSize();
+    EXPECT_EQ(ZfPlayer::Open("", 0, s), nullptr);
+    EXPECT_EQ(surfaceBytes, (std::vector<std::size_t>{0, 0, 512, 512, 512}));
+    const std::string log = LogSince(before);
+    EXPECT_NE(log.find("a frame of 65532 x 65532 is larger than 800 x 600 and is skipped"), std::string::npos);
+    EXPECT_NE(log.find("a frame of 800 x 16 in a movie of 16 x 16 is skipped"), std::string::npos);
+    EXPECT_EQ(s.state, ZF_STATE_FREED);
+    const hl::Frame f = hl::CurrentWindowImage();
+    EXPECT_NE(f.at(15, 15), kBackground);
+    EXPECT_EQ(f.at(16, 0), kBackground);
+}
+
 struct SubtitleCall {
     int turn;
     std::u16string text;

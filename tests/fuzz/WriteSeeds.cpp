@@ -12,6 +12,7 @@
 #include "fixtures/TileDataWriter.h"
 #include "fixtures/WeatherFiles.h"
 #include "fixtures/WorldWriter.h"
+#include "fixtures/ZfMovieWriter.h"
 #include "support/LoginShard.h"
 #include "support/PacketBytes.h"
 #include "support/ShardChoices.h"
@@ -150,6 +151,35 @@ void fileSeeds() {
          text("{nomove}{page 0}{resizepic 0 0 5100 200 120}{page 2}{group 1}{radio 0 0 9250 9251 1 1}"
               "{group 2}{checkbox 20 0 5002 5003 0 2}{button 40 0 9232 9233 0 1 0}{page 1}"
               "{htmlgump 10 40 100 40 1 1 1}{xmfhtmlgump 10 80 100 40 500001 0 0}{textentry 0 30 90 18 0 3 0}"));
+
+    // Layouts that ask for the largest frames many times over, and one text drawn by many elements.
+    auto repeat = [](const std::string& command, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += command;
+        return text(out);
+    };
+    seed("generic_gump", "largest-frames", repeat("{resizepic 0 0 2600 4096 4096}", 900));
+    seed("generic_gump", "largest-entries-and-cropped-texts",
+         Concat({repeat("{textentry 0 0 4096 4096 0 1 1}", 100), repeat("{croppedtext 0 0 4096 4096 0 1}", 100)}));
+    // Placed past the points the target presses, so that only building them costs.
+    seed("generic_gump", "largest-html-boxes", repeat("{htmlgump 300 300 4096 4096 1 1 1}", 64));
+    seed("generic_gump", "one-text-many-times", repeat("{text 0 0 0 1}", 2000));
+
+    // Movies whose frame headers ask for the largest frames, then a small one, and a later frame of
+    // another size than the first.
+    std::vector<std::uint8_t> palette(48);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * 5);
+    const Bytes key16 = qxfix::ZfKeyFramePayload(16, 16, palette, qxfix::ZfCompressLiterals(Bytes(256, 3)));
+    seed("zf_movie", "small", qxfix::SmallZfMovie());
+    seed("zf_movie", "largest-frames",
+         qxfix::ZfMovieWriter()
+             .video(1, qxfix::ZfKeyFramePayload(65532, 65532, palette, Bytes(16, 0)))
+             .video(3, qxfix::ZfTransformFramePayload(65520, 65520, 50, 0, Bytes(64, 0)))
+             .video(4, qxfix::ZfTransformFramePayload(65520, 16, 50, 1, Bytes(64, 0)))
+             .video(1, key16)
+             .video(1, qxfix::ZfKeyFramePayload(800, 16, palette, Bytes(16, 0)))
+             .end()
+             .bytes());
 
     seed("config", "qx.cfg",
          text("Sound=on\r\nMusic=off\r\nUserLanguageCodeString\r\nGamePlayWindowSize=800x600\r\n"

@@ -5,6 +5,7 @@
 
 #include "core/Config.h"
 #include "core/FileManager.h"
+#include "core/QXReport.h"
 #include "fixtures/FontWriter.h"
 #include "fixtures/WorldWriter.h"
 #include "comm/HtmlBox.h"
@@ -17,6 +18,7 @@
 #include "render/UnicodeFont.h"
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
+#include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ using Kind = GenericGumpElement::Kind;
 // Plain art: a 20 x 20 picture, 30 x 10 buttons (up, down), 10 x 10 switches (off, on) and a frame
 // of nine 16 x 16 pieces.
 constexpr int kPicture = 7000, kUp = 7001, kDown = 7002, kOff = 7003, kOn = 7004, kFrame = 7010;
+// A 12 x 12 picture with every other pixel transparent.
+constexpr int kHoles = 7020;
 constexpr Color16 kPictureColour = 0x1111, kUpColour = 0x2222, kDownColour = 0x3333, kOffColour = 0x0C0C,
                   kOnColour = 0x0D0D, kFrameColour = 0x0E0E;
 // Glyphs of the fixed-advance fonts: 5 wide with a gap of 1.
@@ -44,6 +48,10 @@ std::vector<gumptest::Art> Arts() {
                                     {kDown, 30, 10, {}, kDownColour},       {kOff, 10, 10, {}, kOffColour},
                                     {kOn, 10, 10, {}, kOnColour}};
     for (int i = 0; i < 9; ++i) arts.push_back({kFrame + i, 16, 16, {}, kFrameColour});
+    std::vector<std::uint16_t> holes(12 * 12, 0);
+    for (std::size_t i = 0; i < holes.size(); ++i)
+        if ((i / 12 + i % 12) % 2) holes[i] = static_cast<std::uint16_t>(0x0400 + i);
+    arts.push_back({kHoles, 12, 12, holes});
     return arts;
 }
 
@@ -97,6 +105,18 @@ protected:
     }
 
     void Connect() { ASSERT_TRUE(qxtest::ConnectPlainClient(shard)); }
+    // Sends the layout as 0xB0 and waits for the gump it opens.
+    GenericGump* Receive(const std::string& layout, const std::vector<std::u16string>& texts) {
+        shard.SendPacket(qxtest::GenericGumpPacket(0x11223344, 0x77, 0, 0, layout, texts));
+        GenericGump* g = nullptr;
+        qxtest::PollClientUntil([&] {
+            g = CGumpManager::frontGump && CGumpManager::frontGump->IsGenericGump()
+                    ? static_cast<GenericGump*>(CGumpManager::frontGump)
+                    : nullptr;
+            return g != nullptr;
+        });
+        return g;
+    }
     // The replies the shard has, once there are at least that many (or after a short wait for none).
     std::vector<Bytes> Replies(std::size_t atLeast) {
         std::vector<Bytes> out;
@@ -312,6 +332,128 @@ TEST_F(GenericGumps, MalformedAndRandomLayoutsStaySafe) {
         }
         CGumpManager::DeleteGump(r);
     }
+}
+
+std::vector<Color16> FramePixels(const GenericGump* g) {
+    const FrameBitmap* f = g->Frame(0);
+    return {f->Pixels(), f->Pixels() + static_cast<std::size_t>(f->width) * f->height};
+}
+
+// Overlapping elements of every painted kind, some partly transparent, some past the frame's edges:
+// the frame is what painting each element alone, one over the other in layout order, gives.
+TEST_F(GenericGumps, ElementsPaintAsIfDrawnOneOverTheOtherInOrder) {
+    const std::string holes = std::to_string(kHoles), frame = std::to_string(kFrame);
+    const std::vector<std::string> commands{
+        "{resizepic 0 0 " + frame + " 120 80}", "{gumppic 10 10 " + holes + "}", "{text 5 5 0 0}",
+        "{resizepic 30 20 " + frame + " 60 40}", "{gumppic 36 26 " + holes + "}", "{croppedtext 20 30 40 12 0 1}",
+        "{text -7 50 0 0}", "{button 80 60 " + std::to_string(kUp) + " " + std::to_string(kDown) + " 1 0 1}",
+        "{gumppic 70 70 " + holes + "}", "{textentry 90 2 60 14 0 4 0}", "{checkbox 100 60 " +
+        std::to_string(kOff) + " " + std::to_string(kOn) + " 1 2}", "{gumppic 115 75 " + holes + "}"};
+    const std::vector<std::u16string> texts{u"Hello there", u"a text much wider than its box"};
+    for (const bool use565 : {false, true}) {
+        SCOPED_TRACE(use565 ? "5:6:5" : "5:5:5");
+        cfg::use565 = use565;
+        std::string layout;
+        for (const std::string& c : commands) layout += c;
+        GenericGump* whole = Open(layout, texts);
+        const int w = whole->Frame(0)->width, h = whole->Frame(0)->height;
+        std::vector<Color16> expected(static_cast<std::size_t>(w) * h, 0);
+        for (const std::string& c : commands) {
+            GenericGump* alone = Open(c, texts);
+            const FrameBitmap* f = alone->Frame(0);
+            for (int y = 0; y < std::min<int>(h, f->height); ++y)
+                for (int x = 0; x < std::min<int>(w, f->width); ++x)
+                    if (const Color16 p = f->Pixels()[y * f->width + x]) expected[static_cast<std::size_t>(y) * w + x] = p;
+            delete alone;
+        }
+        EXPECT_EQ(FramePixels(whole), expected);
+        // Each pixel is worked through about once: nothing is painted over and over.
+        EXPECT_LT(whole->rebuildWork, static_cast<std::size_t>(2 * w * h));
+        delete whole;
+    }
+}
+
+struct HostileCase {
+    const char* name;
+    std::string layout;
+    std::vector<std::u16string> texts;
+    std::size_t maxWork;        // what a rebuild works through at most
+    const char* logged;         // a line the log gains, or null
+    std::string sameAs;         // a layout drawn the same, or empty
+    bool opaque = false;        // its last element covers the frame with the frame art
+};
+
+// Layouts that fit one packet and ask for the largest frames many times over are built within the
+// bounds of work and memory, and draw what their last elements show.
+TEST_F(GenericGumps, HostileLayoutsStayWithinTheBoundsOfWorkAndMemory) {
+    const std::string frame = std::to_string(kFrame);
+    const std::u16string long500(500, u'W');
+    constexpr std::size_t kWhole = GenericGump::kMaxRebuildWork;
+    const std::vector<HostileCase> cases{
+        {"opaque frames of the largest size: only the last is painted",
+         Repeat("{resizepic 0 0 " + frame + " 4096 4096}", 900), {}, 4096u * 4096u, nullptr, "", true},
+        {"frames of missing art paint nothing and stop at the bound", Repeat("{resizepic 0 0 1 4096 4096}", 900), {},
+         kWhole, "GenericGump::Rebuild: elements past 16777216 pixels of drawing are not drawn.", ""},
+        {"text entries and cropped texts of the largest size",
+         Repeat("{textentry 0 0 4096 4096 0 1 0}", 500) + Repeat("{croppedtext 0 0 4096 4096 0 0}", 500),
+         {long500}, kWhole, nullptr, "{textentry 0 0 4096 4096 0 1 0}{croppedtext 0 0 4096 4096 0 0}"},
+        {"one long text under many elements", Repeat("{text 0 0 0 0}", 2000), {long500}, kWhole,
+         "GenericGump::Rebuild: elements past", "{text 0 0 0 0}"},
+        {"text past the frame's edge is not drawn", "{text 4000 20 0 0}{text 5000 40 0 0}",
+         {long500}, 97u * 40u + 100u, nullptr, ""},
+    };
+    Connect();
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.layout.size(), 0xFF00u);
+        const std::size_t before = qxtest::ReadFile(QXReport::reportFilePath()).size();
+        GenericGump* g = Receive(c.layout, c.texts);
+        ASSERT_TRUE(g);
+        EXPECT_LE(g->rebuildWork, c.maxWork);
+        EXPECT_LE(g->elementBytes, GenericGump::kMaxElementBytes);
+        if (c.opaque) {
+            EXPECT_EQ(g->rebuildWork, c.maxWork);
+            for (const int at : {0, 2048, 4095}) EXPECT_EQ(Pixel(g, at, at), kFrameColour);
+        }
+        if (c.logged) {
+            EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath()).substr(before).find(c.logged), std::string::npos);
+        }
+        if (!c.sameAs.empty()) {
+            GenericGump* plain = Open(c.sameAs, c.texts);
+            EXPECT_TRUE(FramePixels(g) == FramePixels(plain));
+            delete plain;
+        }
+        delete g;
+    }
+}
+
+// Every HTML box keeps within the largest frame, and the boxes of one gump within its memory: the
+// boxes past it are dropped, as a malformed layout's elements are.
+TEST_F(GenericGumps, HtmlBoxesKeepWithinTheFrameAndTheGumpsMemory) {
+    Connect();
+    const std::size_t before = qxtest::ReadFile(QXReport::reportFilePath()).size();
+    GenericGump* g = Receive(Repeat("{htmlgump 0 0 4096 4096 0 1 1}", 64) + "{htmlgump 4000 10 4096 100 0 1 1}" +
+                                 "{htmlgump 4096 0 10 10 0 1 1}{htmlgump 0 5000 10 10 0 1 1}{htmlgump 0 0 300 200 0 1 1}",
+                             {u"<b>hi</b>"});
+    ASSERT_TRUE(g);
+    std::size_t bitmapBytes = 0;
+    std::vector<std::vector<int>> smallBoxes;
+    for (const auto& e : g->elements) {
+        const HTMLBox* box = static_cast<GenericGumpHtmlElement&>(*e).box;
+        ASSERT_TRUE(box && box->Frame(0));
+        bitmapBytes += 2u * box->Frame(0)->width * box->Frame(0)->height;
+        EXPECT_LE(box->x + box->width, GenericGump::kMaxFrameSide);
+        if (box->width < 4096) smallBoxes.push_back({box->x, box->y, box->width, box->height});
+    }
+    EXPECT_LE(bitmapBytes, GenericGump::kMaxElementBytes);
+    EXPECT_LE(g->elementBytes, GenericGump::kMaxElementBytes);
+    // The box at 4000 is cut at the frame's edge; those past it are not made; the last one fits.
+    EXPECT_EQ(smallBoxes, (std::vector<std::vector<int>>{{4000, 10, 96, 100}, {0, 0, 300, 200}}));
+    EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath()).substr(before).find(
+                  "GenericGump::GenericGump: 65 elements past the largest frame or past the 67108864 bytes of one gump "
+                  "are dropped."),
+              std::string::npos);
+    delete g;
 }
 
 TEST_F(GenericGumps, TheWorkedReplyGoesOutByteForByte) {

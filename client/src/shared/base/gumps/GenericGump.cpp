@@ -20,6 +20,79 @@
 #include <cstring>
 #include <functional>
 
+// One rebuild's painting. Elements come last to first and paint only the pixels no later element
+// has painted, which gives the picture of painting them in order; an element whose whole rectangle
+// is painted already costs nothing, and the work of the rebuild stays within its bound.
+class GenericGumpPaint {
+public:
+    explicit GenericGumpPaint(FrameBitmap& frame)
+        : frame_(frame), cellsAcross_((frame.width + kCell - 1) / kCell),
+          pixelCount_(static_cast<std::size_t>(frame.width) * frame.height), painted_((pixelCount_ + 63) / 64, 0),
+          cellPainted_(static_cast<std::size_t>(cellsAcross_) * ((frame.height + kCell - 1) / kCell), 0) {}
+
+    // The part of the rectangle (gump coordinates) within the frame; empty when there is none or
+    // every pixel of it is painted already.
+    ScreenRect Visible(const ScreenRect& r) const {
+        const ScreenRect v{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, int{frame_.width}),
+                           std::min(r.bottom, int{frame_.height})};
+        if (v.right <= v.left || v.bottom <= v.top || Covered(v)) return {};
+        return v;
+    }
+    // Takes the work from what the rebuild has left; false (the element is not drawn) past it.
+    bool Charge(std::size_t amount) {
+        if (amount > GenericGump::kMaxRebuildWork - work_) {
+            refused_ = true;
+            return false;
+        }
+        work_ += amount;
+        return true;
+    }
+    // The non-zero pixels of a scratch buffer into the pixels of the frame not painted yet, at (x, y).
+    void CopyKeyed(const Color16* source, int sourceWidth, int sourceHeight, int x, int y, bool widen) {
+        const int left = std::max(0, -x), top = std::max(0, -y);
+        const int right = std::min(sourceWidth, frame_.width - x), bottom = std::min(sourceHeight, frame_.height - y);
+        Color16* pixels = frame_.Pixels();
+        for (int row = top; row < bottom; ++row) {
+            const int fy = y + row;
+            for (int column = left; column < right; ++column) {
+                const Color16 p = source[static_cast<std::ptrdiff_t>(row) * sourceWidth + column];
+                const int fx = x + column;
+                const std::size_t at = static_cast<std::size_t>(fy) * frame_.width + fx;
+                const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+                if (!p || (painted_[at / 64] & bit)) continue;
+                painted_[at / 64] |= bit;
+                pixels[at] = widen ? Widen555To565(p) : p;
+                ++cellPainted_[static_cast<std::size_t>(fy / kCell) * cellsAcross_ + fx / kCell];
+                ++paintedCount_;
+            }
+        }
+    }
+    std::size_t Work() const { return work_; }
+    bool Refused() const { return refused_; }
+
+private:
+    static constexpr int kCell = 64;
+
+    bool Covered(const ScreenRect& v) const {
+        if (paintedCount_ == pixelCount_) return true;
+        for (int cy = v.top / kCell; cy <= (v.bottom - 1) / kCell; ++cy)
+            for (int cx = v.left / kCell; cx <= (v.right - 1) / kCell; ++cx) {
+                const int w = std::min(kCell, frame_.width - cx * kCell), h = std::min(kCell, frame_.height - cy * kCell);
+                if (cellPainted_[static_cast<std::size_t>(cy) * cellsAcross_ + cx] < w * h) return false;
+            }
+        return true;
+    }
+
+    FrameBitmap& frame_;
+    int cellsAcross_;
+    std::size_t pixelCount_;
+    std::vector<std::uint64_t> painted_; // a bit for each pixel
+    std::vector<int> cellPainted_; // painted pixels of each cell of kCell x kCell
+    std::size_t paintedCount_ = 0;
+    std::size_t work_ = 0;
+    bool refused_ = false;
+};
+
 namespace {
 
 using Element = GenericGumpElement;
@@ -53,37 +126,53 @@ std::u16string textAt(std::span<const std::u16string> texts, int index) {
     return texts[static_cast<std::size_t>(index)];
 }
 
-void showOrRender(Element& element, bool shown, GenericGump& gump) {
-    if (element.kind == Element::HtmlBox)
-        static_cast<GenericGumpHtmlElement&>(element).Show(shown);
-    else if (shown)
-        element.Render(gump);
+void showBox(Element& element, bool shown) { static_cast<GenericGumpHtmlElement&>(element).Show(shown); }
+
+// The shown elements under a shown one in drawing order (each before its children); the HTML boxes
+// are shown or hidden instead.
+void collectShown(Element& e, std::vector<Element*>& order) {
+    if (e.kind == Element::HtmlBox) {
+        showBox(e, true);
+        return;
+    }
+    if (e.kind != Element::Group) order.push_back(&e);
+    for (auto& child : e.children) {
+        if (e.ShowsChild(*child))
+            collectShown(*child, order);
+        else if (child->kind == Element::HtmlBox)
+            showBox(*child, false);
+    }
 }
 
-// The non-zero pixels of a scratch buffer into the frame at (x, y), clipped to the frame.
-void copyKeyed(FrameBitmap& frame, const Color16* source, int sourceWidth, int sourceHeight, int x, int y,
-               bool widen) {
-    const int left = std::max(0, -x), top = std::max(0, -y);
-    const int right = std::min(sourceWidth, frame.width - x), bottom = std::min(sourceHeight, frame.height - y);
-    for (int row = top; row < bottom; ++row)
-        for (int column = left; column < right; ++column)
-            if (const Color16 p = source[static_cast<std::ptrdiff_t>(row) * sourceWidth + column])
-                frame.Pixels()[static_cast<std::ptrdiff_t>(y + row) * frame.width + x + column] =
-                    widen ? Widen555To565(p) : p;
-}
+bool isEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+std::size_t areaOf(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 
-// Every 0 pixel next to a pixel that is neither 0 nor 1 and not on the buffer's edge becomes 1.
-void darkOutline(std::vector<Color16>& pixels, int width, int height) {
-    for (int y = 1; y < height - 1; ++y)
-        for (int x = 1; x < width - 1; ++x) {
-            const Color16 p = pixels[static_cast<std::size_t>(y) * width + x];
+// Every 0 pixel next to a pixel that is neither 0 nor 1 and not on the edge of the element's buffer
+// (width x height) becomes 1. The scratch holds the buffer's first scratchWidth columns and
+// scratchHeight rows.
+void darkOutline(std::vector<Color16>& pixels, int scratchWidth, int scratchHeight, int width, int height) {
+    for (int y = 1; y < std::min(scratchHeight, height - 1); ++y)
+        for (int x = 1; x < std::min(scratchWidth, width - 1); ++x) {
+            const Color16 p = pixels[static_cast<std::size_t>(y) * scratchWidth + x];
             if (p == 0 || p == 1) continue;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    Color16& n = pixels[static_cast<std::size_t>(y + dy) * width + x + dx];
+            for (int ny = y - 1; ny <= std::min(y + 1, scratchHeight - 1); ++ny)
+                for (int nx = x - 1; nx <= std::min(x + 1, scratchWidth - 1); ++nx) {
+                    Color16& n = pixels[static_cast<std::size_t>(ny) * scratchWidth + nx];
                     if (n == 0) n = 1;
                 }
         }
+}
+
+// How many characters of a line drawn from x = 1 may reach a column left of `columns`: a glyph
+// starts at most 128 pixels left of its pen position.
+std::size_t charactersReaching(std::u16string_view text, int columns) {
+    std::size_t keep = 0;
+    long pen = 1;
+    for (std::size_t i = 0; i < text.size() && text[i]; ++i) {
+        if (pen - 128 < columns) keep = i + 1;
+        if (UnicodeHasGlyph(text[i])) pen += UnicodeCharWidth(text[i]);
+    }
+    return keep;
 }
 
 // A cropped text too wide for its element keeps the characters that fit with "...".
@@ -95,7 +184,7 @@ std::u16string croppedText(const std::u16string& text, int width) {
     return text.substr(0, k) + u"...";
 }
 
-void renderText(const Element& e, FrameBitmap& frame) {
+void renderText(const Element& e, GenericGumpPaint& paint, bool widen) {
     const std::u16string shown = e.ShownText();
     const HueRecord* hue = HueManager::Find(e.art);
     const Color16 colour = hue ? hue->colors[30] : Color16{0x7FFF};
@@ -105,35 +194,55 @@ void renderText(const Element& e, FrameBitmap& frame) {
     const int w = std::min(e.width, textWidth + 2 + kUnicodeLineHeight);
     const int h = std::min(e.height, textHeight + 2 + kUnicodeLineHeight);
     if (w <= 0 || h <= 0) return;
-    std::vector<Color16> scratch(static_cast<std::size_t>(w) * h, 0);
-    UnicodeDrawLine(scratch.data(), w, shown.c_str(), 1, 1, colour, {0, 0, w, h});
-    darkOutline(scratch, w, h);
-    copyKeyed(frame, scratch.data(), w, h, e.x, e.y, cfg::use565);
+    const ScreenRect shows = paint.Visible({e.x, e.y, e.x + w, e.y + h});
+    if (isEmpty(shows)) return;
+    // The buffer from its top-left corner (where the glyphs start) to one pixel past what shows, for
+    // the outline; the characters past it are not drawn.
+    const int sw = std::min(w, shows.right - e.x + 1), sh = std::min(h, shows.bottom - e.y + 1);
+    const std::size_t drawn = charactersReaching(shown, sw);
+    if (!paint.Charge(areaOf(sw, sh) + drawn)) return;
+    std::vector<Color16> scratch(areaOf(sw, sh), 0);
+    UnicodeDrawLine(scratch.data(), sw, shown.substr(0, drawn).c_str(), 1, 1, colour, {0, 0, sw, sh});
+    darkOutline(scratch, sw, sh, w, h);
+    paint.CopyKeyed(scratch.data(), sw, sh, e.x, e.y, widen);
 }
 
-void renderTilePicture(const Element& e, FrameBitmap& frame) {
+void renderTilePicture(const Element& e, GenericGumpPaint& paint) {
     if (e.art < 0 || e.art > 0xFFFF) return;
     const ArtItem item = GetArtItem(0x4000 + e.art);
     const SpriteSize size = GetRleSpriteSize(item);
     if (size.width <= 0 || size.height <= 0) return;
-    std::vector<Color16> scratch(static_cast<std::size_t>(size.width) * size.height, 0);
+    if (isEmpty(paint.Visible({e.x, e.y, e.x + size.width, e.y + size.height}))) return;
+    if (!paint.Charge(areaOf(size.width, size.height))) return;
+    std::vector<Color16> scratch(areaOf(size.width, size.height), 0);
     SetBlitTarget(scratch.data(), size.width);
     BlitRleSprite(BlitSpanCopyWords, item, 0, 0);
     SetBlitTarget(nullptr, 0);
-    copyKeyed(frame, scratch.data(), size.width, size.height, e.x, e.y, cfg::use565);
+    paint.CopyKeyed(scratch.data(), size.width, size.height, e.x, e.y, cfg::use565);
 }
 
-// Only the part of the frame that can show within the largest gump is painted.
-void renderResizableFrame(const Element& e, FrameBitmap& frame) {
+// Only the part of the frame that shows in the gump's frame is painted.
+void renderResizableFrame(const Element& e, GenericGumpPaint& paint) {
     const int w = std::min(e.width, GenericGump::kMaxFrameSide), h = std::min(e.height, GenericGump::kMaxFrameSide);
-    const int left = std::max(e.x, 0), top = std::max(e.y, 0);
-    const int right = std::min(e.x + w, static_cast<int>(frame.width));
-    const int bottom = std::min(e.y + h, static_cast<int>(frame.height));
-    if (right <= left || bottom <= top) return;
-    FrameBitmap* scratch = AllocFrameBitmap(right - left, bottom - top);
-    DrawFrameIntoBitmap(e.x - left, e.y - top, w, h, e.art, scratch, true);
-    copyKeyed(frame, scratch->Pixels(), scratch->width, scratch->height, left, top, false);
+    const ScreenRect shows = paint.Visible({e.x, e.y, e.x + w, e.y + h});
+    if (isEmpty(shows) || !paint.Charge(areaOf(shows.right - shows.left, shows.bottom - shows.top))) return;
+    FrameBitmap* scratch = AllocFrameBitmap(shows.right - shows.left, shows.bottom - shows.top);
+    DrawFrameIntoBitmap(e.x - shows.left, e.y - shows.top, w, h, e.art, scratch, true);
+    paint.CopyKeyed(scratch->Pixels(), scratch->width, scratch->height, shows.left, shows.top, false);
     FreeFrameBitmap(scratch, "generic scratch");
+}
+
+// Gump art with the transparent copy, through a scratch of the part that shows.
+void renderGumpArt(int art, int x, int y, GenericGumpPaint& paint) {
+    int aw = 0, ah = 0;
+    GetGumpArtSize(art, aw, ah);
+    const ScreenRect shows = paint.Visible({x, y, x + aw, y + ah});
+    if (isEmpty(shows)) return;
+    const int sw = shows.right - shows.left, sh = shows.bottom - shows.top;
+    if (!paint.Charge(areaOf(sw, sh))) return;
+    std::vector<Color16> scratch(areaOf(sw, sh), 0);
+    DrawGumpArt(BlitSpanCopy, art, x - shows.left, y - shows.top, scratch.data(), sw, sh);
+    paint.CopyKeyed(scratch.data(), sw, sh, shows.left, shows.top, false);
 }
 
 // How far a shown element and its shown children grow the frame.
@@ -182,31 +291,21 @@ void GenericGumpElement::AddChild(std::unique_ptr<GenericGumpElement> child) {
     children.push_back(std::move(child));
 }
 
-void GenericGumpElement::RenderChildren(GenericGump& gump) {
-    for (auto& child : children) showOrRender(*child, ShowsChild(*child), gump);
-}
-
 void GenericGumpElement::Render(GenericGump& gump) {
-    if (kind != Group) {
-        gump.GrowFrame(x + width, y + height);
-        FrameBitmap* frame = gump.Frame(0);
-        if (!frame) return;
-        switch (kind) {
-        case TilePicture: renderTilePicture(*this, *frame); break;
-        case ResizableFrame: renderResizableFrame(*this, *frame); break;
-        case Text:
-        case CroppedText:
-        case TextEntry: renderText(*this, *frame); break;
-        case GumpPicture:
-        case Button:
-        case CheckBox:
-        case RadioButton:
-            DrawGumpArt(BlitSpanCopy, state ? secondArt : art, x, y, frame->Pixels(), frame->width, frame->height);
-            break;
-        default: break;
-        }
+    GenericGumpPaint* paint = gump.Painting();
+    if (!paint) return;
+    switch (kind) {
+    case TilePicture: renderTilePicture(*this, *paint); break;
+    case ResizableFrame: renderResizableFrame(*this, *paint); break;
+    case Text:
+    case CroppedText:
+    case TextEntry: renderText(*this, *paint, cfg::use565); break;
+    case GumpPicture:
+    case Button:
+    case CheckBox:
+    case RadioButton: renderGumpArt(state ? secondArt : art, x, y, *paint); break;
+    default: break;
     }
-    RenderChildren(gump);
 }
 
 GenericGumpElement* GenericGumpElement::HitTest(int px, int py) {
@@ -282,8 +381,7 @@ GenericGumpHtmlElement::GenericGumpHtmlElement(GenericGump& gump, int boxX, int 
     if (!scrollBar) flags |= HTMLBoxFlags::NoScrollBar;
     box = new HTMLBox(&gump, 0, flags, 0, true);
     box->SetHTML(text.c_str(), !scrollBar || background ? 1 : 0x7BDE);
-    // The box's own bitmap is as large as it is; no gump grows past the largest frame.
-    box->SetRect(x, y, std::min(width, GenericGump::kMaxFrameSide), std::min(height, GenericGump::kMaxFrameSide));
+    box->SetRect(x, y, width, height);
 }
 
 bool GenericGumpHtmlElement::BoxLive() const { return box && MemoryManager::isLive(box); }
@@ -319,6 +417,10 @@ GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::spa
     : CGump(gumpX, gumpY, nullptr, 1, 1, 1), serial(gumpSerial), gumpTypeId(typeId) {
     name = "generic gump";
     Parse(layout.substr(0, layout.find('\0')), texts);
+    if (droppedElements_ > 0)
+        QXReport::error("GenericGump::GenericGump: %d elements past the largest frame or past the %zu bytes of one "
+                        "gump are dropped.\n",
+                        droppedElements_, kMaxElementBytes);
     Rebuild();
     AddToParent(nullptr);
 }
@@ -370,13 +472,16 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
     } else if (keyword == "noclose") {
         closable = 0;
     } else if (keyword == "group") {
-        auto e = std::make_unique<Element>(Element::Group);
-        e->page = page;
-        e->groupNumber = n[0];
-        if (group == 0)
-            elements.push_back(std::move(e));
-        else if (Element* parentElement = FindGroup(group))
-            parentElement->AddChild(std::move(e));
+        Element* parentElement = group == 0 ? nullptr : FindGroup(group);
+        if ((group == 0 || parentElement) && Reserve(sizeof(Element))) {
+            auto e = std::make_unique<Element>(Element::Group);
+            e->page = page;
+            e->groupNumber = n[0];
+            if (parentElement)
+                parentElement->AddChild(std::move(e));
+            else
+                elements.push_back(std::move(e));
+        }
         group = n[0];
     } else if (keyword == "gumppic") {
         auto e = make(Element::GumpPicture);
@@ -447,7 +552,21 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
         }
         // An element no group takes is not made, so its box is not either.
         if (group != 0 && !FindGroup(group)) return;
-        Place(std::make_unique<GenericGumpHtmlElement>(*this, n[0], n[1], n[2], n[3], content, n[5] != 0, n[6] != 0),
+        // The box keeps within the largest frame: its bitmap is as large as it is.
+        const int boxWidth = std::min(n[2], kMaxFrameSide - std::max(n[0], 0));
+        const int boxHeight = std::min(n[3], kMaxFrameSide - std::max(n[1], 0));
+        if (n[0] >= kMaxFrameSide || n[1] >= kMaxFrameSide) {
+            ++droppedElements_;
+            return;
+        }
+        // Its bitmap, and its text held by the element and by the box's document.
+        const std::size_t bytes = sizeof(GenericGumpHtmlElement) + sizeof(HTMLBox) +
+                                  sizeof(Color16) * static_cast<std::size_t>(std::max(boxWidth, 1)) *
+                                      static_cast<std::size_t>(std::max(boxHeight, 1)) +
+                                  2 * sizeof(char16_t) * content.size();
+        if (!Reserve(bytes)) return;
+        Place(std::make_unique<GenericGumpHtmlElement>(*this, n[0], n[1], boxWidth, boxHeight, content, n[5] != 0,
+                                                       n[6] != 0),
               page, group);
     }
 }
@@ -455,10 +574,24 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
 void GenericGump::Place(std::unique_ptr<GenericGumpElement> element, int page, int group) {
     element->page = page;
     element->groupNumber = group;
-    if (group == 0)
-        elements.push_back(std::move(element));
-    else if (Element* parentElement = FindGroup(group))
+    Element* parentElement = group == 0 ? nullptr : FindGroup(group);
+    if (group != 0 && !parentElement) return;
+    // An HTML element reserved its bytes before it made its box.
+    if (element->kind != Element::HtmlBox && !Reserve(sizeof(Element) + sizeof(char16_t) * element->text.size()))
+        return;
+    if (parentElement)
         parentElement->AddChild(std::move(element));
+    else
+        elements.push_back(std::move(element));
+}
+
+bool GenericGump::Reserve(std::size_t bytes) {
+    if (bytes > kMaxElementBytes - elementBytes) {
+        ++droppedElements_;
+        return false;
+    }
+    elementBytes += bytes;
+    return true;
 }
 
 GenericGumpElement* GenericGump::FindGroup(int number) {
@@ -490,7 +623,22 @@ void GenericGump::Rebuild() {
     frames[0] = AllocFrameBitmap(right, bottom);
     width = stride = right;
     height = bottom;
-    for (auto& e : elements) showOrRender(*e, ShowsTopLevel(*e), *this);
+    std::vector<Element*> order;
+    for (auto& e : elements) {
+        if (ShowsTopLevel(*e))
+            collectShown(*e, order);
+        else if (e->kind == Element::HtmlBox)
+            showBox(*e, false);
+    }
+    GenericGumpPaint paint(*frames[0]);
+    painting_ = &paint;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->Render(*this);
+    painting_ = nullptr;
+    rebuildWork = paint.Work();
+    if (paint.Refused() && !workLogged_) {
+        workLogged_ = true;
+        QXReport::error("GenericGump::Rebuild: elements past %zu pixels of drawing are not drawn.\n", kMaxRebuildWork);
+    }
 }
 
 void GenericGump::GrowFrame(int newWidth, int newHeight) {

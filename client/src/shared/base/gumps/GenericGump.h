@@ -12,6 +12,7 @@
 #include <vector>
 
 class GenericGump;
+class GenericGumpPaint;
 class HTMLBox;
 
 class GenericGumpElement {
@@ -37,6 +38,7 @@ public:
     GenericGumpElement(const GenericGumpElement&) = delete;
     GenericGumpElement& operator=(const GenericGumpElement&) = delete;
 
+    // Paints the element itself during the gump's rebuild; the rebuild walks the children.
     virtual void Render(GenericGump& gump);
     // The element under the point (gump coordinates), a child before the element itself; null for none.
     virtual GenericGumpElement* HitTest(int px, int py);
@@ -66,10 +68,6 @@ public:
     std::int32_t id = 0;
     std::int32_t parameter = 0;
     std::int32_t state = 0;
-
-protected:
-    // The element's shown children rendered, their HTML boxes shown and the others' hidden.
-    void RenderChildren(GenericGump& gump);
 };
 
 class GenericGumpHtmlElement : public GenericGumpElement {
@@ -100,12 +98,20 @@ public:
     static constexpr std::size_t kMaxCommand = 1023;
     // The reply's length field is 16 bits.
     static constexpr std::size_t kMaxReply = 0xFFFF;
+    // Pixels (and characters of text) one rebuild works through at most: one frame of the largest
+    // size. Elements past it are not drawn.
+    static constexpr std::size_t kMaxRebuildWork = std::size_t{kMaxFrameSide} * kMaxFrameSide;
+    // Bytes the elements of one gump hold at most (their texts and HTML boxes with their bitmaps);
+    // the elements of a layout past it are dropped.
+    static constexpr std::size_t kMaxElementBytes = std::size_t{64} << 20;
 
     // Linked at top level at (x, y) when made; the layout and texts are copied as needed.
     GenericGump(int gumpX, int gumpY, std::string_view layout, std::span<const std::u16string> texts,
                 std::uint32_t gumpSerial, std::uint32_t typeId);
     ~GenericGump() override;
 
+    // Elements go last to first into the pixels no later element has painted, so one under later ones
+    // paints nothing.
     void Rebuild();
     void GrowFrame(int newWidth, int newHeight);
     // Sends nothing without a connection or for serial 0.
@@ -146,11 +152,22 @@ public:
     GenericGumpElement* focusedEntry = nullptr;
     // Set by the one reply the gump sends.
     bool replied = false;
+    // What the last rebuild worked through, and what the elements hold (both within their bounds).
+    std::size_t rebuildWork = 0;
+    std::size_t elementBytes = 0;
+    // The painting of the rebuild under way, or null.
+    GenericGumpPaint* Painting() const { return painting_; }
 
 private:
     void Parse(std::string_view layout, std::span<const std::u16string> texts);
     void Command(std::string_view command, std::span<const std::u16string> texts, int& page, int& group);
     void Place(std::unique_ptr<GenericGumpElement> element, int page, int group);
+    // False, counting the element as dropped, when the elements cannot hold that many bytes more.
+    bool Reserve(std::size_t bytes);
+
+    GenericGumpPaint* painting_ = nullptr;
+    int droppedElements_ = 0;
+    bool workLogged_ = false;
 };
 
 // Makes 0xB0 open generic gumps; the gump manager's start-up and shutdown call these.

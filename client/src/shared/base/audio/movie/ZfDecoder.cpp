@@ -23,6 +23,7 @@ enum Warning : std::uint32_t {
     WarnBuffers = 1u << 8,
     WarnPalette = 1u << 9,
     WarnType = 1u << 10,
+    WarnTooLarge = 1u << 11,
 };
 
 bool firstTime(ZfDecoderState& v, Warning kind) {
@@ -423,6 +424,11 @@ void ZfDecodeFrame(ZfPlayerContext& ctx, const ZfFrameRef& f) {
         return;
     }
     if (s.width == 0) {
+        if (w > kZfMaxFrameWidth || h > kZfMaxFrameHeight) {
+            ZF_WARN(v, WarnTooLarge, "ZfDecodeFrame: a frame of %d x %d is larger than %d x %d and is skipped.\n", w, h,
+                    kZfMaxFrameWidth, kZfMaxFrameHeight);
+            return;
+        }
         s.width = w;
         s.height = h;
     } else if (w != s.width || h != s.height) {

@@ -66,6 +66,10 @@ std::optional<ZfSoundBlock> ZfLayOutSound(const ZfSoundParams& params, std::span
 
 inline constexpr std::uint32_t kZfXaFramesPerBlock = 28;
 inline constexpr std::size_t kZfVideoHeaderSize = 12; // type 1 and 2; types 3 and 4 use 8
+// The largest first frame a movie may have: the play window's largest size (the doubled width makes
+// surfaces of up to twice this width). Every later frame has the first one's size.
+inline constexpr int kZfMaxFrameWidth = 800;
+inline constexpr int kZfMaxFrameHeight = 600;
 
 struct ZfKeyFrameHeader {
     std::uint16_t width = 0, height = 0, paletteSize = 0;
