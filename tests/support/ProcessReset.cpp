@@ -17,6 +17,7 @@
 #include "net/GMSSock.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
+#include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
@@ -134,6 +135,8 @@ void shutDownClient() {
     CDHDCache::shutdown();
     CGumpManager::shutdown();
     CObjectManager::DeleteAll();
+    // A test's own draw items are gone by now: the table is emptied, not culled.
+    DrawManager::ClearTable();
     MapManager::Reset();
     CObjectManager::shutdown();
     FontManager::shutdown();
