@@ -84,8 +84,11 @@ TEST(ConfigReader, KeysAndLineSyntax) {
         {"JournalSaveFile=journal.txt\r\n", [] { return cfg::SaveJournal && std::string(cfg::JournalSaveFile) == "journal.txt"; }},
         {"AcctID=player\r\nAcctLastName=Smith\r\n", [] { return std::string(CApp::acctLastName) == "Smith"; }},
     };
+    // One install; each case only rewrites its qx.cfg.
+    const std::string folder = installWith("");
     for (const auto& c : cases) {
-        readLines(c.lines);
+        ASSERT_TRUE(qxtest::WriteFile(folder + "qx.cfg", c.lines));
+        CApp::readConfig("qx.cfg", true);
         EXPECT_TRUE(c.holds()) << c.lines;
     }
 }

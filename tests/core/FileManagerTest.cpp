@@ -212,6 +212,7 @@ TEST(CMMF, WritableMapHasTheFixedSizeAndPersists) {
 
     CMMF_Wr bad((t.install + "no/such/folder/cache1.qx").c_str(), 16);
     EXPECT_EQ(bad.Open(), nullptr);
+    ASSERT_FALSE(platform::headless::MessageBoxes().empty());
     EXPECT_EQ(platform::headless::MessageBoxes().back().caption, "MMF Error");
 }
 

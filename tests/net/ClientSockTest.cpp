@@ -191,6 +191,7 @@ TEST_F(Connection, AGroupThatWouldOverflowTheBufferIsReleasedFirst) {
 
     shard.SendRaw(qxtest::Concat({{0x33, 0x00}, kLoginComplete})); // an end outside a group does nothing
     ASSERT_TRUE(PollClientUntil([] { return g_handled.size() == 4; }));
+    ASSERT_FALSE(g_handled.empty());
     EXPECT_EQ(g_handled.back(), kLoginComplete);
 }
 

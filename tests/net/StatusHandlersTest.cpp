@@ -243,6 +243,7 @@ TEST_F(Status, TheRecordReachesShopPartyBarsAndStatusGumps) {
     cut[2] = static_cast<std::uint8_t>(cut.size());
     const int lines = TextManager::Count();
     Dispatch(cut);
+    ASSERT_FALSE(status.gold.empty());
     EXPECT_EQ(status.gold.back(), 0u);
     EXPECT_EQ(TextManager::Count(), lines);
 
@@ -252,6 +253,7 @@ TEST_F(Status, TheRecordReachesShopPartyBarsAndStatusGumps) {
     Dispatch(MobileStatusPacket(kGuard, longName, 10, 20, true, std::nullopt));
     EXPECT_EQ(std::string(g_partyList.members[3].name), longName.substr(0, 30));
     EXPECT_EQ(std::string(g_statusRecord.name), longName.substr(0, 30));
+    ASSERT_FALSE(status.arrived.empty());
     EXPECT_EQ(status.arrived.back(), kGuard);
     EXPECT_TRUE(status.renamable.back());
     EXPECT_EQ(std::string(g_partyList.members[0].name), "") << "a free slot took the name";

@@ -350,6 +350,7 @@ TEST_F(WindowPackets, BookHeadersOpenOrRenameAndPagesKeepTwentyLinesOf79) {
     ASSERT_EQ(openers.calls, (std::vector<std::string>{"book Travels by Anonymous 4 whole"}));
     openers.book = CGumpManager::frontGump;
     Dispatch(Fixed(0x93, h));
+    ASSERT_FALSE(openers.calls.empty());
     EXPECT_EQ(openers.calls.back(), "header Travels by Anonymous");
 
     Bytes p;
@@ -440,6 +441,7 @@ TEST_F(WindowPackets, TipsWrapAndNoticesShowOnlyANewerNumber) {
         FontManager::GetStringExtent(6, line.c_str(), width, height, baseline);
         EXPECT_LE(width, 214) << line;
     }
+    ASSERT_FALSE(openers.tipLines.empty());
     EXPECT_EQ(openers.tipLines.back(), "Second paragraph");
     EXPECT_EQ(cfg::LastTip, 7);
 

@@ -87,6 +87,7 @@ TEST(Window, AcceleratorSendsItsCommandAndTheKeyStillArrives) {
         DispatchMessage(msg);
     }
     EXPECT_EQ(commands, std::vector<std::uint32_t>{40089});
+    ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen.back().message, static_cast<std::uint32_t>(WM_SYSKEYDOWN)); // the key itself
 }
 
@@ -136,6 +137,7 @@ TEST(Display, BlitConvertsToTheDisplayFormatAndClips) {
     BlitToWindow(638, 478, 2, 2, src, 2, 0, 0, PixelFormat::RGB555);
     BlitToWindow(-1, 0, 2, 1, src, 2, 0, 0, PixelFormat::RGB555); // only the second pixel lands, at (0, 0)
     PresentWindow();
+    ASSERT_FALSE(headless::Frames().empty());
     const auto& frame = headless::Frames().back();
     EXPECT_EQ(frame.at(638, 478), 0xFFDF); // white widened; the new low green bit stays 0
     EXPECT_EQ(frame.at(639, 478), 0x0041);

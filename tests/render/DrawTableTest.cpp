@@ -103,6 +103,7 @@ TEST(DrawTableOrder, VisibleCellsBackToFront) {
     const auto order = DrawManager::VisibleCellOrder();
     ASSERT_EQ(order.size(), 1977u);
     EXPECT_EQ(order.front(), 30 * 64 + 1);
+    ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), 34 * 64 + 63);
     for (std::size_t i = 1; i < order.size(); ++i) {
         const int px = order[i - 1] & 63, py = order[i - 1] >> 6, cx = order[i] & 63, cy = order[i] >> 6;

@@ -73,6 +73,7 @@ TEST(MobileDrawing, EveryDirectionShowsItsViewAndMirroredPairsAgree) {
         views.push_back(drawAlone(m, d, &ax, &ay));
         // The body's middle column: frame column 12 drawn at the anchor, or one left when mirrored.
         const int x = IsAnimMirrored(d) ? ax - 1 : ax;
+        ASSERT_FALSE(views.empty());
         EXPECT_EQ(views.back().at(x, ay - 40), bodies[AnimDirectionIndex(d)]) << "direction " << d;
         EXPECT_EQ(views.back().at(ax, ay + 1), 0) << "nothing below the feet";
     }

@@ -92,6 +92,7 @@ TEST_F(Present, WindowConvertsToTheDisplayFormat) {
     setRing(5);
     fillPattern();
     PresentBackBuffer();
+    ASSERT_FALSE(hl::Frames().empty());
     expectUnrolled(hl::Frames().back(), 5, true);
 }
 
@@ -117,6 +118,7 @@ TEST_F(FullScreen, LockedCopyWidensFor565Surfaces) {
     setRing(777);
     fillPattern();
     PresentBackBuffer();
+    ASSERT_FALSE(hl::Frames().empty());
     expectUnrolled(hl::Frames().back(), 777, true);
 
     // With use565 the buffer already holds 5:6:5 and is copied as it is.
@@ -135,6 +137,7 @@ TEST_F(FullScreen, GdiPathAndLostSurfaceSkipsOneFrame) {
     EXPECT_TRUE(hl::Frames().empty());
     PresentBackBuffer();
     ASSERT_EQ(hl::Frames().size(), 1u);
+    ASSERT_FALSE(hl::Frames().empty());
     expectUnrolled(hl::Frames().back(), 640 * 3 + 9);
 
     cfg::GDIFullScreen = false;
@@ -216,6 +219,7 @@ TEST_F(Present, LeavingFullScreenFollowsTheWindowAgain) {
     EXPECT_EQ(g_screenWidth, 640);
     hl::ClearFrames();
     PresentBackBuffer();
+    ASSERT_FALSE(hl::Frames().empty());
     EXPECT_EQ(hl::Frames().back().width, 640);
 }
 

@@ -90,6 +90,7 @@ TEST(UnicodeFont, AdvancesWithStylesOutlineAndSpaceWidth) {
 TEST(UnicodeFont, StylesPickFontsAndNest) {
     // Font 2's file is empty, so it cannot be mapped.
     Install({});
+    ASSERT_FALSE(platform::headless::MessageBoxes().empty());
     EXPECT_EQ(platform::headless::MessageBoxes().back().caption, "MMF Error");
     struct Case {
         std::uint32_t style;

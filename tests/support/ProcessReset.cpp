@@ -8,6 +8,7 @@
 #include "core/ExitList.h"
 #include "core/FileManager.h"
 #include "core/LanguageManager.h"
+#include "core/QXReport.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MouseManager.h"
@@ -16,10 +17,12 @@
 #include "net/GMSSock.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
+#include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "support/TestEnvironment.h"
+#include "world/MapManager.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 #include "world/PathManager.h"
@@ -99,6 +102,7 @@ void keepSettings() {
     keep(cfg::TranslationServerEngineDocumentType); keep(cfg::LoginServer); keep(cfg::BackupLoginServer);
     keep(cfg::LoginServerIndex);
     keep(passwordSavingOff);
+    keep(shutdownSequenceStarted);
     keep(CApp::name); keep(CApp::installPath); keep(CApp::acctID); keep(CApp::acctLastName);
     keep(CApp::acctPassword); keep(CApp::chosenServerAddress); keep(CApp::chosenServerPort);
     keep(CApp::characterSlot); keep(CApp::hdConfig); keep(CApp::tickPeriod); keep(CApp::currentTick);
@@ -130,20 +134,27 @@ void shutDownClient() {
     CApp::shutdown();
     CDHDCache::shutdown();
     CGumpManager::shutdown();
+    CObjectManager::DeleteAll();
+    // A test's own draw items are gone by now: the table is emptied, not culled.
+    DrawManager::ClearTable();
+    MapManager::Reset();
     CObjectManager::shutdown();
     FontManager::shutdown();
     TextManager::shutdown();
     GraphicManager::shutdown();
     MouseManager::shutdown();
     FileManager::shutdown();
+    QXReport::reset();
 }
 
+// The report log (state) and the markers (runtime) live as long as the process.
 void emptyScratchFolder() {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec))
-        std::filesystem::remove_all(entry.path(), ec);
-    for (const char* sub : {"config", "state", "cache", "runtime"})
-        std::filesystem::create_directories(ScratchDir() + "/" + sub, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "state" && name != "runtime") std::filesystem::remove_all(entry.path(), ec);
+    }
+    for (const char* sub : {"config", "cache"}) std::filesystem::create_directories(ScratchDir() + "/" + sub, ec);
 }
 
 class ProcessReset final : public ::testing::EmptyTestEventListener {

@@ -164,6 +164,7 @@ TEST_F(World, WearingTakesTheLayerAndAnItemAlreadyThereComesOff) {
     CDynamicObj* robe = NewDynamicObj(kItemSerialBit | 2, kPlain, 0);
     shirt->Equip(m, 5);
     EXPECT_TRUE(shirt->IsWornByParent());
+    ASSERT_FALSE(windows.paperdolls.empty());
     EXPECT_EQ(windows.paperdolls.back(), m);
     robe->Equip(m, 5);
     EXPECT_EQ(m->layers[5], robe);

@@ -89,6 +89,7 @@ TEST_F(WalkOnShard, ARejectionSnapsThePlayerBackToTheServersPosition) {
     EXPECT_TRUE(SameLoc(MapManager::position, Loc(100, 99, 0)));
     HoldMouseUntil(1, 0, 100, 98);
     ASSERT_TRUE(qxtest::PollClientUntil(Settled));
+    ASSERT_FALSE(server.WalkRequests().empty());
     EXPECT_EQ(server.WalkRequests().back()[2], 0) << "the sequence starts again";
     EXPECT_EQ(server.Player().y, 98);
     EXPECT_TRUE(SameLoc(MapManager::position, Loc(100, 98, 0)));

@@ -346,6 +346,7 @@ TEST_F(Walk, MouseWalkingWaitsForTheShownStepAndTheKeyboardRepeatsOnlyThen) {
     pPlayerObject->following = 1;
     StopFollowAndWalk(1, 0);
     EXPECT_EQ(pPlayerObject->following, 0);
+    ASSERT_FALSE(windows.shownTexts.empty());
     EXPECT_EQ(windows.shownTexts.back(), "Stopped following.");
     StopFollowAndWalk(1, 0);
     EXPECT_EQ(g_walk.count, 1) << "the first step is not shown yet";
@@ -394,6 +395,7 @@ TEST_F(Walk, AServerStepIsTakenAndAcknowledgedAtOnce) {
     for (int i = 0; i < 4; ++i) RequestWalk(1, 0, true);
     RequestWalkDirection(0);
     EXPECT_TRUE(g_walk.blocked);
+    ASSERT_FALSE(g_sent.empty());
     EXPECT_EQ(g_sent.back(), (Bytes{0x22, 0x00, 0x00}));
 }
 

@@ -111,6 +111,7 @@ bool readable(const std::string& path) {
 void MusicManager::CMusicManager() {
     QXReport::message("MusicManager::CMusicManager(): begin.\n");
     g = State{};
+    g_fontFailureLogged = false; // a new start-up reports a missing synthesiser again
     g.volume = std::clamp<int>(cfg::MusicVol, 0, 255);
     g.on = cfg::Music;
     std::srand(platform::GetTickCount());

@@ -105,6 +105,18 @@ void QXReport::stop() {
 
 int QXReport::getInstanceNumber() { return g_instance; }
 
+void QXReport::reset() {
+    std::lock_guard lock(g_mutex);
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    g_filePath.clear();
+    g_buffer[0] = '\0';
+    g_level = LevelOutput;
+    g_started = g_stopped = g_errataOpened = false;
+    g_instance = 0;
+    g_instanceMarker.reset();
+}
+
 std::string QXReport::reportFilePath() {
     std::lock_guard lock(g_mutex);
     return g_filePath;

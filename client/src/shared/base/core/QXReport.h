@@ -16,6 +16,8 @@ public:
     static void start();
     static void stop();
     static int getInstanceNumber();
+    // Back to never started, as a new process finds it: the file is closed, the instance released.
+    static void reset();
 
     [[noreturn]] static void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -41,6 +41,8 @@ CGMSSock::CGMSSock() : receive_(kBufferSize), send_(kBufferSize) {
 
 CGMSSock::~CGMSSock() {
     if (g_delivering == this) g_delivering = nullptr;
+    // The pause between re-opens belongs to this connection; a new one may open at once.
+    if (g_pGMSSock == this) g_lastReopen = 0;
 }
 
 void CGMSSock::SetConnectStep(ConnectStep step) { g_connectStep = std::move(step); }
