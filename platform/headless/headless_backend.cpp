@@ -42,6 +42,9 @@ struct HeadlessState {
     std::size_t scriptPos = 0;
     std::uint32_t scriptClock = 0, lastStep = 0;
     bool scriptLoaded = false;
+    // The note an "await" line holds the script for, and when the wait began.
+    std::string awaited;
+    std::uint32_t awaitSince = 0;
 };
 
 // QX_HEADLESS_SCREEN=<w>x<h> and QX_HEADLESS_BPP=<n> describe the display of a scripted run.
@@ -115,6 +118,18 @@ void runScriptEvent(const ScriptEvent& e) {
     else if (e.verb == "shot" && !e.args.empty()) WriteFramePng(CurrentWindowImage(), e.args[0]);
 }
 
+// "<ms> await <note>" holds the script until the file <note> appears in QX_HEADLESS_AWAIT_DIR (the
+// test's peer writes it once it has sent what the next lines need), so the script waits for the peer
+// and not for a time. A note that never comes is given up after a long wait, so a failing run ends.
+bool awaitedNoteCame(HeadlessState& s, std::uint32_t now) {
+    constexpr std::uint32_t kGiveUpMs = 60000;
+    const char* folder = std::getenv("QX_HEADLESS_AWAIT_DIR");
+    if (folder && *folder && std::ifstream(std::string(folder) + "/" + s.awaited).good()) return true;
+    if (now - s.awaitSince < kGiveUpMs) return false;
+    std::fprintf(stderr, "[headless script] gave up waiting for '%s'\n", s.awaited.c_str());
+    return true;
+}
+
 void stepScript() {
     auto& s = hs();
     if (!s.scriptLoaded) loadScript();
@@ -122,10 +137,25 @@ void stepScript() {
     // back rather than firing every event it missed at once.
     constexpr std::uint32_t kLongestStep = 100;
     const std::uint32_t now = GetTickCount();
+    if (!s.awaited.empty()) {
+        if (!awaitedNoteCame(s, now)) {
+            s.lastStep = now;
+            return;
+        }
+        s.awaited.clear();
+    }
     s.scriptClock += std::min(now - s.lastStep, kLongestStep);
     s.lastStep = now;
-    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock)
-        runScriptEvent(s.script[s.scriptPos++]);
+    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock) {
+        const ScriptEvent& e = s.script[s.scriptPos++];
+        if (e.verb == "await" && !e.args.empty()) {
+            s.awaited = e.args[0];
+            s.awaitSince = now;
+            s.scriptClock = e.atMs;
+            return;
+        }
+        runScriptEvent(e);
+    }
 }
 
 class HeadlessBackend final : public detail::Backend {

@@ -15,7 +15,8 @@ ClientRunOptions ClientRunOn(LoginShard& shard);
 // password "secret", a click on the login button; once the shard list is up, the choose button
 // takes the listed shard.
 std::vector<std::string> LogInLines();
-// After LogInLines: the first character and its play button enter the world (about 6 s in).
+// After LogInLines: once the character list is there, the first character and its play button
+// enter the world; the script goes on when the shard has sent the login's end (about 6 s in).
 std::vector<std::string> EnterWorldLines();
 
 } // namespace qxtest

@@ -36,6 +36,7 @@ std::future<ClientRun> StartClient(ClientRunOptions options) {
         {"QX_HEADLESS_SCRIPT", scriptPath},
         {"QX_HEADLESS_BOX_LOG", options.stateDir + "/boxes.txt"},
         {"XDG_STATE_HOME", options.stateDir},
+        {"QX_HEADLESS_AWAIT_DIR", options.awaitFolder},
     };
     env.insert(env.end(), options.env.begin(), options.env.end());
     return std::async(std::launch::async, [options, env] {

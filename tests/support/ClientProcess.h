@@ -12,6 +12,7 @@ struct ClientRunOptions {
     std::vector<std::string> script;       // lines for QX_HEADLESS_SCRIPT
     std::vector<std::pair<std::string, std::string>> env; // further variables
     std::string stateDir;                  // where the logs go; a fresh one when empty
+    std::string awaitFolder;               // where the script's "await" lines look for their notes
 };
 
 struct ClientRun {

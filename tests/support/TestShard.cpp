@@ -6,9 +6,11 @@
 #include "net/PacketManager.h"
 #include "platform/socket.h"
 #include "support/ShardCipher.h"
+#include "support/TestEnvironment.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -95,6 +97,10 @@ struct TestShard::State {
     std::deque<std::uint8_t> outgoing;
     std::vector<std::pair<Clock::time_point, Bytes>> later;
     bool compress = false;
+    // Notes of sent packets: the folder, the bytes queued so far, and each note's end in that count.
+    std::string noteFolder;
+    std::uint64_t queuedBytes = 0, sentBytes = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> pendingNotes;
     Cipher cipher = Cipher::Login;
     bool closeRequested = false;
     PacketHook hook;
@@ -190,7 +196,15 @@ struct TestShard::State {
             const int sent = platform::send(c->socket, chunk, static_cast<int>(n));
             if (sent <= 0) return;
             outgoing.erase(outgoing.begin(), outgoing.begin() + sent);
+            sentBytes += static_cast<std::uint64_t>(sent);
+            writeDueNotes();
         }
+    }
+
+    void writeDueNotes() {
+        auto it = pendingNotes.begin();
+        for (; it != pendingNotes.end() && it->first <= sentBytes; ++it) WriteFile(noteFolder + "/" + it->second, "");
+        pendingNotes.erase(pendingNotes.begin(), it);
     }
 
     void run(TestShard& shard) {
@@ -245,12 +259,23 @@ std::uint16_t TestShard::Port() const { return state_->port; }
 void TestShard::SendRaw(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(state_->mutex);
     state_->outgoing.insert(state_->outgoing.end(), bytes.begin(), bytes.end());
+    state_->queuedBytes += bytes.size();
 }
 
 void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
     std::lock_guard lock(state_->mutex);
     if (state_->compress) SendRaw(HuffmanCompress(packet));
     else SendRaw(packet);
+    if (!state_->noteFolder.empty() && !packet.empty()) {
+        char name[16];
+        std::snprintf(name, sizeof name, "sent-%02x", packet[0]);
+        state_->pendingNotes.emplace_back(state_->queuedBytes, name);
+    }
+}
+
+void TestShard::NoteSentPacketsIn(const std::string& folder) {
+    std::lock_guard lock(state_->mutex);
+    state_->noteFolder = folder;
 }
 
 void TestShard::SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet) {

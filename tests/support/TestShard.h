@@ -43,6 +43,9 @@ public:
     void SendPacket(std::span<const std::uint8_t> packet);
     // The same once the delay has passed (for a scripted event a little later).
     void SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet);
+    // Once a packet has gone out whole, writes the empty file "sent-<id>" (two hex digits) in the
+    // folder: a scripted client's "await" line waits for it.
+    void NoteSentPacketsIn(const std::string& folder);
     void SetCompression(bool on);
     // Closes the current client's connection from the shard's end.
     void CloseClient();

@@ -14,6 +14,7 @@
 #include "gumps/Desktop.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
+#include "gumps/HelpTextGump.h"
 #include "gumps/InputGump.h"
 #include "gumps/InputWindow.h"
 #include "gumps/LiveGump.h"
@@ -450,6 +451,7 @@ void CGumpManager::shutdown() {
     // A later start-up begins with a fresh input buffer, as the first one did.
     CInputGump::FreePixelBuffer();
     ForgetRestoreTable();
+    ForgetHelpTextLanguage();
     DeleteBackBufferBitmap();
     s.dcBuilt = false;
     s.saveBuffer = {};

@@ -99,10 +99,15 @@ void CHelpTextGump::OnScrollChanged(int position, int range, int) {
     if (scrollBar && QX_VALID(scrollBar)) scrollBar->SetThumbPosition(position, range);
 }
 
+namespace {
+bool g_helpTextLanguageReady = false;
+}
+
+void ForgetHelpTextLanguage() { g_helpTextLanguageReady = false; }
+
 void CGumpManager::InitHelpTextLanguage() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (g_helpTextLanguageReady) return;
+    g_helpTextLanguageReady = true;
     LanguageManager::startup();
     if (!cfg::PopupHelpEnabledGiven) cfg::PopupHelpEnabled = !isEnglish(LanguageManager::getLanguageName());
 }

@@ -36,3 +36,5 @@ public:
 // A help text from the server for an object that exists: prepares the help language and, with the
 // pop-up help on, shows the text at the mouse (keeping an open one when persistent).
 void ShowObjectHelpText(std::u16string_view text);
+// The help language is prepared again after this (the gump manager's shutdown).
+void ForgetHelpTextLanguage();
