@@ -1,6 +1,7 @@
 #include "support/ProcessReset.h"
 
 #include "audio/MusicManager.h"
+#include "comm/HtmlBox.h"
 #include "audio/SoundManager.h"
 #include "core/CApp.h"
 #include "core/CDHDCache.h"
@@ -8,19 +9,24 @@
 #include "core/ExitList.h"
 #include "core/FileManager.h"
 #include "core/LanguageManager.h"
+#include "core/MemoryManager.h"
 #include "core/QXReport.h"
+#include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
+#include "login/Credits.h"
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
+#include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
+#include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
@@ -113,11 +119,23 @@ void keepSettings() {
     keep(CApp::lastFastStep); keep(CApp::lastSecond); keep(CApp::lastGameStep); keep(CApp::lastKeepAlive);
 }
 
+// The window and screen globals: the next test's window starts at its first size.
+void keepWindow() {
+    keep(g_platformKind); keep(g_systemCursorShown); keep(g_modeSwitchInProgress); keep(g_rememberedPlayWidth);
+    keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
+    keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
+    keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
+}
+
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
 void shutDownClient() {
+    // The window goes with its cursor timer, and a test's target with its callback.
+    CWinApp::StopCursorTimer();
+    CApp::EndTargeting();
+    CApp::SetTargetCallback(nullptr);
     ExitList::run();
     LanguageManager::shutdown();
-    delete pPlayerObject;
+    if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
     pPlayerObject = nullptr;
     delete g_pInputWindow;
     g_pInputWindow = nullptr;
@@ -138,6 +156,9 @@ void shutDownClient() {
     // A test's own draw items are gone by now: the table is emptied, not culled.
     DrawManager::ClearTable();
     MapManager::Reset();
+    GraphicManager::pMapGump = nullptr;
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    ResetRingAndScroll();
     CObjectManager::shutdown();
     FontManager::shutdown();
     TextManager::shutdown();
@@ -145,6 +166,7 @@ void shutDownClient() {
     MouseManager::shutdown();
     FileManager::shutdown();
     QXReport::reset();
+    g_hMainWnd = 0;
 }
 
 // The report log (state) and the markers (runtime) live as long as the process.
@@ -165,6 +187,7 @@ class ProcessReset final : public ::testing::EmptyTestEventListener {
 
 void KeepProcessStartState() {
     keepSettings();
+    keepWindow();
     keepEnvironment();
 }
 
