@@ -426,8 +426,13 @@ TEST_F(Extended, UnknownShortAndWorldEditPacketsChangeNothing) {
     std::vector<Bytes> packets{ExtendedPacket(0x63, Longs({1, 2})), ExtendedPacket(0, {}),
                                qxtest::Variable(0xBF, {0x00}), qxtest::Variable(0xBF, {}),
                                qxtest::PartyPacket(0x55, Longs({kAldo})), qxtest::PartyPacket(9, Longs({kAldo}))};
-    for (std::uint8_t id : {0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x5C, 0x92, 0x94}) {
-        EXPECT_EQ(GetPacketHandler(id), &IgnorePacket) << int{id};
+    const std::pair<std::uint8_t, PacketHandler> worldEdits[] = {
+        {0x3E, &HandleWorldEditVersion}, {0x3F, &HandleWorldEditStatics}, {0x40, &HandleWorldEditMapBlock},
+        {0x41, &HandleWorldEditTileData}, {0x42, &HandleWorldEditObject}, {0x43, &HandleWorldEdit43},
+        {0x44, &HandleWorldEdit44}, {0x45, &HandleWorldEdit45}, {0x5C, &HandleWorldEdit5C},
+        {0x92, &HandleWorldEditMulti}, {0x94, &HandleWorldEditData}};
+    for (const auto& [id, handler] : worldEdits) {
+        EXPECT_EQ(GetPacketHandler(id), handler) << int{id};
         Bytes p = IsVariablePacket(id) ? qxtest::Variable(id, Bytes(12, 0xBF)) : Bytes(PacketFixedLength(id), 0xBF);
         p[0] = id;
         packets.push_back(p);

@@ -1,4 +1,6 @@
-// The shard ping: round trips summed over 20 passes, answers checked against the shard they name.
+// The shard ping: round trips summed over 20 passes, answers checked for the shard and pass they name.
+#include "gumps/GumpManager.h"
+#include "gumps/WaitingGump.h"
 #include "login/FrontEndLists.h"
 #include "net/NetInfo.h"
 #include "net/ServerPing.h"
@@ -53,8 +55,8 @@ constexpr std::uint32_t kEchoA = 0x7F000002, kEchoB = 0x7F000003;
 TEST(ServerPing, SumsTwentyPassesAndCountsBogusAnswersAsMissed) {
     platform::ScopedFakeClock clock;
     CNetInfo net;
-    // A answers shard 0 truly and shard 1 with an index nobody has; B answers for shard 0, which
-    // it is not.
+    // A answers shard 0 truly and shard 1 with an index nobody has; B answers every ping as shard
+    // 0's, which counts for shard 0 whoever sends it.
     PingEcho a(kEchoA, [](int index) { return index == 1 ? 9 : index; });
     PingEcho b(kEchoB, [](int) { return 0; });
     g_serverTable.entries.assign(3, ServerEntry{});
@@ -66,6 +68,14 @@ TEST(ServerPing, SumsTwentyPassesAndCountsBogusAnswersAsMissed) {
     EXPECT_EQ(g_serverTable.entries[0].ping, 20); // answers within 0 ms count 1 ms each
     EXPECT_EQ(g_serverTable.entries[1].ping, 4000);
     EXPECT_EQ(g_serverTable.entries[2].ping, 4000);
+    // Each of shard 1's twenty answers named no listed shard.
+    int bogus = 0;
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+        bogus += g->IsWaitingGump() && static_cast<CWaitingGump*>(g)->text8 == "Bogus return ping";
+    EXPECT_EQ(bogus, 20);
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    g_serverTable.entries.clear();
 }
 
 } // namespace

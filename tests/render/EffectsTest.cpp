@@ -310,6 +310,29 @@ TEST_F(Effects, ARecordedActionWaitsForItsEndAndOneOfAMobileThatLeftIsSkipped) {
     EXPECT_EQ(liveEffects().size(), 1u);
 }
 
+// A death is a recorded action too: the mobile stands and its corpse waits unseen until the sequence
+// plays; the corpse shows once the death has played.
+TEST_F(Effects, ARecordedDeathPlaysWithTheSequenceAndThenTheCorpseShows) {
+    constexpr std::uint32_t kCorpse = 0x40000C00;
+    CObjectManager::HandleMove(kCorpse, kCorpseGraphic, 0, 400, guard->location.x, guard->location.y,
+                               guard->location.z, 4, 0, 0);
+    CDynamicObj* corpse = CObjectManager::FindObject(kCorpse);
+    ASSERT_NE(corpse, nullptr);
+    Dispatch(qxtest::SequencePacket(0));
+    Dispatch({0xAF, 0, 0, (kGuard >> 8) & 0xFF, kGuard & 0xFF, 0x40, 0, 0x0C, 0, 0, 0, 0, 0});
+    EXPECT_EQ(guard->animating, 0); // recorded only
+    EXPECT_TRUE(CObjectManager::IsDeathLinked(kCorpse, 0));
+    Dispatch(qxtest::SequencePacket(2));
+    EXPECT_EQ(guard->animating, 1);
+    EXPECT_EQ(guard->action, 149);
+    const CMobile* dying = guard;
+    for (int frame = 0; frame < 50 && MemoryManager::isLive(dying); ++frame) DrawManager::UpdateAnimations();
+    EXPECT_FALSE(MemoryManager::isLive(dying));
+    EXPECT_FALSE(CObjectManager::IsDeathLinked(kCorpse, 0));
+    EXPECT_NE(corpse->listed, 0);
+    EXPECT_EQ(corpse->direction, 4);
+}
+
 TEST_F(Effects, ClosingEffectsOrAllGumpsWhileASequencePlaysMakesNothingMore) {
     for (const bool everything : {false, true}) {
         Dispatch(qxtest::SequencePacket(0));

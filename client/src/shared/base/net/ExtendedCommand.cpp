@@ -315,3 +315,15 @@ void SendQuestArrowClick(std::uint8_t button) {
     w.PutByte(button);
     send(buffer, w.Finish());
 }
+
+void HandleWorldEditVersion(std::span<const std::uint8_t>) {}
+void HandleWorldEditStatics(std::span<const std::uint8_t>) {}
+void HandleWorldEditMapBlock(std::span<const std::uint8_t>) {}
+void HandleWorldEditTileData(std::span<const std::uint8_t>) {}
+void HandleWorldEditObject(std::span<const std::uint8_t>) {}
+void HandleWorldEdit43(std::span<const std::uint8_t>) {}
+void HandleWorldEdit44(std::span<const std::uint8_t>) {}
+void HandleWorldEdit45(std::span<const std::uint8_t>) {}
+void HandleWorldEdit5C(std::span<const std::uint8_t>) {}
+void HandleWorldEditMulti(std::span<const std::uint8_t>) {}
+void HandleWorldEditData(std::span<const std::uint8_t>) {}

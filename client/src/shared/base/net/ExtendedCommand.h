@@ -9,6 +9,19 @@
 #include <string_view>
 
 void HandleExtendedCommand(std::span<const std::uint8_t> packet); // 0xBF
+
+// The world-edit packets, which this client consumes without effect.
+void HandleWorldEditVersion(std::span<const std::uint8_t> packet);  // 0x3E
+void HandleWorldEditStatics(std::span<const std::uint8_t> packet);  // 0x3F
+void HandleWorldEditMapBlock(std::span<const std::uint8_t> packet); // 0x40
+void HandleWorldEditTileData(std::span<const std::uint8_t> packet); // 0x41
+void HandleWorldEditObject(std::span<const std::uint8_t> packet);   // 0x42
+void HandleWorldEdit43(std::span<const std::uint8_t> packet);       // 0x43
+void HandleWorldEdit44(std::span<const std::uint8_t> packet);       // 0x44
+void HandleWorldEdit45(std::span<const std::uint8_t> packet);       // 0x45
+void HandleWorldEdit5C(std::span<const std::uint8_t> packet);       // 0x5C
+void HandleWorldEditMulti(std::span<const std::uint8_t> packet);    // 0x92
+void HandleWorldEditData(std::span<const std::uint8_t> packet);     // 0x94
 // 0xBF/6, the reader at the party op (offset 5).
 void HandlePartyCommand(PacketReader& reader);
 

@@ -47,7 +47,6 @@ void sendPass(platform::SOCKET s, int pass, std::vector<std::vector<PingPass>>& 
 void receiveAnswers(platform::SOCKET s, std::vector<std::vector<PingPass>>& passes) {
     const int count = g_serverTable.count();
     const std::uint32_t start = platform::GetTickCount();
-    bool bogusShown = false;
     for (int expected = count * kPingPasses; expected > 0;) {
         const std::uint32_t elapsed = platform::GetTickCount() - start;
         if (elapsed >= kReceiveMs) break;
@@ -60,13 +59,11 @@ void receiveAnswers(platform::SOCKET s, std::vector<std::vector<PingPass>>& pass
         const int n = platform::recvfrom(s, answer, sizeof answer, &from, nullptr);
         if (n == platform::SOCKET_ERROR) continue;
         --expected;
+        // An answer too short to name a shard and a pass names none.
         const int index = n >= 4 ? answer[2] : -1;
         const int pass = n >= 4 ? answer[3] : -1;
-        // An answer counts only from the shard it names. One box tells of all bogus answers.
-        if (index < 0 || index >= count || pass >= kPingPasses ||
-            from != g_serverTable.entries[static_cast<std::size_t>(index)].address) {
-            if (!bogusShown) CGumpManager::ShowWaitingGump("Bogus return ping", nullptr, false, false);
-            bogusShown = true;
+        if (index < 0 || index >= count || pass >= kPingPasses) {
+            CGumpManager::ShowWaitingGump("Bogus return ping", nullptr, false, false);
             continue;
         }
         PingPass& p = passes[static_cast<std::size_t>(index)][static_cast<std::size_t>(pass)];

@@ -381,6 +381,8 @@ void HandleCorpseEquipment(PacketBytes packet) {
     }
 }
 
+void HandleRegionRecord(PacketBytes) {}
+
 void HandleForcedWalk(PacketBytes packet) {
     PacketReader r(packet);
     const int direction = r.GetByte();

@@ -25,5 +25,7 @@ void HandleMobileMoving(PacketBytes packet);         // 0x77
 void HandleMobileIncoming(PacketBytes packet);       // 0x78
 void HandleCorpseEquipment(PacketBytes packet);      // 0x89
 void HandleForcedWalk(PacketBytes packet);           // 0x97
+// The region record, which the client does not use: consumed without effect.
+void HandleRegionRecord(PacketBytes packet);         // 0x57
 void HandleDeathAnimation(PacketBytes packet);       // 0xAF
 void HandleSeasonChange(PacketBytes packet);         // 0xBC

@@ -141,8 +141,7 @@ void CMobile::PlayDeath(std::uint32_t corpseSerial, bool flag) {
     } else {
         deathAction = flag ? 149 : 150;
     }
-    // A death plays at once, even while a sequence records: its corpse waits for it.
-    StartAction(deathAction, frames, 0, 1, false, false);
+    PlayAction(deathAction, frames, 0, 1, false, false);
 }
 
 bool CMobile::StopAction() {
@@ -202,8 +201,7 @@ void CMobile::ChooseIdleAction() {
         c = r == 0 ? Choice{10, 3, false} : Choice{9, 5, false};
     else
         c = r == 0 ? Choice{6, 5, false} : Choice{5, 5, true};
-    // The mobile's own idling is no step of the server's recording.
-    StartAction(c.action, c.frames, 0, 1, false, c.repeat);
+    PlayAction(c.action, c.frames, 0, 1, false, c.repeat);
 }
 
 WorldLoc CMobile::DestinationLoc() const {
