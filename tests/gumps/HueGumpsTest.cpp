@@ -90,7 +90,7 @@ TEST(HuePicker, TheShadeArrowsRedrawAlsoAtTheEndsOfTheRange) {
         const int hue = picker->selectedHue, shade = picker->shade;
         // A stale preview and a thumb out of place: the arrow puts both right.
         picker->Frame(0)->Pixels()[34 * picker->Frame(0)->width + 34] = 0x1234;
-        picker->thumb->SetPosition(shade == 4 ? 0 : 4, 4);
+        picker->thumb->SetPosition(c.shade == 4 ? 0 : 4, 4);
         const int stray = picker->thumb->x;
         MouseManager::OnLButtonDown(c.x, 250);
         MouseManager::OnLButtonUp(c.x, 250);
