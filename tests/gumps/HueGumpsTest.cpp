@@ -4,6 +4,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
+#include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
 #include "render/HueManager.h"
 #include "support/TestShard.h"
@@ -71,6 +72,35 @@ TEST(HuePicker, CornersAndShadesPickTheirHue) {
     picker->HandleMouseDrag(250, 34);
     EXPECT_EQ(picker->selectedHue, 11);
     EXPECT_EQ(picker->x, 100);
+}
+
+TEST(HuePicker, TheShadeArrowsRedrawAlsoAtTheEndsOfTheRange) {
+    StartPickerArt();
+    MouseManager::startup();
+    auto* picker = new CHueGump(100, 100, 120, false, nullptr, 3);
+    picker->AddToParent(nullptr);
+    struct Case {
+        const char* what;
+        int x;       // the arrow's middle on the screen
+        int shade;   // afterwards
+    } cases[] = {{"lower at 0", 132, 0}, {"raise", 290, 1}, {"raise", 290, 2}, {"raise", 290, 3}, {"raise", 290, 4},
+                 {"raise at 4", 290, 4}, {"lower", 132, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int hue = picker->selectedHue, shade = picker->shade;
+        // A stale preview and a thumb out of place: the arrow puts both right.
+        picker->Frame(0)->Pixels()[34 * picker->Frame(0)->width + 34] = 0x1234;
+        picker->thumb->SetPosition(c.shade == 4 ? 0 : 4, 4);
+        const int stray = picker->thumb->x;
+        MouseManager::OnLButtonDown(c.x, 250);
+        MouseManager::OnLButtonUp(c.x, 250);
+        EXPECT_EQ(picker->shade, c.shade);
+        EXPECT_EQ(picker->selectedHue, hue + c.shade - shade);
+        EXPECT_EQ(PixelOf(picker, 34, 34), Swatch(c.shade + 1));
+        EXPECT_NE(picker->thumb->x, stray) << "the thumb stands at the shade";
+    }
+    MouseManager::SetCapture(nullptr);
+    CGumpManager::DeleteGump(picker);
 }
 
 TEST(HuePicker, AColourSettingHearsTheChoiceOrTheCancel) {

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -210,6 +211,38 @@ TEST_F(FrontEnd, ARefusedLoginIsSentOnceUntilThePlayerTriesAgain) {
     EXPECT_EQ(shard.Login().Connections(), 2);
     g_bConnectionExpected = false;
     CApp::acctID[0] = CApp::acctPassword[0] = '\0';
+}
+
+TEST_F(FrontEnd, TheBlockedNoticeNamesTheAccountSiteOfTheSettings) {
+    const std::string file = std::string(FileManager::getHDPath()) + "qx.cfg";
+    const struct {
+        const char* lines;
+        const char* address;
+    } cases[] = {
+        {"Sound=on\r\nAccountSiteHost=accounts.test.invalid:8443\r\n", "https://accounts.test.invalid:8443/reactivate"},
+        {"AccountSiteHost=evil.invalid/x?y\r\n", "https://accounts.quendaro.example/reactivate"},
+        {"Sound=on\r\n", "https://accounts.quendaro.example/reactivate"},
+    };
+    {
+        auto lock = shard.Lock();
+        shard.Script().denyReason = 2;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        qxtest::WriteFile(file, c.lines);
+        delete g_pClientSock;
+        g_pClientSock = new CClientSock;
+        logIn("player", "pw");
+        ASSERT_TRUE(PollClientUntil([&] { return waitingText() != "Verifying Account... "; }));
+        const std::string text = waitingText();
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::strlen(c.address))), c.address);
+        EXPECT_EQ(GetFrontEndAddresses().accountPage,
+                  std::string(c.address).substr(0, std::strlen(c.address) - std::strlen("/reactivate")) +
+                      "/cgi-bin/gms_web.pl");
+        CancelAccountLogin(panel());
+        CGumpManager::DrainDeferredDeletes();
+        CloseWaitingGump();
+    }
 }
 
 TEST_F(FrontEnd, AnUnsavedPasswordLeavesTheFileAndTheNextMenu) {

@@ -1,6 +1,7 @@
 #pragma once
 // MIDI music with fades and random song choice, played through the platform's sequencer. One
 // instance for the program, on the main thread; failures are silent.
+#include "core/SharedTypes.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ public:
     // The exit entry: closes the song and puts the saved MIDI volume back.
     static void Shutdown();
     // Nonzero (true) for success; a song already playing for less than 10 s is kept unless forced.
-    static bool PlaySong(int song, bool replaceOpen, bool force);
+    static bool PlaySong(SongIndex song, bool replaceOpen, bool force);
     static bool OpenAndPlay(const char* fileName, bool replaceOpen);
     // "music\" + the name under the install folder, else under the CD path, as the system spells
     // it; empty when neither has the file.

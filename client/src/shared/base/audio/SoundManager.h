@@ -2,6 +2,7 @@
 // Sound effects on eight streaming voices: plays by sound id with pan, volume, looping, a random
 // pitch variation and a restart rule, places sounds in the world relative to the player, and keeps
 // one cross-faded ambient loop.
+#include "core/SharedTypes.h"
 #include "platform/sound.h"
 #include "platform/types.h"
 
@@ -27,7 +28,7 @@ public:
     static void Init(platform::WindowHandle mainWindow);
 
     // The voice index, or -1.
-    static int PlaySound(int sound, int pan, int volume, bool loop, int variation, bool restart);
+    static int PlaySound(SoundId sound, int pan, int volume, bool loop, int variation, bool restart);
     static int PlaySoundAt(int sound, const WorldLoc& at, float scale, bool loop, int variation, bool restart);
     static void PlaySimple(int sound, int pan, int volume);
     static void SetAmbient(int sound);

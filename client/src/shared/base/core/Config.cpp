@@ -604,7 +604,10 @@ void saveConfigDirective(ConfigKey key, const char* value) { saveDirective(key, 
 
 void saveConfigDirectiveGlobal(ConfigKey key, const char* value) { saveDirective(key, value, true); }
 
-bool getQXCfgDirective(ConfigKey key, char* out, std::size_t outSize) {
+namespace {
+
+// The value of the last line whose token the test picks, cut to the buffer.
+template <typename Pick> bool lastConfigValue(const char* caption, Pick pick, char* out, std::size_t outSize) {
     bool perCharacter = false;
     FILE* f = openConfig(kConfigFile, true, &perCharacter);
     if (!f) return false;
@@ -613,11 +616,24 @@ bool getQXCfgDirective(ConfigKey key, char* out, std::size_t outSize) {
     while (ReadLine(f, line)) {
         const ConfigLine l = ParseConfigLine(line, true);
         if (l.token.empty()) continue;
-        QXReport::output("getQXCfgDirective: found '%.*s'.\n", static_cast<int>(l.token.size()), l.token.data());
-        if (l.key != key) continue;
+        QXReport::output("%s: found '%.*s'.\n", caption, static_cast<int>(l.token.size()), l.token.data());
+        if (!pick(l)) continue;
         if (out && outSize > 0) copyText(out, outSize, l.value);
         found = true;
     }
     FileManager::close(f);
     return found;
+}
+
+} // namespace
+
+bool getQXCfgDirective(ConfigKey key, char* out, std::size_t outSize) {
+    return lastConfigValue("getQXCfgDirective", [key](const ConfigLine& l) { return l.key == key; }, out, outSize);
+}
+
+bool getQXCfgSetting(std::string_view name, char* out, std::size_t outSize) {
+    return lastConfigValue(
+        "getQXCfgSetting",
+        [name](const ConfigLine& l) { return l.key == ConfigKey::None && equalNoCase(l.token, name); },
+        out, outSize);
 }

@@ -139,3 +139,5 @@ void saveConfigDirectiveGlobal(ConfigKey key, const char* value);
 // The raw value of the key's last line (the per-character copy when it exists, else "qx.cfg"), cut
 // to the caller's buffer; false when no line has the key.
 bool getQXCfgDirective(ConfigKey key, char* out, std::size_t outSize);
+// The same for a setting of this client that is not among the keys, named ignoring case.
+bool getQXCfgSetting(std::string_view name, char* out, std::size_t outSize);

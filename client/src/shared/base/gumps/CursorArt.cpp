@@ -118,7 +118,11 @@ const std::vector<std::uint16_t>& PixelsToDraw(const CursorImage& image) {
     return facet ? image.tinted : image.normal;
 }
 
-void MakeFacetCursorsWhenDue() {
+} // namespace mousestate
+
+using namespace mousestate;
+
+void MouseManager::MakeFacetCursors() {
     if (facetCursorsMade || view.warMode || view.mapNumber <= 0) return;
     const HueRecord* hue = HueManager::Find(kFacetHue);
     if (!hue) return;
@@ -132,10 +136,6 @@ void MakeFacetCursorsWhenDue() {
     }
     facetCursorsMade.store(true, std::memory_order_release);
 }
-
-} // namespace mousestate
-
-using namespace mousestate;
 
 void MouseManager::LoadCursors() {
     for (auto& row : rows) loadRow(row);

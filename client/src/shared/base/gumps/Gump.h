@@ -3,6 +3,7 @@
 // of the gump tree, and the virtual operations through which the manager, the mouse and the keys
 // reach a gump. Kinds are answered by virtual predicates; the base answers false except for
 // IsColorKeyed and IsClosable.
+#include "core/SharedTypes.h"
 #include "core/MemoryManager.h"
 #include "render/DrawItem.h"
 #include "render/PixelFormat.h"
@@ -59,7 +60,7 @@ public:
     virtual void OnThumbRelease(int position, int range, CGump* thumb) { (void)position, (void)range, (void)thumb; }
     virtual void Resize(int newWidth, int newHeight, int flag) { (void)newWidth, (void)newHeight, (void)flag; }
     virtual void RequestObjectHelp(int x, int y) { (void)x, (void)y; }
-    virtual void OnKey(int key) { (void)key; }
+    virtual void OnKey(GumpKey key) { (void)key; }
     virtual void OnControlChanged(CGump* control) { (void)control; }
     virtual void OnTabKey() {}
     virtual void OnEnterKey() {}
@@ -126,7 +127,7 @@ public:
     virtual bool IsProfileGump() const { return false; }
     virtual bool IsPointerGump() const { return false; }
     virtual bool IsSkillStateButton() const { return false; }
-    virtual bool IsAcctLoginGump() const { return false; }
+    virtual bool IsAcctLogin() const { return false; }
 
     // What the editing kinds do when they lose the text focus (controls re-render without the caret,
     // text windows end their entry); called by CGumpManager::ReleaseTextFocus.

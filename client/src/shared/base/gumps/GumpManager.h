@@ -2,6 +2,7 @@
 // The top-level gumps: opening by number, hit testing from the screen, focus, the per-tick update,
 // drawing over the world with the background save and restore around presenting, tooltips, the
 // close-all operations, and the saved desktop's entry points.
+#include "core/SharedTypes.h"
 #include "render/DrawItem.h"
 
 #include <cstddef>
@@ -58,7 +59,7 @@ public:
     static void OpenWebPageGump();
     static void OpenMessagesGump();
 
-    static CGump* OpenGump(CObj* owner, int id, CGump* parent, bool asContainer);
+    static CGump* OpenGump(CObj* owner, GumpID id, CGump* parent, bool asContainer);
     // Openers of the fixed numbers (7, 8, 10, 48, 49, 5000, 5010, 5011) and of container gumps.
     static void RegisterOpener(int id, GumpOpener opener);
     static void RegisterContainerOpener(GumpOpener opener);

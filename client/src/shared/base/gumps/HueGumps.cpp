@@ -268,10 +268,12 @@ void CHueGump::PickAt(int px, int py) {
 }
 
 void CHueGump::StepShade(int delta) {
-    if ((delta < 0 && shade == 0) || (delta > 0 && shade == 4) || delta == 0) return;
-    const int step = delta < 0 ? -1 : 1;
-    shade += step;
-    selectedHue += step;
+    const int step = delta < 0 ? -1 : delta > 0 ? 1 : 0;
+    // At the end of the range only the redraw happens.
+    if (step != 0 && shade + step >= 0 && shade + step <= 4) {
+        shade += step;
+        selectedHue += step;
+    }
     thumb->SetPosition(shade, 4);
     DrawPreview();
 }

@@ -127,8 +127,11 @@ CMapGump::CMapGump() : CGump(0, 0, nullptr, 1, 0, 0) {
     QXReport::message("CMapGump::CMapGump(): begin.\n");
     name = "map gump";
     AddToParent(nullptr);
-    if (cfg::AllowWindowResize)
-        for (int which = 0; which < 4; ++which) g_pGameAreaEdge[which] = new GameAreaEdgeGump(which);
+    if (cfg::AllowWindowResize) CreateEdgeGumps();
+}
+
+void CMapGump::CreateEdgeGumps() {
+    for (int which = 0; which < 4; ++which) g_pGameAreaEdge[which] = new GameAreaEdgeGump(which);
 }
 
 CMapGump::~CMapGump() {
@@ -408,8 +411,7 @@ void CMapGump::RebuildEdgeGumps() {
         edge = nullptr;
     }
     DirtyRect_All();
-    if (cfg::AllowWindowResize)
-        for (int which = 0; which < 4; ++which) g_pGameAreaEdge[which] = new GameAreaEdgeGump(which);
+    if (cfg::AllowWindowResize) CreateEdgeGumps();
     DirtyRect_All();
 }
 

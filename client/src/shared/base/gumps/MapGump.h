@@ -31,6 +31,8 @@ public:
     static void UpdatePathWalk();
     // The strips again after the play-window size may have changed (login complete).
     static void RebuildEdgeGumps();
+    // The four game-area edges.
+    static void CreateEdgeGumps();
     // A world object is being destroyed: the highlights let go of it.
     void ForgetObject(const CObj* object);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The mouse: position, capture, routing of buttons to gumps, the cursor shape and the software
 // cursor drawn from game art.
+#include "core/SharedTypes.h"
 #include "platform/sync.h"
 
 class CGump;
@@ -31,7 +32,7 @@ public:
     // The cursor in use (-1 before the first choice).
     static int GetCurrentCursor();
     static void GetDrawnCursorSize(int* width, int* height);
-    static void SetCursor(int id);
+    static void SetCursor(CursorID id);
     static void PushBusy();
     static void PopBusy();
     static bool IsCursorChanged();
@@ -61,6 +62,12 @@ public:
     static void DrawCursor(bool takeScreenLock);
     static void TrackCursor();
     static void RestoreBackground();
+    // Makes the map-tinted set the first time it is needed (outside war mode on a map other than 0).
+    static void MakeFacetCursors();
+    // The back-buffer pixels under the cursor of the frame go to the save bitmap; the cursor's
+    // non-zero pixels are then written over them.
+    static void SaveBackBufferUnderCursor();
+    static void PutCursorPixels();
 
     // The main thread hands the timer thread what it needs of the game state (war mode, the game
     // area, the map number), so the timer never reads the player object or the play-window size.

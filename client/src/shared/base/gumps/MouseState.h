@@ -57,8 +57,6 @@ void CreateCursorBitmaps(int width, int height);
 // Deletes the bitmaps and forgets the saved background.
 void ResetSoftwareCursor();
 Snapshot TakeSnapshot();
-// Makes the map-tinted set the first time it is needed (outside war mode on a map other than 0).
-void MakeFacetCursorsWhenDue();
 // The pixels to draw for a snapshot (the map-tinted set when it applies), or null.
 const CursorImage* ImageOf(const Snapshot& snapshot);
 const std::vector<std::uint16_t>& PixelsToDraw(const CursorImage& image);

@@ -148,11 +148,21 @@ void MouseManager::TrackCursor() {
     g_frameSnapshot = TakeSnapshot();
     const SavedRect r = rectOf(g_frameSnapshot);
     if (g_frameSnapshot.cursor < 0 || !g_save || !g_backBuffer || !overlapsScreen(r)) return;
+    SaveBackBufferUnderCursor();
+    MakeFacetCursors();
+    PutCursorPixels();
+}
+
+void MouseManager::SaveBackBufferUnderCursor() {
+    const SavedRect r = rectOf(g_frameSnapshot);
     forEachBackBufferPixel(r, [&](std::size_t i, int column, int row) {
         g_save->pixels[static_cast<std::size_t>(row) * g_save->width + column] = g_backBuffer[i];
     });
     g_frameSaved = true;
-    MakeFacetCursorsWhenDue();
+}
+
+void MouseManager::PutCursorPixels() {
+    const SavedRect r = rectOf(g_frameSnapshot);
     const CursorImage* image = ImageOf(g_frameSnapshot);
     if (!image) return;
     const auto& source = PixelsToDraw(*image);

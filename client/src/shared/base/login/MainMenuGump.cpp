@@ -3,6 +3,7 @@
 #include "audio/movie/Intro.h"
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "core/WinApp.h"
 #include "gumps/BackgroundPainters.h"
@@ -20,10 +21,11 @@
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-
-FrontEndAddresses g_frontEndAddresses;
+#include <string_view>
 
 namespace {
 
@@ -73,13 +75,34 @@ void setFocusLook(CHoverInputControlGump* field, bool on) {
 }
 
 CAcctLoginGump* panelOf(CGump* g) {
-    if (g && QX_VALID(g) && g->IsAcctLoginGump()) return static_cast<CAcctLoginGump*>(g);
+    if (g && QX_VALID(g) && g->IsAcctLogin()) return static_cast<CAcctLoginGump*>(g);
     return g_pAcctLoginGump && QX_VALID(g_pAcctLoginGump) ? static_cast<CAcctLoginGump*>(g_pAcctLoginGump) : nullptr;
 }
 
-void openAddress(const char* address) {
+void openAddress(const std::string& address) {
     LeaveFullScreen();
-    OpenURL(address);
+    OpenURL(address.c_str());
+}
+
+// A host name, with a port when one is given: letters, digits, '-' and '.', then ':' and digits.
+bool plainHost(std::string_view host) {
+    const std::size_t colon = host.find(':');
+    const std::string_view name = host.substr(0, colon);
+    const auto hostChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'; };
+    if (name.empty() || !std::all_of(name.begin(), name.end(), hostChar)) return false;
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = host.substr(colon + 1);
+    return !port.empty() && port.size() <= 5 &&
+           std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The host of a setting; anything that is not a plain host name keeps the default.
+std::string hostSetting(const char* setting, const char* fallback) {
+    char value[256] = "";
+    if (!getQXCfgSetting(setting, value, sizeof value) || !value[0]) return fallback;
+    if (plainHost(value)) return value;
+    QXReport::warning("GetFrontEndAddresses: %s is not a host name. using '%s'.\n", setting, fallback);
+    return fallback;
 }
 
 // The front-end screens' own picture: pixel 0 stays transparent, then the children.
@@ -253,7 +276,7 @@ void ReturnToMainMenu() {
 void AddSideButtons(CGump* screen) {
     if (!screen) return;
     for (const SideButton& s : kSideButtons) {
-        if (s.intro && !screen->IsAcctLoginGump()) continue;
+        if (s.intro && !screen->IsAcctLogin()) continue;
         CButtonGump* b = AddFrontEndButton(screen, s.x, s.y, s.art, s.pressed, s.hover, s.toolTip, s.action);
         b->disabled = s.disabled;
     }
@@ -309,7 +332,14 @@ void PlayIntroFromMenu(CGump*) {
     OpenMainMenu();
 }
 
-void OpenAccountPage(CGump*) { openAddress(g_frontEndAddresses.accountPage); }
-void OpenAccountSite(CGump*) { openAddress(g_frontEndAddresses.accountSite); }
-void OpenRegistrationSite(CGump*) { openAddress(g_frontEndAddresses.registrationSite); }
-void OpenSupportSite(CGump*) { openAddress(g_frontEndAddresses.supportSite); }
+FrontEndAddresses GetFrontEndAddresses() {
+    const std::string account = "https://" + hostSetting("AccountSiteHost", "accounts.quendaro.example");
+    return {account + "/", account + "/cgi-bin/gms_web.pl",
+            "https://" + hostSetting("RegistrationSiteHost", "register.quendaro.example") + "/",
+            "https://" + hostSetting("SupportSiteHost", "support.quendaro.example") + "/", account + "/reactivate"};
+}
+
+void OpenAccountPage(CGump*) { openAddress(GetFrontEndAddresses().accountPage); }
+void OpenAccountSite(CGump*) { openAddress(GetFrontEndAddresses().accountSite); }
+void OpenRegistrationSite(CGump*) { openAddress(GetFrontEndAddresses().registrationSite); }
+void OpenSupportSite(CGump*) { openAddress(GetFrontEndAddresses().supportSite); }

@@ -3,6 +3,8 @@
 // the rule for remembering the account password.
 #include "gumps/Gump.h"
 
+#include <string>
+
 class CButtonGump;
 class CHoverInputControlGump;
 class CInputControlGump;
@@ -42,7 +44,7 @@ public:
     void Update() override;
     bool IsGameAreaRelative() const override { return true; }
     bool IsClosable() const override { return false; }
-    bool IsAcctLoginGump() const override { return true; }
+    bool IsAcctLogin() const override { return true; }
 
     CButtonGump* loginButton = nullptr;
     CHoverInputControlGump* accountField = nullptr;
@@ -68,12 +70,9 @@ void OpenAccountSite(CGump*);
 void OpenRegistrationSite(CGump*);
 void OpenSupportSite(CGump*);
 
-// The web addresses of the side buttons and of the blocked-account notice.
+// The web addresses of the side buttons and of the blocked-account notice. Their host names are
+// the settings AccountSiteHost, RegistrationSiteHost and SupportSiteHost of "qx.cfg".
 struct FrontEndAddresses {
-    const char* accountSite = "https://accounts.quendaro.example/";
-    const char* accountPage = "https://accounts.quendaro.example/cgi-bin/gms_web.pl";
-    const char* registrationSite = "https://register.quendaro.example/";
-    const char* supportSite = "https://support.quendaro.example/";
-    const char* reactivationPage = "https://accounts.quendaro.example/reactivate";
+    std::string accountSite, accountPage, registrationSite, supportSite, reactivationPage;
 };
-extern FrontEndAddresses g_frontEndAddresses;
+FrontEndAddresses GetFrontEndAddresses();

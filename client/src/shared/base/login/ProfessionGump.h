@@ -153,7 +153,7 @@ void OnProfessionNext(CGump* screen);
 void OnProfessionBack(CGump* screen);
 
 // False for the skills no new character may start with.
-bool IsSkillAllowedAtCreation(int skill);
+bool IsSkillAllowedAtCreation(SkillId skill);
 
 // The skill id 0 .. 48 of a one-word skill key (any letter case), -1 when no skill has the key.
 int SkillIdFromKey(std::string_view key);

@@ -321,7 +321,7 @@ void HandleLoginDenied(PacketBytes packet) {
         char blocked[256];
         std::snprintf(blocked, sizeof blocked,
                       "Your account has been blocked.  To learn how to have it reactivated, visit %s",
-                      g_frontEndAddresses.reactivationPage);
+                      GetFrontEndAddresses().reactivationPage.c_str());
         const char* text = reason == 0   ? "Either the Account Name or Password you provided were incorrect.  If this "
                                            "is a new account your account may not be active yet.  Please try again "
                                            "shortly."

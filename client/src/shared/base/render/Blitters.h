@@ -1,6 +1,7 @@
 #pragma once
 // Static art and gump art drawn into 16-bit pixel buffers one horizontal span at a time, through
 // a span function the caller chooses.
+#include "core/SharedTypes.h"
 #include "render/DrawItem.h"
 #include "render/PixelFormat.h"
 
@@ -46,7 +47,7 @@ using ArtItem = std::span<const std::uint8_t>;
 
 // Static art id (land below 0x4000, items at 0x4000 + graphic) through the data cache (art index
 // and data files 3 and 4); empty when missing.
-ArtItem GetArtItem(int artId);
+ArtItem GetArtItem(ArtId artId);
 
 struct SpriteSize {
     int width = 0, height = 0;
@@ -94,8 +95,8 @@ struct GumpArt {
     int width = 0, height = 0;
 };
 // Empty (0 x 0) when the item is missing.
-GumpArt GetGumpArt(int gumpArtId);
-void GetGumpArtSize(int gumpArtId, int& width, int& height);
+GumpArt GetGumpArt(GumpArtId gumpArtId);
+void GetGumpArtSize(GumpArtId gumpArtId, int& width, int& height);
 // One side of the art; 0 when the item is missing.
 int GumpArtWidth(int gumpArtId);
 int GumpArtHeight(int gumpArtId);

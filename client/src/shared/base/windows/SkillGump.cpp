@@ -447,7 +447,7 @@ bool CSkillGump::IsPointInside(int px, int py) {
 // ---- Scrolling ----
 
 void CSkillGump::StepTop(int delta) {
-    CommitRename();
+    EndGroupNameEdit();
     const std::vector<Row> rows = ListRows();
     const auto at = std::find(rows.begin(), rows.end(), top) - rows.begin();
     const auto next = at + delta;
@@ -463,7 +463,7 @@ void CSkillGump::SelectNext() { StepTop(1); }
 void CSkillGump::SelectPrev() { StepTop(-1); }
 
 void CSkillGump::OnThumbMove(int position, int range, CGump*) {
-    CommitRename();
+    EndGroupNameEdit();
     const std::vector<Row> rows = ListRows();
     rowCount = static_cast<int>(rows.size());
     const long long n = range > 0 ? static_cast<long long>(std::max(position, 0)) * rowCount / range : 0;
@@ -475,7 +475,7 @@ void CSkillGump::OnThumbMove(int position, int range, CGump*) {
 // ---- Groups ----
 
 void CSkillGump::NewGroup() {
-    CommitRename();
+    EndGroupNameEdit();
     if (g_skillGroups.count > SkillGroups::kMaxGroups - 1) {
         CGumpManager::ShowWaitingGump("Too many skill groups.", nullptr, false, false);
         return;
@@ -498,7 +498,7 @@ void CSkillGump::DeleteHighlightedGroup() {
         CGumpManager::ShowWaitingGump("Cannot delete this group.", nullptr, false, false);
         return;
     }
-    CommitRename();
+    EndGroupNameEdit();
     bool moved = false;
     for (int s = 0; s < SkillGroups::kSlots; ++s) {
         int& group = g_skillGroups.groupOf[s];
@@ -543,7 +543,7 @@ void CSkillGump::StartRename(int group, int rowTop) {
     RefreshList();
 }
 
-void CSkillGump::CommitRename() {
+void CSkillGump::EndGroupNameEdit() {
     if (!renaming) return;
     if (liveGump(renameField)) {
         if (renameField->text[0] && renamedGroup >= 0 && renamedGroup < g_skillGroups.count) {
@@ -560,7 +560,7 @@ void CSkillGump::CommitRename() {
     SaveSkillGroups();
 }
 
-void CSkillGump::OnEnterKey() { CommitRename(); }
+void CSkillGump::OnEnterKey() { EndGroupNameEdit(); }
 
 void CSkillGump::OnKey(int key) {
     if (key == kDeleteKey) DeleteHighlightedGroup();
@@ -598,7 +598,7 @@ void CSkillGump::OnLButtonDown(int px, int py) {
 void CSkillGump::BeginDrag() {
     dragging = true;
     clickState = 0;
-    CommitRename();
+    EndGroupNameEdit();
     highlightedGroup = -1;
     if (pressedSkill && pressedItem >= 0) {
         draggedSkill = pressedItem;
@@ -684,7 +684,7 @@ void CSkillGump::HandleSingleClick() {
     if (pressedHeader && pressedItem >= 0 && pressedItem < g_skillGroups.count) {
         const int g = pressedItem;
         if (pressX <= listLeft + 20) {
-            CommitRename();
+            EndGroupNameEdit();
             highlightedGroup = -1;
             if (SkillCountOf(g) > 0) {
                 expanded[g] = !expanded[g];
@@ -694,7 +694,7 @@ void CSkillGump::HandleSingleClick() {
             RefreshList();
             return;
         }
-        CommitRename();
+        EndGroupNameEdit();
         if (g == highlightedGroup) {
             StartRename(g, pressedRowTop_);
             return;
@@ -704,7 +704,7 @@ void CSkillGump::HandleSingleClick() {
         RefreshList();
         return;
     }
-    CommitRename();
+    EndGroupNameEdit();
     highlightedGroup = -1;
     RefreshList();
 }

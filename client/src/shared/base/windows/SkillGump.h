@@ -59,7 +59,7 @@ public:
     // The Delete key's action on the highlighted group.
     void DeleteHighlightedGroup();
     // Ends a rename under way; the text becomes the name unless it is empty.
-    void CommitRename();
+    void EndGroupNameEdit();
     // The shown value, the base value and the lock state of a skill slot from the tables in use.
     int ShownValue(int skill) const;
     int BaseValue(int skill) const;

@@ -1,5 +1,6 @@
 #pragma once
 // Every world object: creation from server records, finding by serial, movement and deletion.
+#include "core/SharedTypes.h"
 #include "world/LandTiles.h"
 #include "world/Mobiles.h"
 #include "world/ObjectLists.h"
@@ -58,7 +59,7 @@ public:
     static void LoadTileData();
 
     // The player for the player's serial, else the newest server object with the serial.
-    static CDynamicObj* FindObject(std::uint32_t serial);
+    static CDynamicObj* FindObject(ObjectSerial serial);
     // The world object drawn at a play-window point (land skipped), or null.
     static CObj* GetObjAtScreenLoc(int x, int y);
     static void HandleMove(std::uint32_t serial, int graphic, int increment, int amount, int x, int y, int z,
