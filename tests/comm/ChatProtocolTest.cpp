@@ -354,14 +354,19 @@ struct OpenSock : CClientSock {
 };
 
 TEST_F(ParentlessDialog, ChatOpensOnlyOverAnOpenGameConnection) {
+    platform::WSADATA data{};
+    ASSERT_EQ(platform::WSAStartup(0x0101, &data), 0);
     OpenChat();
     EXPECT_TRUE(Sent().empty()) << "a connection object that is not open";
     delete g_pClientSock;
     g_pClientSock = new OpenSock;
     ASSERT_TRUE(g_pClientSock->IsOpen());
     OpenChat();
-    ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(Sent()[0][0], 0xB5);
+    EXPECT_EQ(Sent().size(), 1u);
+    if (!Sent().empty()) EXPECT_EQ(Sent()[0][0], 0xB5);
+    delete g_pClientSock; // its socket goes before the sockets' start-up is undone
+    g_pClientSock = nullptr;
+    platform::WSACleanup();
 }
 
 TEST_F(ParentlessDialog, CancelAndTeardownSendNothing) {
