@@ -31,7 +31,7 @@ struct CourseSetup {
                                    qxfix::world::kStartY + 1, 0, 0, 0, 0);
         item = static_cast<CGumpItemObj*>(CObjectManager::FindObject(kMapSerial));
         for (auto [x, y] : {std::pair{40, 50}, {200, 60}, {380, 200}, {120, 300}})
-            item->EditPins(1, 0, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+            item->EditCoursePins(1, 0, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
         gump = new CCourseGump(0, 0, CCourseGump::kGeneratedArt, item, 0, 0, 5120, 4096, 400, 300);
         gump->AddToParent(nullptr);
         gump->SetEditMode(true);

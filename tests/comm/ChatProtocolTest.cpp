@@ -11,6 +11,7 @@
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
+#include "platform/socket.h"
 #include "world/WorldSeams.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,27 @@ TEST_F(ParentlessDialog, OkSendsOpenChatOnceFromTheDestruction) {
     std::array<std::uint8_t, 64> expected{};
     BuildOpenChat(expected, u"Zed");
     EXPECT_EQ(Sent()[0], std::vector<std::uint8_t>(expected.begin(), expected.end()));
+}
+
+// A connection object with a socket of its own: open as far as the client asks.
+struct OpenSock : CClientSock {
+    OpenSock() { m_sock = platform::socket(); }
+};
+
+TEST_F(ParentlessDialog, ChatOpensOnlyOverAnOpenGameConnection) {
+    platform::WSADATA data{};
+    ASSERT_EQ(platform::WSAStartup(0x0101, &data), 0);
+    OpenChat();
+    EXPECT_TRUE(Sent().empty()) << "a connection object that is not open";
+    delete g_pClientSock;
+    g_pClientSock = new OpenSock;
+    ASSERT_TRUE(g_pClientSock->IsOpen());
+    OpenChat();
+    EXPECT_EQ(Sent().size(), 1u);
+    if (!Sent().empty()) EXPECT_EQ(Sent()[0][0], 0xB5);
+    delete g_pClientSock; // its socket goes before the sockets' start-up is undone
+    g_pClientSock = nullptr;
+    platform::WSACleanup();
 }
 
 TEST_F(ParentlessDialog, CancelAndTeardownSendNothing) {

@@ -209,6 +209,18 @@ TEST_F(GMChat, EveryWayOfClosingEndsTheChatExactlyOnce) {
         {"the service's end", [](CGMChatGump*) { servicetest::Reply(u"/e\r\n"); }},
         {"closing all gumps", [](CGMChatGump*) { CGumpManager::CloseAllGumps(); }},
         {"closing the closable gumps", [](CGMChatGump*) { CGumpManager::CloseAllClosable(); }},
+        {"the program's end",
+         [](CGMChatGump*) {
+             g_closing = true;
+             CGumpManager::CloseAllGumps();
+             g_closing = false;
+         }},
+        {"the gump manager shutting down",
+         [](CGMChatGump* w) {
+             CGumpManager::shuttingDown = true;
+             CGumpManager::DeleteGump(w);
+             CGumpManager::shuttingDown = false;
+         }},
     };
     const std::u16string end = Command(u"/e 42 Aria");
     for (const Way& way : ways) {
@@ -224,19 +236,6 @@ TEST_F(GMChat, EveryWayOfClosingEndsTheChatExactlyOnce) {
     servicetest::Reply(u"/e\r\n");
     servicetest::Reply(u"/m\r\n42 Aria late");
     EXPECT_EQ(Sent().size(), before) << "the service's lines for a closed window do nothing";
-}
-
-TEST_F(GMChat, ClosingWhileTheFrameworkTearsDownSendsNothing) {
-    for (bool* teardown : {&CGumpManager::shuttingDown, &g_closing}) {
-        CGMChatGump* window = Open();
-        ASSERT_NE(window, nullptr);
-        const std::size_t before = Sent().size();
-        *teardown = true;
-        CGumpManager::DeleteGump(window);
-        *teardown = false;
-        EXPECT_EQ(g_pGMChatGump, nullptr);
-        EXPECT_EQ(Sent().size(), before);
-    }
 }
 
 TEST_F(GMChat, ALongGMNameIsCutTo255InAllThreeCommands) {

@@ -45,7 +45,7 @@ public:
         AddToParent(nullptr);
     }
     CGump* GetGumpAt(int px, int py, CGump* excluded) override { return WindowGetGumpAt(px, py, excluded); }
-    void SaveBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
+    void EraseBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
     void Draw(const ScreenRect& clip) override { WindowDraw(clip); }
     bool IsPointInside(int px, int py) override { return WindowIsPointInside(px, py); }
     void OnLButtonDown(int px, int py) override { click.Press(this, px, py); }
@@ -198,27 +198,30 @@ TEST(TextWindowFamily, ACompositeWindowDrawsItsChildrenOrItsIconAndThePixelsUnde
     EXPECT_EQ(g_backBuffer[101 * w + 101], World(101 * w + 101));
 }
 
-TEST(TextWindowFamily, PastFourThousandRecordsAWindowQueuesNoMoreAndItsAreaIsRepaintedByTheWorld) {
+TEST(TextWindowFamily, PastFourThousandRecordsAWindowQueuesNoMoreButPutsItsKeptPixelsBack) {
     commtest::Start();
+    FillWorld();
     auto* window = new Composite(100, 100);
     Pane(window, 0, 0, 30, 10, 0x001F);
     const ScreenRect all{0, 0, g_screenWidth, g_screenHeight};
     for (int i = 0; i < 4095; ++i) CGumpManager::SaveRect({i % 600, 400, i % 600 + 1, 401});
     ClearFullRedrawPending();
     ClearDirtyRects();
-    window->SaveBackground(all);
+    window->EraseBackground(all);
     EXPECT_EQ(CGumpManager::QueuedRectCount(), 4096);
     EXPECT_TRUE(DirtyRects().empty());
 
-    window->SaveBackground(all);
+    const int w = g_screenWidth;
+    const Color16 kept = g_backBuffer[g_drawBase + 105 * w + 110];
+    g_backBuffer[g_drawBase + 105 * w + 110] = 0x5555; // the window drawn over it
+    window->EraseBackground(all);
     EXPECT_EQ(CGumpManager::QueuedRectCount(), 4096);
-    bool covered = false;
-    for (const ScreenRect& r : DirtyRects()) covered = covered || (r.left <= 100 && r.top <= 100 && r.right >= 130);
-    EXPECT_TRUE(covered) << "the next world pass repaints the pixels under the window";
+    EXPECT_TRUE(DirtyRects().empty()) << "no rectangle for the world pass either";
+    EXPECT_EQ(g_backBuffer[g_drawBase + 105 * w + 110], kept);
 
     window->visible = 0;
     ClearDirtyRects();
-    window->SaveBackground(all);
+    window->EraseBackground(all);
     EXPECT_TRUE(DirtyRects().empty()) << "a hidden window records nothing";
 }
 

@@ -155,16 +155,17 @@ TEST_F(WebPage, AfterThreePagesBackTogglesBetweenTheTwoNewest) {
               (std::vector<std::u16string>{u"/g second\r\n", u"/g third\r\n", u"/g second\r\n"}));
 }
 
-TEST_F(WebPage, ClosingSendsTheLeavingLineOnlyWhileLoggedIn) {
+TEST_F(WebPage, ClosingSendsTheLeavingLineWhileLoggedInAndOnlyOnce) {
     CGumpManager::DeleteGump(Open());
     EXPECT_EQ(Sent().size(), 1u);
     g_bLoggedIn = true;
     CGumpManager::DeleteGump(Open());
     EXPECT_EQ(Sent().back(), u"ECHO: leaving\r\n");
     const std::size_t sent = Sent().size();
-    Open();
-    CGumpManager::CloseAllGumps();
-    EXPECT_EQ(Sent().size(), sent + 1); // the request only: closing everything sends nothing
+    Open()->Leave();
+    CGumpManager::CloseAllGumps(); // as at log-out and log-in
+    EXPECT_EQ(Sent().size(), sent + 2) << "the request and one leaving line";
+    EXPECT_EQ(Sent().back(), u"ECHO: leaving\r\n");
     EXPECT_EQ(CWebPageGump::Instance(), nullptr);
 }
 

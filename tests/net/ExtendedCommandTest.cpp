@@ -61,6 +61,7 @@ struct SpyPartyWindows : PartyWindows {
     void AddLeaderButtons() override { calls.emplace_back("add"); }
     void RemoveLeaderButtons() override { calls.emplace_back("remove"); }
     void AddChatLine(std::u16string_view line) override { lines.emplace_back(line); }
+    void OpenPartyChatGump() override { calls.emplace_back("open chat"); }
     std::vector<std::string> calls;
     std::vector<std::u16string> lines;
 };

@@ -4,6 +4,7 @@
 #include "platform/markers.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 #include "support/TestEnvironment.h"
@@ -128,6 +129,21 @@ TEST(FakeClock, SleepAdvancesItOnlyWhenAskedAndOnlyOnItsThread) {
     clock->advanceOnSleep(false);
     platform::Sleep(1);
     EXPECT_EQ(platform::GetTickCount(), 5033u);
+}
+
+// On a thread of its own, which takes its priority with it when it ends.
+TEST(ThreadPriority, ALowerOneIsAlwaysGrantedAndAHigherOneOnlyWherePermitted) {
+    std::thread([] {
+        EXPECT_TRUE(platform::SetCurrentThreadPriority(-2));
+        EXPECT_EQ(platform::GetCurrentThreadPriority(), -2);
+        EXPECT_TRUE(platform::SetCurrentThreadPriority(platform::THREAD_PRIORITY_IDLE));
+        EXPECT_EQ(platform::GetCurrentThreadPriority(), platform::THREAD_PRIORITY_IDLE);
+        // Back up to normal or above needs the system's leave; refused, the priority stays as it was.
+        if (!platform::SetCurrentThreadPriority(2))
+            EXPECT_EQ(platform::GetCurrentThreadPriority(), platform::THREAD_PRIORITY_IDLE);
+        else
+            EXPECT_EQ(platform::GetCurrentThreadPriority(), 2);
+    }).join();
 }
 
 TEST(Display, BlitConvertsToTheDisplayFormatAndClips) {

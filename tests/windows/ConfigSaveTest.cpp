@@ -56,11 +56,12 @@ TEST(ConfigSave, OtherKeysComeFirstThenTheSeparatorAndTheOptions) {
 
     const auto v = lines(g_folder + "qx.cfg");
     ASSERT_GE(v.size(), 4u);
-    // Foreign lines keep their order above the one separator; "Mouse" only begins an option's name.
+    // Foreign lines keep their order above the one separator. A key is the options' own as the
+    // getters find it: "Mouse" begins an option's name and is dropped, "sound" (another case) is kept.
     EXPECT_EQ((std::vector<std::string>(v.begin(), v.begin() + 4)),
-              (std::vector<std::string>{"CacheSize=20", "Mouse=fast", "LastServerID=3", kSeparator}));
+              (std::vector<std::string>{"CacheSize=20", "sound=off", "LastServerID=3", kSeparator}));
     EXPECT_EQ(indexOf(v, "Sound=off"), std::string::npos);
-    EXPECT_EQ(indexOf(v, "sound=off"), std::string::npos);
+    EXPECT_EQ(indexOf(v, "Mouse=fast"), std::string::npos);
     for (const char* line : {"Sound=on", "Music=on", "ChatColorText=#f8f8f8", "HighlightColorEnemy=1153",
                              "ChatColorTextBackground=-2001", "GamePlayWindowSize=800x600"})
         EXPECT_GT(indexOf(v, line), 3u) << line;

@@ -41,8 +41,9 @@ constexpr std::uint32_t kPack = 0x40000100, kCoinSerial = 0x40000101, kBottleSer
 
 class Container : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gumptest::Start();
+    void SetUp() override { StartWith({}); }
+    void StartWith(const std::vector<gumptest::Art>& arts) {
+        gumptest::Start(arts);
         TileData::LoadImage(qxfix::MakeTileDataFile(qxfix::WorldTileData()));
         g_pBusyLock = new BusyLock;
         SoundManager::CSoundManager();
@@ -212,8 +213,8 @@ TEST_F(Container, DropsPlaceInTheItemAreaOrOntoPilesAndContainers) {
         int result;
         Bytes bytes;
     } cases[] = {
-        {"the Part's first drop", 5, 5, kBottle, 1, 0, 30, 30, 1, dropBytes(0x40000200, 44, 65, 0, kPack)},
-        {"the Part's second drop", 200, 200, kBottle, 1, 0, 30, 30, 1, dropBytes(0x40000200, 156, 129, 0, kPack)},
+        {"near the top left corner", 5, 5, kBottle, 1, 0, 30, 30, 1, dropBytes(0x40000200, 44, 65, 0, kPack)},
+        {"past the bottom right corner", 200, 200, kBottle, 1, 0, 30, 30, 1, dropBytes(0x40000200, 156, 129, 0, kPack)},
         {"larger than the area", 100, 100, kBottle, 1, 0, 300, 300, 1, dropBytes(0x40000200, 44, 65, 0, kPack)},
         {"a matching pile", 155, 134, kCoins, 5, 0, 30, 30, 1, dropBytes(0x40000200, 150, 130, 0, kCoinSerial)},
         {"coins of another hue", 155, 134, kCoins, 5, 7, 30, 30, 1, dropBytes(0x40000200, 140, 119, 0, kPack)},
@@ -265,6 +266,38 @@ TEST_F(Container, CompositionDrawsTailToHeadHoverAndTheGumpItemsMargin) {
         CObjectManager::DeleteAll();
     }
     cfg::use565 = false;
+}
+
+// The gump-art containers draw and hit their pieces as gump art (graphic - 11369) at the pieces'
+// own x, y; art 2330 alone stands 20 pixels lower in a window 20 pixels taller.
+class GumpArtContainer : public Container {
+protected:
+    void SetUp() override {
+        StartWith({{2330, 100, 80, {}, kArt}, {2350, 100, 80, {}, kArt}, {kPieceArt, 10, 10, {}, kPiece}});
+    }
+    static constexpr Color16 kArt = 0x1234, kPiece = 0x7C00;
+    static constexpr int kPieceArt = 919;
+};
+
+TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAndOnlyTheArtMovesDown) {
+    for (const int art : {2330, 2350}) {
+        SCOPED_TRACE(art);
+        const int margin = art == 2330 ? 20 : 0;
+        CContainerObj* pack = Pack();
+        CDynamicObj* piece = Put(kBottleSerial, kPieceArt + 11369, 30, 40);
+        CContainerGump* g = Open(pack, art);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->height, 80 + margin);
+        EXPECT_EQ(Pixel(g, 5, 5), margin ? 0 : kArt);
+        EXPECT_EQ(Pixel(g, 5, 5 + margin), kArt);
+        EXPECT_EQ(Pixel(g, 35, 45), kPiece);
+        EXPECT_EQ(Pixel(g, 35, 65), kArt) << "the piece does not move down with the art";
+        EXPECT_EQ(g->ItemAtPoint(35, 45), piece);
+        EXPECT_EQ(g->ItemAtPoint(35, 50), nullptr);
+        EXPECT_EQ(g->ItemAtPoint(29, 45), nullptr);
+        CGumpManager::DeleteGump(g);
+        CObjectManager::DeleteAll();
+    }
 }
 
 TEST_F(Container, TheOpenAndCloseSoundsFollowTheArt) {

@@ -87,12 +87,12 @@ protected:
     }
     // Pins in window pixels, straight into the item.
     static void SetPins(const Pins& pins) {
-        Item()->EditPins(5, 0, 0, 0);
-        for (auto [x, y] : pins) Item()->EditPins(1, 0, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+        Item()->EditCoursePins(5, 0, 0, 0);
+        for (auto [x, y] : pins) Item()->EditCoursePins(1, 0, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
     }
     static Pins PinsNow() {
         Pins out;
-        for (const CGumpItemObj::Pin* p = Item()->pins; p; p = p->next)
+        for (const CoursePin* p = Item()->pins; p; p = p->next)
             out.emplace_back(static_cast<std::int16_t>(p->x), static_cast<std::int16_t>(p->y));
         return out;
     }
@@ -279,6 +279,16 @@ TEST_F(CourseMap, HoverHighlightsTheLegUnderTheMouseButNotOnAFullCourse) {
     SetPins(full);
     g->HandleMouseMove(75, 63);
     EXPECT_FALSE(g->highlightOn);
+
+    // A lifted pin leaves its neighbours' leg, which the hover marks all the same.
+    SetPins({{50, 60}, {100, 120}, {150, 60}});
+    g->OnLButtonDown(100, 120);
+    g->HandleMouseDrag(100, 130);
+    ASSERT_TRUE(g->pinLifted);
+    g->HandleMouseMove(90, 64);
+    EXPECT_TRUE(g->highlightOn);
+    EXPECT_EQ(g->highlightX, 100);
+    EXPECT_EQ(g->highlightY, 60);
 }
 
 TEST_F(CourseMap, EditModeSetsTheButtonsAndTheButtonsSendTheirCommands) {

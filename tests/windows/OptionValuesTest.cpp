@@ -166,6 +166,30 @@ TEST(OptionValues, AWindowSizeOfEightHundredRaisesTheFullScreenResolution) {
     EXPECT_EQ(g_restartNeeded, 0);
 }
 
+TEST(OptionValues, AKeyBeginningTheWindowSizeComparesEveryStringRowItNames) {
+    RecordingEffects effects;
+    const struct {
+        const char16_t* key;
+        const char16_t* text;
+        std::uint8_t restart;
+    } cases[] = {
+        {u"GamePlayWindowSize", u"640X480", 0},
+        {u"Game", u"800x600", 1},
+        {u"", u"640x480", 1}, // equal to both sizes, but not to the language
+        {u"FullScreenRes", u"800x600", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+        std::strcpy(cfg::FullScreenRes, "640x480");
+        std::strcpy(cfg::GamePlayWindowSize, "640x480");
+        g_restartNeeded = 0;
+        SetSavedRadioConfigOption(c.key, c.text);
+        EXPECT_EQ(g_restartNeeded, c.restart);
+    }
+    std::strcpy(cfg::FullScreenRes, "640x480");
+    std::strcpy(cfg::GamePlayWindowSize, "640x480");
+}
+
 TEST(OptionValues, TheResolutionReentersFullScreenOnlyWhileFullScreen) {
     RecordingEffects effects;
     std::strcpy(cfg::FullScreenRes, "640x480");
@@ -181,6 +205,7 @@ TEST(OptionValues, TheResolutionReentersFullScreenOnlyWhileFullScreen) {
     // A text longer than the buffer is cut to what it holds.
     SetSavedRadioConfigOption(u"Language", std::u16string(700, u'x'));
     EXPECT_EQ(std::strlen(cfg::Language), 511u);
+    std::strcpy(cfg::Language, "English");
 }
 
 TEST(OptionValues, SettersReachTheirModulesBeforeTheTables) {

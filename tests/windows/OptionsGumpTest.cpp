@@ -12,6 +12,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
 #include "render/FontManager.h"
+#include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
 #include "support/GumpTestSupport.h"
 #include "support/TestEnvironment.h"
@@ -210,6 +211,13 @@ TEST_F(Options, TheInstallsPagesBuildEveryKindInTheWindowsPlace) {
     OptionsGump* second = open();
     EXPECT_NE(second, g);
     EXPECT_EQ(topLevelCount(&CGump::IsOptionsGump), 2);
+
+    // Centred in the play area, whatever the surface around it.
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(800, 600);
+    const OptionsGump centred(nullptr);
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    EXPECT_EQ(centred.x, (800 - centred.width) / 2);
+    EXPECT_EQ(centred.y, 60);
 }
 
 TEST_F(Options, TwelveItemsOfThirtyShowNineAndScrollByTheirIndex) {

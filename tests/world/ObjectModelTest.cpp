@@ -273,17 +273,17 @@ TEST_F(World, HidingAMobileClosesItsGumpsAndWarModeFollowsTheFlags) {
 TEST_F(World, MapItemsKeepPins) {
     auto* map = static_cast<CGumpItemObj*>(Item(1, kMapItem));
     ASSERT_TRUE(map->IsGumpItem());
-    EXPECT_EQ(map->EditPins(1, 0, 10, 10), 1);
-    EXPECT_EQ(map->EditPins(1, 0, 30, 30), 2);
-    EXPECT_EQ(map->EditPins(2, 1, 20, 20), 3);
-    EXPECT_EQ(map->EditPins(2, 0, 5, 5), 4);
-    EXPECT_EQ(map->EditPins(3, 2, 21, 22), 2);
-    EXPECT_EQ(map->EditPins(3, 9, 1, 1), -1);
-    EXPECT_EQ(map->EditPins(4, 0, 0, 0), 3);
+    EXPECT_EQ(map->EditCoursePins(1, 0, 10, 10), 1);
+    EXPECT_EQ(map->EditCoursePins(1, 0, 30, 30), 2);
+    EXPECT_EQ(map->EditCoursePins(2, 1, 20, 20), 3);
+    EXPECT_EQ(map->EditCoursePins(2, 0, 5, 5), 4);
+    EXPECT_EQ(map->EditCoursePins(3, 2, 21, 22), 2);
+    EXPECT_EQ(map->EditCoursePins(3, 9, 1, 1), -1);
+    EXPECT_EQ(map->EditCoursePins(4, 0, 0, 0), 3);
     std::vector<int> xs;
     for (int i = 0; i < map->pinCount; ++i) xs.push_back(map->PinAt(i)->x);
     EXPECT_EQ(xs, (std::vector<int>{10, 21, 30}));
-    EXPECT_EQ(map->EditPins(5, 0, 0, 0), 0);
+    EXPECT_EQ(map->EditCoursePins(5, 0, 0, 0), 0);
     EXPECT_EQ(map->PinAt(0), nullptr);
 }
 

@@ -91,7 +91,7 @@ struct RecordingWindows : WorldWindows {
     void RedrawContainerGump(CContainerObj* c) override { redrawnContainers.push_back(c); }
     void CloseTargetGumps(std::uint32_t serial) override { targetCloses.push_back(serial); }
     void RebuildRadar() override { ++radar; }
-    CGump* MakeDragGump(const PickUpRecord&) override {
+    CGump* MakeDragGump(const DraggedItem&) override {
         ++dragGumps;
         return new FakeGump;
     }

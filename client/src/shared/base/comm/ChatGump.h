@@ -70,7 +70,7 @@ public:
     void MarkNewLine() override;
 
     CGump* GetGumpAt(int px, int py, CGump* excluded) override { return WindowGetGumpAt(px, py, excluded); }
-    void SaveBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
+    void EraseBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
     void Draw(const ScreenRect& clip) override { WindowDraw(clip); }
     bool IsPointInside(int px, int py) override { return WindowIsPointInside(px, py); }
     void OnLButtonDown(int px, int py) override { click_.Press(this, px, py); }

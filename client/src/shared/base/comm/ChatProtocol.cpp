@@ -239,7 +239,7 @@ void OpenChat() {
         g_chatWindow->WindowGump()->BringToFront(false);
         return;
     }
-    if (!g_pClientSock) return;
+    if (!g_pClientSock || !g_pClientSock->IsOpen()) return;
     std::array<std::uint8_t, 64> packet{};
     sendPacket(packet, BuildOpenChat(packet, u""));
 }

@@ -5,7 +5,6 @@
 #include "comm/Messenger.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
-#include "core/WinApp.h"
 #include "core/TranslationServer.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/Desktop.h"
@@ -118,9 +117,13 @@ CGMChatGump::CGMChatGump(int gx, int gy, int w, int h, int chatId, std::u16strin
 
 CGMChatGump::~CGMChatGump() {
     if (g_pGMChatGump == this) g_pGMChatGump = nullptr;
-    // Nothing is sent while the framework tears windows down: the program's end, the main window
-    // destroyed, a parent deleting its children. Closing all gumps still ends the chat.
-    if (!CGumpManager::deletingChildren && !CGumpManager::shuttingDown && !g_closing) GMSSendCommandW(11, Session());
+    EndChat();
+}
+
+void CGMChatGump::EndChat() {
+    if (chatEnded_) return;
+    chatEnded_ = true;
+    GMSSendCommandW(11, Session());
 }
 
 std::u16string CGMChatGump::Session() const { return DecimalText(chatId_) + u" " + std::u16string(GMName()); }

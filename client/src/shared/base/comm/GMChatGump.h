@@ -55,7 +55,7 @@ public:
     void LayoutControls();
 
     CGump* GetGumpAt(int px, int py, CGump* excluded) override { return WindowGetGumpAt(px, py, excluded); }
-    void SaveBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
+    void EraseBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
     void Draw(const ScreenRect& clip) override { WindowDraw(clip); }
     bool IsPointInside(int px, int py) override { return WindowIsPointInside(px, py); }
     void OnLButtonDown(int px, int py) override { click_.Press(this, px, py); }
@@ -90,12 +90,17 @@ public:
     // Top, bottom, under the title row, above the input pane, left, right, the title row's left end.
     const std::array<CGMChatBorder*, kBorderCount>& Borders() const { return borders_; }
 
+    // Ends the chat with the service (command 11), once: from the destruction, or earlier when the
+    // service connection goes before the window.
+    void EndChat();
+
 private:
     // The payload of commands 10 and 11: the chat id in decimal, a blank, the GM's name.
     std::u16string Session() const;
     void TakeFocus();
     void TranslateLineUnderMouse();
 
+    bool chatEnded_ = false;
     CButtonGump* minimizeButton_ = nullptr;
     CButtonGump* resizeButton_ = nullptr;
     CButtonGump* closeButton_ = nullptr;

@@ -145,7 +145,7 @@ void HTMLBox::DrawFrame(FrameBitmap& bitmap, const std::array<int, 9>& a, int ri
     piece(bitmap, a[8], right - br.w, band);
 }
 
-void HTMLBox::InvertArea(FrameBitmap& bitmap, const ScreenRect& area) {
+void HTMLBox::InvertContent(FrameBitmap& bitmap, const ScreenRect& area) {
     const Color16 mask = cfg::use565 ? 0xFFFF : 0x7FFF;
     const int r = std::min<int>(area.right, bitmap.width), b = std::min<int>(area.bottom, bitmap.height);
     for (int py = std::max(area.top, 0); py < b; ++py)
@@ -165,7 +165,7 @@ void HTMLBox::Redraw() {
         maxScroll = std::max(rendered + content.top - content.bottom, 1);
     }
     PlaceThumb();
-    if (highlighted) InvertArea(*bitmap, content);
+    if (highlighted) InvertContent(*bitmap, content);
 }
 
 void HTMLBox::Draw(const ScreenRect& clip) {

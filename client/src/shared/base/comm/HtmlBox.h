@@ -41,7 +41,7 @@ public:
     // The nine-piece frame (corners, edges, centre in art's order) over the bitmap's columns left of right.
     static void DrawFrame(FrameBitmap& bitmap, const std::array<int, 9>& art, int right);
     // Inverts the pixels of area within the bitmap; a transparent pixel becomes 1.
-    static void InvertArea(FrameBitmap& bitmap, const ScreenRect& area);
+    static void InvertContent(FrameBitmap& bitmap, const ScreenRect& area);
 
     // The text cut with Shift+Delete, pasted with Shift+Insert; one for the process.
     static std::u16string EditCutBuffer;

@@ -38,7 +38,7 @@ public:
     void SetSizeAndLayout(int newWidth, int newHeight);
 
     CGump* GetGumpAt(int px, int py, CGump* excluded) override { return WindowGetGumpAt(px, py, excluded); }
-    void SaveBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
+    void EraseBackground(const ScreenRect& clip) override { WindowEraseBackground(clip); }
     void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int px, int py) override;
     void OnLButtonDown(int px, int py) override;

@@ -379,7 +379,8 @@ int HTMLDocument::Render(Color16* pixels, int width, int height, const ScreenRec
         for (int py = c.top; py < c.bottom; ++py)
             std::fill_n(pixels + static_cast<std::ptrdiff_t>(py) * width + c.left, c.right - c.left, fill);
     }
-    if (runs.empty()) return 0;
+    if (!UnicodeFontsLoaded()) LoadUnicodeFont();
+    if (!UnicodeFontsLoaded() || runs.empty()) return 0;
     Painter painter(*this, pixels, width, c, scroll, anchor, end);
     const int laidOut = painter.Run();
     return laidOut + std::clamp(marginTop, 0, kMarginLimit) + std::clamp(marginBottom, 0, kMarginLimit);

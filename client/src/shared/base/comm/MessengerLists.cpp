@@ -149,7 +149,7 @@ void MessengerMessageRow::SetRect(const ScreenRect& rect, int fx, int sx, int dx
     PlaceCell(subjectCell, sx, dx - sx - 2);
     PlaceCell(dateCell, dx, width - dx - 2);
     if (!selected) return;
-    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::InvertArea(*bitmap, {fx, 0, width, height});
+    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::InvertContent(*bitmap, {fx, 0, width, height});
     for (HTMLBox* cell : {fromCell, subjectCell, dateCell}) {
         cell->highlighted = true;
         cell->Redraw();
@@ -188,7 +188,7 @@ void MessengerAddressRow::SetRect(const ScreenRect& rect) {
     Place(rect);
     PlaceCell(cell, 2, width - 2);
     if (!selected) return;
-    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::InvertArea(*bitmap, {0, 0, width, height});
+    if (FrameBitmap* bitmap = Frame(0)) HTMLBox::InvertContent(*bitmap, {0, 0, width, height});
     cell->highlighted = true;
     cell->Redraw();
 }

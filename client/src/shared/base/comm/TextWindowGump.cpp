@@ -6,7 +6,6 @@
 #include "login/IconSlots.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "render/DirtyRect.h"
 #include "render/Surfaces.h"
 
 #include <algorithm>
@@ -114,14 +113,11 @@ void CTextWindowGump::WindowEraseBackground(const ScreenRect& clip) {
     if (!RectsOverlap(cover, clip)) return;
     ScreenRect overlap;
     RectIntersect(cover, clip, overlap);
-    if (CGumpManager::QueuedRectCount() < kWindowQueueLimit) {
+    // Past the window limit the kept pixels go back at once and nothing more is recorded.
+    if (CGumpManager::QueuedRectCount() < kWindowQueueLimit)
         CGumpManager::SaveRect(overlap);
-        return;
-    }
-    // Past the window limit no record is added, so the next world pass repaints what the window covered.
-    ScreenRect play{overlap.left - g_gameAreaX, overlap.top - g_gameAreaY, overlap.right - g_gameAreaX,
-                    overlap.bottom - g_gameAreaY};
-    DirtyRect(&play);
+    else
+        CGumpManager::RestoreRect(overlap);
 }
 
 void CTextWindowGump::WindowDraw(const ScreenRect& clip) {

@@ -40,7 +40,13 @@ CWebPageGump::CWebPageGump(int gx, int gy, int w, int h) {
 
 CWebPageGump::~CWebPageGump() {
     if (g_pWebPageGump == this) g_pWebPageGump = nullptr;
-    if (g_bLoggedIn && !CGumpManager::IsClosingWholesale(this)) GMSSendCommandA(0, "leaving");
+    Leave();
+}
+
+void CWebPageGump::Leave() {
+    if (left_ || !g_bLoggedIn) return;
+    left_ = true;
+    GMSSendCommandA(0, "leaving");
 }
 
 CWebPageGump* CWebPageGump::Instance() {

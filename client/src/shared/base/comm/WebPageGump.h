@@ -21,8 +21,15 @@ public:
     void OnButtonPressed(int id) override;
     void UpdateButtonStates() override;
 
+    // Tells the service that the player leaves the page while logged in, once: from the destruction,
+    // or earlier when the service connection goes before the window.
+    void Leave();
+
     // The open window, or null.
     static CWebPageGump* Instance();
+
+private:
+    bool left_ = false;
 };
 
 // Fills the saved desktop's entries for the window.

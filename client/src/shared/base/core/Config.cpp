@@ -448,16 +448,17 @@ bool isPasswordKey(ConfigKey key) {
     return key == ConfigKey::Password || key == ConfigKey::FilterPassword || key == ConfigKey::AcctPassword;
 }
 
-// The per-character copy opened for reading when there is one, else the given file.
+// The per-character copy opened for reading when there is one, else the given file. A file removed
+// while the game runs is only missing.
 FILE* openConfig(const char* name, bool perCharacterAllowed, bool* perCharacter) {
     *perCharacter = false;
     if (perCharacterAllowed && HasCharacterFolder()) {
-        if (FILE* f = FileManager::open(CharacterFilePath(kConfigFile).c_str(), "rb")) {
+        if (FILE* f = FileManager::openIfPresent(CharacterFilePath(kConfigFile).c_str(), "rb")) {
             *perCharacter = true;
             return f;
         }
     }
-    return FileManager::open(name, "rb");
+    return FileManager::openIfPresent(name, "rb");
 }
 
 struct LoadedFile {
@@ -481,7 +482,7 @@ void saveDirective(ConfigKey key, const char* value, bool global) {
         return;
     }
     bool perCharacter = false;
-    FILE* f = global ? FileManager::open(kConfigFile, "rb") : openConfig(kConfigFile, true, &perCharacter);
+    FILE* f = global ? FileManager::openIfPresent(kConfigFile, "rb") : openConfig(kConfigFile, true, &perCharacter);
     const bool drop = (perCharacter || passwordSavingOff) && isPasswordSavingKey(key);
 
     std::string text = value ? value : "";

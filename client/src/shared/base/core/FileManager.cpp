@@ -71,7 +71,8 @@ FileManager::OpenFileRecord* recordOf(FILE* file) {
 }
 
 // Reopens every record of that name with the new mode; the last one's file, or null when none.
-FILE* reopen(const char* caller, const char* name, const char* mode, bool* found) {
+// A record whose file cannot be opened again ends the program unless gone files are allowed.
+FILE* reopen(const char* caller, const char* name, const char* mode, bool* found, bool goneAllowed = false) {
     FILE* result = nullptr;
     *found = false;
     for (auto& r : g.files) {
@@ -82,6 +83,10 @@ FILE* reopen(const char* caller, const char* name, const char* mode, bool* found
             FileManager::close(r.file);
         }
         FILE* f = openFile(r.actualPath, mode);
+        if (!f && goneAllowed) {
+            QXReport::warning("%s: file '%s' was opened before, but cannot be opened again.\n", caller, name);
+            continue;
+        }
         if (!f)
             QXReport::fatal("%s: file '%s' was opened before, but cannot be opened again. check for illegal access "
                             "mode.\n",
@@ -243,6 +248,16 @@ FILE* FileManager::open(const char* name, const char* mode) {
     if (!f) return nullptr;
     QXReport::output("FileManager::open: seeking to start of file.\n");
     std::fseek(f, 0, SEEK_SET);
+    return f;
+}
+
+FILE* FileManager::openIfPresent(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    ensureStarted("FileManager::openIfPresent");
+    bool reopened = false;
+    FILE* f = reopen("FileManager::openIfPresent", name, mode, &reopened, true);
+    if (!reopened) f = openOnSearchPaths(name, mode);
+    if (f) std::fseek(f, 0, SEEK_SET);
     return f;
 }
 

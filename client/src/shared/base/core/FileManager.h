@@ -49,6 +49,9 @@ public:
     // The name on the search paths in order, as given and then ignoring letter case; "\\" and "/"
     // both separate folders. Null when no path has it.
     static FILE* open(const char* name, const char* mode);
+    // As open, but a file opened before that cannot be opened again (removed or unreadable since)
+    // gives null instead of ending the program.
+    static FILE* openIfPresent(const char* name, const char* mode);
     static FILE* openAbsolute(const char* path, const char* mode);
     static std::size_t read(void* buffer, std::size_t itemSize, std::size_t count, FILE* file);
     static std::size_t write(const void* buffer, std::size_t itemSize, std::size_t count, FILE* file);

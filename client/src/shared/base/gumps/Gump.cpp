@@ -287,7 +287,7 @@ CGump* CGump::GetGumpAt(int px, int py, CGump* excluded) {
     return this;
 }
 
-void CGump::SaveBackground(const ScreenRect& clip) {
+void CGump::EraseBackground(const ScreenRect& clip) {
     if (!visible) return;
     const ScreenRect r = screenCut(ScreenRectangle());
     if (!RectsOverlap(r, clip)) return;
@@ -312,13 +312,15 @@ void CGump::BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool ke
     }
 }
 
-void CGump::Draw(const ScreenRect& clip) {
+void CGump::Draw(const ScreenRect& clip) { DrawFrameAndChildren(clip); }
+
+void CGump::DrawFrameAndChildren(const ScreenRect& clip) {
     if (!visible) return;
     SetBlitTarget(g_backBuffer, g_screenWidth, g_drawBase);
     BlitFrame(Frame(currentFrame), clip, IsColorKeyed());
     for (CGump* child = lastChild; child; child = child->prevSibling) {
         if (!QX_VALID(child)) {
-            QXReport::error("CGump::Draw: %s breaking out of loop.\n", kInvalidTail);
+            QXReport::error("CGump::DrawFrameAndChildren: %s breaking out of loop.\n", kInvalidTail);
             break;
         }
         child->Draw(clip);

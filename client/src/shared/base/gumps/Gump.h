@@ -45,8 +45,10 @@ public:
 
     // Operations in slot order.
     virtual CGump* GetGumpAt(int x, int y, CGump* excluded);
-    virtual void SaveBackground(const ScreenRect& clip);
+    virtual void EraseBackground(const ScreenRect& clip);
     virtual void Draw(const ScreenRect& clip);
+    // The shared draw: the current frame where it meets the clip, then the children.
+    void DrawFrameAndChildren(const ScreenRect& clip);
     virtual bool IsPointInside(int x, int y);
     virtual void OnLButtonDown(int x, int y) { (void)x, (void)y; }
     virtual void OnLButtonUp(int x, int y) { (void)x, (void)y; }

@@ -189,7 +189,7 @@ public:
             CloseTargetGump(kind);
     }
 
-    CGump* MakeDragGump(const PickUpRecord&) override { return new CDragGump; }
+    CGump* MakeDragGump(const DraggedItem&) override { return new CDragGump; }
     // The amount window follows the mouse, pressed at its centre, until the button is released.
     bool OpenStackGump(CDynamicObj* pile) override {
         CGump* g = CGumpManager::OpenGump(pile, StackGump::kGumpId, nullptr, false);
@@ -263,7 +263,7 @@ private:
 
 GumpWorldWindows g_worldWindows;
 
-// The windows the window packets open, as far as they are built.
+// The windows the window packets open.
 class GumpWindowOpeners final : public WindowOpeners {
 public:
     CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) override {
@@ -280,6 +280,11 @@ public:
     }
     CGump* OpenSpellbook(CContainerObj* book) override { return OpenSpellbookGump(book); }
     void RerenderSpellbook(CGump* gump) override { RerenderSpellbookGump(gump); }
+    CGump* OpenBook(CObj* book, const BookHeader& header) override { return OpenBookGump(book, header); }
+    CGump* OpenBoard(CContainerObj* board, std::string_view name) override { return OpenBoardGump(board, name); }
+    CGump* OpenBoardMessage(CObj* message, const BoardMessage& content) override {
+        return OpenBoardMessageGump(message, content);
+    }
 };
 
 GumpWindowOpeners g_windowOpeners;
@@ -382,7 +387,7 @@ void drawPiece(const ScreenRect& rect, bool seamPassed, int d) {
     const int total = g_screenWidth * g_screenHeight;
     g_drawBase = seamPassed ? d - total : d;
     if (cfg::UseToolTips) showToolTip();
-    if (walkBackToFront("pre-draw", [&](CGump* g) { g->SaveBackground(rect); }))
+    if (walkBackToFront("pre-draw", [&](CGump* g) { g->EraseBackground(rect); }))
         walkBackToFront("draw", [&](CGump* g) { g->Draw(rect); });
     if (s.toolTipGump) {
         CGump* tip = s.toolTipGump;
@@ -430,7 +435,6 @@ void CGumpManager::startup() {
     RegisterWebPageGump();
     RegisterMessageWindows();
     RegisterSkillGump();
-    InstallPartyWindows();
     RegisterRadarGump();
 }
 
@@ -487,6 +491,17 @@ void CGumpManager::SaveRect(const ScreenRect& rect) {
     for (int row = rect.top; row < rect.bottom; ++row) {
         const std::ptrdiff_t i = g_drawBase + static_cast<std::ptrdiff_t>(row) * w + rect.left;
         std::copy_n(g_backBuffer + i, rect.right - rect.left, s.saveBuffer.data() + i);
+    }
+}
+
+void CGumpManager::RestoreRect(const ScreenRect& rect) {
+    auto& s = state();
+    const int w = g_screenWidth;
+    const std::size_t total = static_cast<std::size_t>(w) * std::max(g_screenHeight, 0);
+    if (!g_backBuffer || s.saveBuffer.size() < total || rect.left >= rect.right || rect.top >= rect.bottom) return;
+    for (int row = rect.top; row < rect.bottom; ++row) {
+        const std::ptrdiff_t i = g_drawBase + static_cast<std::ptrdiff_t>(row) * w + rect.left;
+        std::copy_n(s.saveBuffer.data() + i, rect.right - rect.left, g_backBuffer + i);
     }
 }
 

@@ -41,8 +41,10 @@ public:
     static void DrawAllGumps(const ScreenRect& rect, bool last);
     static void PrePresent();
     // Keeps the world pixels of a screen rectangle of the piece being drawn for the restore after
-    // presenting (the gumps' SaveBackground).
+    // presenting (the gumps' EraseBackground).
     static void SaveRect(const ScreenRect& rect);
+    // Puts the kept world pixels of a screen rectangle back at once, recording nothing.
+    static void RestoreRect(const ScreenRect& rect);
     // Records in the present queue.
     static int QueuedRectCount();
     static CGump* GetGumpAt(int x, int y, CGump* excluded = nullptr, bool barkFilter = false);

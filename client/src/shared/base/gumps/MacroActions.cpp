@@ -187,7 +187,7 @@ void toggleAlwaysRun() {
 
 // The pick-up record a refused pick-up rebuilds the item from.
 void rememberForRefusal(CDynamicObj* item) {
-    PickUpRecord r;
+    DraggedItem r;
     r.serial = item->serial;
     r.graphic = item->graphic;
     r.graphicIncrement = item->graphicIncrement;

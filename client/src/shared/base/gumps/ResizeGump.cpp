@@ -73,9 +73,9 @@ void CResizeGump::HandleMouseDrag(int px, int py) {
     SetSize(px, py);
 }
 
-void CResizeGump::SaveBackground(const ScreenRect& clip) {
+void CResizeGump::EraseBackground(const ScreenRect& clip) {
     for (CDumbGump* edge : edges)
-        if (edge && QX_VALID(edge)) edge->SaveBackground(clip);
+        if (edge && QX_VALID(edge)) edge->EraseBackground(clip);
 }
 
 void CResizeGump::Draw(const ScreenRect& clip) {

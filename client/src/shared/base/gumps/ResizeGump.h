@@ -22,7 +22,7 @@ public:
     void GiveWorkBuffer();
 
     void HandleMouseDrag(int x, int y) override;
-    void SaveBackground(const ScreenRect& clip) override;
+    void EraseBackground(const ScreenRect& clip) override;
     void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int, int) override { return false; }
     void OnLButtonUp(int x, int y) override;

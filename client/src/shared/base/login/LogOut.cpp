@@ -1,6 +1,8 @@
 #include "login/LogOut.h"
 
+#include "comm/GMChatGump.h"
 #include "comm/Messenger.h"
+#include "comm/WebPageGump.h"
 #include "core/CApp.h"
 #include "core/CharacterFolder.h"
 #include "core/QXReport.h"
@@ -41,6 +43,9 @@ void hideTopLevel(bool (CGump::*kind)() const) {
 
 void LogOutToMainMenu() {
     QXReport::message("LogOutToMainMenu: begin.\n");
+    // The service windows end their sessions while still logged in, before their connection goes.
+    if (g_pGMChatGump && MemoryManager::isLive(g_pGMChatGump)) g_pGMChatGump->EndChat();
+    if (CWebPageGump* page = CWebPageGump::Instance()) page->Leave();
     if (g_pClientSock) {
         SendLogoutNotice();
         // A handler may have called this inside the connection's poll: it goes once that returns.

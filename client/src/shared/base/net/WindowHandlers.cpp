@@ -20,7 +20,6 @@
 #include "world/Objects.h"
 
 #include <algorithm>
-#include <set>
 
 using packettext::NameField;
 
@@ -29,14 +28,7 @@ namespace {
 constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
 constexpr int kTipFont = 6, kTipWidth = 214;
 
-WindowOpeners g_defaultOpeners;
 WindowOpeners* g_openers = nullptr;
-
-CGump* notBuilt(const char* kind) {
-    static std::set<std::string> logged;
-    if (logged.insert(kind).second) QXReport::warning("WindowOpeners: no %s window yet. ignored.\n", kind);
-    return nullptr;
-}
 
 CDynamicObj* objectOf(std::uint32_t serial) {
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject) && pPlayerObject->serial == serial) return pPlayerObject;
@@ -66,11 +58,13 @@ void reportRestored(std::uint32_t serial, CGump* gump, CGump* spellbook) {
 CGump* openSpellbook(CDynamicObj* owner) {
     if (!owner || !owner->IsContainerLike()) return nullptr;
     auto* book = static_cast<CContainerObj*>(owner);
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!openers) return nullptr;
     if (live(book->openGump)) {
-        GetWindowOpeners().RerenderSpellbook(book->openGump);
+        openers->RerenderSpellbook(book->openGump);
         return nullptr;
     }
-    return GetWindowOpeners().OpenSpellbook(book);
+    return openers->OpenSpellbook(book);
 }
 
 void openRadar(std::uint32_t serial, int id) {
@@ -104,10 +98,11 @@ void boardLine(PacketReader& r) {
     if (!readBoardLineText(r, poster, subject, time) || PacketMalformed(r, "HandleBulletinBoard")) return;
     CDynamicObj* board = objectOf(boardSerial);
     CDynamicObj* message = objectOf(messageSerial);
-    if (!board || !board->IsContainerLike() || !message) return;
-    CGump* gump = GetWindowOpeners().FindBoardGump(board);
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!board || !board->IsContainerLike() || !message || !openers) return;
+    CGump* gump = openers->FindBoardGump(board);
     if (!live(gump)) return;
-    GetWindowOpeners().AddBoardLine(gump, message, objectOf(parentSerial), poster, subject, time);
+    openers->AddBoardLine(gump, message, objectOf(parentSerial), poster, subject, time);
 }
 
 void boardMessage(PacketReader& r) {
@@ -130,7 +125,8 @@ void boardMessage(PacketReader& r) {
         if (m.lines.size() < kBoardMessageLines) m.lines.push_back(std::move(line));
     }
     if (PacketMalformed(r, "HandleBulletinBoard")) return;
-    if (CDynamicObj* message = objectOf(messageSerial)) GetWindowOpeners().OpenBoardMessage(message, m);
+    CDynamicObj* message = objectOf(messageSerial);
+    if (WindowOpeners* openers = GetWindowOpeners(); message && openers) openers->OpenBoardMessage(message, m);
 }
 
 void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) {
@@ -140,21 +136,13 @@ void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) 
 
 } // namespace
 
-CGump* WindowOpeners::OpenSpellbook(CContainerObj*) { return notBuilt("spellbook"); }
-CGump* WindowOpeners::OpenPaperdoll(CMobile*, std::string_view, std::uint8_t, int, int, int) {
-    return notBuilt("paperdoll");
-}
-CGump* WindowOpeners::OpenCourseMap(CGumpItemObj*, const CourseMapRequest&) { return notBuilt("course map"); }
-CGump* WindowOpeners::OpenBook(CObj*, const BookHeader&) { return notBuilt("book"); }
-CGump* WindowOpeners::OpenBoard(CContainerObj*, std::string_view) { return notBuilt("bulletin board"); }
-CGump* WindowOpeners::OpenBoardMessage(CObj*, const BoardMessage&) { return notBuilt("board message"); }
 CGump* WindowOpeners::OpenTips(std::span<const std::string> lines, bool tip) {
     auto* tips = new CTipsGump(lines, tip);
     tips->AddToParent(nullptr);
     return tips;
 }
 
-WindowOpeners& GetWindowOpeners() { return g_openers ? *g_openers : g_defaultOpeners; }
+WindowOpeners* GetWindowOpeners() { return g_openers; }
 void SetWindowOpeners(WindowOpeners* openers) { g_openers = openers; }
 
 std::vector<std::string> BreakTipText(std::string_view text) {
@@ -214,12 +202,13 @@ void HandleCourseEdit(PacketBytes packet) {
     CDynamicObj* object = objectOf(serial);
     if (!object || !object->IsGumpItem()) return;
     auto* item = static_cast<CGumpItemObj*>(object);
-    if (!live(item->openMapGump)) return;
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!live(item->openMapGump) || !openers) return;
     if (command >= 1 && command <= 5) {
-        item->EditPins(command, value, static_cast<std::uint16_t>(x + 24), static_cast<std::uint16_t>(y + 31));
-        GetWindowOpeners().RedrawCourseMap(item->openMapGump);
+        item->EditCoursePins(command, value, static_cast<std::uint16_t>(x + 24), static_cast<std::uint16_t>(y + 31));
+        openers->RedrawCourseMap(item->openMapGump);
     } else if (command == 7) {
-        GetWindowOpeners().SetCourseEditMode(item->openMapGump, value == 1);
+        openers->SetCourseEditMode(item->openMapGump, value == 1);
     } else if (command == 8) {
         TextManager::AddSystemMessage(0, 3, "Request to edit denied.");
     }
@@ -231,7 +220,8 @@ void HandleBookPages(PacketBytes packet) {
     const int pages = r.GetShort();
     if (PacketMalformed(r, "HandleBookPages")) return;
     CDynamicObj* book = objectOf(serial);
-    CGump* gump = book ? GetWindowOpeners().FindBookGump(book) : nullptr;
+    WindowOpeners* openers = GetWindowOpeners();
+    CGump* gump = book && openers ? openers->FindBookGump(book) : nullptr;
     if (!live(gump)) return;
     // Read the whole packet first: a page that ends short leaves every page as it was.
     std::vector<std::pair<int, std::vector<std::string>>> read;
@@ -247,7 +237,7 @@ void HandleBookPages(PacketBytes packet) {
         read.emplace_back(number, std::move(lines));
     }
     if (PacketMalformed(r, "HandleBookPages")) return;
-    for (const auto& [number, lines] : read) GetWindowOpeners().SetBookPage(gump, number, lines);
+    for (const auto& [number, lines] : read) openers->SetBookPage(gump, number, lines);
 }
 
 void HandleBulletinBoard(PacketBytes packet) {
@@ -259,9 +249,10 @@ void HandleBulletinBoard(PacketBytes packet) {
         if (PacketMalformed(r, "HandleBulletinBoard")) return;
         const std::string name = zeroEnded(r);
         CDynamicObj* board = objectOf(serial);
-        if (!board || !board->IsContainerLike()) return;
-        if (!GetWindowOpeners().FrontBoardGumps(board))
-            GetWindowOpeners().OpenBoard(static_cast<CContainerObj*>(board), name);
+        WindowOpeners* openers = GetWindowOpeners();
+        if (!board || !board->IsContainerLike() || !openers) return;
+        if (!openers->FrontBoardGumps(board))
+            openers->OpenBoard(static_cast<CContainerObj*>(board), name);
     } else if (subcommand == 1) {
         boardLine(r);
     } else if (subcommand == 2) {
@@ -282,11 +273,13 @@ void HandleOpenPaperdoll(PacketBytes packet) {
         open->BringToFront(false);
         return;
     }
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!openers) return;
     const int art = object == pPlayerObject ? 10 : 11;
     int width = 0, height = 0;
     GetGumpArtSize(art, width, height);
-    GetWindowOpeners().OpenPaperdoll(static_cast<CMobile*>(object), title, flags, art,
-                                     GraphicManager::getGameplayWindowPixelWidth() - width, 0);
+    openers->OpenPaperdoll(static_cast<CMobile*>(object), title, flags, art,
+                           GraphicManager::getGameplayWindowPixelWidth() - width, 0);
 }
 
 void HandleSignGump(PacketBytes packet) {
@@ -314,8 +307,9 @@ void HandleMapGump(PacketBytes packet) {
     map.height = r.GetShort();
     if (PacketMalformed(r, "HandleMapGump")) return;
     CDynamicObj* object = objectOf(serial);
-    if (!object || !object->IsGumpItem() || map.art < 5021) return;
-    GetWindowOpeners().OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!object || !object->IsGumpItem() || map.art < 5021 || !openers) return;
+    openers->OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
 }
 
 void HandleBookHeader(PacketBytes packet) {
@@ -329,11 +323,12 @@ void HandleBookHeader(PacketBytes packet) {
     header.author = NameField(r.GetPtr(30));
     if (PacketMalformed(r, "HandleBookHeader")) return;
     CDynamicObj* book = objectOf(serial);
-    if (!book) return;
-    if (CGump* open = GetWindowOpeners().FindBookGump(book); live(open))
-        GetWindowOpeners().SetBookHeader(open, header.title, header.author);
+    WindowOpeners* openers = GetWindowOpeners();
+    if (!book || !openers) return;
+    if (CGump* open = openers->FindBookGump(book); live(open))
+        openers->SetBookHeader(open, header.title, header.author);
     else
-        GetWindowOpeners().OpenBook(book, header);
+        openers->OpenBook(book, header);
 }
 
 void HandleOpenWebPage(PacketBytes packet) {
@@ -362,7 +357,7 @@ void HandleTipWindow(PacketBytes packet) {
         return;
     }
     const std::vector<std::string> lines = BreakTipText(copied);
-    GetWindowOpeners().OpenTips(lines, kind == 0);
+    if (WindowOpeners* openers = GetWindowOpeners()) openers->OpenTips(lines, kind == 0);
     if (kind == 0) storeTipNumber(ConfigKey::LastTip, cfg::LastTip, number);
     else if (kind == 1) storeTipNumber(ConfigKey::CurrentVer, cfg::CurrentVer, number);
 }

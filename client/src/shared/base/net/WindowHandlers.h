@@ -39,18 +39,17 @@ struct BoardMessage {
     std::vector<std::string> lines;
 };
 
-// The windows these packets open that are not gumps of the manager's fixed numbers. Each window
-// installs its own; the default opens nothing (logged once a kind) and finds nothing, except the
-// tips window of the gump framework, which it opens at top level.
+// The windows these packets open that are not gumps of the manager's fixed numbers, installed by the
+// gump manager at start-up; each window kind must be opened by the installed openers.
 class WindowOpeners {
 public:
     virtual ~WindowOpeners() = default;
 
-    virtual CGump* OpenSpellbook(CContainerObj* book);
+    virtual CGump* OpenSpellbook(CContainerObj* book) = 0;
     virtual void RerenderSpellbook(CGump* gump) { (void)gump; }
     // At (x, y), art 10 for the player and 11 for another mobile.
-    virtual CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y);
-    virtual CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map);
+    virtual CGump* OpenPaperdoll(CMobile* mobile, std::string_view title, std::uint8_t flags, int art, int x, int y) = 0;
+    virtual CGump* OpenCourseMap(CGumpItemObj* item, const CourseMapRequest& map) = 0;
     virtual void RedrawCourseMap(CGump* course) { (void)course; }
     // The edit flag, and the edit button's art centred in the gump.
     virtual void SetCourseEditMode(CGump* course, bool on) { (void)course, (void)on; }
@@ -62,7 +61,7 @@ public:
     virtual void SetBookHeader(CGump* gump, std::string_view title, std::string_view author) {
         (void)gump, (void)title, (void)author;
     }
-    virtual CGump* OpenBook(CObj* book, const BookHeader& header);
+    virtual CGump* OpenBook(CObj* book, const BookHeader& header) = 0;
     // The lines of a page by its number (at most 20 of at most 79 characters); the window works out
     // its page index, empties the rest and re-renders when the page is shown.
     virtual void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) {
@@ -73,7 +72,7 @@ public:
         (void)board;
         return false;
     }
-    virtual CGump* OpenBoard(CContainerObj* board, std::string_view name);
+    virtual CGump* OpenBoard(CContainerObj* board, std::string_view name) = 0;
     virtual CGump* FindBoardGump(CObj* board) {
         (void)board;
         return nullptr;
@@ -82,7 +81,7 @@ public:
                               std::string_view subject, std::string_view time) {
         (void)gump, (void)message, (void)parent, (void)poster, (void)subject, (void)time;
     }
-    virtual CGump* OpenBoardMessage(CObj* message, const BoardMessage& content);
+    virtual CGump* OpenBoardMessage(CObj* message, const BoardMessage& content) = 0;
     virtual CGump* OpenTips(std::span<const std::string> lines, bool tip);
 };
 
@@ -125,8 +124,8 @@ public:
 
 using PacketBytes = std::span<const std::uint8_t>;
 
-// Not owned; null restores the default.
-WindowOpeners& GetWindowOpeners();
+// Not owned; null (before the gump manager starts) opens nothing.
+WindowOpeners* GetWindowOpeners();
 void SetWindowOpeners(WindowOpeners* openers);
 
 // Lines of a tip window: ended at carriage returns, broken at 214 pixels in font 6 and at 79

@@ -71,7 +71,7 @@ public:
     explicit CMissileGump(const WorldLoc& at);
     ~CMissileGump() override;
 
-    void SaveBackground(const ScreenRect&) override {}
+    void EraseBackground(const ScreenRect&) override {}
     void Draw(const ScreenRect&) override {}
     bool IsPointInside(int, int) override { return false; }
     void Update() override;

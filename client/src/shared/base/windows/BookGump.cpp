@@ -383,12 +383,6 @@ public:
     void SetBookHeader(CGump* gump, std::string_view title, std::string_view author) override {
         if (live(gump) && isBook(gump)) static_cast<CBookGump*>(gump)->SetHeader(title, author);
     }
-    CGump* OpenBook(CObj* book, const BookHeader& h) override {
-        auto* gump = new CBookGump(0, 0, CBookGump::kBookArt, book, h.title, h.author, h.pageCount, h.holdsAllPages,
-                                   h.writable);
-        gump->AddToParent(nullptr);
-        return gump;
-    }
     void SetBookPage(CGump* gump, int pageNumber, std::span<const std::string> lines) override {
         if (live(gump) && isBook(gump)) static_cast<CBookGump*>(gump)->SetPage(pageNumber, lines);
     }
@@ -398,8 +392,15 @@ BookOpeners g_bookOpeners;
 
 } // namespace
 
+CGump* OpenBookGump(CObj* book, const BookHeader& h) {
+    auto* gump = new CBookGump(0, 0, CBookGump::kBookArt, book, h.title, h.author, h.pageCount, h.holdsAllPages,
+                               h.writable);
+    gump->AddToParent(nullptr);
+    return gump;
+}
+
 void RegisterBookGump() {
-    if (&GetWindowOpeners() == &g_bookOpeners) return;
-    g_bookOpeners.previous = &GetWindowOpeners();
+    if (GetWindowOpeners() == &g_bookOpeners) return;
+    g_bookOpeners.previous = GetWindowOpeners();
     SetWindowOpeners(&g_bookOpeners);
 }

@@ -86,5 +86,9 @@ private:
     std::unique_ptr<BookText> text_;
 };
 
+struct BookHeader;
+// A book window at (0, 0) from the header packet, linked at top level.
+CGump* OpenBookGump(CObj* book, const BookHeader& header);
+
 // Installs the book window's paths in the window openers of the window packets.
 void RegisterBookGump();

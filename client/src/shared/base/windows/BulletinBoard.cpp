@@ -67,11 +67,6 @@ public:
         }
         return any;
     }
-    CGump* OpenBoard(CContainerObj* board, std::string_view name) override {
-        auto* g = new CBBGump(board, name);
-        g->AddToParent(nullptr);
-        return g;
-    }
     CGump* FindBoardGump(CObj* board) override {
         if (!board || !MemoryManager::isLive(board) || !board->IsContainerLike()) return nullptr;
         return boardOf(static_cast<CContainerObj*>(board)->openGump);
@@ -82,19 +77,6 @@ public:
         if (!board || !serialOf(message)) return;
         auto* threadParent = serialOf(parent) ? static_cast<CDynamicObj*>(parent) : nullptr;
         board->AddLine(static_cast<CDynamicObj*>(message), threadParent, poster, subject, time);
-    }
-    CGump* OpenBoardMessage(CObj* message, const BoardMessage& m) override {
-        if (!serialOf(message)) return nullptr;
-        auto* item = static_cast<CDynamicObj*>(message);
-        // A second copy of the same message replaces the first, so the item's link stays true.
-        if (CGump* old = item->linkedGump[1]; liveGump(old) && old->IsBBMsgGump()) CGumpManager::DeleteGump(old);
-        const std::uint32_t replyTo = g_read.pending ? g_read.replyTo : 0;
-        ClearBoardReadRequest();
-        auto* g = new CBBMsgGump(item, replyTo, m.poster, m.subject, m.time, false);
-        for (const std::string& line : m.lines) g->AppendBodyLine(line);
-        g->RedrawText();
-        g->AddToParent(nullptr);
-        return g;
     }
 };
 
@@ -439,8 +421,28 @@ bool TakeLineOffBoard(CGump* gump) {
     return true;
 }
 
+CGump* OpenBoardGump(CContainerObj* board, std::string_view name) {
+    auto* g = new CBBGump(board, name);
+    g->AddToParent(nullptr);
+    return g;
+}
+
+CGump* OpenBoardMessageGump(CObj* message, const BoardMessage& m) {
+    if (!serialOf(message)) return nullptr;
+    auto* item = static_cast<CDynamicObj*>(message);
+    // A second copy of the same message replaces the first, so the item's link stays true.
+    if (CGump* old = item->linkedGump[1]; liveGump(old) && old->IsBBMsgGump()) CGumpManager::DeleteGump(old);
+    const std::uint32_t replyTo = g_read.pending ? g_read.replyTo : 0;
+    ClearBoardReadRequest();
+    auto* g = new CBBMsgGump(item, replyTo, m.poster, m.subject, m.time, false);
+    for (const std::string& line : m.lines) g->AppendBodyLine(line);
+    g->RedrawText();
+    g->AddToParent(nullptr);
+    return g;
+}
+
 void RegisterBulletinBoard() {
-    if (&GetWindowOpeners() == &g_boardOpeners) return;
-    g_boardOpeners.previous = &GetWindowOpeners();
+    if (GetWindowOpeners() == &g_boardOpeners) return;
+    g_boardOpeners.previous = GetWindowOpeners();
     SetWindowOpeners(&g_boardOpeners);
 }

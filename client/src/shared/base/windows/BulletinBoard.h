@@ -175,5 +175,11 @@ void ClearBoardReadRequest();
 void BoardItemEntered(CContainerObj* container, CDynamicObj* item);
 bool TakeLineOffBoard(CGump* gump);
 
+struct BoardMessage;
+// The board window of the board's open packet, and the window of one message's content; both
+// linked at top level.
+CGump* OpenBoardGump(CContainerObj* board, std::string_view name);
+CGump* OpenBoardMessageGump(CObj* message, const BoardMessage& content);
+
 // Installs the board paths of the window packets (after the book's).
 void RegisterBulletinBoard();

@@ -174,14 +174,14 @@ bool CContainerGump::ItemRect(const CObj* item, ScreenRect& r) const {
         }
     }
     if (w <= 0 || h <= 0) return false;
-    r = {ix, iy + topMargin, ix + w, iy + topMargin + h};
+    r = {ix, iy, ix + w, iy + h};
     return true;
 }
 
 void CContainerGump::DrawItem(const CObj* item, const ScreenRect& clip, Color16* target) {
     const bool hovered = item == hoveredItem;
     const int entry = hueEntry(item, hovered);
-    const int ix = item->location.x, iy = item->location.y + topMargin;
+    const int ix = item->location.x, iy = item->location.y;
     if (isGumpItemsArt(containerArt)) {
         if (entry >= 0) SetCurrentHue(entry);
         DrawGumpArtClipped(entry >= 0 ? BlitSpanHueKeyed : BlitSpanCopy, item->EffectiveGraphic() - kGumpItemArtBase,
@@ -243,7 +243,7 @@ void CContainerGump::RedrawItemArea(CObj* item) {
 }
 
 bool CContainerGump::HitsItem(const CObj* item, int x, int y) const {
-    const int ix = item->location.x, iy = item->location.y + topMargin;
+    const int ix = item->location.x, iy = item->location.y;
     if (isGumpItemsArt(containerArt)) {
         const int art = item->EffectiveGraphic() - kGumpItemArtBase;
         int w = 0, h = 0;
@@ -410,7 +410,7 @@ int CContainerGump::DropDraggedItem(int x, int y) {
     Front();
     if (CGump* drag = CObjectManager::dragGump; drag && MemoryManager::isLive(drag)) drag->BringToFront(false);
     if (tradeLink && !tradeOwnSide) return 0;
-    const PickUpRecord& d = CObjectManager::pickUp;
+    const DraggedItem& d = CObjectManager::pickUp;
     int w = 0, h = 0;
     if (CGump* drag = CObjectManager::dragGump; drag && MemoryManager::isLive(drag)) {
         w = drag->width;

@@ -34,8 +34,8 @@ constexpr int kNumberFont = 3, kNumberHue = 0;
 constexpr std::int64_t kLargestGrid = 65536;
 constexpr const char* kMapFile = "mzedurap.rle";
 
-std::int16_t pinX(const CGumpItemObj::Pin& p) { return static_cast<std::int16_t>(p.x); }
-std::int16_t pinY(const CGumpItemObj::Pin& p) { return static_cast<std::int16_t>(p.y); }
+std::int16_t pinX(const CoursePin& p) { return static_cast<std::int16_t>(p.x); }
+std::int16_t pinY(const CoursePin& p) { return static_cast<std::int16_t>(p.y); }
 
 std::span<std::uint16_t> words(FrameBitmap* f) {
     return {reinterpret_cast<std::uint16_t*>(f), 2 + static_cast<std::size_t>(f->width) * f->height};
@@ -255,11 +255,11 @@ void CCourseGump::DrawMap() {
     const CGumpItemObj* item = Item();
     const PinArt art = pinArt();
     int index = 0;
-    for (const CGumpItemObj::Pin* p = item ? item->pins : nullptr; p; p = p->next, ++index)
+    for (const CoursePin* p = item ? item->pins : nullptr; p; p = p->next, ++index)
         if (p->next && !(hideJoin && index == hiddenJoinFrom))
             DrawLineInBitmap(pinX(*p), pinY(*p), pinX(*p->next), pinY(*p->next), kLineColour, words(f));
     int number = 1;
-    for (const CGumpItemObj::Pin* p = item ? item->pins : nullptr; p; p = p->next, ++number) {
+    for (const CoursePin* p = item ? item->pins : nullptr; p; p = p->next, ++number) {
         drawPin(f, art, pinX(*p), pinY(*p));
         drawNumber(f, pinX(*p), pinY(*p), number);
     }
@@ -290,7 +290,7 @@ int CCourseGump::PinUnder(int px, int py, bool last) const {
     if (!item) return -1;
     const PinArt art = pinArt();
     int found = -1, index = 0;
-    for (const CGumpItemObj::Pin* p = item->pins; p; p = p->next, ++index) {
+    for (const CoursePin* p = item->pins; p; p = p->next, ++index) {
         const int dx = std::abs(px - pinX(*p)), dy = std::abs(py - pinY(*p));
         if (dx > art.width / 2 || dy > art.height / 2) continue;
         found = index;
@@ -305,8 +305,8 @@ void CCourseGump::AddPin(int px, int py) {
     std::int64_t best = kSearchLimit;
     int winner = 0, mx = 0, my = 0;
     int s = 1;
-    for (const CGumpItemObj::Pin* p = item->pins; p && p->next; p = p->next, ++s) {
-        const CGumpItemObj::Pin& q = *p->next;
+    for (const CoursePin* p = item->pins; p && p->next; p = p->next, ++s) {
+        const CoursePin& q = *p->next;
         const Leg leg = measure(pinX(*p), pinY(*p), pinX(q), pinY(q), px, py);
         if (leg.length == 0 || std::llabs(leg.t) >= leg.length || std::llabs(leg.v) >= leg.length ||
             leg.distance >= best)
@@ -322,22 +322,22 @@ void CCourseGump::AddPin(int px, int py) {
         my = py;
     }
     SendCommand(op, winner, mx, my);
-    item->EditPins(op, winner, static_cast<std::uint16_t>(mx), static_cast<std::uint16_t>(my));
+    item->EditCoursePins(op, winner, static_cast<std::uint16_t>(mx), static_cast<std::uint16_t>(my));
     DrawMap();
 }
 
 void CCourseGump::StartPinDrag(int px, int py) {
     CGumpItemObj* item = Item();
     if (!editMode || !item || heldPin < 0 || heldPin >= item->pinCount) return;
-    const CGumpItemObj::Pin* held = item->PinAt(heldPin);
+    const CoursePin* held = item->PinAt(heldPin);
     anchorCount = 0;
     if (heldPin > 0) {
-        const CGumpItemObj::Pin* before = item->PinAt(heldPin - 1);
+        const CoursePin* before = item->PinAt(heldPin - 1);
         anchors[anchorCount++] = {pinX(*before), pinY(*before), heldPin};
     }
     if (held->next) anchors[anchorCount++] = {pinX(*held->next), pinY(*held->next), heldPin + 1};
     liftedAt = heldPin;
-    item->EditPins(4, heldPin, 0, 0);
+    item->EditCoursePins(4, heldPin, 0, 0);
     pinLifted = true;
     if (anchorCount == 2) {
         hideJoin = true;
@@ -460,7 +460,7 @@ void CCourseGump::OnLButtonUp(int px, int py) {
         const int index = item ? std::min(liftedAt, item->pinCount) : 0;
         if (Inside(px, py)) {
             SendCommand(3, index, px, py);
-            if (item) item->EditPins(2, index, static_cast<std::uint16_t>(px), static_cast<std::uint16_t>(py));
+            if (item) item->EditCoursePins(2, index, static_cast<std::uint16_t>(px), static_cast<std::uint16_t>(py));
         } else {
             SendCommand(4, index, 0, 0);
         }
@@ -480,14 +480,13 @@ void CCourseGump::OnRButtonUp(int, int) { CloseOnRightRelease(this); }
 void CCourseGump::HandleMouseMove(int px, int py) {
     ResetCursorForType(0);
     const CGumpItemObj* item = Item();
-    // While a pin is lifted the bands own the picture; a highlight would redraw them away.
-    if (!editMode || !item || item->pinCount >= kMostPins || pinLifted) return;
+    if (!editMode || !item || item->pinCount >= kMostPins) return;
     bool on = false;
     int hx = 0, hy = 0;
     if (PinUnder(px, py, false) < 0) {
         std::int64_t best = kSearchLimit;
-        for (const CGumpItemObj::Pin* p = item->pins; p && p->next; p = p->next) {
-            const CGumpItemObj::Pin& q = *p->next;
+        for (const CoursePin* p = item->pins; p && p->next; p = p->next) {
+            const CoursePin& q = *p->next;
             const int left = std::min(pinX(*p), pinX(q)) - kHoverMargin, right = std::max(pinX(*p), pinX(q)) + kHoverMargin;
             const int top = std::min(pinY(*p), pinY(q)) - kHoverMargin, bottom = std::max(pinY(*p), pinY(q)) + kHoverMargin;
             if (px < left || px > right || py < top || py > bottom) continue;
@@ -526,6 +525,6 @@ void OnCourseClear(CGump* window) {
     CCourseGump* course = CCourseGump::Of(window);
     if (!course) return;
     course->SendCommand(5, 0, 0, 0);
-    if (CGumpItemObj* item = course->Item()) item->EditPins(5, 0, 0, 0);
+    if (CGumpItemObj* item = course->Item()) item->EditCoursePins(5, 0, 0, 0);
     course->DrawMap();
 }

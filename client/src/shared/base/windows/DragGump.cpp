@@ -50,13 +50,13 @@ void sendDrop(int x, int y, int z, std::uint32_t container) {
 std::uint32_t serialOf(const CObj* o) { return static_cast<const CDynamicObj*>(o)->serial; }
 
 // A pile under the point takes the dragged pile when both are the same kind.
-bool matchingPile(const CObj* o, const PickUpRecord& d) {
+bool matchingPile(const CObj* o, const DraggedItem& d) {
     return o->amount != 0 && (TileData::Item(o->EffectiveGraphic()).flags & TileFlags::Pile) && d.amount != 0 &&
            (d.tileFlags & TileFlags::Pile) && o->graphic == d.graphic && o->hue == d.hue;
 }
 
 // The art of the dragged graphic: coins by amount, censored flesh replaced, a missing art the fallback.
-ArtItem itemArt(const PickUpRecord& d) {
+ArtItem itemArt(const DraggedItem& d) {
     int artId = 0x4000 + d.graphic;
     if (IsCoinGraphic(d.graphic))
         artId += d.amount <= 1 ? 0 : d.amount <= 5 ? 1 : 2;
@@ -67,7 +67,7 @@ ArtItem itemArt(const PickUpRecord& d) {
     return size.width > 0 && size.height > 0 ? art : GetArtItem(kFallbackArt);
 }
 
-BlitSpanFunc itemSpan(const PickUpRecord& d) {
+BlitSpanFunc itemSpan(const DraggedItem& d) {
     if (cfg::CensorBlood && IsCensorBloodGraphic(d.graphic)) return BlitSpanCensorBlood;
     if (d.hue == 0) return BlitSpanCopy;
     // An entry past the hue table (flag bits kept with a small number) draws unhued.
@@ -111,7 +111,7 @@ CDragGump::~CDragGump() {
     platform::ReleaseCapture();
 }
 
-void CDragGump::BuildItemPicture(const PickUpRecord& d) {
+void CDragGump::BuildItemPicture(const DraggedItem& d) {
     const int g = d.graphic;
     if (g >= kFirstGumpGraphic && g <= kLastGumpGraphic) {
         const int gumpArt = g - kGumpGraphicOffset;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct PickUpRecord;
+struct DraggedItem;
 
 class CDragGump : public CGump {
 public:
@@ -36,7 +36,7 @@ public:
 private:
     enum class Drop { Nothing, Refuse, Finish };
 
-    void BuildItemPicture(const PickUpRecord& item);
+    void BuildItemPicture(const DraggedItem& item);
     // Centred on the mouse, with the capture, at the top level.
     void Place();
     Drop DropAt(int screenX, int screenY);

@@ -7,7 +7,6 @@
 #include "core/LineReader.h"
 #include "core/OptionTables.h"
 #include "core/QXReport.h"
-#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "windows/OptionEffects.h"
@@ -38,13 +37,6 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-template <typename Row>
-bool inTable(const Row* rows, std::string_view token) {
-    for (const Row* r = rows; r->name; ++r)
-        if (equalNoCase(r->name, token)) return true;
-    return false;
-}
-
 // The first token, as the configuration reader delimits keys.
 std::string_view firstToken(std::string_view line) {
     constexpr std::string_view delimiters = " \t\n\r\f=";
@@ -66,32 +58,17 @@ struct KeptLines {
     std::vector<std::string> lines;
 };
 
-// Where the search paths find the file now, looked up as the file manager does (the name as given
-// on each path, then ignoring letter case); empty when it is gone. The file manager itself is not
-// asked: a file it opened once and cannot open again would end the program.
-std::string findOnSearchPaths(const char* name) {
-    if (!FileManager::started()) FileManager::startup();
-    const std::string native = platform::NativeSeparators(name);
-    for (const SearchPathInfo& p : FileManager::searchPaths())
-        if (const std::string path = p.path + native; platform::FileSize(path) >= 0) return path;
-    for (const SearchPathInfo& p : FileManager::searchPaths())
-        if (const auto found = platform::FindPathNoCase(p.path + native); found && platform::FileSize(*found) >= 0)
-            return *found;
-    return {};
-}
-
-// A file that is gone or cannot be read gives nothing to keep, so nothing is written.
+// A file that has gone or cannot be read since start-up gives nothing to keep, so nothing is written.
 KeptLines readKeptLines(const char* name) {
     KeptLines kept;
-    kept.path = findOnSearchPaths(name);
-    if (kept.path.empty()) return kept;
-    FILE* f = std::fopen(kept.path.c_str(), "rb");
+    FILE* f = FileManager::openIfPresent(name, "rb");
     if (!f) return kept;
     kept.exists = true;
+    kept.path = FileManager::actualPath(f);
     std::string line;
     while (ReadLine(f, line))
         if (!IsManagedConfigLine(line)) kept.lines.push_back(line);
-    std::fclose(f);
+    FileManager::close(f);
     return kept;
 }
 
@@ -148,17 +125,6 @@ void rewrite(const char* writer, const std::string& path, const std::string& tex
 }
 
 } // namespace
-
-// Only whole option names count (in any case, as the reader takes them), so a key that merely
-// begins an option's name, such as "Mouse", is kept.
-bool IsManagedConfigLine(std::string_view line) {
-    if (line == kSeparator) return true;
-    const std::string_view token = firstToken(line);
-    if (token.empty()) return false;
-    if (token == "%SpeechHue" || token == "%EmoteHue" || token == "%PartyMessageColor") return true;
-    return inTable(g_boolOptions, token) || inTable(g_restartOptions, token) || inTable(g_colorOptions, token) ||
-           inTable(g_intOptions, token) || inTable(g_fontOptions, token) || inTable(g_stringOptions, token);
-}
 
 void SaveConfigOptionsOldWay() {
     KeptLines kept = readKeptLines(kConfigFile);
@@ -366,14 +332,15 @@ std::string GetStringDefault(std::u16string_view key) {
 
 void SetSavedRadioConfigOption(std::u16string_view key, std::u16string_view text) {
     const std::string value = narrow(text);
+    if (names("GamePlayWindowSize", key))
+        for (const StringOptionRow* r = g_stringOptions; r->name; ++r)
+            if (names(r->name, key) && !equalNoCase(value, r->value)) g_restartNeeded = 1;
     StringOptionRow* row = findRow(g_stringOptions, key);
-    if (!row) return;
-    const bool changed = !equalNoCase(value, row->value);
-    if (changed && isNamed(row->name, "GamePlayWindowSize")) g_restartNeeded = 1;
-    storeString(*row, value);
+    const bool changed = row && names("FullScreenRes", key) && !equalNoCase(value, row->value);
+    if (row) storeString(*row, value);
     OptionEffects& fx = GetOptionEffects();
     // The new resolution is used at once.
-    if (changed && isNamed(row->name, "FullScreenRes") && fx.IsFullScreen()) {
+    if (changed && fx.IsFullScreen()) {
         fx.SetFullScreen(false);
         fx.SetFullScreen(true);
     }
@@ -382,4 +349,14 @@ void SetSavedRadioConfigOption(std::u16string_view key, std::u16string_view text
                           "'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
         SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
     }
+}
+
+// A line is the writers' own when its first token names an option as the getters' keys do.
+bool IsManagedConfigLine(std::string_view line) {
+    if (line == kSeparator) return true;
+    const std::string_view token = firstToken(line);
+    if (token.empty()) return false;
+    const std::u16string key(token.begin(), token.end());
+    return BoolOptionExists(key) || ColorOptionExists(key) || findRow(g_intOptions, key) ||
+           findRow(g_fontOptions, key) || findRow(g_stringOptions, key) || findRestart(key + u'$');
 }

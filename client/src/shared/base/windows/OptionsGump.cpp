@@ -15,6 +15,7 @@
 #include "login/ButtonCallbacks.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
+#include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "render/UnicodeFont.h"
 #include "windows/OptScrollBar.h"
@@ -71,8 +72,8 @@ OptionsGump::OptionsGump(const LanguageSection* pages) {
     width = GumpArtWidth(202) + GumpArtWidth(203) + 555;
     height = kHeight;
     stride = (width + 7) & ~7;
-    x = restoreX = iconX = (g_screenWidth - width) / 2;
-    y = restoreY = iconY = (g_screenHeight - kHeight) / 2;
+    x = restoreX = iconX = (GraphicManager::getGameplayWindowPixelWidth() - width) / 2;
+    y = restoreY = iconY = (GraphicManager::getGameplayWindowPixelHeight() - kHeight) / 2;
     MakeFrameTable(1);
     MakeFrame(0);
     AddButtons();

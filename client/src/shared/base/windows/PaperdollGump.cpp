@@ -127,7 +127,7 @@ void chatButton(CGump*) {
             g->BringToFront(false);
             return;
         }
-    if (!g_pClientSock) return;
+    if (!g_pClientSock || !g_pClientSock->IsOpen()) return;
     std::uint8_t packet[64];
     send(packet, BuildOpenChat(packet, u""));
 }
@@ -349,7 +349,7 @@ void CPaperdollGump::Redraw() {
         }
         if (!previewing || layer != pressedLayer) continue;
         // The wear preview: the dragged item's art, coloured first, then half over what is below.
-        const PickUpRecord& d = CObjectManager::pickUp;
+        const DraggedItem& d = CObjectManager::pickUp;
         const ItemTileRecord& t = TileData::Item(d.graphic);
         const int previewArt = kItemArtBase + t.word1;
         int pw = 0, ph = 0;

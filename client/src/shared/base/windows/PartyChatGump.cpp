@@ -28,7 +28,6 @@ PartyChatGump::PartyChatGump() : CTextWindowGump(kX, kY, nullptr, 0, kWidth, kHe
     g_pPartyChatGump = this;
     name = "PartyChatGump";
     stride = width;
-    InstallPartyWindows();
     textBox = new ChatTextBox(this, 1, 0, kCapacity, kBoxId, kBoxBackground);
     scrollBar = new ChatScrollBar(this);
     for (ChatBorder*& border : borders) border = new ChatBorder(this);

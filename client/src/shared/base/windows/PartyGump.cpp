@@ -81,10 +81,12 @@ public:
 };
 
 OpenPartyWindows g_openPartyWindows;
+PartyWindows* g_partyWindows = nullptr;
 
 } // namespace
 
-void InstallPartyWindows() { SetPartyWindows(&g_openPartyWindows); }
+PartyWindows& GetPartyWindows() { return g_partyWindows ? *g_partyWindows : g_openPartyWindows; }
+void SetPartyWindows(PartyWindows* windows) { g_partyWindows = windows; }
 
 PartyGump::PartyGump()
     : CGump(0, 0, nullptr, 2, artWidth(kLeftArt) + artWidth(kRightArt) + 455, kHeight) {
@@ -95,7 +97,6 @@ PartyGump::PartyGump()
     y = restoreY = iconY = (g_screenHeight - height) / 2;
     MakeFrame(0);
     MakeFrame(1);
-    InstallPartyWindows();
 
     for (int i = 0; i < 10; ++i) AddButton(35, kRowTop + kRowStep * i, 4029, 4031, 4030, kTell + i);
     AddKickButtons();

@@ -64,8 +64,5 @@ private:
 // The one party window, or null.
 extern PartyGump* g_pPartyGump;
 
-// The open party windows answer the party packets (windows/PartyWindows.h).
-void InstallPartyWindows();
-
 // Brings the party window to the front, or opens it with the loot state at opening.
 void OpenPartyGump();

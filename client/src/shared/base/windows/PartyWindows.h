@@ -1,6 +1,6 @@
 #pragma once
-// What the party packets ask of the party manifest and the party chat window. The defaults do
-// nothing (neither window is open); the windows install their own when they exist.
+// What the party packets ask of the party manifest and the party chat window; the windows' own
+// answer them unless a test installs others.
 #include <string_view>
 
 class PartyWindows {
@@ -12,10 +12,10 @@ public:
     virtual void RemoveLeaderButtons() {}
     // A party text line for the open party chat window (PartyChatGump::AddLine).
     virtual void AddChatLine(std::u16string_view line) { (void)line; }
-    // Opens the party chat window (the macros' Open "PartyChat"); the default logs that it is missing.
-    virtual void OpenPartyChatGump();
+    // Opens the party chat window (the macros' Open "PartyChat").
+    virtual void OpenPartyChatGump() = 0;
 };
 
-// The installed windows (the default when none is installed). Not owned; null restores the default.
+// The installed windows, else the party windows themselves. Not owned; null restores the windows.
 PartyWindows& GetPartyWindows();
 void SetPartyWindows(PartyWindows* windows);

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-PickUpRecord CObjectManager::pickUp;
+DraggedItem CObjectManager::pickUp;
 CGump* CObjectManager::dragGump = nullptr;
 bool CObjectManager::holding = false;
 bool CObjectManager::contentsLoading = false;
@@ -451,7 +451,7 @@ void CObjectManager::GetObject(CDynamicObj* o, int amount) {
                               "from function.\n");
         return;
     }
-    PickUpRecord r;
+    DraggedItem r;
     r.serial = o->serial;
     r.graphic = o->graphic;
     r.graphicIncrement = o->graphicIncrement;
@@ -483,7 +483,7 @@ void CObjectManager::GetObject(CDynamicObj* o, int amount) {
 }
 
 void CObjectManager::HandlePickupRefused(int reason) {
-    const PickUpRecord& r = pickUp;
+    const DraggedItem& r = pickUp;
     if (holding && r.serial != 0 && !FindObject(r.serial)) {
         CDynamicObj* o = NewItemForGraphic(r.serial, r.graphic, r.graphicIncrement, true);
         o->hue = NormalizeHue(r.hue);

@@ -29,7 +29,7 @@ struct WorldObjectLists {
 extern WorldObjectLists g_objects;
 
 // What a pick-up remembers so that a refused pick-up can rebuild the object where it was.
-struct PickUpRecord {
+struct DraggedItem {
     std::uint32_t serial = 0;
     std::uint16_t graphic = 0;
     std::int8_t graphicIncrement = 0;
@@ -92,7 +92,7 @@ public:
     // Makes a server item of the class its graphic asks for.
     static CDynamicObj* NewItemForGraphic(std::uint32_t serial, int graphic, int increment, bool gumpItems);
 
-    static PickUpRecord pickUp;
+    static DraggedItem pickUp;
     static CGump* dragGump;
     // Set by a pick-up until the drop or the refusal.
     static bool holding;

@@ -494,48 +494,48 @@ CGumpItemObj::~CGumpItemObj() {
     // The window goes with its item and asks nothing of it on the way.
     if (openMapGump && MemoryManager::isLive(openMapGump) && openMapGump->owner == this) openMapGump->owner = nullptr;
     GetWorldWindows().DeleteGump(openMapGump);
-    EditPins(5, 0, 0, 0);
+    EditCoursePins(5, 0, 0, 0);
 }
 
-const CGumpItemObj::Pin* CGumpItemObj::PinAt(int n) const {
-    const Pin* p = pins;
+const CoursePin* CGumpItemObj::PinAt(int n) const {
+    const CoursePin* p = pins;
     for (int i = 0; p && i < n; ++i) p = p->next;
     return n >= 0 ? p : nullptr;
 }
 
-int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t y) {
+int CGumpItemObj::EditCoursePins(int operation, int n, std::uint16_t x, std::uint16_t y) {
     auto link = [&](int at) {
-        Pin** p = &pins;
+        CoursePin** p = &pins;
         for (int i = 0; *p && i < at; ++i) p = &(*p)->next;
         return p;
     };
     switch (operation) {
     case 1: {
         if (pinCount >= kMostPins) break;
-        Pin** p = link(pinCount);
-        *p = new Pin{x, y, nullptr};
+        CoursePin** p = link(pinCount);
+        *p = new CoursePin{x, y, nullptr};
         ++pinCount;
         break;
     }
     case 2: {
         // An insertion outside the course, or into a full one, changes nothing.
         if (pinCount >= kMostPins || n < 0 || n > pinCount) break;
-        Pin** p = link(n);
-        *p = new Pin{x, y, *p};
+        CoursePin** p = link(n);
+        *p = new CoursePin{x, y, *p};
         ++pinCount;
         break;
     }
     case 3: {
         if (n < 0 || n >= pinCount) return -1;
-        Pin* pin = *link(n);
+        CoursePin* pin = *link(n);
         pin->x = x;
         pin->y = y;
         return n;
     }
     case 4: {
         if (n < 0 || n >= pinCount) break;
-        Pin** p = link(n);
-        Pin* gone = *p;
+        CoursePin** p = link(n);
+        CoursePin* gone = *p;
         *p = gone->next;
         delete gone;
         --pinCount;
@@ -543,7 +543,7 @@ int CGumpItemObj::EditPins(int operation, int n, std::uint16_t x, std::uint16_t 
     }
     case 5:
         while (pins) {
-            Pin* gone = pins;
+            CoursePin* gone = pins;
             pins = gone->next;
             delete gone;
         }

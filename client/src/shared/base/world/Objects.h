@@ -229,13 +229,15 @@ public:
     CBigMobComponent* bigMobComponents = nullptr;
 };
 
+// One pin of a course map, in map pixels, linked in course order.
+struct CoursePin {
+    std::uint16_t x = 0, y = 0;
+    CoursePin* next = nullptr;
+};
+
 // An item whose use opens its own gump (a map with pins).
 class CGumpItemObj : public CDynamicObj {
 public:
-    struct Pin {
-        std::uint16_t x = 0, y = 0;
-        Pin* next = nullptr;
-    };
 
     CGumpItemObj(std::uint32_t serial, int graphic, int increment);
     ~CGumpItemObj() override;
@@ -248,10 +250,10 @@ public:
     // 1 append, 2 insert at n (0 to the count), 3 set pin n, 4 remove pin n, 5 remove all; the new
     // count, or for 3 the index of the changed pin (-1 when n is no pin). A course keeps to 50 pins
     // and edits outside it change nothing.
-    int EditPins(int operation, int n, std::uint16_t x, std::uint16_t y);
-    const Pin* PinAt(int n) const;
+    int EditCoursePins(int operation, int n, std::uint16_t x, std::uint16_t y);
+    const CoursePin* PinAt(int n) const;
 
-    Pin* pins = nullptr;
+    CoursePin* pins = nullptr;
     int pinCount = 0;
     CGump* openMapGump = nullptr;
 };

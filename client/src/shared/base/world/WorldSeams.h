@@ -13,7 +13,7 @@ class CDynamicObj;
 class CContainerObj;
 class CMobile;
 struct OverheadText;
-struct PickUpRecord;
+struct DraggedItem;
 
 class WorldWindows {
 public:
@@ -61,7 +61,7 @@ public:
     // Cancels the secure trade with a mobile that leaves (sends the cancel, deletes the trade gump).
     virtual void CancelTrade(CMobile* partner, CGump* tradeGump) { (void)partner, (void)tradeGump; }
     // The gump of a picked-up item under the mouse; the amount gump of a pile (false: none opened).
-    virtual CGump* MakeDragGump(const PickUpRecord& item) {
+    virtual CGump* MakeDragGump(const DraggedItem& item) {
         (void)item;
         return nullptr;
     }

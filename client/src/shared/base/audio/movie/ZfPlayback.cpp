@@ -7,6 +7,7 @@
 #include "core/QXReport.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "platform/thread.h"
 
 #include <system_error>
 
@@ -140,8 +141,10 @@ bool showFrame(ZfPlayerContext& ctx) {
 // The loop shared by the own thread and the caller's; leaves the movie ended (state 5).
 void playLoop(ZfPlayerSettings& s) {
     ZfPlayerContext& ctx = *s.context;
-    if ((s.flags & ZF_OWN_THREAD) && (s.flags & ZF_THREAD_PRIORITY))
-        QXReport::message("ZfPlayer::ThreadMain: thread priority %d is left to the system.\n", s.threadPriority);
+    if ((s.flags & ZF_OWN_THREAD) && (s.flags & ZF_THREAD_PRIORITY) &&
+        !platform::SetCurrentThreadPriority(s.threadPriority))
+        QXReport::warning("ZfPlayer::ThreadMain: the system refused thread priority %d; playing at the one it has.\n",
+                          s.threadPriority);
     if (MovieAudio::StartFeeder(ctx) == 0) {
         s.lag = 0;
         ctx.startTick = platform::GetTickCount();
