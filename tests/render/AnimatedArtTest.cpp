@@ -35,6 +35,14 @@ struct SeasonGuard {
     ~SeasonGuard() { g_season = 1; }
 };
 
+// The start block holds one static, graphic 3239, at its cell (1, 1).
+qxfix::InstallOptions OneStaticInstall() {
+    qxfix::InstallOptions options;
+    qxfix::SetItem(options.gameData.items[2], (kStartX >> 3) * 512 + (kStartY >> 3),
+                   qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock({{3239, 1, 1, 0, 0}})));
+    return options;
+}
+
 CObj* staticAt(int x, int y) {
     for (CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o))
         if (!o->IsServerObject() && o->location.x == x && o->location.y == y) return o;
@@ -60,10 +68,7 @@ TEST(SeasonRemap, StaticsTakeTheirSeasonsArt) {
 
 TEST(SeasonRemap, TheSeasonPacketReloadsTheStaticsInTheNewArt) {
     SeasonGuard guard;
-    qxfix::InstallOptions options;
-    qxfix::SetItem(options.gameData.items[2], (kStartX >> 3) * 512 + (kStartY >> 3),
-                   qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock({{3239, 1, 1, 0, 0}})));
-    qxtest::WorldScene scene(options);
+    qxtest::WorldScene scene(OneStaticInstall());
     scene.Enter(kStartX, kStartY, 0);
     const int x = (kStartX & ~7) + 1, y = (kStartY & ~7) + 1;
     ASSERT_NE(staticAt(x, y), nullptr);
@@ -79,10 +84,7 @@ TEST(SeasonRemap, TheSeasonPacketReloadsTheStaticsInTheNewArt) {
 // a later season packet without the desolation flag is taken.
 TEST(SeasonRemap, ALogOutAndANewEntryStartInTheFirstSeason) {
     SeasonGuard guard;
-    qxfix::InstallOptions options;
-    qxfix::SetItem(options.gameData.items[2], (kStartX >> 3) * 512 + (kStartY >> 3),
-                   qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock({{3239, 1, 1, 0, 0}})));
-    qxtest::WorldScene scene(options);
+    qxtest::WorldScene scene(OneStaticInstall());
     scene.Enter(kStartX, kStartY, 0);
     CNetInfo net;
     const int x = (kStartX & ~7) + 1, y = (kStartY & ~7) + 1;

@@ -611,6 +611,10 @@ GenericGumpElement* GenericGump::FindGroup(int number) {
 }
 
 void GenericGump::Rebuild() {
+    if (rebuildsHeld) {
+        rebuildHeld = true;
+        return;
+    }
     if (!frames) return;
     FreeFrameBitmap(frames[0], "generic frame");
     // The frame is made at once as large as the elements will grow it: a large one is not copied
@@ -725,10 +729,16 @@ void GenericGump::OnLButtonDown(int px, int py) {
     pressX = px;
     pressY = py;
     const int page = currentPage;
+    rebuildsHeld = true;
     for (auto& e : elements) {
         if (e->page != 0 && e->page != page) continue;
         GenericGumpElement* hit = e->HitTest(px, py);
         if (hit && !hit->OnMouseDown(px, py, *this)) break;
+    }
+    rebuildsHeld = false;
+    if (rebuildHeld) {
+        rebuildHeld = false;
+        Rebuild();
     }
 }
 

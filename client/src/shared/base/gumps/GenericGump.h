@@ -150,6 +150,9 @@ public:
     std::vector<std::unique_ptr<GenericGumpElement>> elements;
     GenericGumpElement* pressedElement = nullptr;
     GenericGumpElement* focusedEntry = nullptr;
+    // While a press goes to every element under it, their rebuilds come to one at its end.
+    bool rebuildsHeld = false;
+    bool rebuildHeld = false;
     // Set by the one reply the gump sends.
     bool replied = false;
     // What the last rebuild worked through, and what the elements hold (both within their bounds).
