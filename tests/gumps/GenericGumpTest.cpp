@@ -580,6 +580,19 @@ TEST_F(GenericGumps, PageButtonsTurnTheGumpOrOnlyTheirGroup) {
     EXPECT_EQ(grouped->height, 40);
 }
 
+// Entries stacked under one point each take the press, and the gump is rebuilt once for it.
+TEST_F(GenericGumps, APressOnStackedEntriesRebuildsOnceAndFocusesTheLast) {
+    GenericGump* g = Open(Repeat("{textentry 0 0 200 16 0 1 0}", 50), {u""});
+    const std::size_t before = g->rebuilds;
+    g->OnLButtonDown(5, 5);
+    EXPECT_EQ(g->rebuilds, before + 1);
+    EXPECT_EQ(g->focusedEntry, g->elements.back().get());
+    EXPECT_EQ(CGumpManager::textFocusGump, g);
+    g->OnLButtonUp(5, 5);
+    EXPECT_EQ(g->elements.back()->ShownText(), u"_");
+    delete g;
+}
+
 TEST_F(GenericGumps, KeysReachTheFocusedEntryUpTo239Characters) {
     GenericGump* g = Open("{textentry 0 0 200 16 0 1 0}{gumppic 0 30 7000}", {u""});
     GenericGumpElement& entry = *g->elements[0];

@@ -616,6 +616,7 @@ void GenericGump::Rebuild() {
         return;
     }
     if (!frames) return;
+    ++rebuilds;
     FreeFrameBitmap(frames[0], "generic frame");
     // The frame is made at once as large as the elements will grow it: a large one is not copied
     // anew for every element that reaches further.

@@ -155,8 +155,9 @@ public:
     bool rebuildHeld = false;
     // Set by the one reply the gump sends.
     bool replied = false;
-    // What the last rebuild worked through, and what the elements hold (both within their bounds).
+    // What the last rebuild worked through, how many were made, and what the elements hold.
     std::size_t rebuildWork = 0;
+    std::size_t rebuilds = 0;
     std::size_t elementBytes = 0;
     // The painting of the rebuild under way, or null.
     GenericGumpPaint* Painting() const { return painting_; }
