@@ -5,8 +5,9 @@
 #include "net/StatusHandlers.h"
 #include "support/WorldPackets.h"
 
-namespace walktest {
 namespace {
+
+using namespace walktest;
 
 void fightSwing(std::uint32_t defender) {
     Bytes b{0x2F, 0};
@@ -73,4 +74,3 @@ TEST_F(Facing, NothingOutOfWarModeWhileFacingOrRightAfterAWalkRequest) {
 }
 
 } // namespace
-} // namespace walktest

@@ -6,8 +6,9 @@
 
 #include <string>
 
-namespace worldtest {
 namespace {
+
+using namespace worldtest;
 
 // Each drawn frame's repetition and frame ("rf") until the action ends.
 std::string DrawnFrames(CMobile* m) {
@@ -306,4 +307,3 @@ TEST_F(World, ANotorietyOf100OrMoreCountsModuloAndChangesTheWarning) {
 }
 
 } // namespace
-} // namespace worldtest
