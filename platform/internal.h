@@ -52,7 +52,7 @@ public:
     virtual void setClipboard(const std::string& text) = 0;
     virtual bool hasFocus() = 0;
     virtual void captureMouse(bool on) = 0;
-    virtual long runProgram(const std::vector<std::string>& argv, const std::string& cwd) = 0;
+    virtual long runCommandLine(const std::vector<std::string>& argv, const std::string& cwd) = 0;
 };
 
 Backend& backend();

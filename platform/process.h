@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// Through the backend: the headless backend records the request instead of starting anything.
-// Returns the process id, or -1 when it could not be started.
-long RunProgram(const std::vector<std::string>& argv, const std::string& workingDirectory);
+// The command line is an argument vector, never a text a shell would split. Through the backend:
+// the headless backend records the request instead of starting anything. Returns the process id,
+// or -1 when it could not be started.
+long RunCommandLine(const std::vector<std::string>& argv, const std::string& workingDirectory);
 // Starts the program for real; it is reaped in the background when it ends.
 long SpawnProgram(const std::vector<std::string>& argv, const std::string& workingDirectory);
 using Environment = std::vector<std::pair<std::string, std::string>>;

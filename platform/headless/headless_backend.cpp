@@ -214,7 +214,7 @@ public:
     void setClipboard(const std::string& text) override { hs().clipboard = text; }
     bool hasFocus() override { return hs().focused; }
     void captureMouse(bool) override {}
-    long runProgram(const std::vector<std::string>& argv, const std::string&) override {
+    long runCommandLine(const std::vector<std::string>& argv, const std::string&) override {
         hs().programs.push_back(argv);
         return 4242;
     }

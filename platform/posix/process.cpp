@@ -75,9 +75,9 @@ void spawnedSet(pid_t from, pid_t to) {
 
 } // namespace
 
-long RunProgram(const std::vector<std::string>& argv, const std::string& workingDirectory) {
+long RunCommandLine(const std::vector<std::string>& argv, const std::string& workingDirectory) {
     if (argv.empty()) return -1;
-    return detail::backend().runProgram(argv, workingDirectory);
+    return detail::backend().runCommandLine(argv, workingDirectory);
 }
 
 long SpawnProgram(const std::vector<std::string>& argv, const std::string& workingDirectory) {

@@ -194,7 +194,7 @@ public:
     void setClipboard(const std::string& text) override { SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()); }
     bool hasFocus() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS); }
     void captureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
-    long runProgram(const std::vector<std::string>& argv, const std::string& cwd) override {
+    long runCommandLine(const std::vector<std::string>& argv, const std::string& cwd) override {
         return SpawnProgram(argv, cwd);
     }
 

@@ -180,7 +180,7 @@ TEST_F(GameView, MovingPastFourPixelsStartsTheDragAtOnce) {
         crate->Release();
         crate = item(++serial, kCrate, 101, 101);
         // The last case's item stays in hand (its drop found no ground): its window goes.
-        CGumpManager::DeleteGump(CObjectManager::dragGump);
+        CGumpManager::DeleteGump(g_pDragGump);
         CObjectManager::holding = false;
         g_sent.clear();
         press(kCrateX, kCrateY);

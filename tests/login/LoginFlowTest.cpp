@@ -213,6 +213,29 @@ TEST_F(FrontEnd, ARefusedLoginIsSentOnceUntilThePlayerTriesAgain) {
     CApp::acctID[0] = CApp::acctPassword[0] = '\0';
 }
 
+// The shard's refused account name, as the README's run reaches it: one login, one box, and the
+// client lets the connection go without a further byte.
+TEST_F(FrontEnd, TheRefusedAccountShowsItsBoxOnceAndSendsNothingMore) {
+    logIn(shard.Script().refusedAccount, "pw");
+    ASSERT_TRUE(PollClientUntil([] { return waitingText() == "Someone is already using this account."; }));
+    CGump* refusal = g_pWaitingGump;
+    for (int i = 0; i < 40; ++i) g_pClientSock->SelectPoll();
+    EXPECT_FALSE(g_bConnectionExpected);
+    EXPECT_FALSE(g_pClientSock->IsOpen());
+    EXPECT_EQ(g_pWaitingGump, refusal);
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return shard.Login().ClientClosed(); }));
+    EXPECT_EQ(shard.Login().Connections(), 1);
+    const std::vector<Bytes> sent = shard.Login().ReceivedPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], qxtest::Concat({{0x80}, qxtest::FixedText("refused", 30), qxtest::FixedText("pw", 30), {0}}));
+
+    CApp::OnKey(13); // the box's button: back on the panel
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(g_pWaitingGump, nullptr);
+    EXPECT_TRUE(panel()->visible);
+    CApp::acctID[0] = CApp::acctPassword[0] = '\0';
+}
+
 TEST_F(FrontEnd, TheBlockedNoticeNamesTheAccountSiteOfTheSettings) {
     const std::string file = std::string(FileManager::getHDPath()) + "qx.cfg";
     const struct {

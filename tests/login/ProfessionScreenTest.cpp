@@ -8,7 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WaitingGump.h"
-#include "login/CreationRecord.h"
+#include "login/CharCreateInfo.h"
 #include "login/FrontEnd.h"
 #include "login/LoginGump.h"
 #include "login/MainMenuGump.h"
@@ -213,7 +213,7 @@ TEST(ProfessionScreen, ThreeDistinctSkillsFillTheRecordAndNextHidesTheScreen) {
     OnProfessionNext(&s);
     EXPECT_FALSE(s.visible);
     EXPECT_EQ(waitingText(), "");
-    const CreationRecord& r = g_creationRecord;
+    const CharCreateInfo& r = g_creationRecord;
     EXPECT_EQ(r.skills[0].id, skillId("Cooking"));
     EXPECT_EQ(r.skills[1].id, skillId("Archery"));
     EXPECT_EQ(r.skills[2].id, skillId("knotwork"));

@@ -11,8 +11,8 @@
 #include "gumps/GumpManager.h"
 #include "gumps/WaitingGump.h"
 #include "login/AldMapGump.h"
+#include "login/CharCreateInfo.h"
 #include "login/CharCreationGump.h"
-#include "login/CreationRecord.h"
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/LoginGump.h"
@@ -121,7 +121,7 @@ TEST_F(StartCityScreen, TheRequestCarriesTheChoicesByteForByte) {
     qxtest::TestShard shard;
     ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     std::strcpy(cfg::Password, "pw");
-    CreationRecord& r = g_creationRecord;
+    CharCreateInfo& r = g_creationRecord;
     r.strength = 40, r.dexterity = 15, r.intelligence = 10;
     r.skills[0] = {1, 50}, r.skills[1] = {2, 30}, r.skills[2] = {3, 20};
     r.shard = 3;

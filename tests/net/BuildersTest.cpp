@@ -1,7 +1,7 @@
 // Every outgoing request against its byte layout, built over a buffer of stale bytes.
 #include "core/CApp.h"
 #include "core/HWProfile.h"
-#include "login/CreationRecord.h"
+#include "login/CharCreateInfo.h"
 #include "net/PacketBuilders.h"
 #include "net/PacketManager.h"
 
@@ -45,12 +45,12 @@ struct Wire {
 
 struct BuilderCase {
     const char* name;
-    std::function<int(PacketSpan)> build;
+    std::function<int(PacketBuffer)> build;
     Bytes expected;
 };
 
 std::vector<BuilderCase> cases() {
-    CreationRecord r;
+    CharCreateInfo r;
     r.sex = 1;
     r.strength = 45;
     r.dexterity = 35;
@@ -88,95 +88,99 @@ std::vector<BuilderCase> cases() {
     const std::string longName(40, 'n');
 
     return {
-        {"0x00 create character", [=](PacketSpan b) { return BuildCreateCharacter(b, r, longName, "pw", ip); },
+        {"0x00 create character", [=](PacketBuffer b) { return BuildCreateCharacter(b, r, longName, "pw", ip); },
          Wire().u8(0x00).u32(0xEDEDEDED).u16(0xFFFF).u16(0xFFFF).u8(0).field(std::string(29, 'n'), 30).field("pw", 30)
              .u8(1).u8(45).u8(35).u8(10).u8(1).u8(50).u8(7).u8(30).u8(40).u8(20)
              .u16(0x3EA).u16(0x203B).u16(0x44E).u16(0x2040).u16(0x44F).u8(2).u8(3).u32(4).u32(ip).u16(0x101).u16(0x202)
              .done()},
-        {"0x01 disconnect notice", [](PacketSpan b) { return BuildDisconnectNotice(b); },
+        {"0x01 disconnect notice", [](PacketBuffer b) { return BuildDisconnectNotice(b); },
          Wire().u8(0x01).u32(0xFFFFFFFF).done()},
-        {"0x02 walk request", [](PacketSpan b) { return BuildWalkRequest(b, 0x82, 7, 0xCAFEBABE); },
+        {"0x02 walk request", [](PacketBuffer b) { return BuildWalkRequest(b, 0x82, 7, 0xCAFEBABE); },
          Wire().u8(0x02).u8(0x82).u8(7).u32(0xCAFEBABE).done()},
-        {"0x03 speech, talk", [](PacketSpan b) { return BuildAsciiSpeech(b, 0, "hail"); },
+        {"0x03 speech, talk", [](PacketBuffer b) { return BuildAsciiSpeech(b, 0, "hail"); },
          Wire::var(0x03).u8(0).u16(690).u16(3).zstr("hail").done()},
-        {"0x03 speech, emote", [](PacketSpan b) { return BuildAsciiSpeech(b, 2, "bows"); },
+        {"0x03 speech, emote", [](PacketBuffer b) { return BuildAsciiSpeech(b, 2, "bows"); },
          Wire::var(0x03).u8(2).u16(549).u16(6).zstr("bows").done()},
-        {"0x05 attack", [](PacketSpan b) { return BuildAttackRequest(b, 0x1234); }, Wire().u8(0x05).u32(0x1234).done()},
-        {"0x06 double click", [](PacketSpan b) { return BuildDoubleClick(b, 0x40000010); },
+        {"0x05 attack", [](PacketBuffer b) { return BuildAttackRequest(b, 0x1234); },
+         Wire().u8(0x05).u32(0x1234).done()},
+        {"0x06 double click", [](PacketBuffer b) { return BuildDoubleClick(b, 0x40000010); },
          Wire().u8(0x06).u32(0x40000010).done()},
-        {"0x07 pick up", [](PacketSpan b) { return BuildPickUpItem(b, 0x40000011, 25); },
+        {"0x07 pick up", [](PacketBuffer b) { return BuildPickUpItem(b, 0x40000011, 25); },
          Wire().u8(0x07).u32(0x40000011).u16(25).done()},
-        {"0x08 drop", [](PacketSpan b) { return BuildDropItem(b, 0x40000012, 1000, 2000, -5, 0xFFFFFFFF); },
+        {"0x08 drop", [](PacketBuffer b) { return BuildDropItem(b, 0x40000012, 1000, 2000, -5, 0xFFFFFFFF); },
          Wire().u8(0x08).u32(0x40000012).u16(1000).u16(2000).u8(0xFB).u32(0xFFFFFFFF).done()},
-        {"0x09 single click", [](PacketSpan b) { return BuildSingleClick(b, 0x99); }, Wire().u8(0x09).u32(0x99).done()},
-        {"0x12 text command", [](PacketSpan b) { return BuildTextCommand(b, 0x24, "use 3"); },
+        {"0x09 single click", [](PacketBuffer b) { return BuildSingleClick(b, 0x99); },
+         Wire().u8(0x09).u32(0x99).done()},
+        {"0x12 text command", [](PacketBuffer b) { return BuildTextCommand(b, 0x24, "use 3"); },
          Wire::var(0x12).u8(0x24).zstr("use 3").done()},
-        {"0x13 wear", [](PacketSpan b) { return BuildWearItem(b, 0x40000013, 5, 0x77); },
+        {"0x13 wear", [](PacketBuffer b) { return BuildWearItem(b, 0x40000013, 5, 0x77); },
          Wire().u8(0x13).u32(0x40000013).u8(5).u32(0x77).done()},
-        {"0x22 move resync", [](PacketSpan b) { return BuildMoveResync(b); }, Wire().u8(0x22).u8(0).u8(0).done()},
-        {"0x2C death menu", [](PacketSpan b) { return BuildDeathMenuChoice(b, 2); }, Wire().u8(0x2C).u8(2).done()},
-        {"0x34 status request", [](PacketSpan b) { return BuildStatusRequest(b, 4, 0x55); },
+        {"0x22 move resync", [](PacketBuffer b) { return BuildMoveResync(b); }, Wire().u8(0x22).u8(0).u8(0).done()},
+        {"0x2C death menu", [](PacketBuffer b) { return BuildDeathMenuChoice(b, 2); }, Wire().u8(0x2C).u8(2).done()},
+        {"0x34 status request", [](PacketBuffer b) { return BuildStatusRequest(b, 4, 0x55); },
          Wire().u8(0x34).u32(0xEDEDEDED).u8(4).u32(0x55).done()},
-        {"0x3A skill lock", [](PacketSpan b) { return BuildSkillLock(b, 12, 1); },
+        {"0x3A skill lock", [](PacketBuffer b) { return BuildSkillLock(b, 12, 1); },
          Wire::var(0x3A).u16(12).u8(1).done()},
-        {"0x3B buy", [](PacketSpan b) { return BuildBuyItems(b, 0x66, 2, buy); },
+        {"0x3B buy", [](PacketBuffer b) { return BuildBuyItems(b, 0x66, 2, buy); },
          Wire::var(0x3B).u32(0x66).u8(2).u8(0x1A).u32(0x40000001).u16(3).u8(0x1B).u32(0x40000002).u16(1).done()},
-        {"0x56 course command", [](PacketSpan b) { return BuildCourseCommand(b, 0x40000020, 1, 3, 124, 231); },
+        {"0x56 course command", [](PacketBuffer b) { return BuildCourseCommand(b, 0x40000020, 1, 3, 124, 231); },
          Wire().u8(0x56).u32(0x40000020).u8(1).u8(3).u16(100).u16(200).done()},
-        {"0x5D play character", [=](PacketSpan b) { return BuildPlayCharacter(b, "Hero", "pw", 2, ip); },
+        {"0x5D play character", [=](PacketBuffer b) { return BuildPlayCharacter(b, "Hero", "pw", 2, ip); },
          Wire().u8(0x5D).u32(0xEDEDEDED).field("Hero", 30).field("pw", 30).u32(2).u32(ip).done()},
-        {"0x66 book page request", [](PacketSpan b) { return BuildBookPage(b, 0x40000030, 3); },
+        {"0x66 book page request", [](PacketBuffer b) { return BuildBookPage(b, 0x40000030, 3); },
          Wire::var(0x66).u32(0x40000030).u16(1).u16(3).u16(0xFFFF).done()},
-        {"0x66 book pages", [](PacketSpan b) { return BuildBookPages(b, 0x40000030, 2, pages); },
+        {"0x66 book pages", [](PacketBuffer b) { return BuildBookPages(b, 0x40000030, 2, pages); },
          Wire::var(0x66).u32(0x40000030).u16(1).u16(2).u16(3).zstr("first line").zstr("").zstr("third").done()},
-        {"0x6C target response", [](PacketSpan b) { return BuildTargetResponse(b, 1, 0xABCD, 0, 0, -1, -1, -7, 0x0EED); },
+        {"0x6C target response",
+         [](PacketBuffer b) { return BuildTargetResponse(b, 1, 0xABCD, 0, 0, -1, -1, -7, 0x0EED); },
          Wire().u8(0x6C).u8(1).u32(0xABCD).u8(0).u32(0).u16(0xFFFF).u16(0xFFFF).u16(0xFFF9).u16(0x0EED).done()},
-        {"0x6F secure trade", [](PacketSpan b) { return BuildSecureTrade(b, 1, 0x40000040, 2, 3); },
+        {"0x6F secure trade", [](PacketBuffer b) { return BuildSecureTrade(b, 1, 0x40000040, 2, 3); },
          Wire::var(0x6F).u8(1).u32(0x40000040).u32(2).u32(3).u8(0).done()},
-        {"0x71 board request", [](PacketSpan b) { return BuildBulletinBoardRequest(b, 3, 0x40000050, 0x40000051); },
+        {"0x71 board request", [](PacketBuffer b) { return BuildBulletinBoardRequest(b, 3, 0x40000050, 0x40000051); },
          Wire::var(0x71).u8(3).u32(0x40000050).u32(0x40000051).done()},
         {"0x71 board post",
-         [](PacketSpan b) {
+         [](PacketBuffer b) {
              const std::string_view lines[] = {"body", "x"};
              return BuildBulletinBoardPost(b, 5, 0, 0x40000052, "Subj", lines);
          },
          Wire::var(0x71).u8(5).u32(0).u32(0x40000052).u8(5).zstr("Subj").u8(2).u8(5).zstr("body").u8(2).zstr("x").done()},
-        {"0x72 war mode", [](PacketSpan b) { return BuildWarMode(b, 1, 4, 0, 0); },
+        {"0x72 war mode", [](PacketBuffer b) { return BuildWarMode(b, 1, 4, 0, 0); },
          Wire().u8(0x72).u8(1).u8(4).u8(0).u8(0).done()},
-        {"0x73 ping", [](PacketSpan b) { return BuildPing(b, 0); }, Wire().u8(0x73).u8(0).done()},
-        {"0x75 rename", [](PacketSpan b) { return BuildRename(b, 0x88, "Rex"); },
+        {"0x73 ping", [](PacketBuffer b) { return BuildPing(b, 0); }, Wire().u8(0x73).u8(0).done()},
+        {"0x75 rename", [](PacketBuffer b) { return BuildRename(b, 0x88, "Rex"); },
          Wire().u8(0x75).u32(0x88).field("Rex", 30).done()},
-        {"0x7D menu choice", [](PacketSpan b) { return BuildMenuChoice(b, 0x40000060, 9, 2, 0x1F03, 0); },
+        {"0x7D menu choice", [](PacketBuffer b) { return BuildMenuChoice(b, 0x40000060, 9, 2, 0x1F03, 0); },
          Wire().u8(0x7D).u32(0x40000060).u16(9).u16(2).u16(0x1F03).u16(0).done()},
-        {"0x80 account login", [](PacketSpan b) { return BuildAccountLogin(b, "account", "password", 0x7B); },
+        {"0x80 account login", [](PacketBuffer b) { return BuildAccountLogin(b, "account", "password", 0x7B); },
          Wire().u8(0x80).field("account", 30).field("password", 30).u8(0x7B).done()},
-        {"0x83 delete character", [=](PacketSpan b) { return BuildDeleteCharacter(b, "pw", 1, ip); },
+        {"0x83 delete character", [=](PacketBuffer b) { return BuildDeleteCharacter(b, "pw", 1, ip); },
          Wire().u8(0x83).field("pw", 30).u32(1).u32(ip).done()},
-        {"0x93 book header", [](PacketSpan b) { return BuildBookHeader(b, 0x40000070, "Title", "Author"); },
+        {"0x93 book header", [](PacketBuffer b) { return BuildBookHeader(b, 0x40000070, "Title", "Author"); },
          Wire().u8(0x93).u32(0x40000070).u8(0).u8(0).u16(0).field("Title", 60).field("Author", 30).done()},
-        {"0x95 hue choice", [](PacketSpan b) { return BuildHueChoice(b, 0x40000080, 0x0FAB, 1150); },
+        {"0x95 hue choice", [](PacketBuffer b) { return BuildHueChoice(b, 0x40000080, 0x0FAB, 1150); },
          Wire().u8(0x95).u32(0x40000080).u16(0x0FAB).u16(1150).done()},
-        {"0x98 name request", [](PacketSpan b) { return BuildNameRequest(b, 0x42); },
+        {"0x98 name request", [](PacketBuffer b) { return BuildNameRequest(b, 0x42); },
          Wire::var(0x98).u32(0x42).done()},
-        {"0x9A prompt reply", [](PacketSpan b) { return BuildAsciiPromptReply(b, 0x1, 0x2, 1, "yes"); },
+        {"0x9A prompt reply", [](PacketBuffer b) { return BuildAsciiPromptReply(b, 0x1, 0x2, 1, "yes"); },
          Wire::var(0x9A).u32(1).u32(2).u32(1).zstr("yes").done()},
         {"0x9B help request, 256 characters keep the terminator",
-         [](PacketSpan b) { return BuildHelpRequest(b, 0, std::string(300, 'h')); },
+         [](PacketBuffer b) { return BuildHelpRequest(b, 0, std::string(300, 'h')); },
          Wire().u8(0x9B).u8(0).field(std::string(255, 'h'), 256).done()},
-        {"0x9F sell", [](PacketSpan b) { return BuildSellItems(b, 0x66, sell); },
+        {"0x9F sell", [](PacketBuffer b) { return BuildSellItems(b, 0x66, sell); },
          Wire::var(0x9F).u32(0x66).u16(2).u32(0x40000003).u16(2).u32(0x40000004).u16(9).done()},
-        {"0xA0 select server", [](PacketSpan b) { return BuildSelectServer(b, 3); }, Wire().u8(0xA0).u16(3).done()},
-        {"0xA4 system info", [=](PacketSpan b) { return BuildSystemInfo(b, hw); },
+        {"0xA0 select server", [](PacketBuffer b) { return BuildSelectServer(b, 3); }, Wire().u8(0xA0).u16(3).done()},
+        {"0xA4 system info", [=](PacketBuffer b) { return BuildSystemInfo(b, hw); },
          Wire().u8(0xA4).u8(4).u16(700).u8(2).field("Video A", 32).field(std::string(31, 'V'), 32).field("Modems", 32)
              .field("56k", 32).u16(512).u16(40000).u32(0xFFFFFFC4).u32(0).u32(0).done()},
-        {"0xA7 tip request", [](PacketSpan b) { return BuildTipRequest(b, 12, 1); },
+        {"0xA7 tip request", [](PacketBuffer b) { return BuildTipRequest(b, 12, 1); },
          Wire().u8(0xA7).u16(12).u8(1).done()},
-        {"0xAC string query reply", [](PacketSpan b) { return BuildStringQueryReply(b, 0x40000090, 7, 1, "abc"); },
+        {"0xAC string query reply", [](PacketBuffer b) { return BuildStringQueryReply(b, 0x40000090, 7, 1, "abc"); },
          Wire::var(0xAC).u32(0x40000090).u16(7).u8(1).u16(4).zstr("abc").done()},
-        {"0xB6 object help", [](PacketSpan b) { return BuildObjectHelpRequest(b, 0x40000091, 1, "enu"); },
+        {"0xB6 object help", [](PacketBuffer b) { return BuildObjectHelpRequest(b, 0x40000091, 1, "enu"); },
          Wire().u8(0xB6).u32(0x40000091).u8(1).field("enu", 3).done()},
-        {"0xBB", [](PacketSpan b) { return BuildPacketBB(b, 0x1001); }, Wire().u8(0xBB).u32(0x1001).u32(0x1001).done()},
-        {"0xC2 unicode prompt reply", [](PacketSpan b) { return BuildUnicodePromptReply(b, 5, 6, 1, "deu", u"Jä"); },
+        {"0xBB", [](PacketBuffer b) { return BuildPacketBB(b, 0x1001); },
+         Wire().u8(0xBB).u32(0x1001).u32(0x1001).done()},
+        {"0xC2 unicode prompt reply", [](PacketBuffer b) { return BuildUnicodePromptReply(b, 5, 6, 1, "deu", u"Jä"); },
          Wire::var(0xC2).u32(5).u32(6).u32(1).field("deu", 4).u16('J').u16(0xE4).done()},
     };
 }

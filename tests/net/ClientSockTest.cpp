@@ -268,9 +268,9 @@ TEST_F(Connection, ThePeerClosingIsALostConnectionThatReconnects) {
 TEST_F(Connection, ALostConnectionDeletesTheDraggedItemsWindow) {
     g_bConnectionExpected = true;
     auto* drag = new CGump(0, 0, nullptr, 1, 10, 10);
-    CObjectManager::dragGump = drag; // as the pick-up stores it
+    g_pDragGump = drag; // as the pick-up stores it
     client().ConnectionLost("test");
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
     EXPECT_FALSE(MemoryManager::isLive(drag));
 }
 

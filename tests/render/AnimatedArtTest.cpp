@@ -11,10 +11,14 @@
 #include "net/DispatchTable.h"
 #include "net/GMSSock.h"
 #include "net/NetInfo.h"
+#include "net/PacketBuilders.h"
 #include "net/WorldHandlers.h"
 #include "render/DrawManager.h"
 #include "render/ObjectPlacement.h"
 #include "support/LoginShard.h"
+#include "support/ShardSeasons.h"
+#include "support/ShardSpeech.h"
+#include "support/TestShard.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/MapManager.h"
@@ -120,6 +124,34 @@ TEST(SeasonRemap, ALogOutAndANewEntryStartInTheFirstSeason) {
     g_pClientSock = nullptr;
     delete g_pGMSSock;
     g_pGMSSock = nullptr;
+}
+
+// The test shard's word "winter" reaches the season handler: the world's trees go bare.
+TEST(SeasonRemap, TheShardsWordWinterLeavesTheTreesUndrawn) {
+    SeasonGuard guard;
+    qxtest::WorldScene scene;
+    CPlayerMobile* p = scene.Enter(kStartX, kStartY, 0);
+    CNetInfo net;
+    qxtest::SpeechResponder speech;
+    qxtest::TestShard shard; // stops before the responder goes
+    shard.OnPacket([&](qxtest::TestShard& s, const qxtest::Bytes& packet) { speech.Answer(s, packet); });
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    speech.Enter(shard, {p->serial, 400, kStartX, kStartY, 0, 0, 0, 0, 1}, "Hero");
+    const auto treeListed = [] {
+        const CObj* tree = staticAt(20, 20);
+        return tree && tree->graphic == kTree && tree->listed;
+    };
+    ASSERT_TRUE(treeListed());
+
+    std::uint8_t buffer[256];
+    const int n = BuildAsciiSpeech(buffer, 0, "winter");
+    g_pClientSock->Send(std::span<std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return g_season == qxtest::kWinter; }));
+    ASSERT_NE(staticAt(20, 20), nullptr);
+    EXPECT_FALSE(treeListed());
+
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
 }
 
 // The statics come back with the season, and the roof over the player's head with them.

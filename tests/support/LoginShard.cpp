@@ -13,6 +13,8 @@
 namespace qxtest {
 namespace {
 
+constexpr std::uint8_t kAccountInUse = 1;
+
 // A text field of fixed size, zero-filled.
 void putText(Bytes& b, const std::string& text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) put8(b, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
@@ -137,10 +139,11 @@ void LoginShard::onLogin(TestShard& shard, const Bytes& packet) {
     std::lock_guard lock(mutex_);
     const LoginScript& s = script_;
     if (packet[0] == 0x80) {
-        const bool known = s.account.empty() ||
-                           (textAt(packet, 1, 30) == s.account && textAt(packet, 31, 30) == s.password);
-        if (s.denyReason || !known) {
-            const Bytes denied{0x82, s.denyReason.value_or(0)};
+        const std::string account = textAt(packet, 1, 30);
+        const bool known = s.account.empty() || (account == s.account && textAt(packet, 31, 30) == s.password);
+        const bool inUse = !s.refusedAccount.empty() && account == s.refusedAccount;
+        if (s.denyReason || !known || inUse) {
+            const Bytes denied{0x82, s.denyReason.value_or(inUse ? kAccountInUse : 0)};
             shard.SendPacket(denied);
         } else {
             shard.SendPacket(ServerListPacket(s.loginKey, s.shards));

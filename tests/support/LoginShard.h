@@ -81,6 +81,8 @@ struct LoginScript {
     std::vector<CharacterListing> characters = {{"Hero", ""}};
     // An account of this name has no characters: the client goes straight to character creation.
     std::string newAccount = "newplayer";
+    // An account of this name is refused with 0x82 as one already in use.
+    std::string refusedAccount = "refused";
     // Answers a delete request with 0x85 and this reason; without one the character goes and the
     // list update 0x86 follows.
     std::optional<std::uint8_t> deleteRefusal;

@@ -23,8 +23,12 @@ Bytes SmallHousePacket() {
 }
 
 bool SendSeasonWords(TestShard& shard, const std::string& word) {
-    if (word != "house") return false;
-    shard.SendPacket(MultiTargetPacket(kHousePlacementCursor, qxfix::seasons::kSmallHouse, 0, 0, 0));
+    if (word == "house")
+        shard.SendPacket(MultiTargetPacket(kHousePlacementCursor, qxfix::seasons::kSmallHouse, 0, 0, 0));
+    else if (word == "winter")
+        shard.SendPacket(SeasonPacket(kWinter, 0));
+    else
+        return false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "net/ClientSock.h"
 #include "net/WorldHandlers.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -180,7 +181,7 @@ TEST_F(Container, AMoveOfMoreThanFourPixelsPicksUpAtOnce) {
 struct Dragging {
     explicit Dragging(std::uint32_t serial, int graphic, int amount = 1, std::uint16_t hue = 0, int w = 30, int h = 30) {
         gump = gumptest::TopLevel("drag", 0, 0, w, h);
-        CObjectManager::dragGump = gump;
+        g_pDragGump = gump;
         CObjectManager::pickUp = {};
         CObjectManager::pickUp.serial = serial;
         CObjectManager::pickUp.graphic = static_cast<std::uint16_t>(graphic);
@@ -188,7 +189,7 @@ struct Dragging {
         CObjectManager::pickUp.hue = hue;
         CObjectManager::pickUp.tileFlags = TileData::Item(graphic).flags;
     }
-    ~Dragging() { CObjectManager::dragGump = nullptr; }
+    ~Dragging() { g_pDragGump = nullptr; }
     CGump* gump;
 };
 

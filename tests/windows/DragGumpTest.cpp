@@ -150,7 +150,7 @@ protected:
     CDragGump* PickUp(CDynamicObj* item, int amount = 0) {
         CObjectManager::GetObject(item, amount);
         g_sent.clear();
-        CGump* g = CObjectManager::dragGump;
+        CGump* g = g_pDragGump;
         return g && MemoryManager::isLive(g) && g->IsDragGump() ? static_cast<CDragGump*>(g) : nullptr;
     }
     // A new item beside the player, the whole of it picked up.
@@ -214,7 +214,7 @@ protected:
         Outcome o;
         o.sent = g_sent;
         o.refused = soundsPlaying() == std::vector<int>{81};
-        o.inHand = CObjectManager::dragGump != nullptr;
+        o.inHand = g_pDragGump != nullptr;
         return o;
     }
 
@@ -412,7 +412,7 @@ TEST_F(Drag, ALostConnectionDeletesTheDragWindow) {
     g_pClientSock->ConnectionLost("test");
     CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(drag));
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
     EXPECT_FALSE(CObjectManager::holding);
     g_bConnectionExpected = false;
     delete g_pClientSock;
@@ -462,7 +462,7 @@ TEST_F(DragOnShard, APartOfThePileComesAwayGoesDownMergesAndGoesIntoTheBackpack)
     CDynamicObj* coins = Find(qxtest::kGroundCoinsSerial);
     ASSERT_NE(coins, nullptr);
     CObjectManager::GetObject(coins, 120);
-    CGump* drag = CObjectManager::dragGump;
+    CGump* drag = g_pDragGump;
     ASSERT_NE(drag, nullptr);
     // The rest stays behind under a serial of its own.
     CDynamicObj* rest = nullptr;
@@ -537,11 +537,11 @@ TEST_F(DragPicture, CoinsGoByAmountAndPilesAreDrawnTwice) {
 TEST_F(DragPicture, OnlyTheNewestWindowIsTheDragWindow) {
     CDragGump* first = Picture(kBottle, 1);
     CDragGump* second = Picture(kBottle, 1);
-    EXPECT_EQ(CObjectManager::dragGump, second);
+    EXPECT_EQ(g_pDragGump, second);
     CGumpManager::DeleteGump(first);
-    EXPECT_EQ(CObjectManager::dragGump, second) << "an older window's end leaves the newer one named";
+    EXPECT_EQ(g_pDragGump, second) << "an older window's end leaves the newer one named";
     CGumpManager::DeleteGump(second);
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "login/IconSlots.h"
 #include "login/LogOut.h"
 #include "login/YesNoGump.h"
+#include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/GMSSock.h"
 #include "platform/clock.h"
@@ -230,7 +231,7 @@ protected:
         MouseManager::OnMouseMove(mx, my);
         CObjectManager::GetObject(CObjectManager::FindObject(serial), 0);
         g_sent.clear();
-        CGump* g = CObjectManager::dragGump;
+        CGump* g = g_pDragGump;
         return g && MemoryManager::isLive(g) && g->IsDragGump() ? static_cast<CDragGump*>(g) : nullptr;
     }
     static bool Playing(int sound) {
@@ -403,7 +404,7 @@ TEST_F(Paperdoll, APressOnAWornItemAndFivePixelsPicksItUpWithThePreview) {
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0][0], 0x07);
     EXPECT_EQ(ReadBE32(g_sent[0].data() + 1), shirt);
-    auto* drag = static_cast<CDragGump*>(CObjectManager::dragGump);
+    auto* drag = static_cast<CDragGump*>(g_pDragGump);
     ASSERT_NE(drag, nullptr);
     EXPECT_EQ(drag->previewPaperdoll, doll);
     EXPECT_EQ(doll->x, kDollX) << "the window stays";
@@ -414,7 +415,7 @@ TEST_F(Paperdoll, APressOnAWornItemAndFivePixelsPicksItUpWithThePreview) {
     Release(sx + 5, sy);
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0], wearBytes(shirt, 5, kPlayer));
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
 }
 
 TEST_F(Paperdoll, PickUpsFromAnotherMobileOrAsAGhostAreIgnored) {
@@ -632,7 +633,7 @@ TEST_F(Paperdoll, ADropOnAFreeLayerPreviewsAndWears) {
     Release(sx, sy);
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0], wearBytes(serial, 6, kPlayer));
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
     EXPECT_EQ(doll->pressedLayer, -1);
 }
 
@@ -646,7 +647,7 @@ TEST_F(Paperdoll, ADropOnATakenLayerIsRefused) {
     EXPECT_EQ(drag->previewPaperdoll, nullptr);
     Release(sx, sy);
     EXPECT_TRUE(g_sent.empty());
-    EXPECT_EQ(CObjectManager::dragGump, drag) << "still in hand";
+    EXPECT_EQ(g_pDragGump, drag) << "still in hand";
     EXPECT_TRUE(Playing(81));
 }
 
@@ -684,7 +685,7 @@ TEST_F(Paperdoll, APaperdollClosedDuringADragIsNeverTouchedAgain) {
     Release(sx + 3, sy);
     CGumpManager::DeleteGump(drag);
     CGumpManager::DrainDeferredDeletes();
-    EXPECT_EQ(CObjectManager::dragGump, nullptr);
+    EXPECT_EQ(g_pDragGump, nullptr);
 }
 
 TEST_F(Paperdoll, NameAreasShowTheirLabels) {

@@ -8,6 +8,7 @@
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "net/ClientSock.h"
 #include "render/DrawManager.h"
 #include "support/GumpTestSupport.h"
 #include "windows/DragGump.h"
@@ -152,7 +153,7 @@ TEST_F(Stack, TheSliderRoundsDownAndOkPicksUpThatMany) {
     for (CGump* t = CGumpManager::frontGump; t; t = t->nextSibling) stackOpen = stackOpen || t->IsStackGump();
     EXPECT_FALSE(stackOpen);
     EXPECT_TRUE(CObjectManager::holding);
-    CGump* drag = CObjectManager::dragGump;
+    CGump* drag = g_pDragGump;
     ASSERT_NE(drag, nullptr);
     EXPECT_TRUE(drag->IsDragGump());
 }

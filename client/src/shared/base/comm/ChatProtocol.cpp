@@ -86,7 +86,7 @@ ChatLineColours ChatColoursOfType(int type) {
     }
 }
 
-int BuildOpenChat(PacketSpan buffer, std::u16string_view name) {
+int BuildOpenChat(PacketBuffer buffer, std::u16string_view name) {
     PacketWriter w(buffer, 0xB5);
     w.PutByte(0);
     const std::size_t units = std::min<std::size_t>(name.size(), kNameUnits);
@@ -95,7 +95,7 @@ int BuildOpenChat(PacketSpan buffer, std::u16string_view name) {
     return w.Finish();
 }
 
-int BuildChatLine(PacketSpan buffer, std::u16string_view line) {
+int BuildChatLine(PacketBuffer buffer, std::u16string_view line) {
     PacketWriter w(buffer, 0xB3);
     char code[4] = {};
     if (const char* user = LanguageManager::getUserLanguageCodeString()) std::strncpy(code, user, 3);

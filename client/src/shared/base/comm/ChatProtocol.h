@@ -2,6 +2,8 @@
 // The chat conference client on the game connection: 0xB5 opens chat, 0xB3 carries one line each way,
 // 0xB2 a numbered message with two parameters. Texts the player sees come from the language section
 // "chat" by string number.
+#include "net/PacketManager.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,11 +43,10 @@ ChatLineColours ChatColoursOfType(int type);
 
 constexpr int kChatTextLimit = 1023, kChatLineLimit = 2047;
 
-using PacketSpan = std::span<std::uint8_t>;
 // 0xB5: the chat name in 30 big-endian units, zero-filled; 64 bytes.
-int BuildOpenChat(PacketSpan buffer, std::u16string_view name);
+int BuildOpenChat(PacketBuffer buffer, std::u16string_view name);
 // 0xB3: the user language code, the line, a 0 unit.
-int BuildChatLine(PacketSpan buffer, std::u16string_view line);
+int BuildChatLine(PacketBuffer buffer, std::u16string_view line);
 
 void HandleOpenChatReply(std::span<const std::uint8_t> packet); // 0xB5
 void HandleChatText(std::span<const std::uint8_t> packet);      // 0xB3

@@ -2,7 +2,7 @@
 #include "core/CApp.h"
 
 #include "core/Config.h"
-#include "login/CreationRecord.h"
+#include "login/CharCreateInfo.h"
 #include "login/FrontEnd.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"

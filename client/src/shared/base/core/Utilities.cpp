@@ -37,7 +37,7 @@ long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
         return -1;
     }
     if (!platform::ProgramOnSearchPath(kBrowser)) return 0;
-    return platform::RunProgram({kBrowser, address}, workingDirectory ? workingDirectory : "");
+    return platform::RunCommandLine({kBrowser, address}, workingDirectory ? workingDirectory : "");
 }
 
 bool OpenURL(const char* address) {

@@ -366,15 +366,15 @@ private:
     std::size_t pos_ = 0;
 };
 
-void send(int (*build)(PacketSpan, std::uint8_t, std::uint32_t), std::uint8_t type, std::uint32_t serial) {
+void send(int (*build)(PacketBuffer, std::uint8_t, std::uint32_t), std::uint8_t type, std::uint32_t serial) {
     std::uint8_t packet[16];
-    const int n = build(PacketSpan(packet), type, serial);
+    const int n = build(PacketBuffer(packet), type, serial);
     if (n > 0) SendWorldPacket({packet, static_cast<std::size_t>(n)});
 }
 
 void sendDoubleClick(std::uint32_t serial) {
     std::uint8_t packet[8];
-    const int n = BuildDoubleClick(PacketSpan(packet), serial);
+    const int n = BuildDoubleClick(PacketBuffer(packet), serial);
     if (n > 0) SendWorldPacket({packet, static_cast<std::size_t>(n)});
 }
 

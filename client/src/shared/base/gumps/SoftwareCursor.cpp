@@ -47,9 +47,6 @@ public:
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
     bool open() const { return open_; }
-    void put(const Dib16& bitmap, const SavedRect& r) const {
-        platform::BlitToWindow(r.x, r.y, r.width, r.height, bitmap.pixels.data(), bitmap.width, 0, 0, bitmap.format);
-    }
 
 private:
     bool fullScreen_;
@@ -120,7 +117,7 @@ void MouseManager::DrawCursor(bool takeScreenLock) {
     if (!cfg::MouseThread || !g_save || !g_compose) return;
     const Screen screen;
     if (!screen.open()) return;
-    if (g_saved) screen.put(*g_save, g_savedRect);
+    if (g_saved) BlitBitmap(g_savedRect.x, g_savedRect.y, g_savedRect.width, g_savedRect.height, *g_save, 0, 0);
     const SavedRect r = rectOf(s);
     platform::ReadFromWindow(r.x, r.y, r.width, r.height, g_save->pixels.data(), g_save->width, g_save->format);
     g_savedRect = r;
@@ -129,7 +126,7 @@ void MouseManager::DrawCursor(bool takeScreenLock) {
         std::copy_n(g_save->pixels.begin() + static_cast<std::ptrdiff_t>(y) * g_save->width, r.width,
                     g_compose->pixels.begin() + static_cast<std::ptrdiff_t>(y) * g_compose->width);
     drawImageOver(g_compose->pixels.data(), g_compose->width, r, s);
-    screen.put(*g_compose, r);
+    BlitBitmap(r.x, r.y, r.width, r.height, *g_compose, 0, 0);
     cursorChanged = 0;
 }
 

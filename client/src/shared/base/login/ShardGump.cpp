@@ -7,7 +7,7 @@
 #include "gumps/InputControlGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/ScrollChoiceGump.h"
-#include "login/CreationRecord.h"
+#include "login/CharCreateInfo.h"
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/MainMenuGump.h"

@@ -10,8 +10,8 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "login/AldMapGump.h"
+#include "login/CharCreateInfo.h"
 #include "login/CharCreationGump.h"
-#include "login/CreationRecord.h"
 #include "login/FrontEnd.h"
 #include "login/FrontEndLists.h"
 #include "login/LoginGump.h"
@@ -49,7 +49,7 @@ bool isMarker(const CWideString* entry) {
 }
 
 // Step 1 of the request: the appearance screen's choices, hues as HueIds.
-void takeAppearance(CreationRecord& r) {
+void takeAppearance(CharCreateInfo& r) {
     const CCharCreationGump* a = appearanceScreen();
     if (!a) return;
     const bool female = a->sex == CCharCreationGump::kFemale;
@@ -248,7 +248,7 @@ void OnCityBack(CGump* g) {
 void CreateCharacter(CGump* g) {
     CAldMapGump* screen = liveScreen(g);
     if (!screen) return;
-    CreationRecord& r = g_creationRecord;
+    CharCreateInfo& r = g_creationRecord;
     takeAppearance(r);
     r.startCity = startCityByte(screen->selectedCity);
     const int slot = freeSlot();

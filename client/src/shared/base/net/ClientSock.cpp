@@ -25,6 +25,7 @@ std::uint32_t LoginSeed = 0;
 bool g_bConnectionExpected = false, g_bQuitting = false, g_bLoggedIn = false, g_bOnGameServer = false,
      g_bInWorld = false;
 CGump* g_pWaitingGump = nullptr;
+CGump* g_pDragGump = nullptr;
 
 namespace {
 
@@ -153,7 +154,7 @@ int CClientSock::Connect(std::uint32_t address, std::uint16_t port) {
     return 1;
 }
 
-void CClientSock::Send(std::span<std::uint8_t> packet) {
+void CClientSock::Send(PacketBuffer packet) {
     if (packet.empty() || !IsKnownPacketId(packet[0])) {
         QXReport::error("CClientSock::Send: no packet id 0x%02X.\n", packet.empty() ? 0u : packet[0]);
         return;
@@ -404,8 +405,8 @@ void CClientSock::ConnectionLost(const char* reason) {
     // the box it stays closed.
     if (!g_pWaitingGump && !lossShown_) {
         // The dragged item's window is the pick-up's own.
-        CGumpManager::DeleteGump(CObjectManager::dragGump);
-        CObjectManager::dragGump = nullptr;
+        CGumpManager::DeleteGump(g_pDragGump);
+        g_pDragGump = nullptr;
         g_pWaitingGump = CGumpManager::ShowWaitingGump("Connection lost", nullptr, false, false);
         lossShown_ = true;
     }

@@ -4,6 +4,7 @@
 // the packet-length table, grouping (packet 0x33) and dispatch by packet id.
 #include "net/LoginCipher.h"
 #include "net/NetCrypt.h"
+#include "net/PacketManager.h"
 #include "platform/socket.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ public:
     int Connect(std::uint32_t address, std::uint16_t port);
     // Queues one built packet (through the login stream cipher on a login connection). A variable packet's length (bytes 1-2) is turned into network order
     // in place; a fixed packet goes out with the table's length.
-    void Send(std::span<std::uint8_t> packet);
+    void Send(PacketBuffer packet);
     void AppendToSendBuffer(const std::uint8_t* bytes, int count);
     // One poll with a zero time-out: read, write, decode, dispatch. A handler may replace or drop
     // this object (g_pClientSock, g_pOldClientSock); it is deleted as the outermost poll returns.
@@ -151,3 +152,5 @@ extern std::uint32_t LoginSeed;
 extern bool g_bConnectionExpected, g_bQuitting, g_bLoggedIn, g_bOnGameServer, g_bInWorld;
 // The current modal waiting box of the login flow.
 extern CGump* g_pWaitingGump;
+// The window of the item in hand.
+extern CGump* g_pDragGump;

@@ -2,7 +2,7 @@
 
 #include "core/CApp.h"
 #include "core/HWProfile.h"
-#include "login/CreationRecord.h"
+#include "login/CharCreateInfo.h"
 #include "net/PacketManager.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ std::string_view fixedField(const char* field, std::size_t size) { return {field
 
 } // namespace
 
-int BuildCreateCharacter(PacketSpan buffer, const CreationRecord& r, std::string_view name, std::string_view password,
+int BuildCreateCharacter(PacketBuffer buffer, const CharCreateInfo& r, std::string_view name, std::string_view password,
                          std::uint32_t localAddress) {
     PacketWriter w(buffer, 0x00);
     w.PutLong(kPacketMark);
@@ -37,7 +37,7 @@ int BuildCreateCharacter(PacketSpan buffer, const CreationRecord& r, std::string
     w.PutByte(r.strength);
     w.PutByte(r.dexterity);
     w.PutByte(r.intelligence);
-    for (const CreationRecord::Skill& s : r.skills) {
+    for (const CharCreateInfo::Skill& s : r.skills) {
         w.PutByte(s.id);
         w.PutByte(s.value);
     }
@@ -55,13 +55,13 @@ int BuildCreateCharacter(PacketSpan buffer, const CreationRecord& r, std::string
     return w.Finish();
 }
 
-int BuildDisconnectNotice(PacketSpan buffer) {
+int BuildDisconnectNotice(PacketBuffer buffer) {
     PacketWriter w(buffer, 0x01);
     w.PutLong(0xFFFFFFFF);
     return w.Finish();
 }
 
-int BuildWalkRequest(PacketSpan buffer, std::uint8_t direction, std::uint8_t sequence, std::uint32_t walkKey) {
+int BuildWalkRequest(PacketBuffer buffer, std::uint8_t direction, std::uint8_t sequence, std::uint32_t walkKey) {
     PacketWriter w(buffer, 0x02);
     w.PutByte(direction);
     w.PutByte(sequence);
@@ -69,7 +69,7 @@ int BuildWalkRequest(PacketSpan buffer, std::uint8_t direction, std::uint8_t seq
     return w.Finish();
 }
 
-int BuildAsciiSpeech(PacketSpan buffer, std::uint8_t mode, std::string_view text) {
+int BuildAsciiSpeech(PacketBuffer buffer, std::uint8_t mode, std::string_view text) {
     const bool emote = mode == 2;
     PacketWriter w(buffer, 0x03);
     w.PutByte(mode);
@@ -81,7 +81,7 @@ int BuildAsciiSpeech(PacketSpan buffer, std::uint8_t mode, std::string_view text
 
 namespace {
 
-int buildSerialPacket(PacketSpan buffer, std::uint8_t id, std::uint32_t serial) {
+int buildSerialPacket(PacketBuffer buffer, std::uint8_t id, std::uint32_t serial) {
     PacketWriter w(buffer, id);
     w.PutLong(serial);
     return w.Finish();
@@ -89,19 +89,19 @@ int buildSerialPacket(PacketSpan buffer, std::uint8_t id, std::uint32_t serial) 
 
 } // namespace
 
-int BuildAttackRequest(PacketSpan buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x05, serial); }
-int BuildDoubleClick(PacketSpan buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x06, serial); }
-int BuildSingleClick(PacketSpan buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x09, serial); }
-int BuildNameRequest(PacketSpan buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x98, serial); }
+int BuildAttackRequest(PacketBuffer buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x05, serial); }
+int BuildDoubleClick(PacketBuffer buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x06, serial); }
+int BuildSingleClick(PacketBuffer buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x09, serial); }
+int BuildNameRequest(PacketBuffer buffer, std::uint32_t serial) { return buildSerialPacket(buffer, 0x98, serial); }
 
-int BuildPickUpItem(PacketSpan buffer, std::uint32_t serial, std::uint16_t amount) {
+int BuildPickUpItem(PacketBuffer buffer, std::uint32_t serial, std::uint16_t amount) {
     PacketWriter w(buffer, 0x07);
     w.PutLong(serial);
     w.PutShort(amount);
     return w.Finish();
 }
 
-int BuildDropItem(PacketSpan buffer, std::uint32_t serial, std::uint16_t x, std::uint16_t y, std::int8_t z,
+int BuildDropItem(PacketBuffer buffer, std::uint32_t serial, std::uint16_t x, std::uint16_t y, std::int8_t z,
                   std::uint32_t container) {
     PacketWriter w(buffer, 0x08);
     w.PutLong(serial);
@@ -112,14 +112,14 @@ int BuildDropItem(PacketSpan buffer, std::uint32_t serial, std::uint16_t x, std:
     return w.Finish();
 }
 
-int BuildTextCommand(PacketSpan buffer, std::uint8_t type, std::string_view text) {
+int BuildTextCommand(PacketBuffer buffer, std::uint8_t type, std::string_view text) {
     PacketWriter w(buffer, 0x12);
     w.PutByte(type);
     w.PutTerminated(text);
     return w.Finish();
 }
 
-int BuildWearItem(PacketSpan buffer, std::uint32_t item, std::uint8_t layer, std::uint32_t mobile) {
+int BuildWearItem(PacketBuffer buffer, std::uint32_t item, std::uint8_t layer, std::uint32_t mobile) {
     PacketWriter w(buffer, 0x13);
     w.PutLong(item);
     w.PutByte(layer);
@@ -127,20 +127,20 @@ int BuildWearItem(PacketSpan buffer, std::uint32_t item, std::uint8_t layer, std
     return w.Finish();
 }
 
-int BuildMoveResync(PacketSpan buffer) {
+int BuildMoveResync(PacketBuffer buffer) {
     PacketWriter w(buffer, 0x22);
     w.PutByte(0);
     w.PutByte(0);
     return w.Finish();
 }
 
-int BuildDeathMenuChoice(PacketSpan buffer, std::uint8_t choice) {
+int BuildDeathMenuChoice(PacketBuffer buffer, std::uint8_t choice) {
     PacketWriter w(buffer, 0x2C);
     w.PutByte(choice);
     return w.Finish();
 }
 
-int BuildStatusRequest(PacketSpan buffer, std::uint8_t type, std::uint32_t serial) {
+int BuildStatusRequest(PacketBuffer buffer, std::uint8_t type, std::uint32_t serial) {
     PacketWriter w(buffer, 0x34);
     w.PutLong(kPacketMark);
     w.PutByte(type);
@@ -148,14 +148,14 @@ int BuildStatusRequest(PacketSpan buffer, std::uint8_t type, std::uint32_t seria
     return w.Finish();
 }
 
-int BuildSkillLock(PacketSpan buffer, std::uint16_t skill, std::uint8_t state) {
+int BuildSkillLock(PacketBuffer buffer, std::uint16_t skill, std::uint8_t state) {
     PacketWriter w(buffer, 0x3A);
     w.PutShort(skill);
     w.PutByte(state);
     return w.Finish();
 }
 
-int BuildBuyItems(PacketSpan buffer, std::uint32_t vendor, std::uint8_t flag, std::span<const BuyLine> lines) {
+int BuildBuyItems(PacketBuffer buffer, std::uint32_t vendor, std::uint8_t flag, std::span<const BuyLine> lines) {
     PacketWriter w(buffer, 0x3B);
     w.PutLong(vendor);
     w.PutByte(flag);
@@ -167,7 +167,7 @@ int BuildBuyItems(PacketSpan buffer, std::uint32_t vendor, std::uint8_t flag, st
     return w.Finish();
 }
 
-int BuildCourseCommand(PacketSpan buffer, std::uint32_t mapSerial, std::uint8_t command, std::uint8_t pin, int x,
+int BuildCourseCommand(PacketBuffer buffer, std::uint32_t mapSerial, std::uint8_t command, std::uint8_t pin, int x,
                        int y) {
     PacketWriter w(buffer, 0x56);
     w.PutLong(mapSerial);
@@ -178,7 +178,7 @@ int BuildCourseCommand(PacketSpan buffer, std::uint32_t mapSerial, std::uint8_t 
     return w.Finish();
 }
 
-int BuildPlayCharacter(PacketSpan buffer, std::string_view name, std::string_view password, std::uint32_t slot,
+int BuildPlayCharacter(PacketBuffer buffer, std::string_view name, std::string_view password, std::uint32_t slot,
                        std::uint32_t localAddress) {
     PacketWriter w(buffer, 0x5D);
     w.PutLong(kPacketMark);
@@ -189,7 +189,7 @@ int BuildPlayCharacter(PacketSpan buffer, std::string_view name, std::string_vie
     return w.Finish();
 }
 
-int BuildBookPage(PacketSpan buffer, std::uint32_t book, std::uint16_t page) {
+int BuildBookPage(PacketBuffer buffer, std::uint32_t book, std::uint16_t page) {
     PacketWriter w(buffer, 0x66);
     w.PutLong(book);
     w.PutShort(1);
@@ -198,7 +198,8 @@ int BuildBookPage(PacketSpan buffer, std::uint32_t book, std::uint16_t page) {
     return w.Finish();
 }
 
-int BuildBookPages(PacketSpan buffer, std::uint32_t book, std::uint16_t page, std::span<const std::string_view> lines) {
+int BuildBookPages(PacketBuffer buffer, std::uint32_t book, std::uint16_t page,
+                   std::span<const std::string_view> lines) {
     PacketWriter w(buffer, 0x66);
     w.PutLong(book);
     w.PutShort(1);
@@ -208,7 +209,7 @@ int BuildBookPages(PacketSpan buffer, std::uint32_t book, std::uint16_t page, st
     return w.Finish();
 }
 
-int BuildBookHeader(PacketSpan buffer, std::uint32_t book, std::string_view title, std::string_view author) {
+int BuildBookHeader(PacketBuffer buffer, std::uint32_t book, std::string_view title, std::string_view author) {
     PacketWriter w(buffer, 0x93);
     w.PutLong(book);
     w.PutByte(0);
@@ -219,7 +220,7 @@ int BuildBookHeader(PacketSpan buffer, std::uint32_t book, std::string_view titl
     return w.Finish();
 }
 
-int BuildTargetResponse(PacketSpan buffer, std::uint8_t type, std::uint32_t cursorId, std::uint8_t flags,
+int BuildTargetResponse(PacketBuffer buffer, std::uint8_t type, std::uint32_t cursorId, std::uint8_t flags,
                         std::uint32_t serial, std::int16_t x, std::int16_t y, std::int16_t z, std::uint16_t graphic) {
     PacketWriter w(buffer, 0x6C);
     w.PutByte(type);
@@ -233,7 +234,7 @@ int BuildTargetResponse(PacketSpan buffer, std::uint8_t type, std::uint32_t curs
     return w.Finish();
 }
 
-int BuildSecureTrade(PacketSpan buffer, std::uint8_t action, std::uint32_t first, std::uint32_t second,
+int BuildSecureTrade(PacketBuffer buffer, std::uint8_t action, std::uint32_t first, std::uint32_t second,
                      std::uint32_t third) {
     PacketWriter w(buffer, 0x6F);
     w.PutByte(action);
@@ -244,7 +245,8 @@ int BuildSecureTrade(PacketSpan buffer, std::uint8_t action, std::uint32_t first
     return w.Finish();
 }
 
-int BuildBulletinBoardRequest(PacketSpan buffer, std::uint8_t subcommand, std::uint32_t board, std::uint32_t message) {
+int BuildBulletinBoardRequest(PacketBuffer buffer, std::uint8_t subcommand, std::uint32_t board,
+                              std::uint32_t message) {
     PacketWriter w(buffer, 0x71);
     w.PutByte(subcommand);
     w.PutLong(board);
@@ -252,7 +254,7 @@ int BuildBulletinBoardRequest(PacketSpan buffer, std::uint8_t subcommand, std::u
     return w.Finish();
 }
 
-int BuildBulletinBoardPost(PacketSpan buffer, std::uint8_t subcommand, std::uint32_t board, std::uint32_t parent,
+int BuildBulletinBoardPost(PacketBuffer buffer, std::uint8_t subcommand, std::uint32_t board, std::uint32_t parent,
                            std::string_view subject, std::span<const std::string_view> lines) {
     PacketWriter w(buffer, 0x71);
     w.PutByte(subcommand);
@@ -265,7 +267,7 @@ int BuildBulletinBoardPost(PacketSpan buffer, std::uint8_t subcommand, std::uint
     return w.Finish();
 }
 
-int BuildWarMode(PacketSpan buffer, std::uint8_t war, std::uint8_t style, std::uint8_t value1, std::uint8_t value2) {
+int BuildWarMode(PacketBuffer buffer, std::uint8_t war, std::uint8_t style, std::uint8_t value1, std::uint8_t value2) {
     PacketWriter w(buffer, 0x72);
     w.PutByte(war);
     w.PutByte(style);
@@ -274,20 +276,20 @@ int BuildWarMode(PacketSpan buffer, std::uint8_t war, std::uint8_t style, std::u
     return w.Finish();
 }
 
-int BuildPing(PacketSpan buffer, std::uint8_t value) {
+int BuildPing(PacketBuffer buffer, std::uint8_t value) {
     PacketWriter w(buffer, 0x73);
     w.PutByte(value);
     return w.Finish();
 }
 
-int BuildRename(PacketSpan buffer, std::uint32_t serial, std::string_view name) {
+int BuildRename(PacketBuffer buffer, std::uint32_t serial, std::string_view name) {
     PacketWriter w(buffer, 0x75);
     w.PutLong(serial);
     w.PutText(name, kNameField);
     return w.Finish();
 }
 
-int BuildMenuChoice(PacketSpan buffer, std::uint32_t serial, std::uint16_t menu, std::uint16_t index,
+int BuildMenuChoice(PacketBuffer buffer, std::uint32_t serial, std::uint16_t menu, std::uint16_t index,
                     std::uint16_t graphic, std::uint16_t hue) {
     PacketWriter w(buffer, 0x7D);
     w.PutLong(serial);
@@ -298,7 +300,7 @@ int BuildMenuChoice(PacketSpan buffer, std::uint32_t serial, std::uint16_t menu,
     return w.Finish();
 }
 
-int BuildAccountLogin(PacketSpan buffer, std::string_view account, std::string_view password, std::uint8_t loginKey) {
+int BuildAccountLogin(PacketBuffer buffer, std::string_view account, std::string_view password, std::uint8_t loginKey) {
     PacketWriter w(buffer, 0x80);
     w.PutText(account, kNameField);
     w.PutText(password, kNameField);
@@ -306,7 +308,8 @@ int BuildAccountLogin(PacketSpan buffer, std::string_view account, std::string_v
     return w.Finish();
 }
 
-int BuildDeleteCharacter(PacketSpan buffer, std::string_view password, std::uint32_t slot, std::uint32_t localAddress) {
+int BuildDeleteCharacter(PacketBuffer buffer, std::string_view password, std::uint32_t slot,
+                         std::uint32_t localAddress) {
     PacketWriter w(buffer, 0x83);
     w.PutText(password, kNameField);
     w.PutLong(slot);
@@ -314,7 +317,7 @@ int BuildDeleteCharacter(PacketSpan buffer, std::string_view password, std::uint
     return w.Finish();
 }
 
-int BuildHueChoice(PacketSpan buffer, std::uint32_t serial, std::uint16_t echoed, std::uint16_t hue) {
+int BuildHueChoice(PacketBuffer buffer, std::uint32_t serial, std::uint16_t echoed, std::uint16_t hue) {
     PacketWriter w(buffer, 0x95);
     w.PutLong(serial);
     w.PutShort(echoed);
@@ -322,7 +325,7 @@ int BuildHueChoice(PacketSpan buffer, std::uint32_t serial, std::uint16_t echoed
     return w.Finish();
 }
 
-int BuildAsciiPromptReply(PacketSpan buffer, std::uint32_t serial, std::uint32_t promptId, std::uint32_t type,
+int BuildAsciiPromptReply(PacketBuffer buffer, std::uint32_t serial, std::uint32_t promptId, std::uint32_t type,
                           std::string_view text) {
     PacketWriter w(buffer, 0x9A);
     w.PutLong(serial);
@@ -332,14 +335,14 @@ int BuildAsciiPromptReply(PacketSpan buffer, std::uint32_t serial, std::uint32_t
     return w.Finish();
 }
 
-int BuildHelpRequest(PacketSpan buffer, std::uint8_t kind, std::string_view text) {
+int BuildHelpRequest(PacketBuffer buffer, std::uint8_t kind, std::string_view text) {
     PacketWriter w(buffer, 0x9B);
     w.PutByte(kind);
     w.PutText(text, 256);
     return w.Finish();
 }
 
-int BuildSellItems(PacketSpan buffer, std::uint32_t vendor, std::span<const SellLine> lines) {
+int BuildSellItems(PacketBuffer buffer, std::uint32_t vendor, std::span<const SellLine> lines) {
     const std::size_t count = std::min<std::size_t>(lines.size(), 0xFFFF);
     PacketWriter w(buffer, 0x9F);
     w.PutLong(vendor);
@@ -351,13 +354,13 @@ int BuildSellItems(PacketSpan buffer, std::uint32_t vendor, std::span<const Sell
     return w.Finish();
 }
 
-int BuildSelectServer(PacketSpan buffer, std::uint16_t index) {
+int BuildSelectServer(PacketBuffer buffer, std::uint16_t index) {
     PacketWriter w(buffer, 0xA0);
     w.PutShort(index);
     return w.Finish();
 }
 
-int BuildSystemInfo(PacketSpan buffer, const HWProfile& p) {
+int BuildSystemInfo(PacketBuffer buffer, const HWProfile& p) {
     PacketWriter w(buffer, 0xA4);
     w.PutByte(p.processorType);
     w.PutShort(p.processorClock);
@@ -372,14 +375,14 @@ int BuildSystemInfo(PacketSpan buffer, const HWProfile& p) {
     return w.Finish();
 }
 
-int BuildTipRequest(PacketSpan buffer, std::uint16_t tip, std::uint8_t flag) {
+int BuildTipRequest(PacketBuffer buffer, std::uint16_t tip, std::uint8_t flag) {
     PacketWriter w(buffer, 0xA7);
     w.PutShort(tip);
     w.PutByte(flag);
     return w.Finish();
 }
 
-int BuildStringQueryReply(PacketSpan buffer, std::uint32_t serial, std::uint16_t queryId, std::uint8_t answer,
+int BuildStringQueryReply(PacketBuffer buffer, std::uint32_t serial, std::uint16_t queryId, std::uint8_t answer,
                           std::string_view text) {
     text = text.substr(0, 0xFFFE);
     PacketWriter w(buffer, 0xAC);
@@ -391,7 +394,7 @@ int BuildStringQueryReply(PacketSpan buffer, std::uint32_t serial, std::uint16_t
     return w.Finish();
 }
 
-int BuildObjectHelpRequest(PacketSpan buffer, std::uint32_t serial, std::uint8_t flag, std::string_view language) {
+int BuildObjectHelpRequest(PacketBuffer buffer, std::uint32_t serial, std::uint8_t flag, std::string_view language) {
     std::uint8_t code[3] = {};
     std::memcpy(code, language.data(), std::min(language.size(), sizeof code));
     PacketWriter w(buffer, 0xB6);
@@ -401,14 +404,14 @@ int BuildObjectHelpRequest(PacketSpan buffer, std::uint32_t serial, std::uint8_t
     return w.Finish();
 }
 
-int BuildPacketBB(PacketSpan buffer, std::uint32_t serial) {
+int BuildPacketBB(PacketBuffer buffer, std::uint32_t serial) {
     PacketWriter w(buffer, 0xBB);
     w.PutLong(serial);
     w.PutLong(serial);
     return w.Finish();
 }
 
-int BuildUnicodePromptReply(PacketSpan buffer, std::uint32_t serial, std::uint32_t promptId, std::uint32_t type,
+int BuildUnicodePromptReply(PacketBuffer buffer, std::uint32_t serial, std::uint32_t promptId, std::uint32_t type,
                             std::string_view language, std::u16string_view text) {
     PacketWriter w(buffer, 0xC2);
     w.PutLong(serial);

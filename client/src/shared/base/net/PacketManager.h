@@ -22,6 +22,9 @@ inline constexpr int kMaxPacketLength = 0xFFFF;
 
 extern const PacketLengthEntry PacketLengthTable[kPacketIdCount];
 
+// A packet in memory, in its builder's or receiver's buffer.
+using PacketBuffer = std::span<std::uint8_t>;
+
 inline bool IsKnownPacketId(unsigned id) { return id < static_cast<unsigned>(kPacketIdCount); }
 // Only for known ids.
 inline bool IsVariablePacket(unsigned id) { return (PacketLengthTable[id].length & kPacketVariable) != 0; }

@@ -7,6 +7,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/TargetGump.h"
 #include "gumps/TextManager.h"
+#include "net/ClientSock.h"
 #include "net/PacketManager.h"
 #include "net/PacketText.h"
 #include "render/GraphicManager.h"
@@ -237,8 +238,8 @@ void HandleDeathState(PacketBytes packet) {
         CGumpManager::DeleteGump(CGumpManager::modalGump);
         return;
     }
-    GetWorldWindows().DeleteGump(CObjectManager::dragGump);
-    CObjectManager::dragGump = nullptr;
+    GetWorldWindows().DeleteGump(g_pDragGump);
+    g_pDragGump = nullptr;
     CGumpManager::DeleteGump(CGumpManager::modalGump);
     g_deathFadeFrame = 1;
     deleteEveryOverheadText();

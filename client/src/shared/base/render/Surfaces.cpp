@@ -113,6 +113,10 @@ std::unique_ptr<Dib16> CreateDibSection16(int width, int height, std::uint16_t**
     return dib;
 }
 
+void BlitBitmap(int x, int y, int width, int height, const Dib16& bitmap, int sourceX, int sourceY) {
+    platform::BlitToWindow(x, y, width, height, bitmap.pixels.data(), bitmap.width, sourceX, sourceY, bitmap.format);
+}
+
 void CreateBackBuffer() {
     DeleteBackBufferBitmap();
     g_backBufferBitmap = CreateDibSection16(g_screenWidth, g_screenHeight, &g_backBuffer);

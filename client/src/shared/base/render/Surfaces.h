@@ -29,6 +29,8 @@ struct Dib16 {
 // The pixel format the back buffer holds (5:6:5 with use565).
 platform::PixelFormat BackBufferFormat();
 std::unique_ptr<Dib16> CreateDibSection16(int width, int height, std::uint16_t** pixels);
+// Copies the bitmap's rectangle from (sourceX, sourceY) to (x, y) of the screen's blit target.
+void BlitBitmap(int x, int y, int width, int height, const Dib16& bitmap, int sourceX, int sourceY);
 // (Re)creates the back buffer at the screen size, cleared, with the whole play window dirty.
 void CreateBackBuffer();
 void DeleteBackBufferBitmap();

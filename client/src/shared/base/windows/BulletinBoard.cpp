@@ -435,7 +435,7 @@ CGump* OpenBoardMessageGump(CObj* message, const BoardMessage& m) {
     const std::uint32_t replyTo = g_read.pending ? g_read.replyTo : 0;
     ClearBoardReadRequest();
     auto* g = new CBBMsgGump(item, replyTo, m.poster, m.subject, m.time, false);
-    for (const std::string& line : m.lines) g->AppendBodyLine(line);
+    for (const std::string& line : m.lines) g->AddBodyLine(line);
     g->RedrawText();
     g->AddToParent(nullptr);
     return g;

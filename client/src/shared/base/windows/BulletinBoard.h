@@ -106,7 +106,7 @@ public:
                std::string_view time, bool newPost);
     ~CBBMsgGump() override;
 
-    void AppendBodyLine(std::string_view line);
+    void AddBodyLine(std::string_view line);
     void RedrawText();
     // Moves what passes the wrap width to the next line; false when nothing moved.
     bool WrapBodyLine(int line);

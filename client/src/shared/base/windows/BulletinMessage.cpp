@@ -131,7 +131,7 @@ std::uint32_t CBBMsgGump::OwnerSerial() const {
     return item ? item->serial : 0;
 }
 
-void CBBMsgGump::AppendBodyLine(std::string_view line) {
+void CBBMsgGump::AddBodyLine(std::string_view line) {
     if (LineCount() < kMaxReceivedLines) lines.emplace_back(line);
 }
 

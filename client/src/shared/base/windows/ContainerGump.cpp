@@ -9,6 +9,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "login/IconSlots.h"
+#include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "platform/window.h"
 #include "render/Blitters.h"
@@ -408,11 +409,11 @@ void CContainerGump::Update() {
 
 int CContainerGump::DropDraggedItem(int x, int y) {
     Front();
-    if (CGump* drag = CObjectManager::dragGump; drag && MemoryManager::isLive(drag)) drag->BringToFront(false);
+    if (CGump* drag = g_pDragGump; drag && MemoryManager::isLive(drag)) drag->BringToFront(false);
     if (tradeLink && !tradeOwnSide) return 0;
     const DraggedItem& d = CObjectManager::pickUp;
     int w = 0, h = 0;
-    if (CGump* drag = CObjectManager::dragGump; drag && MemoryManager::isLive(drag)) {
+    if (CGump* drag = g_pDragGump; drag && MemoryManager::isLive(drag)) {
         w = drag->width;
         h = drag->height;
     }

@@ -8,6 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
 #include "platform/window.h"
 #include "render/Blitters.h"
@@ -106,7 +107,7 @@ CDragGump::CDragGump(int gumpArt) : CGump(0, 0, nullptr, 1, 0, 0) {
 CDragGump::~CDragGump() {
     ClearPreview();
     CObjectManager::holding = false;
-    if (CObjectManager::dragGump == this) CObjectManager::dragGump = nullptr;
+    if (g_pDragGump == this) g_pDragGump = nullptr;
     if (MouseManager::GetCapture() == this) MouseManager::SetCapture(nullptr);
     platform::ReleaseCapture();
 }
@@ -141,7 +142,7 @@ void CDragGump::BuildItemPicture(const DraggedItem& d) {
 
 void CDragGump::Place() {
     // At most one: the lost connection, 0x27 and the death state find it here.
-    CObjectManager::dragGump = this;
+    g_pDragGump = this;
     int mx = 0, my = 0;
     MouseManager::GetPosition(&mx, &my);
     x = mx - width / 2;

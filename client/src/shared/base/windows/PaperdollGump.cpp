@@ -231,7 +231,7 @@ CPaperdollGump::~CPaperdollGump() {
         if (g->IsBarkGump() && g->BarkOwnerGump() == this) CGumpManager::DeleteGump(g);
         g = next;
     }
-    if (CGump* drag = CObjectManager::dragGump; IsLiveGump(drag) && drag->IsDragGump())
+    if (CGump* drag = g_pDragGump; IsLiveGump(drag) && drag->IsDragGump())
         static_cast<CDragGump*>(drag)->ForgetPaperdoll(this);
     if (CMobile* m = OwnerMobile(); m && m->openGump == this) m->openGump = nullptr;
     FreeFrames("paperdoll pBMP", "paperdoll framedata");
@@ -328,8 +328,8 @@ void CPaperdollGump::Redraw() {
 
     const int* order = UsesAlternateOrder() ? kAlternateOrder : kDefaultOrder;
     const bool previewing = mailbagPressed == 0 && CObjectManager::holding &&
-                            IsLiveGump(CObjectManager::dragGump) && CObjectManager::dragGump->IsDragGump() &&
-                            static_cast<CDragGump*>(CObjectManager::dragGump)->previewPaperdoll == this;
+                            IsLiveGump(g_pDragGump) && g_pDragGump->IsDragGump() &&
+                            static_cast<CDragGump*>(g_pDragGump)->previewPaperdoll == this;
     for (int i = 0; i < kLayerOrderCount; ++i) {
         const int layer = order[i];
         if (base == 0 && layer != kBackpackLayer) continue;
@@ -486,7 +486,7 @@ void CPaperdollGump::PickUpPressed() {
             CObjectManager::holding)
             return;
         CObjectManager::GetObject(item, 0);
-        if (CGump* drag = CObjectManager::dragGump; IsLiveGump(drag) && drag->IsDragGump())
+        if (CGump* drag = g_pDragGump; IsLiveGump(drag) && drag->IsDragGump())
             static_cast<CDragGump*>(drag)->previewPaperdoll = this;
         needsRedraw = 1;
         click.held = false;

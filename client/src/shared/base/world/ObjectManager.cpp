@@ -6,6 +6,7 @@
 #include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
+#include "net/ClientSock.h"
 #include "net/StatusHandlers.h"
 #include "net/PacketBuilders.h"
 #include "platform/clock.h"
@@ -27,7 +28,6 @@
 #include <vector>
 
 DraggedItem CObjectManager::pickUp;
-CGump* CObjectManager::dragGump = nullptr;
 bool CObjectManager::holding = false;
 bool CObjectManager::contentsLoading = false;
 std::uint32_t CObjectManager::lastUsedSerial = 0;
@@ -219,7 +219,7 @@ void CPlayerMobile::FaceCombatant() {
 
 void CObjectManager::startup() {
     QXReport::message("CObjectManager::startup: begin.\n");
-    dragGump = nullptr;
+    g_pDragGump = nullptr;
     holding = false;
     LoadTileData();
 }
@@ -479,7 +479,7 @@ void CObjectManager::GetObject(CDynamicObj* o, int amount) {
     std::uint8_t packet[16];
     const int length = BuildPickUpItem(packet, r.serial, static_cast<std::uint16_t>(taken));
     SendWorldPacket({packet, static_cast<std::size_t>(length)});
-    dragGump = GetWorldWindows().MakeDragGump(pickUp);
+    g_pDragGump = GetWorldWindows().MakeDragGump(pickUp);
 }
 
 void CObjectManager::HandlePickupRefused(int reason) {
@@ -502,8 +502,8 @@ void CObjectManager::HandlePickupRefused(int reason) {
             o->AddToWorld(r.location.x, r.location.y, r.location.z);
         }
     }
-    GetWorldWindows().DeleteGump(dragGump);
-    dragGump = nullptr;
+    GetWorldWindows().DeleteGump(g_pDragGump);
+    g_pDragGump = nullptr;
     holding = false;
     static constexpr const char* kReasons[] = {"You can not pick that up.", "That is too far away.",
                                                "That is out of sight.",

@@ -93,7 +93,6 @@ public:
     static CDynamicObj* NewItemForGraphic(std::uint32_t serial, int graphic, int increment, bool gumpItems);
 
     static DraggedItem pickUp;
-    static CGump* dragGump;
     // Set by a pick-up until the drop or the refusal.
     static bool holding;
     // Set while a container's contents packet is applied.

@@ -2,7 +2,7 @@
 // The choices of the character-creation screens, as the creation request carries them.
 #include <cstdint>
 
-struct CreationRecord {
+struct CharCreateInfo {
     struct Skill {
         std::uint8_t id = 0, value = 0;
     };
@@ -17,4 +17,4 @@ struct CreationRecord {
 };
 
 // The record the creation screens fill and the creation request sends.
-extern CreationRecord g_creationRecord;
+extern CharCreateInfo g_creationRecord;

@@ -1,0 +1,3 @@
+#include "login/CharCreateInfo.h"
+
+CharCreateInfo g_creationRecord;

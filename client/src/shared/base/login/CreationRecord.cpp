@@ -1,3 +1,0 @@
-#include "login/CreationRecord.h"
-
-CreationRecord g_creationRecord;
