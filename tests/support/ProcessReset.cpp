@@ -133,6 +133,8 @@ void shutDownClient() {
     CWinApp::StopCursorTimer();
     CApp::EndTargeting();
     CApp::SetTargetCallback(nullptr);
+    // A test left in full screen leaves it, as the switch to a window does.
+    if (IsFullScreenActive()) ReleasePrimarySurface();
     ExitList::run();
     LanguageManager::shutdown();
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
