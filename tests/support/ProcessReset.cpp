@@ -11,6 +11,7 @@
 #include "core/LanguageManager.h"
 #include "core/MemoryManager.h"
 #include "core/QXReport.h"
+#include "core/TextFunctions.h"
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
@@ -125,6 +126,12 @@ void keepWindow() {
     keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
     keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
+    keep(g_deathFadeFrame);
+    // The unicode text settings, which callers set and put back around each step.
+    restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline()] {
+        UnicodeSetSpaceWidth(space);
+        UnicodeSetOutline(outline);
+    });
 }
 
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
@@ -133,6 +140,8 @@ void shutDownClient() {
     CWinApp::StopCursorTimer();
     CApp::EndTargeting();
     CApp::SetTargetCallback(nullptr);
+    // A test left in full screen leaves it, as the switch to a window does.
+    if (IsFullScreenActive()) ReleasePrimarySurface();
     ExitList::run();
     LanguageManager::shutdown();
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
@@ -159,6 +168,9 @@ void shutDownClient() {
     GraphicManager::pMapGump = nullptr;
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
     ResetRingAndScroll();
+    ClearDirtyRects();
+    ClearFullRedrawPending();
+    SetDirtyBulk(false);
     CObjectManager::shutdown();
     FontManager::shutdown();
     TextManager::shutdown();

@@ -20,6 +20,9 @@ namespace {
 // Fonts 0 to 8 after start-up; the others, and fonts replaced later, hue every pixel.
 constexpr std::uint32_t kPartialHueFlags[] = {1, 1, 1, 1, 0, 0, 0, 1, 0};
 
+// Slots already reported empty; the last bit stands for numbers outside the table.
+std::bitset<kFontSlots + 1> g_reportedMissing;
+
 const FontGlyph* GlyphOf(const CFont& font, unsigned char c) {
     return c < CFont::kFirstChar ? nullptr : font.glyphs[c - CFont::kFirstChar].get();
 }
@@ -157,6 +160,8 @@ void FontManager::startup() {
 void FontManager::shutdown() {
     QXReport::output("FontManager::shutdown: stopping...\n");
     for (auto& f : g_fonts) f.reset();
+    // The reports go with the fonts: a later start-up reports its own empty slots.
+    g_reportedMissing.reset();
     QXReport::output("FontManager::shutdown: stopped.\n");
 }
 
@@ -278,9 +283,6 @@ int FontManager::FitStringInBox(int font, const char* text, int wrapWidth, int b
 }
 
 namespace {
-
-// Slots already reported empty; the last bit stands for numbers outside the table.
-std::bitset<kFontSlots + 1> g_reportedMissing;
 
 const CFont* DrawingFont(int font, const char* caller) {
     if (const CFont* f = FontManager::Font(font)) return f;

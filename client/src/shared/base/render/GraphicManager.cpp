@@ -16,6 +16,7 @@
 #include "render/Surfaces.h"
 
 #include <algorithm>
+#include <iterator>
 
 PaletteEntry g_palette[256];
 bool g_is8BitDesktop = false;
@@ -89,7 +90,11 @@ void GraphicManager::startup() {
     LoadAnimInfo();
 }
 
-void GraphicManager::shutdown() { QXReport::message("GraphicManager::shutdown: begin.\n"); }
+// The palette goes too: a later start-up without "palette.mul" begins from zeroes as the first did.
+void GraphicManager::shutdown() {
+    QXReport::message("GraphicManager::shutdown: begin.\n");
+    std::fill(std::begin(g_palette), std::end(g_palette), PaletteEntry{});
+}
 
 // Missing entries (a short or absent file) and values that are not positive keep the defaults:
 // the walk code divides by them.

@@ -191,6 +191,8 @@ void thelightthingie::shutdown() {
     QXReport::output("thelightthingie::shutdown:\n");
     SetWorldLight(nullptr);
     g_files = LightFiles{};
+    // A later start-up begins by day, as the first one did.
+    g_globalLight = 0;
 }
 
 void thelightthingie::LightRectColored(const ScreenRect& rect) { lightRect(rect, true); }
