@@ -285,6 +285,11 @@ void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
         state_->pendingNotes.emplace_back(state_->queuedBytes, std::move(name));
 }
 
+void TestShard::NoteWhenSent(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->noteFolder.empty()) state_->pendingNotes.emplace_back(state_->queuedBytes, name);
+}
+
 void TestShard::NotePacketsIn(const std::string& folder) {
     std::lock_guard lock(state_->mutex);
     state_->noteFolder = folder;

@@ -48,6 +48,8 @@ public:
     // "got-<id>" and "got-<id>-<n>" once a client packet has come in and its hook has run. The count
     // starts again with each call.
     void NotePacketsIn(const std::string& folder);
+    // The note <name> in that folder, once everything queued so far has gone out.
+    void NoteWhenSent(const std::string& name);
     void SetCompression(bool on);
     // Closes the current client's connection from the shard's end.
     void CloseClient();

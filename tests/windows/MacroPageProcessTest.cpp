@@ -26,10 +26,10 @@ int heard(qxtest::LoginShard& shard, const std::string& text) {
     return n;
 }
 
-// Alt+H, as the keyboard gives it.
+// Alt+H, as the keyboard gives it; Alt is held until the client has taken the H.
 std::vector<std::string> altH(int at) {
     return {std::to_string(at) + " keydown 18", std::to_string(at + 50) + " key 72",
-            std::to_string(at + 100) + " keyup 18"};
+            std::to_string(at + 50) + " frame", std::to_string(at + 100) + " keyup 18"};
 }
 
 TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
