@@ -106,6 +106,7 @@ void PresentWindow() {
     std::lock_guard lock(image.mutex);
     if (detail::onMainThread()) {
         image.pendingPresent = false;
+        ++image.mainThreadFrames;
         detail::backend().present(image);
     } else {
         image.pendingPresent = true;

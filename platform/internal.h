@@ -19,6 +19,8 @@ struct WindowImage {
     PixelFormat format = PixelFormat::RGB555;
     std::vector<std::uint16_t> pixels;
     bool pendingPresent = false;
+    // Frames the main thread presented itself (a cursor moved by the timer thread is not one).
+    std::uint32_t mainThreadFrames = 0;
     void resize(int w, int h);
 };
 
@@ -63,6 +65,7 @@ void noteMainThread();
 // Queue helpers for backends.
 void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam);
 void postChar(char16_t unit);
+bool inputQueueEmpty();
 void setKeyDown(int vk, bool down);
 bool keyDown(int vk);
 // Window size as the backend changed it (sends nothing; the backend posts WM_SIZE).

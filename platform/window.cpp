@@ -73,6 +73,12 @@ void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
 
 void postChar(char16_t unit) { postInput(WM_CHAR, unit, 1); }
 
+bool inputQueueEmpty() {
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    return s.queue.empty();
+}
+
 void setKeyDown(int vk, bool down) {
     auto& s = state();
     std::lock_guard lock(s.keyMutex);

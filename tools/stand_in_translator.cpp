@@ -5,10 +5,12 @@
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/StandInTranslator.h"
+#include "support/TestEnvironment.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
     long port = 28888;
@@ -35,7 +37,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const long parent = platform::ParentProcessId();
-    translator.Serve([parent] { return platform::ParentProcessId() == parent; });
+    // Under a scripted client, the note "translated" its "await" line waits for.
+    const char* notes = std::getenv("QX_HEADLESS_AWAIT_DIR");
+    const std::string note = notes && *notes ? std::string(notes) + "/translated" : std::string();
+    translator.Serve([parent] { return platform::ParentProcessId() == parent; },
+                     [&note] {
+                         if (!note.empty()) qxtest::WriteFile(note, "");
+                     });
     platform::WSACleanup();
     return 0;
 }

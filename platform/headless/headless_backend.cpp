@@ -23,6 +23,8 @@ struct ScriptEvent {
     std::vector<std::string> args;
 };
 
+enum class Hold { None, Note, Frame };
+
 struct HeadlessState {
     int screenW = 1024, screenH = 768;
     bool maximized = false;
@@ -42,9 +44,13 @@ struct HeadlessState {
     std::size_t scriptPos = 0;
     std::uint32_t scriptClock = 0, lastStep = 0;
     bool scriptLoaded = false;
-    // The note an "await" line holds the script for, and when the wait began.
+    // What holds the script and since when: a note of the test's peer (named), or the client's next
+    // frame (once it has taken the input queued so far, and with the frames it had drawn by then).
+    Hold hold = Hold::None;
     std::string awaited;
-    std::uint32_t awaitSince = 0;
+    std::uint32_t holdSince = 0;
+    bool inputTaken = false;
+    std::uint32_t framesBefore = 0;
 };
 
 // QX_HEADLESS_SCREEN=<w>x<h> and QX_HEADLESS_BPP=<n> describe the display of a scripted run.
@@ -120,14 +126,44 @@ void runScriptEvent(const ScriptEvent& e) {
 
 // "<ms> await <note>" holds the script until the file <note> appears in QX_HEADLESS_AWAIT_DIR (the
 // test's peer writes it once it has sent what the next lines need), so the script waits for the peer
-// and not for a time. A note that never comes is given up after a long wait, so a failing run ends.
-bool awaitedNoteCame(HeadlessState& s, std::uint32_t now) {
-    constexpr std::uint32_t kGiveUpMs = 60000;
+// and not for a time.
+bool noteCame(const std::string& note) {
     const char* folder = std::getenv("QX_HEADLESS_AWAIT_DIR");
-    if (folder && *folder && std::ifstream(std::string(folder) + "/" + s.awaited).good()) return true;
-    if (now - s.awaitSince < kGiveUpMs) return false;
-    std::fprintf(stderr, "[headless script] gave up waiting for '%s'\n", s.awaited.c_str());
+    return folder && *folder && std::ifstream(std::string(folder) + "/" + note).good();
+}
+
+std::uint32_t mainThreadFrames() {
+    auto& image = detail::windowImage();
+    std::lock_guard lock(image.mutex);
+    return image.mainThreadFrames;
+}
+
+// "<ms> frame" holds the script until the client has taken every message queued so far and then
+// drawn a frame of its own: the next lines meet what that input, or a packet just noted, made of
+// the screen. An empty queue at a pump means every message before it has been dispatched.
+bool frameCame(HeadlessState& s) {
+    if (s.inputTaken) return mainThreadFrames() != s.framesBefore;
+    s.inputTaken = detail::inputQueueEmpty();
+    s.framesBefore = mainThreadFrames();
+    return false;
+}
+
+// A hold that never ends is given up after a long wait, so a failing run ends.
+bool holdEnded(HeadlessState& s, std::uint32_t now) {
+    constexpr std::uint32_t kGiveUpMs = 60000;
+    if (s.hold == Hold::Note ? noteCame(s.awaited) : frameCame(s)) return true;
+    if (now - s.holdSince < kGiveUpMs) return false;
+    std::fprintf(stderr, "[headless script] gave up waiting for '%s'\n",
+                 s.hold == Hold::Note ? s.awaited.c_str() : "a frame");
     return true;
+}
+
+void beginHold(HeadlessState& s, Hold hold, const ScriptEvent& e, std::uint32_t now) {
+    s.hold = hold;
+    s.awaited = hold == Hold::Note ? e.args[0] : std::string();
+    s.holdSince = now;
+    s.inputTaken = false;
+    s.scriptClock = e.atMs;
 }
 
 void stepScript() {
@@ -137,23 +173,19 @@ void stepScript() {
     // back rather than firing every event it missed at once.
     constexpr std::uint32_t kLongestStep = 100;
     const std::uint32_t now = GetTickCount();
-    if (!s.awaited.empty()) {
-        if (!awaitedNoteCame(s, now)) {
+    if (s.hold != Hold::None) {
+        if (!holdEnded(s, now)) {
             s.lastStep = now;
             return;
         }
-        s.awaited.clear();
+        s.hold = Hold::None;
     }
     s.scriptClock += std::min(now - s.lastStep, kLongestStep);
     s.lastStep = now;
     while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock) {
         const ScriptEvent& e = s.script[s.scriptPos++];
-        if (e.verb == "await" && !e.args.empty()) {
-            s.awaited = e.args[0];
-            s.awaitSince = now;
-            s.scriptClock = e.atMs;
-            return;
-        }
+        if (e.verb == "await" && !e.args.empty()) return beginHold(s, Hold::Note, e, now);
+        if (e.verb == "frame") return beginHold(s, Hold::Frame, e, now);
         runScriptEvent(e);
     }
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <future>
 
 namespace {
 
@@ -51,18 +51,20 @@ TEST(ClientProcess, StartsInOrderAndClosingRunsTheExitListInReverse) {
 
 TEST(ClientProcess, SecondClientIsRefusedAndEndsWithZero) {
     const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"));
-    auto firstOptions = closingAfter(3000, install);
+    // The first client stays until the test's note says the second has ended.
+    qxtest::ClientRunOptions firstOptions = closingAfter(300, install);
+    firstOptions.script = {"300 await second-ended", "300 close"};
+    firstOptions.awaitFolder = qxtest::MakeTempDir("first-client-notes");
     firstOptions.stateDir = qxtest::MakeTempDir("first-client");
     const std::string firstState = firstOptions.stateDir;
     auto first = qxtest::StartClient(firstOptions);
-    // Wait until the first client has its window.
-    for (int i = 0; i < 200; ++i) {
-        if (qxtest::ReadFile(firstState + "/quendaro/QXReport0.log").find("just before main program loop") !=
-            std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // Wait until the first client has its window (or has ended, which fails below).
+    while (qxtest::ReadFile(firstState + "/quendaro/QXReport0.log").find("just before main program loop") ==
+               std::string::npos &&
+           first.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
     }
     const auto second = qxtest::RunClient(closingAfter(300, install));
+    qxtest::WriteFile(firstOptions.awaitFolder + "/second-ended", "");
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.boxes().find("|Another copy of QX is already running!"), std::string::npos);
     EXPECT_EQ(second.log(1).find("just before main program loop"), std::string::npos);

@@ -15,7 +15,9 @@ TEST(ClientChat, TheShardsChatNameRequestIsAnsweredThroughThePrompt) {
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    for (const char* line : {"7000 text chat", "7100 key 13", "7800 text Wanderer", "7900 key 13", "8600 close"})
+    // The name goes in once the shard's request is there; the close waits until the shard has it.
+    for (const char* line : {"7000 text chat", "7100 key 13", "7100 await sent-b2", "7100 frame", "7800 text Wanderer",
+                             "7900 key 13", "7900 await got-b5", "8200 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -28,11 +28,15 @@ TEST(ClientChat, TheMacroOpensTheWindowWhoseLinesReachTheShardUntilItIsClosed) {
     qxfix::WriteDemoMacroFiles(folder);
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // Alt+C; the chat name; a click in the input pane, a line; the close button at the top right.
-    for (const char* line : {"7000 keydown 18", "7050 key 67", "7100 keyup 18", "7800 text Wanderer", "7900 key 13",
-                             "8600 click 100 420", "8700 text /JOIN Guild Hall", "8800 key 13", "8900 text hello",
-                             "9000 key 13", "9700 click 628 10",
-                             "10300 close"})
+    // Alt+C, with Alt held until the client has taken the C; the chat name, once the shard asks for
+    // it; a click in the input pane once the window the name opens is there (the eighth chat
+    // message), a line; the close button at the top right. The close waits until the shard has the
+    // leave.
+    for (const char* line : {"7000 keydown 18", "7050 key 67", "7050 frame", "7100 keyup 18", "7100 await sent-b2",
+                             "7100 frame", "7800 text Wanderer", "7900 key 13", "7900 await sent-b2-8", "7900 frame",
+                             "8600 click 100 420", "8600 frame", "8700 text /JOIN Guild Hall", "8800 key 13",
+                             "8900 text hello", "9000 key 13", "9000 frame", "9700 click 628 10", "9700 await got-b3-3",
+                             "10000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -16,7 +16,8 @@ TEST(ClientLogin, ThePlayerGoesFromTheMainMenuToTheGameServer) {
     qxtest::LoginShard shard;
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
     run.script = qxtest::LogInLines();
-    run.script.push_back("6000 close");
+    // Closes once the game server has the login.
+    for (const char* line : {"5000 await got-91", "5500 close"}) run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
 

@@ -27,8 +27,11 @@ TEST(ClientSpeech, TypedLinesComeBackAndTheJournalLogKeepsThem) {
     }
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The answer goes in once the shard's prompt is there; the close waits for the shard's reply to
+    // it (its fourth speech) to be shown.
     for (const char* line : {"7000 text hello there", "7100 key 13", "7800 text prompt", "7900 key 13",
-                             "8600 text my answer", "8700 key 13", "9600 close"})
+                             "7900 await sent-9a", "7900 frame", "8600 text my answer", "8700 key 13",
+                             "8700 await sent-1c-4", "8700 frame", "9000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
@@ -66,8 +69,9 @@ TEST(ClientSpeech, TheGuardsForeignLineIsShownTranslated) {
     }
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
+    // The close waits until the stand-in has translated the guard's line and the client shows it.
     for (const char* line : {"7000 text translate", "7100 key 13", "7300 move 300 200", "7600 move 310 210",
-                             "8000 close"})
+                             "7600 await translated", "7600 frame", "8000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -34,14 +34,16 @@ std::vector<std::uint8_t> TranslatorReplies(std::vector<std::uint8_t>& pending) 
 
 StandInTranslator::StandInTranslator(std::uint16_t port) : listener_(platform::kLoopbackAddress, 4, port) {}
 
-void StandInTranslator::Serve(const std::function<bool()>& keepGoing) {
+void StandInTranslator::Serve(const std::function<bool()>& keepGoing, const std::function<void()>& replied) {
     std::vector<std::uint8_t> pending;
     while (keepGoing()) {
         if (listener_.Accept(50)) pending.clear();
         const std::vector<std::uint8_t> bytes = listener_.ReadAvailable();
         pending.insert(pending.end(), bytes.begin(), bytes.end());
         const std::vector<std::uint8_t> replies = TranslatorReplies(pending);
-        if (!replies.empty()) listener_.Write(replies);
+        if (replies.empty()) continue;
+        listener_.Write(replies);
+        if (replied) replied();
     }
 }
 

@@ -20,8 +20,9 @@ class StandInTranslator {
 public:
     explicit StandInTranslator(std::uint16_t port);
     std::uint16_t Port() const { return listener_.Port(); }
-    // Serves one connection at a time (a newer one replaces it) while keepGoing answers true.
-    void Serve(const std::function<bool()>& keepGoing);
+    // Serves one connection at a time (a newer one replaces it) while keepGoing answers true;
+    // replied, when given, runs after each reply has gone out.
+    void Serve(const std::function<bool()>& keepGoing, const std::function<void()>& replied = {});
 
 private:
     LoopbackListener listener_;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -97,10 +98,12 @@ struct TestShard::State {
     std::deque<std::uint8_t> outgoing;
     std::vector<std::pair<Clock::time_point, Bytes>> later;
     bool compress = false;
-    // Notes of sent packets: the folder, the bytes queued so far, and each note's end in that count.
+    // Notes of packets: the folder, the bytes queued so far, each sent note's end in that count, and
+    // the packets noted so far by kind and id.
     std::string noteFolder;
     std::uint64_t queuedBytes = 0, sentBytes = 0;
     std::vector<std::pair<std::uint64_t, std::string>> pendingNotes;
+    std::map<std::string, int> noted;
     Cipher cipher = Cipher::Login;
     bool closeRequested = false;
     PacketHook hook;
@@ -162,8 +165,19 @@ struct TestShard::State {
             }
         }
         std::lock_guard lock(mutex);
-        if (hook)
-            for (const Bytes& packet : complete) hook(shard, packet);
+        for (const Bytes& packet : complete) {
+            if (hook) hook(shard, packet);
+            for (const std::string& name : noteNames("got", packet[0])) WriteFile(noteFolder + "/" + name, "");
+        }
+    }
+
+    // The names of the next note of a packet of this id; none without a folder.
+    std::vector<std::string> noteNames(const char* kind, std::uint8_t id) {
+        if (noteFolder.empty()) return {};
+        char name[16];
+        std::snprintf(name, sizeof name, "%s-%02x", kind, id);
+        const int n = ++noted[name];
+        return {name, std::string(name) + "-" + std::to_string(n)};
     }
 
     void releaseDue(TestShard& shard) {
@@ -266,16 +280,21 @@ void TestShard::SendPacket(std::span<const std::uint8_t> packet) {
     std::lock_guard lock(state_->mutex);
     if (state_->compress) SendRaw(HuffmanCompress(packet));
     else SendRaw(packet);
-    if (!state_->noteFolder.empty() && !packet.empty()) {
-        char name[16];
-        std::snprintf(name, sizeof name, "sent-%02x", packet[0]);
-        state_->pendingNotes.emplace_back(state_->queuedBytes, name);
-    }
+    if (packet.empty()) return;
+    for (std::string& name : state_->noteNames("sent", packet[0]))
+        state_->pendingNotes.emplace_back(state_->queuedBytes, std::move(name));
 }
 
-void TestShard::NoteSentPacketsIn(const std::string& folder) {
+void TestShard::NoteWhenSent(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->noteFolder.empty()) state_->pendingNotes.emplace_back(state_->queuedBytes, name);
+}
+
+void TestShard::NotePacketsIn(const std::string& folder) {
     std::lock_guard lock(state_->mutex);
     state_->noteFolder = folder;
+    state_->pendingNotes.clear();
+    state_->noted.clear();
 }
 
 void TestShard::SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet) {

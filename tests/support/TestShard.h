@@ -43,9 +43,13 @@ public:
     void SendPacket(std::span<const std::uint8_t> packet);
     // The same once the delay has passed (for a scripted event a little later).
     void SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet);
-    // Once a packet has gone out whole, writes the empty file "sent-<id>" (two hex digits) in the
-    // folder: a scripted client's "await" line waits for it.
-    void NoteSentPacketsIn(const std::string& folder);
+    // Notes in the folder, empty files a scripted client's "await" line waits for: "sent-<id>" (two
+    // hex digits) once a packet of that id has gone out whole and "sent-<id>-<n>" once the n-th has;
+    // "got-<id>" and "got-<id>-<n>" once a client packet has come in and its hook has run. The count
+    // starts again with each call.
+    void NotePacketsIn(const std::string& folder);
+    // The note <name> in that folder, once everything queued so far has gone out.
+    void NoteWhenSent(const std::string& name);
     void SetCompression(bool on);
     // Closes the current client's connection from the shard's end.
     void CloseClient();

@@ -1,5 +1,7 @@
 #include "support/WalkResponder.h"
 
+#include <string>
+
 namespace qxtest {
 
 namespace {
@@ -62,6 +64,8 @@ void WalkResponder::Walk(TestShard& shard, const Bytes& packet) {
     }
     player_.direction = static_cast<std::uint8_t>(direction);
     shard.SendPacket(MoveAcceptPacket(static_cast<std::uint8_t>(sequence), player_.notoriety));
+    // A scripted client can wait for the player to stand on a tile.
+    shard.NoteWhenSent("at-" + std::to_string(player_.x) + "-" + std::to_string(player_.y));
 }
 
 void WalkResponder::Reject(int sequence) {

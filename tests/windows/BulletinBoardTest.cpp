@@ -490,10 +490,15 @@ TEST(ClientBoard, TheShardsBoardOpensAMessageAndANewPostReachesTheShard) {
     const std::string boardItem = "319 " + std::to_string(242 - 88);
     const std::string postArea = std::to_string(bx + 50) + " " + std::to_string(by + 200);
     const std::string firstLine = std::to_string(bx + 200) + " " + std::to_string(by + 165);
+    // Double clicks have both clicks in one step. The board's lines are there with the shard's
+    // fourth summary (its fifth board packet after the opening one), the new post's with the sixth,
+    // and the message with the seventh.
     for (const std::string& line :
-         std::vector<std::string>{"6500 rclick 460 300", "7000 click " + boardItem, "7100 click " + boardItem, "8500 click " + postArea,
-                                  "8800 text Wanted", "9000 click 45 270", "10000 click " + firstLine,
-                                  "10100 click " + firstLine, "12000 close"})
+         std::vector<std::string>{"6500 rclick 460 300", "6500 frame", "7000 click " + boardItem, "7000 click " + boardItem,
+                                  "7000 await sent-71-5", "7000 frame", "8500 click " + postArea, "8500 frame",
+                                  "8800 text Wanted", "9000 click 45 270", "9000 await sent-71-6", "9000 frame",
+                                  "10000 click " + firstLine, "10000 click " + firstLine, "10000 await sent-71-7",
+                                  "10000 frame", "10500 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -347,8 +347,8 @@ TEST(ClientFighting, TheSavedDesktopOpensTheWindowAndApplySendsTheWarMode) {
         run.script.push_back(line);
     }
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // Apply at (88, 178) of the window.
-    for (const std::string& line : std::vector<std::string>{"8000 click 140 425", "9500 close"})
+    // Apply at (88, 178) of the window; the close waits until the shard has the request.
+    for (const std::string& line : std::vector<std::string>{"8000 click 140 425", "8000 await got-72", "8500 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -26,10 +26,10 @@ int heard(qxtest::LoginShard& shard, const std::string& text) {
     return n;
 }
 
-// Alt+H, as the keyboard gives it.
+// Alt+H, as the keyboard gives it; Alt is held until the client has taken the H.
 std::vector<std::string> altH(int at) {
     return {std::to_string(at) + " keydown 18", std::to_string(at + 50) + " key 72",
-            std::to_string(at + 100) + " keyup 18"};
+            std::to_string(at + 50) + " frame", std::to_string(at + 100) + " keyup 18"};
 }
 
 TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
@@ -38,16 +38,20 @@ TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
     qxfix::WriteTextFile(run.installFolder + "keynames.txt", qxfix::KeyNamesText());
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The window stands at (20, 0): tab 4 at (10, 309), "new" at (162, 111), the key field at
-    // (143, 163), the Alt box at (258, 158); the first line's action field at (144, 238) opens its
-    // list 22 pixels lower, "Say" its first row; the line's text field at (248, 238); OK.
-    for (const char* line : {"7000 text options", "7100 key 13", "7800 click 50 329", "8200 click 187 116",
-                             "8500 click 168 168", "8700 key 72", "8900 click 282 162", "9200 click 174 243",
-                             "9500 move 174 266", "9800 click 174 266", "10200 click 278 243", "10400 text Hello",
-                             "10800 click 513 416"})
+    // The window, once the shard has sent it, stands at (20, 0): tab 4 at (10, 309), "new" at
+    // (162, 111), the key field at (143, 163), the Alt box at (258, 158); the first line's action
+    // field at (144, 238) opens its list 22 pixels lower, "Say" its first row; the line's text field
+    // at (248, 238); OK. Each step that changes what the next one meets waits for its frame.
+    for (const char* line : {"7000 text options", "7100 key 13", "7100 await sent-24", "7100 frame",
+                             "7800 click 50 329", "7800 frame", "8200 click 187 116", "8200 frame",
+                             "8500 click 168 168", "8500 frame", "8700 key 72", "8900 click 282 162",
+                             "9200 click 174 243", "9200 frame", "9500 move 174 266", "9800 click 174 266",
+                             "9800 frame", "10200 click 278 243", "10200 frame", "10400 text Hello",
+                             "10800 click 513 416", "10800 frame"})
         run.script.push_back(line);
+    // The close waits until the shard has heard the macro (the second line spoken).
     for (const std::string& line : altH(11500)) run.script.push_back(line);
-    run.script.push_back("13000 close");
+    for (const char* line : {"11600 await got-03-2", "12000 close"}) run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
     const std::string log = result.log();
@@ -60,8 +64,9 @@ TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
     std::erase_if(run.script, [](const std::string& line) { return line.ends_with(" text player"); });
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
     for (const std::string& line : altH(7500)) run.script.push_back(line);
-    run.script.push_back("9000 close");
+    for (const char* line : {"7600 await got-03", "8000 close"}) run.script.push_back(line);
     run.stateDir.clear();
+    qxtest::RenewShardNotes(shard, run);
     const auto restarted = qxtest::RunClient(run);
     EXPECT_EQ(restarted.exitCode, 0);
     EXPECT_GT(shard.Game().Connections(), connections);

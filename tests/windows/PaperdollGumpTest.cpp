@@ -720,10 +720,12 @@ TEST(ClientPaperdoll, DoubleClickingThePlayerOpensThePaperdollWhoseStatusButtonA
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The player's body 40 pixels above its tile's point; the status button at (185, 233) of the
-    // window, which stands at (640 - 260, 0).
+    // A double click (both clicks in one step) on the player's body, 40 pixels above its tile's
+    // point; the status button at (185, 233) of the window the shard sends, which stands at
+    // (640 - 260, 0). The close waits until the shard has the request.
     for (const std::string& line :
-         std::vector<std::string>{"7000 click 319 202", "7100 click 319 202", "8500 click 575 240", "10000 close"})
+         std::vector<std::string>{"7000 click 319 202", "7000 click 319 202", "7000 await sent-88", "7000 frame",
+                                  "8500 click 575 240", "8500 await got-34-2", "9000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -457,11 +457,13 @@ TEST(ClientProfile, TheShardsProfileOpensFromThePaperdollAndTheEditedBodyReaches
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The paperdoll stands at (380, 0); its profile icon is the 14 x 14 art at (23, 196) in it.
+    // Double clicks have both clicks in one step. The paperdoll stands at (380, 0); its profile
+    // icon is the 14 x 14 art at (23, 196) in it. The close waits until the shard has the update.
     for (const std::string& line :
-         std::vector<std::string>{"7000 click 319 202", "7100 click 319 202", "8500 click 410 203",
-                                  "8600 click 410 203", "10000 click 300 250", "10300 text Hi", "10800 rclick 300 250",
-                                  "12000 close"})
+         std::vector<std::string>{"7000 click 319 202", "7000 click 319 202", "7000 await sent-88", "7000 frame",
+                                  "8500 click 410 203", "8500 click 410 203", "8500 await sent-b8", "8500 frame",
+                                  "10000 click 300 250", "10000 frame", "10300 text Hi", "10800 rclick 300 250",
+                                  "10800 await got-b8-2", "11000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

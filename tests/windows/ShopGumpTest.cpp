@@ -508,9 +508,12 @@ TEST(ClientShop, TheShopkeepersShopSellsABottleToTheShard) {
     const std::string vendor = std::to_string(319 - 5 * 22) + " " + std::to_string(242 + 22 - 40);
     const std::string row = std::to_string(150 + kRowX) + " " + std::to_string(5 + kRow0);
     const std::string accept = std::to_string(320 + 44) + " " + std::to_string(219 + 207);
+    // Double clicks have both clicks in one step; the shop opens with the shard's last packet, and
+    // the close waits until the shard has the bill.
     for (const std::string& line :
-         std::vector<std::string>{"7000 click " + vendor, "7100 click " + vendor, "8500 click " + row, "8600 click " + row,
-                                  "9500 click " + accept, "12000 close"})
+         std::vector<std::string>{"7000 click " + vendor, "7000 click " + vendor, "7000 await sent-24", "7000 frame",
+                                  "8500 click " + row, "8500 click " + row, "8500 frame", "9500 click " + accept,
+                                  "9500 await got-3b", "10000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -467,9 +467,11 @@ TEST(ClientSkills, ThePaperdollsSkillsButtonOpensTheWindow) {
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The paperdoll at (640 - 260, 0); its skills button at (185, 151).
-    for (const std::string& line : std::vector<std::string>{"7000 click 319 202", "7100 click 319 202",
-                                                            "8500 click 575 158", "10000 close"})
+    // A double click on the player (both clicks in one step); the paperdoll the shard sends stands
+    // at (640 - 260, 0), its skills button at (185, 151); the close waits for the list it asks for.
+    for (const std::string& line :
+         std::vector<std::string>{"7000 click 319 202", "7000 click 319 202", "7000 await sent-88", "7000 frame",
+                                  "8500 click 575 158", "8500 await sent-3a-2", "8500 frame", "9000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

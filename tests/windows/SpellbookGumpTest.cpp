@@ -460,9 +460,11 @@ TEST(ClientSpellbook, TheShardsSpellbookOpensOnItsIndexAndAnEntryCasts) {
     const std::string book = std::to_string(319 - 22) + " " + std::to_string(242 + 76);
     const std::string entry = std::to_string(320 - kBookWidth / 2 + 70) + " " +
                               std::to_string(240 - (kBookHeight + 20) / 2 + 50);
-    for (const std::string& line : std::vector<std::string>{"7000 click " + book, "7100 click " + book,
-                                                            "8500 click " + entry, "8600 click " + entry,
-                                                            "10000 close"})
+    // Double clicks have both clicks in one step; the book opens with the shard's contents, and the
+    // close waits until the shard has the cast.
+    for (const std::string& line :
+         std::vector<std::string>{"7000 click " + book, "7000 click " + book, "7000 await sent-3c", "7000 frame",
+                                  "8500 click " + entry, "8500 click " + entry, "8500 await got-12", "9000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -291,8 +291,11 @@ TEST(ClientTrade, AldricsTradeOpensAndTheAcceptReachesTheShard) {
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
     // Aldric's body, 40 pixels above its tile's point; the own box lies at (52, 29) of the window.
     const std::string aldric = std::to_string(319 - 4 * 22) + " " + std::to_string(242 + 4 * 22 - 40);
-    for (const std::string& line : std::vector<std::string>{"7000 click " + aldric, "7100 click " + aldric,
-                                                            "8500 click 58 35", "11000 close"})
+    // A double click (both clicks in one step) opens the trade the shard sends; the close waits
+    // until the shard has the accept.
+    for (const std::string& line : std::vector<std::string>{"7000 click " + aldric, "7000 click " + aldric,
+                                                            "7000 await sent-6f", "7000 frame", "8500 click 58 35",
+                                                            "8500 await got-6f", "9000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

@@ -160,11 +160,15 @@ TEST(WalkStreaming, WalkingAcrossABlockEdgeStreamsTheNextBlock) {
 TEST(ClientWalk, TheUpKeyWalksThePlayerInTheRunningClient) {
     qxtest::LoginShard shard;
     qxtest::ClientRunOptions run = qxtest::ClientRunOn(shard);
-    // Into the world, then four presses of Up: the first turns the player, the others step.
+    // Into the world, then four presses of Up: the first turns the player, the others step. Each
+    // waits for the shard's answer to the one before.
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    for (int t = 8000; t <= 9200; t += 400) run.script.push_back(std::to_string(t) + " key 38");
-    run.script.push_back("11000 close");
+    for (int step = 1, t = 8000; step <= 4; ++step, t += 400) {
+        run.script.push_back(std::to_string(t) + " key 38");
+        run.script.push_back(std::to_string(t) + " await sent-22-" + std::to_string(step));
+    }
+    run.script.push_back("9500 close");
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
 
