@@ -54,6 +54,7 @@ const Bytes kLoginComplete = {0x55};
 class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_handled.clear();
         for (std::uint8_t id : {0x1C, 0x1D, 0x3C, 0x55, 0xAE}) SetPacketHandler(id, &record);
         CApp::chosenServerAddress = qxtest::TestShard::Address();
         CApp::chosenServerPort = shard.Port();

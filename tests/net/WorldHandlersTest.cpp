@@ -28,6 +28,7 @@ class Handlers : public World {};
 TEST_F(Handlers, AScriptFromTheShardLeavesExactlyTheObjectsItDescribes) {
     CNetInfo net;
     qxtest::TestShard shard;
+    g_scriptDone = false;
     SetPacketHandler(0x55, &scriptDone);
     CApp::chosenServerAddress = qxtest::TestShard::Address();
     CApp::chosenServerPort = shard.Port();
@@ -55,6 +56,7 @@ TEST_F(Handlers, AScriptFromTheShardLeavesExactlyTheObjectsItDescribes) {
 
     EXPECT_EQ(Serials(), (std::set<std::uint32_t>{I | 2, I | 3, 0x200, I | 10, I | 11, I | 12, I | 20, I | 21, I | 22}));
     auto* m = static_cast<CMobile*>(CObjectManager::FindObject(0x200));
+    ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->layers[5]->serial, I | 10);
     EXPECT_EQ(m->layers[5]->hue, 0x22);
     EXPECT_EQ(m->layers[2]->graphic, kCandle);

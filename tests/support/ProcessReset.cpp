@@ -19,6 +19,8 @@
 #include "gumps/TextManager.h"
 #include "login/Credits.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
+#include "net/EffectHandlers.h"
 #include "net/GMSSock.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
@@ -126,12 +128,36 @@ void keepWindow() {
     keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
     keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
-    keep(g_deathFadeFrame);
+    // The connection's and the death fade's flags.
+    keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
+    keep(LoginSeed); keep(g_deathFadeFrame);
     // The unicode text settings, which callers set and put back around each step.
     restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline()] {
         UnicodeSetSpaceWidth(space);
         UnicodeSetOutline(outline);
     });
+}
+
+// A test's own packet handlers go with it.
+void keepDispatchTable() {
+    for (unsigned id = kFirstDispatchedId; id <= 0xFF; ++id) {
+        const auto packetId = static_cast<std::uint8_t>(id);
+        restorers().push_back([packetId, start = GetPacketHandler(packetId)] { SetPacketHandler(packetId, start); });
+    }
+}
+
+// Land tiles live in their pool only while listed: emptying the table would leave them taken.
+void releaseListedLand() {
+    for (auto& row : DrawMapThingie::table)
+        for (CDrawItem*& head : row)
+            for (CDrawItem* e = head; e && MemoryManager::isLive(e);) {
+                CDrawItem* following = e->next;
+                if (e->IsLand()) {
+                    e->RemoveFromDrawList();
+                    e->Release();
+                }
+                e = following;
+            }
 }
 
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
@@ -150,7 +176,10 @@ void shutDownClient() {
     g_pInputWindow = nullptr;
     delete g_pClientSock;
     g_pClientSock = nullptr;
+    delete g_pOldClientSock;
+    g_pOldClientSock = nullptr;
     CClientSock::DeleteRetired();
+    ResetSequencing();
     delete g_pGMSSock;
     g_pGMSSock = nullptr;
     thelightthingie::shutdown();
@@ -163,6 +192,7 @@ void shutDownClient() {
     CGumpManager::shutdown();
     CObjectManager::DeleteAll();
     // A test's own draw items are gone by now: the table is emptied, not culled.
+    releaseListedLand();
     DrawManager::ClearTable();
     MapManager::Reset();
     GraphicManager::pMapGump = nullptr;
@@ -201,6 +231,7 @@ void KeepProcessStartState() {
     keepSettings();
     keepWindow();
     keepEnvironment();
+    keepDispatchTable();
 }
 
 void ResetProcessState() {

@@ -17,6 +17,7 @@
 #include "gumps/MouseManager.h"
 #include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
+#include "net/EffectHandlers.h"
 #include "net/PacketBuilders.h"
 #include "net/StatusHandlers.h"
 #include "net/TargetHandlers.h"
@@ -351,6 +352,7 @@ void CApp::ResetWorld() {
     MapManager::Reset();
     ResetWalkState();
     ResetCombatState();
+    ResetSequencing();
 }
 
 const char* CApp::MakeInstallPath(const char* file) {

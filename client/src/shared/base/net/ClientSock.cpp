@@ -76,7 +76,11 @@ CClientSock::CClientSock()
     cipher_->Init(1, 1);
 }
 
-CClientSock::~CClientSock() { std::erase(g_retiredClientSocks, this); }
+CClientSock::~CClientSock() {
+    std::erase(g_retiredClientSocks, this);
+    // The count between reconnects belongs to this connection; the next one's first loss reconnects.
+    if (g_pClientSock == this) g_reconnectCountdown = 0;
+}
 
 void CClientSock::EndStream() {
     Close();

@@ -59,6 +59,8 @@ bool readEffect(PacketReader& r, EffectRequest& e, const char* handler) {
 
 bool IsSequencing() { return g_sequencing; }
 
+void ResetSequencing() { g_sequencing = false; }
+
 int RadiansToAngle256(double radians) { return static_cast<int>(radians * 128.0 / std::numbers::pi); }
 
 int DirectionFromPoints(int x1, int y1, int x2, int y2) {

@@ -20,6 +20,8 @@ void HandleHuedEffect(PacketBytes packet);     // 0xC0
 
 // True between 0x7B 0 and the 0x7B that plays the recording.
 bool IsSequencing();
+// Drops a recording left unplayed (the world it belonged to is gone).
+void ResetSequencing();
 
 // The sound step of a recorded sequence (step code 8).
 inline constexpr int kSoundStep = 8;
