@@ -264,7 +264,8 @@ TEST(OpenGump, ContainersCascadeAndWrapAtTheEdges) {
 
 TEST(Callbacks, AGumpClosedInsideACallbackGoesWhenTheCallbackReturns) {
     Start();
-    static int changes = 0;
+    static int changes;
+    changes = 0; // a repeated run starts it again
     struct Window : TestGump {
         using TestGump::TestGump;
         void OnControlChanged(CGump*) override { ++changes; }

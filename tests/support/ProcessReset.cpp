@@ -22,6 +22,7 @@
 #include "net/DispatchTable.h"
 #include "net/EffectHandlers.h"
 #include "net/GMSSock.h"
+#include "net/TargetHandlers.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
 #include "render/DirtyRect.h"
@@ -120,6 +121,7 @@ void keepSettings() {
     keep(CApp::speechBudgetRemainder); keep(CApp::warModeRequest); keep(CApp::macroWaitCounter);
     keep(CApp::obsceneWords); keep(CApp::ignoreList); keep(CApp::slotSpeechHue); keep(CApp::slotEmoteHue);
     keep(CApp::lastFastStep); keep(CApp::lastSecond); keep(CApp::lastGameStep); keep(CApp::lastKeepAlive);
+    keep(g_lastTarget); keep(g_pendingTarget);
 }
 
 // The window and screen globals: the next test's window starts at its first size.

@@ -107,6 +107,10 @@ void FreeCursorImages() {
     facetCursorsMade = false;
 }
 
+void EmptyCursorTable() {
+    for (auto& row : rows) row = CursorRow{};
+}
+
 const CursorImage* ImageOf(const Snapshot& snapshot) {
     const int n = snapshot.art - kFirstCursorArt;
     if (n < 0 || n >= kImageCount || images[n].normal.empty()) return nullptr;

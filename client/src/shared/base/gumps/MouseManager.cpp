@@ -188,8 +188,10 @@ Snapshot TakeSnapshot() {
 
 using namespace mousestate;
 
-void MouseManager::startup() {
-    QXReport::message("MouseManager::startup: begin.\n");
+namespace {
+
+// No cursor shown, none asked for and nothing captured: as the process begins.
+void forgetCursor() {
     g_storedX = g_storedY = 0;
     g_requested = 0;
     g_current = -1;
@@ -199,6 +201,13 @@ void MouseManager::startup() {
     g_capture = nullptr;
     g_help = HelpHover{};
     softwareCursor = false;
+}
+
+} // namespace
+
+void MouseManager::startup() {
+    QXReport::message("MouseManager::startup: begin.\n");
+    forgetCursor();
     cursorChanged = 1;
     FreeCursorImages();
     FillCursorTable();
@@ -209,6 +218,10 @@ void MouseManager::shutdown() {
     QXReport::message("MouseManager::shutdown: begin.\n");
     platform::CriticalSectionLock lock(surfaceLock);
     FreeCursorImages();
+    // The loaded rows' hot spots and the drawn size belong to the freed images, the capture to gone
+    // gumps: a later start-up, or a caller without one, finds no cursor.
+    EmptyCursorTable();
+    forgetCursor();
     ResetSoftwareCursor();
 }
 

@@ -52,6 +52,8 @@ extern platform::CriticalSection positionSection, cursorSection, drawSizeSection
 // Fills the art ids of the table; every row unloaded.
 void FillCursorTable();
 void FreeCursorImages();
+// Every row empty, no art and no hot spot: the table before the first start-up.
+void EmptyCursorTable();
 // The save and compose bitmaps, wide and high enough for the largest image.
 void CreateCursorBitmaps(int width, int height);
 // Deletes the bitmaps and forgets the saved background.

@@ -175,6 +175,7 @@ void PathManager::startup() {
 void PathManager::shutdown() {
     QXReport::message("PathManager::shutdown: begin.\n");
     g_pathWalk = PathWalk{};
+    ForgetWalkToRequests();
     FreeLists();
     // A second shutdown finds no stack.
     while (g_search.stack && pop()) {

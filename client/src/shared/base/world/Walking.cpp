@@ -599,11 +599,15 @@ void RequestWalkDirection(int direction) {
     acknowledge(sequence);
 }
 
+namespace {
+// Only one walk-to request in 19 is carried out.
+constexpr int kWalkToCountdown = 20;
+int g_walkToCountdown = kWalkToCountdown;
+} // namespace
+
 void PathfindTo(int x, int y, int z) {
-    // Only one request in 19 is carried out.
-    static int countdown = 20;
-    if (--countdown > 1) return;
-    countdown = 20;
+    if (--g_walkToCountdown > 1) return;
+    g_walkToCountdown = kWalkToCountdown;
     CPlayerMobile* p = player();
     if (!p) return;
     char text[64];
@@ -619,6 +623,8 @@ void PathfindTo(int x, int y, int z) {
     std::snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", x, y, z);
     p->AddOverheadText(text, 0, 3, nullptr, false);
 }
+
+void ForgetWalkToRequests() { g_walkToCountdown = kWalkToCountdown; }
 
 void CenterViewOnPlayer() {
     const CPlayerMobile* p = player();

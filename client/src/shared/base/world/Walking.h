@@ -82,5 +82,7 @@ void HandleWalkDeny(int sequence, int x, int y, int z);
 void RequestWalkDirection(int direction);
 // The server's walk-to request.
 void PathfindTo(int x, int y, int z);
+// The walk-to requests counted from the first again; the path manager's shutdown.
+void ForgetWalkToRequests();
 // Places the view so that the player stands in the middle of the play window.
 void CenterViewOnPlayer();
