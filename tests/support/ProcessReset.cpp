@@ -127,6 +127,12 @@ void keepWindow() {
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
 }
 
+// The session's flags: the next test's client is not logged in, in the world or on a game server.
+void keepConnection() {
+    keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
+    keep(LoginSeed);
+}
+
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
 void shutDownClient() {
     // The window goes with its cursor timer, and a test's target with its callback.
@@ -189,6 +195,7 @@ void KeepProcessStartState() {
     keepSettings();
     keepWindow();
     keepEnvironment();
+    keepConnection();
 }
 
 void ResetProcessState() {
