@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "core/CApp.h"
 #include "core/CDHDCache.h"
+#include "core/CharacterFolder.h"
 #include "core/Config.h"
 #include "core/ExitList.h"
 #include "core/FileManager.h"
@@ -127,10 +128,10 @@ void keepWindow() {
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
 }
 
-// The session's flags: the next test's client is not logged in, in the world or on a game server.
+// The session: the next test's client is not logged in, in the world or on a shard.
 void keepConnection() {
     keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
-    keep(LoginSeed);
+    keep(LoginSeed); keep(ShardName);
 }
 
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
