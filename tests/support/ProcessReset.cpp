@@ -11,6 +11,7 @@
 #include "core/FileManager.h"
 #include "core/LanguageManager.h"
 #include "core/MemoryManager.h"
+#include "core/OptionTables.h"
 #include "core/QXReport.h"
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
@@ -28,6 +29,7 @@
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "windows/OptionValues.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +137,14 @@ void keepConnection() {
     keep(LoginSeed); keep(ShardName);
 }
 
+// Restart options changed by a test stay pending no longer than the test.
+void keepPendingOptions() {
+    keep(g_restartNeeded);
+    std::vector<RestartOptionRow> start;
+    for (const RestartOptionRow* r = g_restartOptions; r->name; ++r) start.push_back(*r);
+    restorers().push_back([start] { std::copy(start.begin(), start.end(), g_restartOptions); });
+}
+
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
 void shutDownClient() {
     // The window goes with its cursor timer, and a test's target with its callback.
@@ -197,6 +208,7 @@ void KeepProcessStartState() {
     keepWindow();
     keepEnvironment();
     keepConnection();
+    keepPendingOptions();
 }
 
 void ResetProcessState() {
