@@ -29,6 +29,7 @@
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "windows/CourseGump.h"
 #include "windows/OptionValues.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
@@ -129,6 +130,7 @@ void keepWindow() {
     keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
     keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
+    keep(CCourseGump::mapFileFailed);
 }
 
 // The session: the next test's client is not logged in, in the world or on a shard.
