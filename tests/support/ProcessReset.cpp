@@ -29,6 +29,7 @@
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "windows/ContainerGump.h"
 #include "windows/CourseGump.h"
 #include "windows/OptionValues.h"
 #include "support/TestEnvironment.h"
@@ -130,7 +131,7 @@ void keepWindow() {
     keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
     keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
-    keep(CCourseGump::mapFileFailed);
+    keep(CCourseGump::mapFileFailed); keep(CContainerGump::AnimationInterval); keep(CContainerGump::ContainerDrawLock);
 }
 
 // The session: the next test's client is not logged in, in the world or on a shard.
