@@ -5,11 +5,13 @@
 #include "audio/SoundManager.h"
 #include "core/CApp.h"
 #include "core/CDHDCache.h"
+#include "core/CharacterFolder.h"
 #include "core/Config.h"
 #include "core/ExitList.h"
 #include "core/FileManager.h"
 #include "core/LanguageManager.h"
 #include "core/MemoryManager.h"
+#include "core/OptionTables.h"
 #include "core/QXReport.h"
 #include "core/TextFunctions.h"
 #include "core/WinApp.h"
@@ -31,6 +33,9 @@
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "windows/ContainerGump.h"
+#include "windows/CourseGump.h"
+#include "windows/OptionValues.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
@@ -40,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,9 +136,8 @@ void keepWindow() {
     keep(g_rememberedPlayHeight); keep(g_closing); keep(g_screenWidth); keep(g_screenHeight); keep(g_drawBase);
     keep(g_gameAreaX); keep(g_gameAreaY); keep(g_viewX); keep(g_viewY); keep(HTMLBox::EditCutBuffer);
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
-    // The connection's and the death fade's flags.
-    keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
-    keep(LoginSeed); keep(g_deathFadeFrame);
+    keep(g_deathFadeFrame);
+    keep(CCourseGump::mapFileFailed); keep(CContainerGump::AnimationInterval); keep(CContainerGump::ContainerDrawLock);
     // The unicode text settings, which callers set and put back around each step.
     restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline()] {
         UnicodeSetSpaceWidth(space);
@@ -160,6 +165,20 @@ void releaseListedLand() {
                 }
                 e = following;
             }
+}
+
+// The session: the next test's client is not logged in, in the world or on a shard.
+void keepConnection() {
+    keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
+    keep(LoginSeed); keep(ShardName);
+}
+
+// Restart options changed by a test stay pending no longer than the test.
+void keepPendingOptions() {
+    keep(g_restartNeeded);
+    std::vector<RestartOptionRow> start;
+    for (const RestartOptionRow* r = g_restartOptions; r->name; ++r) start.push_back(*r);
+    restorers().push_back([start] { std::copy(start.begin(), start.end(), g_restartOptions); });
 }
 
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
@@ -234,6 +253,8 @@ void KeepProcessStartState() {
     keepWindow();
     keepEnvironment();
     keepDispatchTable();
+    keepConnection();
+    keepPendingOptions();
 }
 
 void ResetProcessState() {

@@ -144,7 +144,8 @@ TEST_F(Container, AReleaseAfterTheDoubleClickTimeClicksAtOnceAndTargetingHandsTh
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0][0], 0x09);
 
-    static CDynamicObj* picked = nullptr;
+    static CDynamicObj* picked;
+    picked = nullptr; // a repeat finds the last run's pick
     CApp::BeginTargeting();
     CApp::SetTargetCallback([](CDynamicObj* o, int, int, int) { picked = o; });
     g_sent.clear();

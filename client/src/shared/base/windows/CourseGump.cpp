@@ -111,9 +111,9 @@ std::int32_t readLE32(const std::uint8_t* p) {
                                      std::uint32_t{p[3]} << 24);
 }
 
-bool g_mapFileFailed = false; // its message box was shown: once a run
-
 } // namespace
+
+bool CCourseGump::mapFileFailed = false;
 
 DensityMap DecodeDensityMap(std::span<const std::uint8_t> file, int x1, int y1, int x2, int y2, int mapWidth,
                             int mapHeight) {
@@ -271,11 +271,11 @@ void CCourseGump::DrawMap() {
 }
 
 void CCourseGump::DrawGeneratedMap(FrameBitmap* f) const {
-    if (g_mapFileFailed) return;
+    if (mapFileFailed) return;
     CMMF file(CApp::MakeInstallPath(kMapFile));
     const std::uint8_t* view = file.Open();
     if (!view) {
-        g_mapFileFailed = true;
+        mapFileFailed = true;
         return;
     }
     const DensityMap map = DecodeDensityMap({view, static_cast<std::size_t>(file.size())}, worldLeft, worldTop,

@@ -24,6 +24,8 @@ public:
     // Past this on either side a window is not made: its frames would be gigabytes.
     static constexpr int kLargestFrame = 4096;
     static constexpr int kDensityHue = 348;
+    // The map file could not be opened and its message box was shown: tried once a run.
+    static bool mapFileFailed;
 
     CCourseGump(int x, int y, int art, CGumpItemObj* item, int x1, int y1, int x2, int y2, int mapWidth,
                 int mapHeight);
