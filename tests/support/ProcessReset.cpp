@@ -11,6 +11,8 @@
 #include "core/LanguageManager.h"
 #include "core/MemoryManager.h"
 #include "core/QXReport.h"
+#include "core/TextFunctions.h"
+#include "core/TranslationServer.h"
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
@@ -28,10 +30,12 @@
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
+#include "windows/PartyList.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 #include "world/PathManager.h"
+#include "world/Walking.h"
 #include "world/WeatherManager.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +64,8 @@ template <class T, std::size_t N> void keep(T (&value)[N]) {
 }
 
 // Variables the tests set; restored, or unset when they were not set.
-constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT"};
+constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT",
+                                        "LANG", "LC_ALL", "LC_MESSAGES", "PATH"};
 
 void keepEnvironment() {
     for (const char* name : kEnvironment) {
@@ -127,6 +132,14 @@ void keepWindow() {
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
 }
 
+// The text drawing's space width and outline.
+void keepText() {
+    restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline()] {
+        UnicodeSetSpaceWidth(space);
+        UnicodeSetOutline(outline);
+    });
+}
+
 // The client's exit: what a start-up registered, then every manager in reverse start-up order.
 void shutDownClient() {
     // The window goes with its cursor timer, and a test's target with its callback.
@@ -135,6 +148,7 @@ void shutDownClient() {
     CApp::SetTargetCallback(nullptr);
     ExitList::run();
     LanguageManager::shutdown();
+    LanguageTranslationServer::reset();
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
     pPlayerObject = nullptr;
     delete g_pInputWindow;
@@ -153,6 +167,11 @@ void shutDownClient() {
     CDHDCache::shutdown();
     CGumpManager::shutdown();
     CObjectManager::DeleteAll();
+    // Parked party members are in no world list: they go with the party.
+    g_partyList = PartyList();
+    while (CDynamicObj* parked = g_objects.dynamic.head) parked->Release();
+    // A log-in resets the walk; a test that walks without one starts from the process's start.
+    g_walk = WalkState{};
     // A test's own draw items are gone by now: the table is emptied, not culled.
     DrawManager::ClearTable();
     MapManager::Reset();
@@ -189,6 +208,7 @@ void KeepProcessStartState() {
     keepSettings();
     keepWindow();
     keepEnvironment();
+    keepText();
 }
 
 void ResetProcessState() {
