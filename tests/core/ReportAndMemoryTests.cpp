@@ -90,6 +90,7 @@ std::string g_order;
 }
 
 TEST(ExitList, RunsEntriesInReverseOrderOfRegistration) {
+    g_order.clear();
     ExitList::add("a", [] { g_order += "a"; });
     ExitList::add("b", [] { g_order += "b"; });
     ExitList::add("c", [] { g_order += "c"; });

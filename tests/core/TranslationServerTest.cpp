@@ -253,10 +253,12 @@ TEST_F(TranslationLinkTest, AProgramThatNeverAcceptsLeavesStartUpQuickAndTextsUn
     placeScript("exec sleep 30");
     LTS::enable();
     LTS::setServerPort(freePort());
-    const auto before = std::chrono::steady_clock::now();
+    // Start-up's waits counted on the headless clock: bounded by the connect time, one step over at most.
+    platform::ScopedFakeClock clock;
+    clock->advanceOnSleep(true);
+    const std::uint32_t before = platform::GetTickCount();
     start();
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::milliseconds(LTS::kInstallConnectMs + 1500));
+    EXPECT_LE(platform::GetTickCount() - before, static_cast<std::uint32_t>(LTS::kInstallConnectMs + 20));
     const long pid = LTS::startedProcess();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(LTS::isStarted());

@@ -14,6 +14,7 @@
 #include "core/OptionTables.h"
 #include "core/QXReport.h"
 #include "core/TextFunctions.h"
+#include "core/TranslationServer.h"
 #include "core/WinApp.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
@@ -37,10 +38,12 @@
 #include "windows/CourseGump.h"
 #include "windows/OptionValues.h"
 #include "support/TestEnvironment.h"
+#include "windows/PartyList.h"
 #include "world/MapManager.h"
 #include "world/Mobiles.h"
 #include "world/ObjectManager.h"
 #include "world/PathManager.h"
+#include "world/Walking.h"
 #include "world/WeatherManager.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +73,8 @@ template <class T, std::size_t N> void keep(T (&value)[N]) {
 }
 
 // Variables the tests set; restored, or unset when they were not set.
-constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT"};
+constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT",
+                                        "LANG", "LC_ALL", "LC_MESSAGES", "PATH"};
 
 void keepEnvironment() {
     for (const char* name : kEnvironment) {
@@ -191,6 +195,7 @@ void shutDownClient() {
     if (IsFullScreenActive()) ReleasePrimarySurface();
     ExitList::run();
     LanguageManager::shutdown();
+    LanguageTranslationServer::reset();
     if (pPlayerObject && MemoryManager::isLive(pPlayerObject)) delete pPlayerObject;
     pPlayerObject = nullptr;
     delete g_pInputWindow;
@@ -212,6 +217,11 @@ void shutDownClient() {
     CDHDCache::shutdown();
     CGumpManager::shutdown();
     CObjectManager::DeleteAll();
+    // Parked party members are in no world list: they go with the party.
+    g_partyList = PartyList();
+    while (CDynamicObj* parked = g_objects.dynamic.head) parked->Release();
+    // A log-in resets the walk; a test that walks without one starts from the process's start.
+    g_walk = WalkState{};
     // A test's own draw items are gone by now: the table is emptied, not culled.
     releaseListedLand();
     DrawManager::ClearTable();

@@ -191,6 +191,7 @@ void CApp::startup() {
 
 void CApp::shutdown() {
     QXReport::message("CApp::shutdown: begin.\n");
+    FreeSpeechQueue();
     if (!g_started) return;
     delete g_pBusyLock;
     g_pBusyLock = nullptr;

@@ -48,6 +48,8 @@ public:
     static void AddSpeechCost(int n);
     static void QueueSpeech(const char* text, int argument, int mode);
     static void DrainSpeechQueue();
+    // Held-back speech goes at exit; none of it is for the next start.
+    static void FreeSpeechQueue();
     static void ReportSpamDelay();
 
     // The word list ("qxbscene.lst") and the ignore list ("ignore.lst").

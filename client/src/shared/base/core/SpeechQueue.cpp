@@ -57,6 +57,8 @@ void CApp::DrainSpeechQueue() {
     }
 }
 
+void CApp::FreeSpeechQueue() { g_speechQueue.clear(); }
+
 void CApp::ReportSpamDelay() {
     long long owed = speechBudget;
     for (const SpeechQueueEntry& e : g_speechQueue)

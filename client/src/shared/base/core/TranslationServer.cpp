@@ -344,6 +344,11 @@ void LanguageTranslationServer::shutdown() {
     s.installed = false;
 }
 
+void LanguageTranslationServer::reset() {
+    shutdown();
+    state() = State{};
+}
+
 bool LanguageTranslationServer::isInstalled() { return state().installed; }
 bool LanguageTranslationServer::isStarted() { return state().started; }
 bool LanguageTranslationServer::isConnected() { return state().connected; }

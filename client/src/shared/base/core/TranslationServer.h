@@ -38,6 +38,8 @@ public:
     static int translate(const char16_t* prefix, const char16_t* text, Callback callback, void* userData, int value);
     static void update();
     static void shutdown();
+    // Shutdown, then the settings and the id counter as at the process's start.
+    static void reset();
 
     struct Packet {
         static int generateId();
