@@ -21,6 +21,7 @@
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "login/Credits.h"
+#include "login/FrontEndLists.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/EffectHandlers.h"
@@ -174,7 +175,7 @@ void releaseListedLand() {
 // The session: the next test's client is not logged in, in the world or on a shard.
 void keepConnection() {
     keep(g_bConnectionExpected); keep(g_bQuitting); keep(g_bLoggedIn); keep(g_bOnGameServer); keep(g_bInWorld);
-    keep(LoginSeed); keep(ShardName);
+    keep(LoginSeed); keep(ShardName); keep(g_serverTable); keep(g_characterSlots);
 }
 
 // Restart options changed by a test stay pending no longer than the test.

@@ -100,15 +100,17 @@ TEST_F(World, PoolsGrowByWholeBlocksAndReuseReleasedObjects) {
     for (CDynamicObj* o : items) o->Release();
     EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 0x500), nullptr);
 
+    // The land pool is never given back: a first block of 128, or the free slots of earlier blocks.
+    const PoolCounts landBefore = StretchedLandPoolCounts();
     const std::int8_t corners[4] = {0, 4, 8, 4};
     CStretchedLandTile* land = NewStretchedLandTile(3, {10, 10, 4}, corners);
     EXPECT_EQ(land->GetTopZ(), 4); // split along corners 1-3
     EXPECT_EQ(land->GetBaseZ(), 0);
     EXPECT_EQ(land->GetZAt(3), 8);
     EXPECT_EQ(land->GetZAt(0), 2);
-    EXPECT_EQ(StretchedLandPoolCounts().allocated, 128u);
+    EXPECT_EQ(StretchedLandPoolCounts().allocated, std::max<std::size_t>(landBefore.allocated, 128u));
     land->Release();
-    EXPECT_EQ(StretchedLandPoolCounts().live, 0u);
+    EXPECT_EQ(StretchedLandPoolCounts().live, landBefore.live);
 }
 
 TEST_F(World, ContainersKeepTheirOwnOrder) {

@@ -24,6 +24,7 @@ bool g_notorietyBelow100 = true;
 } // namespace
 
 bool NotorietyWarningFlag() { return g_notorietyBelow100; }
+void ForgetNotorietyWarning() { g_notorietyBelow100 = true; }
 
 CMobile::CMobile(std::uint32_t objectSerial, int body, int increment)
     : CContainerObj(objectSerial, body, increment) {

@@ -131,6 +131,8 @@ bool IsLayerCovered(int layer, const CDynamicObj* const layers[kLayerCount]);
 
 // True until a notoriety of 100 or more was read; it chooses the wording of the targeting warning.
 bool NotorietyWarningFlag();
+// A new start-up has seen no notoriety of 100 or more yet.
+void ForgetNotorietyWarning();
 
 class CPlayerMobile : public CMobile {
 public:

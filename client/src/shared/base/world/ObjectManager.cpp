@@ -229,6 +229,9 @@ void CObjectManager::shutdown() {
     g_savedTexts.clear();
     g_deathLinks.clear();
     TileData::Clear();
+    // The once-a-run warnings are shown again by a new start-up.
+    g_movesPerTileWarned = false;
+    ForgetNotorietyWarning();
 }
 
 void CObjectManager::LoadTileData() {
