@@ -54,6 +54,8 @@ function(qx_test_batches program sources out)
     set(batch ${CMAKE_CURRENT_BINARY_DIR}/batches/${program}_${index}.cpp)
     # Written only when changed, so a new configure does not rebuild every batch.
     file(CONFIGURE OUTPUT ${batch} CONTENT "// Generated: test files compiled together.\n${text}\n${units}" @ONLY)
+    # An included file counts as a header, where a fixture in an unnamed namespace draws a warning.
+    set_source_files_properties(${batch} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     list(APPEND batches ${batch})
     math(EXPR index "${index} + 1")
   endforeach()
