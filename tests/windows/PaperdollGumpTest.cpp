@@ -560,10 +560,23 @@ TEST_F(Paperdoll, TheLogOutButtonSavesAndAsks) {
     EXPECT_EQ(AsPaperdoll(pPlayerObject->openGump), nullptr) << "the game's windows are gone";
 }
 
-// The log-out button's question, clicked through the mouse: "Quit" alone on the first line (its
-// run of blanks fills it) and the game's name on the second; the paperdoll's name on its strip.
+// The paperdoll's name on its strip; the log-out button's question, clicked through the mouse:
+// "Quit" alone on the first line (its run of blanks fills it) and the game's name on the second.
 TEST_F(Paperdoll, TheQuitQuestionPutsTheGamesNameOnItsSecondLine) {
     CPaperdollGump* doll = Open(pPlayerObject);
+    // The name, written from y 264 in font 1, stands below the font's blank rows: in the middle of
+    // the name strip (262 to 279) the install's art has there.
+    doll->Redraw();
+    const FrameBitmap* d = doll->Frame(0);
+    int top = d->height, bottom = -1;
+    for (int py = 255; py < d->height; ++py)
+        for (int px = 39; px < 225; ++px)
+            if (const Color16 p = d->Pixels()[py * d->width + px]; p != 0 && p != kBackground) {
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+    EXPECT_GE(top, 264 + 3);
+    EXPECT_LE(bottom, 279 - 2);
     const CButtonGump* logOut = ButtonAt(doll, 98);
     ASSERT_NE(logOut, nullptr);
     Press(doll->x + logOut->x + 4, doll->y + logOut->y + 4);
