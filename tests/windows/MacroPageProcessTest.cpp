@@ -38,16 +38,16 @@ TEST(ClientMacroPage, AMacroMadeOnTheMacroPageSpeaksAndIsThereAfterARestart) {
     qxfix::WriteTextFile(run.installFolder + "keynames.txt", qxfix::KeyNamesText());
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The window, once the shard has sent it, stands at (20, 0): tab 4 at (10, 309), "new" at
+    // The window, once the shard has sent it, stands at (-4, 0): tab 4 at (10, 309), "new" at
     // (162, 111), the key field at (143, 163), the Alt box at (258, 158); the first line's action
     // field at (144, 238) opens its list 22 pixels lower, "Say" its first row; the line's text field
     // at (248, 238); OK. Each step that changes what the next one meets waits for its frame.
     for (const char* line : {"7000 text options", "7100 key 13", "7100 await sent-24", "7100 frame",
-                             "7800 click 50 329", "7800 frame", "8200 click 187 116", "8200 frame",
-                             "8500 click 168 168", "8500 frame", "8700 key 72", "8900 click 282 162",
-                             "9200 click 174 243", "9200 frame", "9500 move 174 266", "9800 click 174 266",
-                             "9800 frame", "10200 click 278 243", "10200 frame", "10400 text Hello",
-                             "10800 click 513 416", "10800 frame"})
+                             "7800 click 26 329", "7800 frame", "8200 click 163 116", "8200 frame",
+                             "8500 click 144 168", "8500 frame", "8700 key 72", "8900 click 258 162",
+                             "9200 click 150 243", "9200 frame", "9500 move 150 266", "9800 click 150 266",
+                             "9800 frame", "10200 click 254 243", "10200 frame", "10400 text Hello",
+                             "10800 click 489 416", "10800 frame"})
         run.script.push_back(line);
     // The close waits until the shard has heard the macro (the second line spoken).
     for (const std::string& line : altH(11500)) run.script.push_back(line);

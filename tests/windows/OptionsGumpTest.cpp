@@ -11,6 +11,9 @@
 #include "fixtures/OptionsPages.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
+#include "gumps/MouseManager.h"
+#include "platform/headless.h"
+#include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
@@ -285,6 +288,37 @@ TEST_F(Options, TabsAnswerOnlyWhereTheirPictureIsDrawn) {
     g->OnLButtonDown(300, 30);
     g->HandleMouseDrag(310, 30);
     EXPECT_EQ(g->x, startX + 10);
+}
+
+// On a page of items the scroll bar stands inside the frame: the right-hand tabs are drawn whole
+// beside it, and a click on any part of one reaches the tab.
+TEST_F(Options, TheRightHandTabsStandClearOfTheScrollBar) {
+    MouseManager::startup();
+    OptionsGump* g = open();
+    ASSERT_NE(g->scroller, nullptr);
+    ASSERT_EQ(g->currentTab, 0);
+    MouseManager::OnMouseMove(0, 479); // the cursor out of the way
+    platform::headless::ClearFrames();
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, true);
+    const auto& shown = platform::headless::Frames().at(0);
+    constexpr int kOtherArt[5] = {226, 228, 230, 232, 235};
+    for (int tab = 5; tab < 10; ++tab) {
+        const int tx = g->x + g->TabX(tab), ty = g->y + OptionsGump::TabY(tab);
+        for (int y = 0; y < qxfix::kTabHeight; ++y)
+            for (int x = 0; x < qxfix::kTabWidth; ++x) {
+                const Color16 art = GetGumpArtPixel(kOtherArt[tab - 5], x, y);
+                if (art) {
+                    ASSERT_EQ(shown.at(tx + x, ty + y), art) << "tab " << tab << " at " << x << "," << y;
+                }
+            }
+    }
+    for (int dx : {qxfix::kTabWidth / 2, qxfix::kTabWidth - 3}) {
+        g->SelectTab(0);
+        const int cx = g->x + g->TabX(7) + dx, cy = g->y + OptionsGump::TabY(7) + qxfix::kTabHeight / 2;
+        MouseManager::OnLButtonDown(cx, cy);
+        MouseManager::OnLButtonUp(cx, cy);
+        EXPECT_EQ(g->currentTab, 7) << dx;
+    }
 }
 
 TEST_F(Options, ApplySetsEveryItemInOrderAndLogsItsSteps) {

@@ -26,11 +26,11 @@ TEST(ClientOptions, ACheckBoxAppliedWithOkIsKeptInTheConfiguration) {
     }
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The window, once the shard has sent it, stands centred at (20, 0); the General tab's sixth
+    // The window, once the shard has sent it, stands centred at (-4, 0); the General tab's sixth
     // item is "Footstep sounds", below five items of 19, 39, 19, 39 and 19 pixels from y 104: its
     // box at (70, 239).
     for (const char* line : {"7000 text options", "7100 key 13", "7100 await sent-24", "7100 frame",
-                             "8000 click 95 245", "8400 click 513 416", "8400 frame", "9200 close"})
+                             "8000 click 71 245", "8400 click 489 416", "8400 frame", "9200 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
@@ -60,10 +60,10 @@ TEST(ClientOptions, TheFilterPageAppliedWithOkWritesItsListsAndSwitch) {
     for (const char* list : {"ignore.lst", "qxbscene.lst"}) std::remove((run.installFolder + list).c_str());
     run.script = qxtest::LogInLines();
     for (const std::string& line : qxtest::EnterWorldLines()) run.script.push_back(line);
-    // The window, once the shard has sent it, stands at (20, 0): tab 9 from (542, 309) in it, the
+    // The window, once the shard has sent it, stands at (-4, 0): tab 9 from (592, 309) in it, the
     // password box at (128, 242).
     for (const char* line : {"7000 text options", "7100 key 13", "7100 await sent-24", "7100 frame",
-                             "8000 click 580 330", "8000 frame", "8400 click 152 248", "8800 click 513 416",
+                             "8000 click 606 330", "8000 frame", "8400 click 128 248", "8800 click 489 416",
                              "8800 frame", "9600 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);

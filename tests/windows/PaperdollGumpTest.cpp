@@ -29,7 +29,9 @@
 #include "net/DispatchTable.h"
 #include "net/GMSSock.h"
 #include "platform/clock.h"
+#include "render/Blitters.h"
 #include "render/DrawManager.h"
+#include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
 #include "support/ClientLogin.h"
@@ -556,6 +558,48 @@ TEST_F(Paperdoll, TheLogOutButtonSavesAndAsks) {
     EXPECT_TRUE(MemoryManager::isLive(g_pMainMenuGump));
     EXPECT_FALSE(g_bLoggedIn);
     EXPECT_EQ(AsPaperdoll(pPlayerObject->openGump), nullptr) << "the game's windows are gone";
+}
+
+// The paperdoll's name on its strip; the log-out button's question, clicked through the mouse:
+// "Quit" alone on the first line (its run of blanks fills it) and the game's name on the second.
+TEST_F(Paperdoll, TheQuitQuestionPutsTheGamesNameOnItsSecondLine) {
+    CPaperdollGump* doll = Open(pPlayerObject);
+    // The name, written from y 264 in font 1, stands below the font's blank rows: in the middle of
+    // the name strip (262 to 279) the install's art has there.
+    doll->Redraw();
+    const FrameBitmap* d = doll->Frame(0);
+    int top = d->height, bottom = -1;
+    for (int py = 255; py < d->height; ++py)
+        for (int px = 39; px < 225; ++px)
+            if (const Color16 p = d->Pixels()[py * d->width + px]; p != 0 && p != kBackground) {
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+    EXPECT_GE(top, 264 + 3);
+    EXPECT_LE(bottom, 279 - 2);
+    const CButtonGump* logOut = ButtonAt(doll, 98);
+    ASSERT_NE(logOut, nullptr);
+    Press(doll->x + logOut->x + 4, doll->y + logOut->y + 4);
+    Release(doll->x + logOut->x + 4, doll->y + logOut->y + 4);
+    CGump* box = CGumpManager::modalGump;
+    ASSERT_NE(box, nullptr);
+    ASSERT_STREQ(box->name, "YesNo gump");
+    int w = 0, lineHeight = 0, baseline = 0;
+    FontManager::GetStringExtent(1, "Quendaro Online?", w, lineHeight, baseline);
+    const FrameBitmap* f = box->Frame(0);
+    // The rightmost changed column of the rows [top, bottom), -1 when none changed.
+    const auto right = [&](int top, int bottom) {
+        int r = -1;
+        for (int py = top; py < bottom && py < f->height; ++py)
+            for (int px = 0; px < f->width; ++px)
+                if (f->Pixels()[py * f->width + px] != GetGumpArtPixel(2070, px, py)) r = std::max(r, px);
+        return r;
+    };
+    const int first = right(30, 30 + lineHeight), second = right(30 + lineHeight, 30 + 2 * lineHeight);
+    EXPECT_GE(first, 33);
+    EXPECT_LT(first, 33 + FontManager::GetStringWidth(1, 4, "Quit"));
+    EXPECT_GE(second, 33 + FontManager::GetStringWidth(1, 15, "Quendaro Online?"));
+    EXPECT_EQ(right(30 + 2 * lineHeight, f->height - 40), -1) << "two lines";
 }
 
 // The configuration read at start-up and gone since: Apply and the log-out write nothing and the

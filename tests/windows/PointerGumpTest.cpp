@@ -8,7 +8,9 @@
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
 #include "net/EffectHandlers.h"
+#include "platform/headless.h"
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
@@ -16,6 +18,7 @@
 #include "render/Surfaces.h"
 #include "support/GumpTestSupport.h"
 #include "support/ShardFighting.h"
+#include "support/StatusPackets.h"
 #include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -176,12 +179,13 @@ TEST_F(Pointer, BlinksOnceEveryElevenUpdatesThroughItsHue) {
         if (arrow->blinked) blinks.push_back(update);
     }
     EXPECT_EQ(blinks, (std::vector<int>{11, 22, 33}));
-    // The blinking picture is the art through hue 34.
+    // The blinking picture is the art's shape through hue 34; its transparent pixels stay 0.
     std::vector<Color16> art(static_cast<std::size_t>(kArrowSize) * kArrowSize), hued(art.size());
     DrawGumpArt(BlitSpanCopyWords, 4501, 0, 0, art.data(), kArrowSize, kArrowSize);
     SetCurrentHue(PointerGump::kBlinkHue);
-    DrawGumpArt(BlitSpanHue, 4501, 0, 0, hued.data(), kArrowSize, kArrowSize);
+    DrawGumpArt(BlitSpanHueKeyed, 4501, 0, 0, hued.data(), kArrowSize, kArrowSize);
     ASSERT_NE(art, hued);
+    for (std::size_t i = 0; i < art.size(); ++i) EXPECT_EQ(hued[i] == 0, art[i] == 0) << i;
     const auto frame = [&] {
         const Color16* p = arrow->Frame(0)->Pixels();
         return std::vector<Color16>(p, p + art.size());
@@ -189,6 +193,35 @@ TEST_F(Pointer, BlinksOnceEveryElevenUpdatesThroughItsHue) {
     EXPECT_EQ(frame(), hued);
     arrow->Update();
     EXPECT_EQ(frame(), art);
+}
+
+// Packet 0xBA, then the gump manager's ticks and frames: the blinking frame shows the world
+// around the arrow's shape, as the others do.
+TEST_F(Pointer, TheBlinkFrameLeavesTheWorldAroundTheArrow) {
+    gumptest::TopLevel("world", 0, 0, 640, 480); // every pixel 0x7C00
+    constexpr Color16 kWorld = 0x7C00;
+    GetPacketHandler(0xBA)(qxtest::AsHandled(qxtest::QuestArrowPacket(true, 104, 100)));
+    auto* arrow = static_cast<PointerGump*>(CGumpManager::questArrow);
+    ASSERT_NE(arrow, nullptr);
+    MouseManager::OnMouseMove(639, 479); // the cursor out of the way
+    bool sawBlink = false;
+    for (int tick = 0; tick < 11; ++tick) {
+        CGumpManager::Update();
+        platform::headless::ClearFrames();
+        CGumpManager::DrawAllGumps({0, 0, 640, 480}, true);
+        const auto& shown = platform::headless::Frames().at(0);
+        sawBlink |= arrow->blinked;
+        for (int y = 0; y < kArrowSize; ++y)
+            for (int x = 0; x < kArrowSize; ++x) {
+                const Color16 p = shown.at(arrow->x + x, arrow->y + y);
+                if (GetGumpArtPixel(4503, x, y) == 0) {
+                    ASSERT_EQ(p, kWorld) << "tick " << tick << " at " << x << "," << y;
+                } else {
+                    ASSERT_NE(p, kWorld);
+                }
+            }
+    }
+    EXPECT_TRUE(sawBlink);
 }
 
 TEST_F(Pointer, DrawsOnlyInTheWorldAndWhileShownButAHiddenOneKeepsMoving) {

@@ -4,10 +4,12 @@
 // saved desktop's place. Last, the client program against the test shard.
 #include "core/CApp.h"
 #include "fixtures/DesktopFiles.h"
+#include "fixtures/SkillFiles.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/Desktop.h"
 #include "gumps/GumpManager.h"
 #include "gumps/Macros.h"
+#include "gumps/MouseManager.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToggleControlGump.h"
@@ -18,6 +20,8 @@
 #include "core/ByteOrder.h"
 #include "core/Config.h"
 #include "platform/clock.h"
+#include "platform/headless.h"
+#include "render/Blitters.h"
 #include "support/ClientLogin.h"
 #include "support/ClientProcess.h"
 #include "support/GumpTestSupport.h"
@@ -406,6 +410,29 @@ TEST_F(Skills, AnotherCharactersWindowKeepsItsOwnValuesAndChangesNothing) {
     EXPECT_EQ(g_skills.values[slot].lock, 0);
     EXPECT_EQ(other->ownLock[slot], 1);
     other->SetSkillValues(50, 1, 1, 1); // past the table: ignored
+}
+
+// The window's paper reaches past its scroll arrows and thumb: on the screen, the columns right of
+// them show the window, not what lies behind it.
+TEST_F(Skills, TheScrollArrowsAndThumbStandOnItsPaper) {
+    MouseManager::startup();
+    gumptest::TopLevel("behind", 0, 0, 640, 480); // every pixel 0x7C00
+    std::vector<qxtest::ShardSkill> list;
+    for (int s = 0; s < qxtest::kShardSkillCount; ++s) list.push_back(qxtest::StartingSkill(s));
+    SetOpenOnSkillList(true);
+    HandleSkills(qxtest::SkillListPacket(0, list));
+    CSkillGump* g = PlayerSkillGump();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->width, qxfix::kSkillsWidth);
+    MouseManager::OnMouseMove(639, 479); // the cursor out of the way
+    platform::headless::ClearFrames();
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, true);
+    const auto& shown = platform::headless::Frames().at(0);
+    int arrowWidth = 0, arrowHeight = 0;
+    GetGumpArtSize(2084, arrowWidth, arrowHeight);
+    const int right = g->x + 294 + arrowWidth + 2;
+    for (int y : {56 + arrowHeight / 2, 72 + 7, g->height - 12 - 66 + arrowHeight / 2})
+        EXPECT_NE(shown.at(right, g->y + y), 0x7C00) << y;
 }
 
 TEST_F(Skills, TheSkillsPacketsOpenTheWindowOnlyWhenAskedAndKeepItCurrent) {

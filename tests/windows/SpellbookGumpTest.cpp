@@ -15,6 +15,7 @@
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "platform/clock.h"
+#include "platform/headless.h"
 #include "platform/window.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
@@ -427,6 +428,27 @@ TEST_F(Spellbook, FramesOfAnIndexSpreadAndASpellSpread) {
     MinimizeGump(g);
     EXPECT_TRUE(g->IsPointInside(kMinimizedWidth - 1, kMinimizedHeight - 1));
     EXPECT_FALSE(g->IsPointInside(kMinimizedWidth + 5, 5));
+}
+
+// The frame is 20 rows taller than the book's art: on the screen those rows show what lies behind
+// the book, and a press there reaches it.
+TEST_F(Spellbook, TheRowsBelowItsArtShowAndTakeWhatLiesBehind) {
+    gumptest::TestGump* behind = gumptest::TopLevel("behind", 0, 0, 640, 480); // every pixel 0x7C00
+    Fill({1, 9});
+    CSpellbookGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    MouseManager::OnMouseMove(0, 0); // the cursor out of the way
+    platform::headless::ClearFrames();
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, true);
+    const auto& shown = platform::headless::Frames().at(0);
+    for (int x : {10, kBookWidth / 2, kBookWidth - 10}) {
+        EXPECT_EQ(shown.at(g->x + x, g->y + kBookHeight / 2), GetGumpArtPixel(CSpellbookGump::kBookArt, x, kBookHeight / 2)) << x;
+        for (int y = kBookHeight; y < kBookHeight + 20; ++y)
+            ASSERT_EQ(shown.at(g->x + x, g->y + y), 0x7C00) << x << "," << y;
+    }
+    MouseManager::OnLButtonDown(g->x + 10, g->y + kBookHeight + 5);
+    EXPECT_EQ(MouseManager::GetCapture(), behind);
+    MouseManager::OnLButtonUp(g->x + 10, g->y + kBookHeight + 5);
 }
 
 TEST_F(Spellbook, TheDesktopMakesIconsOfKnownSpellsAndTurnsARestoredBook) {

@@ -1,6 +1,7 @@
 // Weather driven by packet sequences and game steps: rain, snow and storms, their particles over
 // the game view, the decay and storm events, the end, the view scroll and particles closed by the
 // gump manager.
+#include "support/GumpTestSupport.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 
@@ -338,6 +339,32 @@ TEST_F(Weather, ParticlesMoveWithTheViewAndAreDrawnOverTheGameView) {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(scene->Pixel(100 + column + g_gameAreaX, 60 + row + g_gameAreaY), rainPicture[row * 3 + column]);
+}
+
+// Each drop goes to the front of the top-level list when it is made: over the windows open at that
+// moment; a window opened later lies over the drops.
+TEST_F(Weather, DropsLieOverTheWindowsOpenBeforeThemAndUnderThoseOpenedAfter) {
+    Start();
+    gumptest::TestGump* before = gumptest::TopLevel("before", 40, 40, 200, 200); // every pixel 0x7C00
+    Send({0, 40, 0});
+    const auto drops = Particles();
+    ASSERT_EQ(drops.size(), 23u);
+    int ahead = 0;
+    for (CGump* g = CGumpManager::frontGump; g && g != before; g = g->nextSibling) ahead += g->IsGameAreaRelative();
+    EXPECT_EQ(ahead, 23) << "every drop ahead of the window";
+    CWeatherParticle* drop = drops.front();
+    drop->x = 100 - g_gameAreaX;
+    drop->y = 100 - g_gameAreaY;
+    scene->Redraw();
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, false);
+    EXPECT_EQ(scene->Pixel(101, 101), 0x001E) << "the drop's middle over the window";
+
+    auto* after = new gumptest::TestGump("after", 60, 60, 100, 100, [](int, int) { return Color16{0x03E0}; });
+    after->AddToParent(nullptr);
+    EXPECT_EQ(CGumpManager::frontGump, after);
+    scene->Redraw();
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, false);
+    EXPECT_EQ(scene->Pixel(101, 101), 0x03E0) << "the later window over the drop";
 }
 
 TEST_F(Weather, ThePlayerUpdateClearsTheWeather) {

@@ -57,7 +57,9 @@ void PointerGump::Update() {
     const int artId = PointerArtFor(DirectionFromPoints(from.x, from.y, targetX, targetY));
     std::memset(frame->Pixels(), 0, static_cast<std::size_t>(frame->width) * frame->height * sizeof(Color16));
     if (blinked) SetCurrentHue(kBlinkHue);
-    DrawGumpArt(blinked ? BlitSpanHue : BlitSpanCopyWords, artId, 0, 0, frame->Pixels(), frame->width, frame->height);
+    // Keyed: the unkeyed hue span would turn the art's transparent pixels into the hue's colour 0.
+    DrawGumpArt(blinked ? BlitSpanHueKeyed : BlitSpanCopyWords, artId, 0, 0, frame->Pixels(), frame->width,
+                frame->height);
 }
 
 void PointerGump::Draw(const ScreenRect& clip) {

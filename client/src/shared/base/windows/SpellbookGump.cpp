@@ -367,6 +367,13 @@ void CSpellbookGump::Cast(CObj* item) {
     DrawPages();
 }
 
+void CSpellbookGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    SetBlitTarget(g_backBuffer, g_screenWidth, g_drawBase);
+    BlitFrame(Frame(minimized ? 1 : 0), clip, true);
+    for (CGump* child = lastChild; child && MemoryManager::isLive(child); child = child->prevSibling) child->Draw(clip);
+}
+
 bool CSpellbookGump::IsPointInside(int px, int py) {
     currentFrame = minimized ? 1 : 0;
     return FramePixelHit(*this, px, py);

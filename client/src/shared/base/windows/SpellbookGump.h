@@ -21,6 +21,8 @@ public:
     CSpellbookGump(int x, int y, CContainerObj* item);
     ~CSpellbookGump() override;
 
+    // Keyed, unlike the book: the frame is taller than its art, and the rows below it stay clear.
+    void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int x, int y) override;
     void OnLButtonDown(int x, int y) override;
     void OnLButtonUp(int x, int y) override;
