@@ -226,7 +226,8 @@ StringPickerGump::StringPickerGump(std::string_view text, std::uint32_t dialogSe
                                    const std::vector<MenuEntry>& entries)
     : serial(dialogSerial), menuId(menu) {
     name = "stringpicker gump";
-    // Hit over its own frame: art 5100 is only the frame's first piece.
+    // The art id stays -1, so the picker is hit over its whole frame: art 5100 is only the frame's
+    // first piece.
     const std::string questionText(text);
     const int q = wrappedHeight(kTextFont, questionText, kQuestionWrap);
     width = kStringPickerWidth;
