@@ -208,6 +208,54 @@ TEST_F(Appearance, PanelsOpenTheirPickersAndAChoiceChangesThePreview) {
     EXPECT_EQ(Preview(50, art::kLegsBand.top), Hued(1892, s.pantsHue));
 }
 
+// A click through the mouse manager, screen coordinates.
+void Click(int x, int y) {
+    MouseManager::OnMouseMove(x, y);
+    MouseManager::OnLButtonDown(x, y);
+    MouseManager::OnLButtonUp(x, y);
+    CGumpManager::DrainDeferredDeletes();
+}
+
+void ClickCentre(CGump* g) {
+    const ScreenRect r = g->ScreenRectangle();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A picked colour hides its picker and lets the screen go on: a second picker opens, Next and Back
+// answer.
+TEST_F(Appearance, AfterAColourPickTheScreenStillAnswersTheMouse) {
+    CCharCreationGump& s = *screen;
+    s.nameField->SetText("Brand");
+    ClickCentre(s.skinPanel);
+    ASSERT_TRUE(s.skinPicker->visible);
+    const ScreenRect grid = s.skinPicker->ScreenRectangle();
+    Click(grid.right - 3, grid.bottom - 3);
+    EXPECT_FALSE(s.skinPicker->visible);
+    EXPECT_EQ(s.skinHue, s.skinPicker->CellValue(s.skinPicker->rows - 1, s.skinPicker->columns - 1));
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr) << "the hidden picker keeps no capture";
+
+    ClickCentre(s.shirtPanel);
+    ASSERT_TRUE(s.shirtPicker->visible) << "a second picker opens";
+    Click(grid.left + 2, grid.top + 2);
+    EXPECT_FALSE(s.shirtPicker->visible);
+    EXPECT_EQ(s.shirtHue, s.shirtPicker->CellValue(0, 0));
+
+    ClickCentre(s.hairColourPanel);
+    Click(grid.left + 2, grid.top + 2);
+    EXPECT_EQ(s.hairHue, s.hairPicker->CellValue(0, 0));
+    Click(620, 455); // Next
+    EXPECT_FALSE(s.visible);
+    ASSERT_NE(g_pAldMapGump, nullptr) << "Next reaches the start-city screen";
+    EXPECT_STREQ(CApp::name, "Brand");
+    Click(596, 455); // the map's Back
+    EXPECT_EQ(g_pAldMapGump, nullptr);
+    ASSERT_TRUE(s.visible);
+    Click(596, 455); // the screen's Back
+    EXPECT_FALSE(s.visible);
+    ASSERT_NE(g_pProfessionGump, nullptr);
+    EXPECT_TRUE(g_pProfessionGump->visible);
+}
+
 TEST_F(Appearance, NextChecksTheName) {
     struct Case {
         const char* name;

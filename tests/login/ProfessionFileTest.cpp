@@ -163,6 +163,22 @@ TEST(ProfessionFile, MissingFileGivesAnEmptyListAndItsLogLine) {
     EXPECT_TRUE(list.empty());
 }
 
+// Each unknown key is logged once a read, however often and in whatever case the file names it.
+TEST(ProfessionFile, AnUnknownSkillKeyIsLoggedOnce) {
+    const auto count = [](const std::string& text, const std::string& word) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    };
+    const std::string before = qxtest::ReadFile(QXReport::reportFilePath());
+    load("Begin\nName a\nSkill basketweaving 30\nSkill BasketWeaving 10\nSkill mining 5\nEnd\n"
+         "Begin\nName b\nSkill basketweaving 20\nSkill kiting 20\nEnd\n");
+    const std::string log = qxtest::ReadFile(QXReport::reportFilePath()).substr(before.size());
+    EXPECT_EQ(count(log, "prof.txt names the unknown skill 'basketweaving'."), 1u) << log;
+    EXPECT_EQ(count(log, "prof.txt names the unknown skill 'kiting'."), 1u) << log;
+    EXPECT_EQ(count(log, "unknown skill"), 2u) << "mining is known";
+}
+
 TEST(ProfessionFile, ChildrenLinkToTheCategoryListedLast) {
     ProfessionList list = load("Begin\nName first\nChildren shared one\nEnd\n"
                                "Begin\nName SHARED\nEnd\n"

@@ -251,21 +251,25 @@ TEST(ProfessionScreen, NextRefusesUnpickedDuplicateAndResetRows) {
 }
 
 TEST(ProfessionScreen, NextTakesAListedProfessionsRowsAsItsFileGivesThem) {
+    using Pairs = std::vector<std::pair<int, int>>;
     struct Case {
         const char* label;
         const char* skills; // the "Skill" lines of the profession "short"
         std::vector<int> chosen;
         bool passes;
+        Pairs sent; // the record's skill pairs; a row without a skill names none (0xFF)
     };
     const int tracking = SkillIdFromKey("tracking"), archery = SkillIdFromKey("archery");
     const int none = ProfessionGump::kNoSkill;
-    for (const Case& c : {Case{"two skills", "Skill tracking 30\nSkill archery 40\n", {tracking, archery, none}, true},
+    for (const Case& c : {Case{"two skills", "Skill tracking 30\nSkill archery 40\n", {tracking, archery, none}, true,
+                               {{tracking, 30}, {archery, 40}, {0xFF, 0}}},
                           Case{"an unknown key", "Skill tracking 30\nSkill nonsense 20\nSkill archery 40\n",
-                               {tracking, -1, archery}, true},
+                               {tracking, -1, archery}, true, {{tracking, 30}, {0xFF, 20}, {archery, 40}}},
                           Case{"one skill twice", "Skill tracking 30\nSkill tracking 40\n", {tracking, tracking, none},
-                               false}}) {
+                               false, {}}}) {
         SCOPED_TRACE(c.label);
         CloseCreationScreens(); // screens other tests left behind
+        g_creationRecord = {};
         start(std::string("Begin\nName short\nTopLevel true\nStat Str 25\nStat Dex 20\nStat Int 20\n") + c.skills +
               "End\n");
         ProfessionGump& s = *open();
@@ -280,7 +284,15 @@ TEST(ProfessionScreen, NextTakesAListedProfessionsRowsAsItsFileGivesThem) {
         EXPECT_EQ(waitingText(), c.passes ? "" : kRefusal);
         EXPECT_EQ(g_pCharCreationGump != nullptr, c.passes) << "the appearance screen";
         if (c.passes) {
-            EXPECT_EQ(g_creationRecord.skills[0].id, tracking);
+            // Every field: the profession's statistics and rows, the rest as the later screens find it.
+            const CharCreateInfo& r = g_creationRecord;
+            Pairs sent;
+            for (const CharCreateInfo::Skill& k : r.skills) sent.emplace_back(k.id, k.value);
+            EXPECT_EQ(sent, c.sent);
+            EXPECT_EQ((std::vector<int>{r.strength, r.dexterity, r.intelligence}), (std::vector<int>{25, 20, 20}));
+            EXPECT_EQ((std::vector<int>{r.sex, r.skinHue, r.hairStyle, r.hairHue, r.beardStyle, r.beardHue, r.shard,
+                                        r.startCity, static_cast<int>(r.slot), r.shirtHue, r.pantsHue}),
+                      (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0}));
         }
         CGumpManager::CloseAllGumps();
         CGumpManager::DrainDeferredDeletes();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 using namespace gumptest;
@@ -80,6 +81,34 @@ TEST(Slider, EveryValueOfBothRangesReadsBackFromItsThumb) {
             EXPECT_LE(s->thumb->x, SliderGump::kTrack);
             EXPECT_EQ(readBack(s), v) << lo << ".." << hi;
         }
+    }
+}
+
+// The thumb stands where its value reads back (value - minimum of the range), not at
+// value x 96 / maximum: a press and a one-pixel drag through the mouse then moves the value by one
+// step at most, where the other place would jump it (15 to 22 for a statistic).
+TEST(Slider, APlacedThumbDraggedOnePixelMovesItsValueOneStepAtMost) {
+    Start();
+    struct Case {
+        int value, left;
+    };
+    for (const Case c : {Case{15, 14}, Case{30, 55}, Case{20, 28}, Case{10, 0}, Case{45, 96}}) {
+        SliderGump* s = slider(10, 45, c.value);
+        s->x = 100;
+        s->y = 100;
+        EXPECT_EQ(s->thumb->x, c.left) << c.value;
+        const int px = s->x + s->thumb->x + 2, py = s->y + 2;
+        MouseManager::OnMouseMove(px, py);
+        MouseManager::OnLButtonDown(px, py);
+        ASSERT_EQ(MouseManager::GetCapture(), s->thumb);
+        for (const int step : {1, -1}) {
+            MouseManager::OnMouseMove(px + step, py);
+            MouseManager::Update();
+            EXPECT_LE(std::abs(s->value - c.value), 1) << c.value << " dragged by " << step;
+        }
+        MouseManager::OnLButtonUp(px, py);
+        CGumpManager::DeleteGump(s);
+        CGumpManager::DrainDeferredDeletes();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/LanguageManager.h"
+#include "fixtures/GumpArtFixtures.h"
 #include "fixtures/InstallWriter.h"
 #include "fixtures/LanguageWriter.h"
 #include "gumps/GumpManager.h"
@@ -55,10 +56,11 @@ protected:
         CClientSock::DeleteRetired();
     }
 
-    // A fresh install (without the "citytext" section when told) and the appearance screen.
-    void Start(bool cityTexts = true) {
+    // A fresh install (without the "citytext" section when told, with these options' art) and the
+    // appearance screen.
+    void Start(bool cityTexts = true, const qxfix::InstallOptions& options = {}) {
         gumptest::CloseWindowsAndWorld();
-        const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"));
+        const auto install = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install"), options);
         if (!cityTexts) std::filesystem::remove(install.folder + "language/" + qxfix::SectionFileName("citytext", "enu"));
         qxtest::StartInstalledData();
         FontManager::startup();
@@ -263,6 +265,27 @@ TEST_F(StartCityScreen, TheFirstScreenAndItsOfferedCities) {
         EXPECT_EQ(map.CityAt(StartCities[kKesh].x + 2, StartCities[kKesh].y), kKesh) << all;
         EXPECT_EQ(map.CityAt(420, 40), -1) << all;
     }
+}
+
+// A border whose centre is transparent, as real art is, lies over the map and leaves it showing.
+TEST_F(StartCityScreen, TheMapShowsThroughTheBordersOpenCentre) {
+    constexpr int kWidth = 640, kHeight = 470, kRim = 30;
+    std::vector<std::uint16_t> border(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (x < kRim || y < kRim || x >= kWidth - kRim || y >= kHeight - kRim)
+                border[static_cast<std::size_t>(y) * kWidth + x] = 0x4210;
+    qxfix::InstallOptions options;
+    options.frontEndArt = false;
+    qxfix::PutGumpArt(options.gameData, 5536, kWidth, kHeight, border);
+    Start(true, options);
+    const CAldMapGump& map = *OpenMap();
+    const FrameBitmap* f = map.Frame(0);
+    const auto at = [f](int x, int y) { return f->Pixels()[y * f->width + x]; };
+    for (const auto& [x, y] : {std::pair{300, 250}, std::pair{60, 52}, std::pair{440, 430}})
+        EXPECT_EQ(at(x, y), GetGumpArtPixel(5528, x - 57, y - 49)) << x << "," << y << ": the map survives";
+    EXPECT_EQ(at(10, 250), 0x4210) << "the rim lies over the map's edge";
+    EXPECT_EQ(at(60, 20), 0x4210);
 }
 
 TEST_F(StartCityScreen, ClickingTheSelectedCityKeepsItsBox) {

@@ -3,6 +3,7 @@
 // prices, item menus, names, hues, queries and server gumps, and packets whose counts lie.
 #include "core/CApp.h"
 #include "core/Config.h"
+#include "core/MemoryManager.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HueGumps.h"
@@ -12,6 +13,7 @@
 #include "gumps/PickerGumps.h"
 #include "gumps/TargetGump.h"
 #include "gumps/ToggleControlGump.h"
+#include "gumps/WaitingGump.h"
 #include "login/ButtonCallbacks.h"
 #include "login/YesNoGump.h"
 #include "net/ClientSock.h"
@@ -22,6 +24,7 @@
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/Surfaces.h"
 #include "support/ShardChoices.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
@@ -418,6 +421,98 @@ TEST_F(ServerChoices, ItemMenusOpenTheirPickerByTheFirstGraphic) {
     EXPECT_STREQ(CGumpManager::modalGump->name, "stringpicker gump");
     auto* menu = static_cast<StringPickerGump*>(CGumpManager::modalGump);
     EXPECT_EQ(menu->ids, (std::vector<std::uint16_t>{0, 0x0EED}));
+}
+
+// The text menu through the mouse: its check boxes are a radio group, OK needs a choice, CANCEL
+// and a right click answer 0, and a list longer than the screen is cut so its buttons stay on it.
+TEST_F(ServerChoices, TheTextMenuIsAnsweredCancelledAndClosedWithTheMouse) {
+    struct Answer {
+        std::uint32_t serial;
+        std::uint16_t menu, choice, graphic, hue;
+        bool operator==(const Answer&) const = default;
+    };
+    const auto answers = [&](std::size_t n) {
+        std::vector<Answer> out;
+        for (const Bytes& p : Received(0x7D, n))
+            out.push_back({static_cast<std::uint32_t>((p[1] << 24) | (p[2] << 16) | (p[3] << 8) | p[4]),
+                           static_cast<std::uint16_t>((p[5] << 8) | p[6]), static_cast<std::uint16_t>((p[7] << 8) | p[8]),
+                           static_cast<std::uint16_t>((p[9] << 8) | p[10]),
+                           static_cast<std::uint16_t>((p[11] << 8) | p[12])});
+        return out;
+    };
+    const auto open = [&](std::uint16_t menuId, int count) {
+        std::vector<qxtest::MenuItem> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back({static_cast<std::uint16_t>(i == 0 ? 0 : 0x100 + i), 0, "entry " + std::to_string(i + 1)});
+        Dispatch(qxtest::ItemMenuPacket(0xBEE, menuId, "Where shall we go?", items));
+        auto* menu = dynamic_cast<StringPickerGump*>(CGumpManager::modalGump);
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    };
+    const auto centre = [](CGump* g) {
+        const ScreenRect r = g->ScreenRectangle();
+        return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const auto press = [&](CGump* g) {
+        const auto [x, y] = centre(g);
+        click(x, y);
+        CGumpManager::DrainDeferredDeletes();
+    };
+    const auto buttons = [](StringPickerGump* menu) {
+        std::vector<CGump*> out; // cancel, OK
+        for (CGump* c = menu->lastChild; c; c = c->prevSibling)
+            if (c->IsButtonGump()) out.push_back(c);
+        return out;
+    };
+
+    StringPickerGump* menu = open(1, 3);
+    ASSERT_NE(menu, nullptr);
+    const auto [mx, my] = centre(menu);
+    EXPECT_EQ(CGumpManager::GetGumpAt(mx, my, nullptr, true), menu) << "the mouse reaches the picker, not the world";
+    press(buttons(menu)[0]);
+    EXPECT_EQ(TopLevel("stringpicker gump"), 0) << "CANCEL closes it";
+    EXPECT_EQ(answers(1), (std::vector<Answer>{{0xBEE, 1, 0, 0, 0}}));
+
+    menu = open(2, 3);
+    press(buttons(menu)[1]);
+    auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::modalGump);
+    ASSERT_NE(box, nullptr) << "OK with nothing checked";
+    EXPECT_EQ(box->text8, "Must choose one to continue.");
+    EXPECT_TRUE(MemoryManager::isLive(menu));
+    press(box->Button());
+    EXPECT_EQ(TopLevel("waiting gump"), 0);
+    press(menu->boxes[1]);
+    press(menu->boxes[2]);
+    EXPECT_EQ((std::vector<int>{menu->boxes[0]->checked, menu->boxes[1]->checked, menu->boxes[2]->checked}),
+              (std::vector<int>{0, 0, 1}));
+    press(menu->boxes[2]); // the checked box stays checked
+    EXPECT_EQ(menu->boxes[2]->checked, 1);
+    press(buttons(menu)[1]);
+    EXPECT_EQ(TopLevel("stringpicker gump"), 0);
+    EXPECT_EQ(answers(2).back(), (Answer{0xBEE, 2, 3, 0x102, 0}));
+
+    menu = open(3, 3);
+    const auto [rx, ry] = centre(menu->boxes[0]);
+    MouseManager::OnRButtonDown(rx, ry);
+    MouseManager::OnRButtonUp(rx, ry);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_EQ(TopLevel("stringpicker gump"), 0) << "a right click cancels";
+    EXPECT_EQ(answers(3).back(), (Answer{0xBEE, 3, 0, 0, 0}));
+
+    // 200 entries: as many as fit with the buttons under them; the last shown one answers.
+    menu = open(4, 200);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->y, 0);
+    EXPECT_LE(menu->y + menu->height, g_screenHeight);
+    EXPECT_GT(menu->boxes.size(), 3u);
+    EXPECT_LT(menu->boxes.size(), 200u);
+    for (CGump* b : buttons(menu)) EXPECT_LE(b->ScreenRectangle().bottom, g_screenHeight);
+    const std::size_t last = menu->boxes.size();
+    press(menu->boxes.back());
+    press(buttons(menu)[1]);
+    EXPECT_EQ(answers(4).back(), (Answer{0xBEE, 4, static_cast<std::uint16_t>(last),
+                                         static_cast<std::uint16_t>(0x100 + last - 1), 0}));
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
 }
 
 TEST_F(ServerChoices, HuesQueriesAndServerGumpsOpenTheirWindows) {

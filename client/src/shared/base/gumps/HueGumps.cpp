@@ -147,6 +147,9 @@ void CHueControl::OnLButtonDown(int px, int py) {
     Paint();
 }
 
+// The press took the capture; hidden by it, the grid would keep every later press of its screen.
+void CHueControl::OnLButtonUp(int, int) { MouseManager::SetCapture(nullptr); }
+
 void CHueControl::HandleMouseMove(int px, int py) {
     GumpCallbackScope scope;
     Select(px, py);

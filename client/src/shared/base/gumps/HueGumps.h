@@ -21,6 +21,7 @@ public:
 
     bool IsPointInside(int x, int y) override;
     void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
     void HandleMouseMove(int x, int y) override;
     bool IsHueGump() const override { return true; }
 

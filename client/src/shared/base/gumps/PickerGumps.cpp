@@ -226,15 +226,20 @@ StringPickerGump::StringPickerGump(std::string_view text, std::uint32_t dialogSe
                                    const std::vector<MenuEntry>& entries)
     : serial(dialogSerial), menuId(menu) {
     name = "stringpicker gump";
-    art = kStringPickerFrame;
+    // The art id stays -1, so the picker is hit over its whole frame: art 5100 is only the frame's
+    // first piece.
     const std::string questionText(text);
     const int q = wrappedHeight(kTextFont, questionText, kQuestionWrap);
     width = kStringPickerWidth;
     height = q + 106;
+    // The entries that fit the screen with the buttons below them: a longer list is cut, so that
+    // the picker can always be answered.
     std::vector<int> heights;
     for (const MenuEntry& e : entries) {
-        heights.push_back(wrappedHeight(kTextFont, e.text, kEntryWrap));
-        height += heights.back() + 6;
+        const int h = wrappedHeight(kTextFont, e.text, kEntryWrap);
+        if (height + h + 6 > g_screenHeight) break;
+        heights.push_back(h);
+        height += h + 6;
     }
     x = (g_screenWidth - width) / 2;
     y = (g_screenHeight - height) / 2;
@@ -245,7 +250,7 @@ StringPickerGump::StringPickerGump(std::string_view text, std::uint32_t dialogSe
     drawWrapped(frame, 20, 16, kTextFont, questionText, kQuestionWrap);
 
     int top = q + 36;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < heights.size(); ++i) {
         auto* box = new CToggleControlGump(20, top, this, kBoxOff, kBoxOn, kTextFont, kTextHue, "", false, 0, 0);
         box->AddToParent(this);
         boxes.push_back(box);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,7 +84,18 @@ std::string quoted(std::string_view rest) {
     return text(rest.substr(0, rest.find_first_of("\"\r\n")));
 }
 
-void applyLine(ProfessionRecord& r, std::string_view line) {
+// Unknown skill keys already logged during one read of the file.
+using ReportedKeys = std::vector<std::string>;
+
+void reportUnknownSkill(std::string_view key, ReportedKeys& reported) {
+    for (const std::string& k : reported)
+        if (equalNoCase(k, key)) return;
+    reported.emplace_back(key);
+    QXReport::error("ProfessionGump::LoadProfessions: prof.txt names the unknown skill '%s'.\n",
+                    reported.back().c_str());
+}
+
+void applyLine(ProfessionRecord& r, std::string_view line, ReportedKeys& reported) {
     Tokens tokens(line);
     const auto key = tokens.Next(kKeySeparators);
     if (!key) return;
@@ -105,6 +118,7 @@ void applyLine(ProfessionRecord& r, std::string_view line) {
         const auto skill = tokens.Next(kListSeparators);
         if (!skill) return;
         const auto id = static_cast<std::int16_t>(SkillIdFromKey(*skill));
+        if (id < 0) reportUnknownSkill(*skill, reported);
         r.skills.push_back({id, number<std::int16_t>(tokens.Next(kListSeparators))});
     } else if (equalNoCase(*key, "Stat")) {
         const auto stat = tokens.Next(kListSeparators);
@@ -132,6 +146,7 @@ void ProfessionGump::LoadProfessions(ProfessionList& list) {
         return;
     }
     std::optional<ProfessionRecord> current;
+    ReportedKeys reported;
     char buffer[kLineChars + 1];
     while (std::fgets(buffer, sizeof buffer, file)) {
         const std::string_view line(buffer);
@@ -141,7 +156,7 @@ void ProfessionGump::LoadProfessions(ProfessionList& list) {
             if (current) list.push_back(std::move(*current));
             current.reset();
         } else if (current) {
-            applyLine(*current, line);
+            applyLine(*current, line, reported);
         }
     }
     FileManager::close(file);

@@ -365,8 +365,9 @@ bool ProfessionGump::SkillRowsUnique() const {
 void ProfessionGump::ApplyChoices() {
     for (int i = 0; i < 3; ++i) {
         g_creationRecord.skills[i].value = static_cast<std::uint8_t>(skillSliders[i]->value);
-        // The record has no form of "no skill"; Next refuses such a row before the record is sent.
-        g_creationRecord.skills[i].id = static_cast<std::uint8_t>(std::max(0, chosenSkills[i]));
+        // A row without a skill (an unknown key, past a short list) goes as 0xFF, which names no
+        // skill: its points go to none.
+        g_creationRecord.skills[i].id = static_cast<std::uint8_t>(chosenSkills[i]);
     }
     g_creationRecord.strength = static_cast<std::uint8_t>(std::max(kMinimumStat, static_cast<int>(statSliders[0]->value)));
     g_creationRecord.dexterity = static_cast<std::uint8_t>(std::max(kMinimumStat, static_cast<int>(statSliders[1]->value)));

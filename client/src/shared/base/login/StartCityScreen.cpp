@@ -131,8 +131,9 @@ void CAldMapGump::Render() {
     const int pitch = bitmap->width, rows = bitmap->height;
     // Cleared first, so that a map smaller than the screen keeps no stale highlight.
     std::fill_n(px, static_cast<std::size_t>(pitch) * rows, Color16{0});
-    DrawGumpArt(BlitSpanCopyWords, art, kMapX, kMapY, px, pitch, rows);
-    DrawGumpArt(BlitSpanCopyWords, kBorderArt, 0, 4, px, pitch, rows);
+    // Both keyed: a border with an open centre leaves the map under it.
+    DrawGumpArt(BlitSpanCopy, art, kMapX, kMapY, px, pitch, rows);
+    DrawGumpArt(BlitSpanCopy, kBorderArt, 0, 4, px, pitch, rows);
     for (int c = 0; c < kStartCityCount; ++c) {
         if (!IsCityOffered(c)) continue;
         const StartCityPlace& city = StartCities[c];
