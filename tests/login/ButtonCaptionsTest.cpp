@@ -24,6 +24,8 @@ TEST(FrontEndButtonCaptions, EveryFormOfEachButtonReadsItsWordInsideItsRim) {
         {2369, 2370, 2371, "Ping", 1},       {5533, 5535, 5534, "New", 1},     {5530, 5532, 5531, "Delete", 1},
         {1147, 1148, 1149, "OK", 1},         {1144, 1145, 1146, "Cancel", 1},  {2074, 2075, 2076, "Yes", 1},
         {2071, 2072, 2073, "No", 1},         {4506, 4510, 4509, "Up", 1},
+        // The waiting and message boxes'.
+        {1150, 1152, 1151, "Cancel", 1},     {1153, 1155, 1154, "OK", 1},
     };
     for (const auto& b : buttons)
         for (int art : {b.normal, b.pressed, b.hover}) {
