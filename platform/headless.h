@@ -15,6 +15,11 @@ struct Frame {
     std::uint16_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// The client sizes the window may be given, as the window procedure allows them.
+struct SizeLimits {
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+};
+
 struct RecordedMessageBox {
     std::string text, caption;
     std::uint32_t flags;
@@ -30,6 +35,7 @@ void PushMouseMove(int x, int y);
 void PushLButton(bool down, int x, int y);
 void PushRButton(bool down, int x, int y);
 void PushMButton(bool down, int x, int y);
+// The user gave the window this client size; the window procedure may hold it to another.
 void PushSize(int clientWidth, int clientHeight);
 void PushMinimize();
 void PushActivate(bool active);
@@ -57,6 +63,7 @@ const std::vector<Frame>& Frames();
 Frame CurrentWindowImage();
 void ClearFrames();
 int FlipCount();
+SizeLimits WindowSizeLimits();
 bool WriteFramePng(const Frame& frame, const std::string& path);
 const std::vector<RecordedMessageBox>& MessageBoxes();
 const std::vector<std::vector<std::string>>& StartedPrograms();

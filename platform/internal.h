@@ -34,6 +34,8 @@ public:
     virtual void maximize() = 0;
     virtual bool isMaximized() = 0;
     virtual void resizeWindow(int width, int height) = 0;
+    // The client sizes the window system may give the window; equal bounds fix its size.
+    virtual void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) = 0;
     virtual void setBorderless(bool borderless) = 0;
     // Turns pending system events into queued messages.
     virtual void pump() = 0;
@@ -70,6 +72,12 @@ void setKeyDown(int vk, bool down);
 bool keyDown(int vk);
 // Window size as the backend changed it (sends nothing; the backend posts WM_SIZE).
 void noteClientSize(int w, int h);
+// The window system gave the window a new client size (the user dragged its frame, a tool resized
+// it): the window procedure sees it first as a size request, as before a sizing step takes effect,
+// the window is set to the size it leaves, and WM_SIZE with that size is queued.
+void noteSystemResize(int w, int h);
+// Tells the backend the smallest and largest sizes the window procedure allows now.
+void refreshSizeLimits();
 
 std::unique_ptr<Backend> makeSdlBackend();
 std::unique_ptr<Backend> makeHeadlessBackend();

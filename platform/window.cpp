@@ -4,6 +4,7 @@
 #include "platform/internal.h"
 #include "platform/markers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -54,6 +55,9 @@ std::thread::id& mainThreadId() {
 
 std::string classMarkerName(const char* className) { return std::string("window-class-") + className; }
 
+int frameWidth() { return 2 * GetSystemMetrics(SM_CXFRAME); }
+int frameHeight() { return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME); }
+
 bool inFilter(std::uint32_t m, std::uint32_t lo, std::uint32_t hi) {
     return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
 }
@@ -99,6 +103,47 @@ void noteClientSize(int w, int h) {
         s.clientH = h;
         if (!IsFullScreen()) windowImage().resize(w, h);
     }
+}
+
+namespace {
+
+// The client size the window procedure leaves of a request for the given client size; false when
+// it refuses any change of size.
+bool askClientSize(int* w, int* h) {
+    auto& s = state();
+    WindowPos pos{s.main, s.x, s.y, *w + frameWidth(), *h + frameHeight(), SWP_NOMOVE | SWP_NOZORDER};
+    SendMessage(s.main, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (pos.flags & SWP_NOSIZE) return false;
+    *w = std::max(pos.cx - frameWidth(), 0);
+    *h = std::max(pos.cy - frameHeight(), 0);
+    return true;
+}
+
+} // namespace
+
+void refreshSizeLimits() {
+    auto& s = state();
+    if (s.main == 0) return;
+    constexpr int kLargest = 0x7FFF;
+    int minW = 0, minH = 0, maxW = kLargest, maxH = kLargest;
+    if (!askClientSize(&minW, &minH) || !askClientSize(&maxW, &maxH)) {
+        minW = maxW = s.clientW;
+        minH = maxH = s.clientH;
+    }
+    backend().setSizeLimits(minW, minH, std::max(maxW, minW), std::max(maxH, minH));
+}
+
+void noteSystemResize(int w, int h) {
+    auto& s = state();
+    int heldW = w, heldH = h;
+    if (s.main != 0 && !askClientSize(&heldW, &heldH)) {
+        heldW = s.clientW;
+        heldH = s.clientH;
+    }
+    refreshSizeLimits();
+    if (heldW != w || heldH != h) backend().resizeWindow(heldW, heldH);
+    noteClientSize(heldW, heldH);
+    postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(heldW, heldH));
 }
 
 void resetWindowState() {
@@ -185,6 +230,7 @@ void ShowWindow(WindowHandle hwnd, int command) {
     auto& s = state();
     if (hwnd != s.main || hwnd == 0) return;
     s.visible = command != SW_HIDE;
+    detail::refreshSizeLimits();
     detail::backend().show(s.visible);
     if (command == SW_SHOWMAXIMIZED) detail::backend().maximize();
 }
@@ -209,13 +255,15 @@ bool SetWindowPos(WindowHandle hwnd, int x, int y, int cx, int cy, std::uint32_t
     if (hwnd != s.main || hwnd == 0) return false;
     WindowPos pos{hwnd, x, y, cx, cy, flags};
     SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    // The limits first: the window system would hold a new size to the old ones.
+    detail::refreshSizeLimits();
     if (!(pos.flags & SWP_NOMOVE)) {
         s.x = pos.x;
         s.y = pos.y;
     }
     if (!(pos.flags & SWP_NOSIZE)) {
-        int w = pos.cx - 2 * GetSystemMetrics(SM_CXFRAME);
-        int h = pos.cy - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYFRAME);
+        int w = pos.cx - frameWidth();
+        int h = pos.cy - frameHeight();
         if (w < 0) w = 0;
         if (h < 0) h = 0;
         if (w != s.clientW || h != s.clientH) {
@@ -229,8 +277,8 @@ bool SetWindowPos(WindowHandle hwnd, int x, int y, int cx, int cy, std::uint32_t
 
 void GetWindowRect(WindowHandle, int* left, int* top, int* right, int* bottom) {
     auto& s = state();
-    int w = s.clientW + 2 * GetSystemMetrics(SM_CXFRAME);
-    int h = s.clientH + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+    int w = s.clientW + frameWidth();
+    int h = s.clientH + frameHeight();
     if (left) *left = s.x;
     if (top) *top = s.y;
     if (right) *right = s.x + w;

@@ -38,6 +38,7 @@ struct HeadlessState {
     std::string clipboard;
     std::vector<Frame> frames;
     int flips = 0;
+    SizeLimits limits;
     std::vector<RecordedMessageBox> boxes;
     std::vector<std::vector<std::string>> programs;
     std::vector<ScriptEvent> script;
@@ -199,6 +200,7 @@ public:
     void maximize() override { hs().maximized = true; }
     bool isMaximized() override { return hs().maximized; }
     void resizeWindow(int, int) override {}
+    void setSizeLimits(int minW, int minH, int maxW, int maxH) override { hs().limits = {minW, minH, maxW, maxH}; }
     void setBorderless(bool) override {}
     void pump() override { stepScript(); }
     void present(const detail::WindowImage& image) override {
@@ -299,10 +301,7 @@ void PushMButton(bool down, int x, int y) {
     detail::postInput(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, 0, MakeLParam(x, y));
 }
 
-void PushSize(int w, int h) {
-    detail::noteClientSize(w, h);
-    detail::postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
-}
+void PushSize(int w, int h) { detail::noteSystemResize(w, h); }
 
 void PushMinimize() {
     detail::noteClientSize(0, 0);
@@ -311,6 +310,7 @@ void PushMinimize() {
 
 void PushActivate(bool active) {
     hs().focused = active;
+    if (active) detail::refreshSizeLimits();
     detail::postInput(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
@@ -357,6 +357,7 @@ Frame CurrentWindowImage() {
 
 void ClearFrames() { hs().frames.clear(); }
 int FlipCount() { return hs().flips; }
+SizeLimits WindowSizeLimits() { return hs().limits; }
 const std::vector<RecordedMessageBox>& MessageBoxes() { return hs().boxes; }
 const std::vector<std::vector<std::string>>& StartedPrograms() { return hs().programs; }
 

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -104,6 +106,7 @@ public:
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
+        limits_ = {};
     }
 
     void setTitle(const char* title) override {
@@ -120,6 +123,17 @@ public:
     bool isMaximized() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void resizeWindow(int w, int h) override {
         if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
+    }
+    void setSizeLimits(int minW, int minH, int maxW, int maxH) override {
+        const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
+        if (!window_ || limits == limits_) return;
+        limits_ = limits;
+        // A minimum above the old maximum would be refused: open the range first.
+        SDL_SetWindowMinimumSize(window_, 1, 1);
+        SDL_SetWindowMaximumSize(window_, limits[2], limits[3]);
+        SDL_SetWindowMinimumSize(window_, limits[0], limits[1]);
+        const bool fixed = limits[0] == limits[2] && limits[1] == limits[3];
+        SDL_SetWindowResizable(window_, fixed ? SDL_FALSE : SDL_TRUE);
     }
     void setBorderless(bool borderless) override {
         if (window_) SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
@@ -246,9 +260,7 @@ private:
         switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: postInput(WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (fullScreen_) break;
-            noteClientSize(w.data1, w.data2);
-            postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(w.data1, w.data2));
+            if (!fullScreen_) noteSystemResize(w.data1, w.data2);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             noteClientSize(0, 0);
@@ -257,13 +269,19 @@ private:
         case SDL_WINDOWEVENT_RESTORED: {
             int cw = 0, ch = 0;
             SDL_GetWindowSize(window_, &cw, &ch);
-            noteClientSize(cw, ch);
-            postInput(WM_SIZE, SIZE_RESTORED, MakeLParam(cw, ch));
+            noteSystemResize(cw, ch);
             postInput(WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         }
+        // The frame can only be dragged once the pointer has left the client area, and the rule
+        // for sizes may have changed since the window last asked.
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE: refreshSizeLimits(); break;
         case SDL_WINDOWEVENT_EXPOSED: postInput(WM_PAINT, 0, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: postInput(WM_ACTIVATE, WA_ACTIVE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            refreshSizeLimits();
+            postInput(WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: postInput(WM_ACTIVATE, WA_INACTIVE, 0); break;
         default: break;
         }
@@ -289,6 +307,7 @@ private:
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
     bool fullScreen_ = false;
+    std::array<int, 4> limits_{};
     std::atomic<int> mouseX_{0}, mouseY_{0};
 };
 

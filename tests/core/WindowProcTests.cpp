@@ -1,17 +1,24 @@
+#include "audio/movie/Intro.h"
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/WinApp.h"
 #include "fixtures/InstallWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "net/ClientSock.h"
 #include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "render/GraphicManager.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -76,6 +83,84 @@ TEST_F(WindowProcTest, SizeRequestsAreRaisedRoundedAndCappedAtTheScreen) {
     GetClientSize(g_hMainWnd, &w, &h);
     EXPECT_EQ(w, 1000);
     EXPECT_EQ(h, 700);
+}
+
+// A size the user gives the window (its frame dragged, a tool resizing it) is held to what the
+// setting allows: the gameplay size with it off; with it on at least that, rounded up to 4, at most
+// the screen. The window system is told the same bounds.
+TEST_F(WindowProcTest, UserResizesAreHeldToWhatTheSettingAllows) {
+    struct Case {
+        bool allow;
+        int w, h, wantW, wantH;
+    };
+    // The headless screen is 1024 x 768.
+    for (const Case& c : {Case{false, 900, 700, 640, 480}, Case{false, 500, 400, 640, 480},
+                          Case{true, 901, 701, 904, 704}, Case{true, 500, 400, 640, 480},
+                          Case{true, 2000, 2000, 1024, 768}, Case{true, 700, 500, 700, 500}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.allow ? " allowed" : " fixed"));
+        cfg::AllowWindowResize = c.allow;
+        headless::PushSize(c.w, c.h);
+        pump();
+        int w = 0, h = 0;
+        GetClientSize(g_hMainWnd, &w, &h);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+        EXPECT_EQ(g_screenWidth, c.wantW);
+        EXPECT_EQ(g_screenHeight, c.wantH);
+        const headless::SizeLimits limits = headless::WindowSizeLimits();
+        EXPECT_EQ(limits.minWidth, 640);
+        EXPECT_EQ(limits.minHeight, 480);
+        EXPECT_EQ(limits.maxWidth, c.allow ? 1024 : 640);
+        EXPECT_EQ(limits.maxHeight, c.allow ? 768 : 480);
+    }
+}
+
+TEST_F(WindowProcTest, TheIntroHoldsTheWindowAtItsSize) {
+    cfg::AllowWindowResize = true;
+    headless::PushSize(800, 600);
+    pump();
+    g_introPlaying = true;
+    headless::PushSize(900, 700);
+    headless::PushActivate(true);
+    const headless::SizeLimits limits = headless::WindowSizeLimits();
+    g_introPlaying = false;
+    pump();
+    int w = 0, h = 0;
+    GetClientSize(g_hMainWnd, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(g_screenWidth, 800);
+    EXPECT_EQ(limits.minWidth, 800);
+    EXPECT_EQ(limits.maxWidth, 800);
+    EXPECT_EQ(limits.maxHeight, 600);
+}
+
+// The first frame after a resize shows the whole new window: every pixel of it is presented, none
+// left from before, and the game view keeps its place at the top left.
+TEST_F(WindowProcTest, AFrameAfterAResizePaintsTheWholeNewWindow) {
+    CGumpManager::startup();
+    CClientSock sock;
+    g_pClientSock = &sock;
+    constexpr std::uint16_t kStale = 0x7C1F;
+    struct Case {
+        bool allow;
+        int w, h, wantW, wantH;
+    };
+    for (const Case& c : {Case{true, 901, 701, 904, 704}, Case{true, 500, 400, 640, 480},
+                          Case{false, 900, 700, 640, 480}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.allow ? " allowed" : " fixed"));
+        cfg::AllowWindowResize = c.allow;
+        headless::PushSize(c.w, c.h);
+        pump();
+        const std::vector<std::uint16_t> stale(static_cast<std::size_t>(c.wantW) * c.wantH, kStale);
+        BlitToWindow(0, 0, c.wantW, c.wantH, stale.data(), c.wantW, 0, 0, PixelFormat::RGB555);
+        GraphicManager::DrawFrame();
+        const headless::Frame frame = headless::CurrentWindowImage();
+        ASSERT_EQ(frame.width, c.wantW);
+        ASSERT_EQ(frame.height, c.wantH);
+        EXPECT_EQ(std::count(frame.pixels.begin(), frame.pixels.end(), kStale), 0);
+    }
+    g_pClientSock = nullptr;
 }
 
 TEST_F(WindowProcTest, AltEnterSwitchesToFullScreenAndBack) {
