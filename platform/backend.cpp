@@ -35,6 +35,12 @@ void UseHeadlessBackend() {
     instance().reset();
 }
 
+void UseSdlBackend() {
+    if (kind() == BackendKind::Sdl && instance()) return;
+    kind() = BackendKind::Sdl;
+    instance().reset();
+}
+
 void ResetPlatformState() {
     detail::resetTimers();
     detail::resetWindowState();

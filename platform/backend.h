@@ -8,6 +8,8 @@ enum class BackendKind { Sdl, Headless };
 BackendKind GetBackendKind();
 // Forces the headless backend (tests call it before anything else).
 void UseHeadlessBackend();
+// Forces the SDL backend: for a test of it under one of SDL's display-less video drivers.
+void UseSdlBackend();
 // Resets every piece of platform state (window, queue, timers, recorded frames); for tests.
 void ResetPlatformState();
 
