@@ -126,7 +126,8 @@ public:
     }
     void setSizeLimits(int minW, int minH, int maxW, int maxH) override {
         const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
-        if (!window_ || limits == limits_) return;
+        // Full screen has the display's size; the limits wait for the window to come back.
+        if (!window_ || fullScreen_ || limits == limits_) return;
         limits_ = limits;
         // A minimum above the old maximum would be refused: open the range first.
         SDL_SetWindowMinimumSize(window_, 1, 1);
