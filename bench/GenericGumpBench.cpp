@@ -163,4 +163,31 @@ void BM_GenericGumpTurnPagesAtTheWorkBound(benchmark::State& state) {
 }
 BENCHMARK(BM_GenericGumpTurnPagesAtTheWorkBound)->Unit(benchmark::kMillisecond);
 
+// The same with pages of long texts one under another, and of pictures with holes.
+void TurnPages(benchmark::State& state, const std::string& page, const std::vector<std::u16string>& texts) {
+    Prepare();
+    GenericGump gump(0, 0, "{button 0 0 5042 5043 0 2 0}{button 0 0 5042 5043 0 1 0}{page 1}" + page + "{page 2}" + page,
+                     texts, 1, 2);
+    for (auto _ : state) {
+        gump.OnLButtonDown(5, 5);
+        gump.OnLButtonUp(5, 5);
+    }
+    state.counters["work"] = static_cast<double>(gump.rebuildWork);
+}
+
+void BM_GenericGumpTurnPagesOfLongTexts(benchmark::State& state) {
+    TurnPages(state, Repeat("{text 0 0 0 0}", 300), {LongText(20292)});
+}
+BENCHMARK(BM_GenericGumpTurnPagesOfLongTexts)->Unit(benchmark::kMillisecond);
+
+void BM_GenericGumpTurnPagesOfCroppedTexts(benchmark::State& state) {
+    TurnPages(state, Repeat("{croppedtext 0 0 4096 38 0 0}", 300), {LongText(20292)});
+}
+BENCHMARK(BM_GenericGumpTurnPagesOfCroppedTexts)->Unit(benchmark::kMillisecond);
+
+void BM_GenericGumpTurnPagesOfTilePictures(benchmark::State& state) {
+    TurnPages(state, Repeat("{tilepic 0 0 3821}", 3000), {});
+}
+BENCHMARK(BM_GenericGumpTurnPagesOfTilePictures)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -223,16 +223,38 @@ bool isEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.to
 // (width x height) becomes 1. The scratch holds the buffer's first scratchWidth columns and
 // scratchHeight rows.
 void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width, int height) {
-    for (int y = 1; y < std::min(scratchHeight, height - 1); ++y)
-        for (int x = 1; x < std::min(scratchWidth, width - 1); ++x) {
-            const Color16 p = pixels[static_cast<std::size_t>(y) * scratchWidth + x];
-            if (p == 0 || p == 1) continue;
-            for (int ny = y - 1; ny <= std::min(y + 1, scratchHeight - 1); ++ny)
-                for (int nx = x - 1; nx <= std::min(x + 1, scratchWidth - 1); ++nx) {
-                    Color16& n = pixels[static_cast<std::size_t>(ny) * scratchWidth + nx];
-                    if (n == 0) n = 1;
-                }
+    const int inkRight = std::min(scratchWidth, width - 1), inkBottom = std::min(scratchHeight, height - 1);
+    if (inkRight <= 1 || inkBottom <= 1) return;
+    // Row by row, three rows at a time: the columns with ink at or beside them. A 1 is no ink, so the
+    // outline written does not spread.
+    const auto across = static_cast<std::size_t>(scratchWidth);
+    std::vector<std::uint8_t> near(4 * across, 0); // the fourth row stays empty
+    std::vector<std::uint8_t> ink(across + 1, 0);
+    auto inkRow = [&](int y) -> const std::uint8_t* {
+        std::uint8_t* row = near.data() + static_cast<std::size_t>(y % 3) * across;
+        if (y < 1 || y >= inkBottom) {
+            std::fill_n(row, across, std::uint8_t{0});
+            return row;
         }
+        const Color16* source = pixels + static_cast<std::size_t>(y) * across;
+        for (int x = 1; x < inkRight; ++x) ink[static_cast<std::size_t>(x)] = source[x] > 1;
+        row[0] = ink[0] | ink[1];
+        for (std::size_t x = 1; x < across; ++x) row[x] = ink[x - 1] | ink[x] | ink[x + 1];
+        return row;
+    };
+    const std::uint8_t* none = near.data() + 3 * across;
+    const std::uint8_t* above = none;
+    const std::uint8_t* here = inkRow(0);
+    for (int y = 0; y < std::min(scratchHeight, inkBottom + 1); ++y) {
+        const std::uint8_t* below = y + 1 < scratchHeight ? inkRow(y + 1) : none;
+        Color16* target = pixels + static_cast<std::size_t>(y) * across;
+        for (std::size_t x = 0; x < across; ++x) {
+            const bool outline = target[x] == 0 && (above[x] | here[x] | below[x]);
+            target[x] = static_cast<Color16>(target[x] | outline);
+        }
+        above = here;
+        here = below;
+    }
 }
 
 // What a text kind shows, read up to its first 0 as drawing reads it: the text, a cropped text's
@@ -313,9 +335,10 @@ void renderText(const Element& e, GenericGumpPaint& paint, bool widen) {
     const ScreenRect shows = paint.Visible({e.x, e.y, e.x + w, e.y + h});
     if (isEmpty(shows)) return;
     // The buffer from its top-left corner (where the glyphs start) to one pixel past what shows, for
-    // the outline; the characters past it are not drawn.
+    // the outline; the characters past it are not drawn. Its pixels are drawn, outlined and copied:
+    // each counts twice.
     const int sw = std::min(w, shows.right - e.x + 1), sh = std::min(h, shows.bottom - e.y + 1);
-    if (!paint.Charge(areaOf(sw, sh) + drawn)) return;
+    if (!paint.Charge(2 * areaOf(sw, sh) + drawn)) return;
     std::u16string line(drawn, u'\0');
     for (std::size_t i = 0; i < drawn; ++i) line[i] = shown[i];
     const HueRecord* hue = HueManager::Find(e.art);
