@@ -571,6 +571,9 @@ GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::spa
         QXReport::error("GenericGump::GenericGump: %d elements past the largest frame or past the %zu bytes of one "
                         "gump are dropped.\n",
                         droppedElements_, kMaxElementBytes);
+    if (droppedBoxes_ > 0)
+        QXReport::error("GenericGump::GenericGump: %d HTML boxes past the %zu text units of one gump are dropped.\n",
+                        droppedBoxes_, kMaxHtmlText);
     Rebuild();
     AddToParent(nullptr);
 }
@@ -713,7 +716,7 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
                                       static_cast<std::size_t>(std::max(boxHeight, 1)) +
                                   2 * sizeof(char16_t) * content.size();
         if (content.size() > kMaxHtmlText - htmlText) {
-            ++droppedElements_;
+            ++droppedBoxes_;
             return;
         }
         if (!Reserve(bytes)) return;
@@ -953,6 +956,10 @@ void GenericGump::OnLButtonDown(int px, int py) {
         GenericGumpElement* hit = e->HitTest(px, py);
         if (hit && !hit->OnMouseDown(px, py, *this)) break;
     }
+    ReleaseRebuilds();
+}
+
+void GenericGump::ReleaseRebuilds() {
     rebuildsHeld = false;
     if (rebuildHeld) {
         rebuildHeld = false;
@@ -969,11 +976,18 @@ void GenericGump::OnLButtonUp(int px, int py) {
     GumpCallbackScope scope;
     pressed = 0;
     const int page = currentPage;
+    rebuildsHeld = true;
     for (std::size_t i = 0; !replied && i < elements.size(); ++i) {
         Element& e = *elements[i];
         if (e.page != 0 && e.page != page) continue;
         GenericGumpElement* hit = e.HitTest(pressX, pressY);
         if (hit && !hit->OnMouseUp(px, py, *this)) break;
+    }
+    if (replied) {
+        rebuildsHeld = rebuildHeld = false;
+        dirty_ = {};
+    } else {
+        ReleaseRebuilds();
     }
     MouseManager::SetCapture(nullptr);
 }

@@ -156,7 +156,7 @@ public:
     std::vector<std::unique_ptr<GenericGumpElement>> elements;
     GenericGumpElement* pressedElement = nullptr;
     GenericGumpElement* focusedEntry = nullptr;
-    // While a press goes to every element under it, their rebuilds come to one at its end.
+    // While a press or a release goes to every element under it, their rebuilds come to one at its end.
     bool rebuildsHeld = false;
     bool rebuildHeld = false;
     // Set by the one reply the gump sends.
@@ -183,6 +183,8 @@ private:
     int TextWidth(std::span<const std::u16string> texts, int index);
     // Paints the shown elements into the part of the frame (the whole of a fresh frame when null).
     void Paint(const ScreenRect* area);
+    // The one rebuild or redraw the held ones come to.
+    void ReleaseRebuilds();
 
     GenericGumpPaint* painting_ = nullptr;
     std::vector<int> textWidths_; // -1 not measured yet
@@ -191,6 +193,7 @@ private:
     // The part of the frame the held redraws repaint.
     ScreenRect dirty_{};
     int droppedElements_ = 0;
+    int droppedBoxes_ = 0; // HTML boxes past the text of one gump
     bool workLogged_ = false;
 };
 
