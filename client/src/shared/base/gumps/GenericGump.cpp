@@ -222,6 +222,15 @@ bool isEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.to
 // Every 0 pixel next to a pixel that is neither 0 nor 1 and not on the edge of the element's buffer
 // (width x height) becomes 1. The scratch holds the buffer's first scratchWidth columns and
 // scratchHeight rows.
+// f(i) for i in [from, to): in runs of a fixed length, which the compiler turns into vector code.
+template <typename F>
+void forRange(std::size_t from, std::size_t to, F f) {
+    constexpr std::size_t kRun = 32;
+    for (; from + kRun <= to; from += kRun)
+        for (std::size_t k = 0; k < kRun; ++k) f(from + k);
+    for (; from < to; ++from) f(from);
+}
+
 void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width, int height) {
     const int inkRight = std::min(scratchWidth, width - 1), inkBottom = std::min(scratchHeight, height - 1);
     if (inkRight <= 1 || inkBottom <= 1) return;
@@ -229,7 +238,7 @@ void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width
     // outline written does not spread.
     const auto across = static_cast<std::size_t>(scratchWidth);
     std::vector<std::uint8_t> near(4 * across, 0); // the fourth row stays empty
-    std::vector<std::uint8_t> ink(across + 1, 0);
+    std::vector<std::uint8_t> ink(across + 2, 0);  // ink[x + 1]: the pixel at x has ink
     auto inkRow = [&](int y) -> const std::uint8_t* {
         std::uint8_t* row = near.data() + static_cast<std::size_t>(y % 3) * across;
         if (y < 1 || y >= inkBottom) {
@@ -237,9 +246,10 @@ void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width
             return row;
         }
         const Color16* source = pixels + static_cast<std::size_t>(y) * across;
-        for (int x = 1; x < inkRight; ++x) ink[static_cast<std::size_t>(x)] = source[x] > 1;
-        row[0] = ink[0] | ink[1];
-        for (std::size_t x = 1; x < across; ++x) row[x] = ink[x - 1] | ink[x] | ink[x + 1];
+        std::uint8_t* at = ink.data() + 1;
+        forRange(1, static_cast<std::size_t>(inkRight), [&](std::size_t x) { at[x] = source[x] > 1; });
+        const std::uint8_t* in = ink.data();
+        forRange(0, across, [&](std::size_t x) { row[x] = in[x] | in[x + 1] | in[x + 2]; });
         return row;
     };
     const std::uint8_t* none = near.data() + 3 * across;
@@ -248,10 +258,10 @@ void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width
     for (int y = 0; y < std::min(scratchHeight, inkBottom + 1); ++y) {
         const std::uint8_t* below = y + 1 < scratchHeight ? inkRow(y + 1) : none;
         Color16* target = pixels + static_cast<std::size_t>(y) * across;
-        for (std::size_t x = 0; x < across; ++x) {
-            const bool outline = target[x] == 0 && (above[x] | here[x] | below[x]);
-            target[x] = static_cast<Color16>(target[x] | outline);
-        }
+        forRange(0, across, [&](std::size_t x) {
+            const Color16 mark = (above[x] | here[x] | below[x]) & (target[x] == 0);
+            target[x] = static_cast<Color16>(target[x] | mark);
+        });
         above = here;
         here = below;
     }
