@@ -11,6 +11,7 @@
 #include "comm/HtmlBox.h"
 #include "gumps/GenericGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
 #include "platform/clock.h"
 #include "render/Blitters.h"
@@ -676,6 +677,170 @@ TEST_F(GenericGumps, TheShardsGumpArrivesAndItsReplyIsToldBack) {
         if (p[0] != 0xB1) continue;
         EXPECT_EQ(qxtest::DescribeGumpReply(p), "Gump reply: button 1, switches 1 10, entry \"Your nameX\".");
     }
+}
+
+// A click as the mouse manager passes it to the gump under the point.
+void Press(int x, int y) {
+    MouseManager::OnMouseMove(x, y);
+    MouseManager::OnLButtonDown(x, y);
+    MouseManager::OnLButtonUp(x, y);
+}
+
+// Each distinct text is measured once while parsing, however many elements name it.
+TEST_F(GenericGumps, EachTextIsMeasuredOnceHoweverManyElementsNameIt) {
+    Connect();
+    const std::u16string longText(20000, u'W'), shortText(500, u'W');
+    GenericGump* g = Receive(Repeat("{text 0 0 0 0}", 300) + Repeat("{text 0 30 0 1}", 300) +
+                                 "{croppedtext 0 60 40 16 0 0}{textentry 0 80 40 16 0 1 0}",
+                             {longText, shortText});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->measuredUnits, longText.size() + shortText.size());
+    EXPECT_EQ(g->elements[0]->width, 6 * 20000 + 2);
+    EXPECT_EQ(g->elements[300]->width, 6 * 500 + 2);
+    delete g;
+}
+
+struct TextReadCase {
+    const char* name;
+    std::string layout;
+    std::size_t minWork, maxWork;
+    std::string sameAs; // a layout drawn the same, or empty
+};
+
+// A text off the frame or under later elements is not read; one that shows is read as far as it
+// reaches the frame's columns; what is read is charged to the rebuild.
+TEST_F(GenericGumps, TextsAreReadOnlyAsFarAsTheyShowAndWhatIsReadIsCharged) {
+    const std::u16string longText(20000, u'W'), head(800, u'W');
+    // A text at 0 reaches one column past the frame (4096) for its outline; the walk stops once the
+    // pen is 128 past that: 704 characters of 6 pixels.
+    constexpr std::size_t kLine = 2 * 4097 * 20, kWalked = 704;
+    const std::vector<TextReadCase> cases{
+        {"texts past the largest frame", Repeat("{text 5000 0 0 0}", 1000) + "{gumppic 0 0 7000}", 400, 400, ""},
+        {"texts and entries under a picture",
+         Repeat("{croppedtext 0 0 18 18 0 0}", 400) + Repeat("{textentry 0 0 18 18 0 1 0}", 400) + "{gumppic 0 0 7000}",
+         400, 400, ""},
+        {"a long text up to the frame's columns", "{text 0 0 0 0}", kLine + 2 * kWalked, kLine + 2 * kWalked,
+         "{text 0 0 0 1}"},
+        {"a long cropped text up to its width", "{croppedtext 0 0 60 16 0 0}", 1, 2 * 62 * 18 + 2 * 20,
+         "{croppedtext 0 0 60 16 0 1}"},
+    };
+    Connect();
+    for (const TextReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericGump* g = Receive(c.layout, {longText, head});
+        ASSERT_TRUE(g);
+        EXPECT_GE(g->rebuildWork, c.minWork);
+        EXPECT_LE(g->rebuildWork, c.maxWork);
+        if (!c.sameAs.empty()) {
+            GenericGump* plain = Open(c.sameAs, {longText, head});
+            EXPECT_TRUE(FramePixels(g) == FramePixels(plain));
+            delete plain;
+        }
+        delete g;
+    }
+}
+
+// Presses and keys on the entry of a gump over many long texts repaint the entry's rectangle in the
+// frame the gump has, and the picture is what a whole rebuild gives.
+TEST_F(GenericGumps, PressesOnAnEntryOverLongTextsRepaintOnlyTheEntry) {
+    Connect();
+    GenericGump* g = Receive(Repeat("{text 0 0 0 0}", 1000) + "{textentry 0 40 200 16 0 1 1}", {std::u16string(20000, u'W'), u"name"});
+    ASSERT_TRUE(g);
+    const FrameBitmap* frame = g->Frame(0);
+    const std::size_t before = g->rebuilds;
+    constexpr std::size_t kEntry = 202 * 18;
+    Press(5, 45);
+    EXPECT_EQ(g->focusedEntry, g->elements.back().get());
+    g->OnKey('x');
+    CGumpManager::ReleaseTextFocus();
+    EXPECT_EQ(g->elements.back()->text, u"namex");
+    EXPECT_EQ(g->rebuilds, before + 3);
+    EXPECT_EQ(g->repaintedArea, kEntry);
+    EXPECT_LE(g->rebuildWork, 2 * kEntry + 20);
+    EXPECT_EQ(g->Frame(0), frame);
+    const std::vector<Color16> redrawn = FramePixels(g);
+    g->Rebuild();
+    EXPECT_TRUE(FramePixels(g) == redrawn);
+    delete g;
+}
+
+struct PressCase {
+    const char* name;
+    int x, y;
+    std::size_t repainted; // pixels of the frame painted anew
+};
+
+// On a frame of the largest size, a press on an entry, a check box or a radio button repaints what
+// changed, in the bitmap the frame has; a page button makes the frame anew. Each picture is what a
+// whole rebuild gives.
+TEST_F(GenericGumps, APressRepaintsWhatChangedInTheFrameItHas) {
+    Connect();
+    GenericGump* g = Receive("{resizepic 0 6 7010 4096 4090}{textentry 10 10 200 20 0 1 0}{checkbox 300 10 7003 7004 0 5}"
+                             "{radio 320 10 7003 7004 1 6}{radio 340 10 7003 7004 0 7}{button 400 10 7001 7002 0 2 0}"
+                             "{page 2}{gumppic 0 0 7000}",
+                             {u"name"});
+    ASSERT_TRUE(g);
+    const FrameBitmap* frame = g->Frame(0);
+    const std::vector<PressCase> cases{
+        {"an entry takes the focus", 15, 15, 202 * 22},
+        {"a check box", 305, 15, 10 * 10},
+        {"a radio button and the one it turns off", 345, 15, 30 * 10},
+        {"a page button", 405, 15, std::size_t{4096} * 4096},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = g->rebuilds;
+        MouseManager::OnMouseMove(c.x, c.y);
+        MouseManager::OnLButtonDown(c.x, c.y);
+        EXPECT_LE(g->rebuilds, before + 1);
+        MouseManager::OnLButtonUp(c.x, c.y);
+        EXPECT_GE(g->rebuilds, before + 1);
+        EXPECT_EQ(g->repaintedArea, c.repainted);
+        EXPECT_LE(g->rebuildWork, 3 * c.repainted);
+        EXPECT_EQ(g->Frame(0), frame);
+        const std::vector<Color16> pressed = FramePixels(g);
+        g->Rebuild();
+        EXPECT_TRUE(FramePixels(g) == pressed);
+    }
+    EXPECT_EQ(g->currentPage, 2);
+    delete g;
+}
+
+// Each box is laid out once it has its rectangle, and looks as one given its text first; the texts
+// of one gump's boxes stay within their bound, and the boxes past it are not made.
+TEST_F(GenericGumps, HtmlBoxesAreLaidOutOnceWithinTheTextOfOneGump) {
+    Connect();
+    const std::u16string words = u"<b>Some</b> words of a box that wrap across <i>its</i> lines and scroll beyond it";
+    GenericGump* g = Receive("{htmlgump 10 10 150 80 0 0 1}{htmlgump 10 100 150 80 0 1 0}", {words});
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->elements.size(), 2u);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "with a background" : "without");
+        const HTMLBox* box = static_cast<GenericGumpHtmlElement&>(*g->elements[background ? 1 : 0]).box;
+        HTMLBox plain(nullptr, 0, background ? 0x2002 | HTMLBoxFlags::NoScrollBar : 0x2082, 0, false);
+        plain.SetHTML(words.c_str(), background ? 1 : 0x7BDE);
+        plain.SetRect(10, background ? 100 : 10, 150, 80);
+        EXPECT_EQ(box->maxScroll, plain.maxScroll);
+        const FrameBitmap* a = box->Frame(0);
+        const FrameBitmap* b = plain.Frame(0);
+        ASSERT_EQ(a->width * a->height, b->width * b->height);
+        EXPECT_TRUE(std::equal(a->Pixels(), a->Pixels() + a->width * a->height, b->Pixels()));
+    }
+    EXPECT_EQ(g->htmlText, 2 * words.size());
+    delete g;
+
+    const std::u16string longText(25074, u'W');
+    const std::size_t before = qxtest::ReadFile(QXReport::reportFilePath()).size();
+    g = Receive(Repeat("{htmlgump 0 0 1 1 0 0 0}", 640), {longText});
+    ASSERT_TRUE(g);
+    const std::size_t made = GenericGump::kMaxHtmlText / longText.size();
+    EXPECT_EQ(g->elements.size(), made);
+    EXPECT_EQ(g->htmlText, made * longText.size());
+    EXPECT_NE(qxtest::ReadFile(QXReport::reportFilePath()).substr(before).find(
+                  "GenericGump::GenericGump: " + std::to_string(640 - made) +
+                  " HTML boxes past the 262144 text units of one gump are dropped."),
+              std::string::npos);
+    delete g;
 }
 
 } // namespace

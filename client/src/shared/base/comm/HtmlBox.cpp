@@ -83,7 +83,7 @@ int HTMLBox::Length() const {
     return document && !document->runs.empty() ? static_cast<int>(document->runs[0].text.size()) : 0;
 }
 
-void HTMLBox::SetRect(int bx, int by, int w, int h) {
+void HTMLBox::SetRect(int bx, int by, int w, int h, bool redraw) {
     x = bx;
     y = by;
     width = std::max(w, 1);
@@ -102,7 +102,7 @@ void HTMLBox::SetRect(int bx, int by, int w, int h) {
         content.right -= artSize(kBarWidthArt).w;
         scrollBar->SetGeometry(content.right + inset, 0, height);
     }
-    Redraw();
+    if (redraw) Redraw();
 }
 
 void HTMLBox::SetHTML(const char16_t* text, int textColour) {

@@ -19,7 +19,8 @@ public:
     HTMLBox(CGump* parent, int id, int flags, int userValue, bool addToParent);
     ~HTMLBox() override;
 
-    void SetRect(int x, int y, int width, int height);
+    // Redraws unless told not to (a text set next redraws it).
+    void SetRect(int x, int y, int width, int height, bool redraw = true);
     void SetHTML(const char16_t* text, int textColour);
     void Redraw();
     void FocusStart();

@@ -20,33 +20,99 @@
 #include <cstring>
 #include <functional>
 
+namespace {
+
+std::size_t areaOf(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+
+// Buffers kept from one rebuild to the next: mapping fresh ones as large as the largest frame for
+// every element and press costs more than painting them.
+struct PaintStore {
+    FrameBitmap* scratch = nullptr;
+    std::size_t scratchCapacity = 0;
+    std::vector<std::uint64_t> painted;
+    std::vector<int> cellPainted;
+    ~PaintStore() { FreeFrameBitmap(scratch, "generic scratch"); }
+};
+
+PaintStore& paintStore() {
+    static PaintStore store;
+    return store;
+}
+
+// Scratch pixels cleared to 0, shared by the elements (one is painted at a time).
+Color16* scratchPixels(std::size_t count) {
+    PaintStore& store = paintStore();
+    if (count > store.scratchCapacity || !store.scratch) {
+        FreeFrameBitmap(store.scratch, "generic scratch");
+        store.scratch = static_cast<FrameBitmap*>(
+            MemoryManager::GetMem(static_cast<long>(sizeof(FrameBitmap) + sizeof(Color16) * std::max<std::size_t>(count, 1))));
+        store.scratchCapacity = count;
+    }
+    std::fill_n(store.scratch->Pixels(), count, Color16{0});
+    return store.scratch->Pixels();
+}
+
+// The same as a bitmap of width x height, each within the largest frame.
+FrameBitmap* scratchBitmap(int width, int height) {
+    scratchPixels(areaOf(width, height));
+    FrameBitmap* bitmap = paintStore().scratch;
+    bitmap->width = static_cast<std::uint16_t>(width);
+    bitmap->height = static_cast<std::uint16_t>(height);
+    return bitmap;
+}
+
+} // namespace
+
 // One rebuild's painting. Elements come last to first and paint only the pixels no later element
 // has painted, which gives the picture of painting them in order; an element whose whole rectangle
-// is painted already costs nothing, and the work of the rebuild stays within its bound.
+// is painted already costs nothing, and the work of the rebuild stays within its bound. A redraw
+// paints only a part of the frame: the pixels outside it count as painted.
 class GenericGumpPaint {
 public:
-    explicit GenericGumpPaint(FrameBitmap& frame)
-        : frame_(frame), cellsAcross_((frame.width + kCell - 1) / kCell),
-          pixelCount_(static_cast<std::size_t>(frame.width) * frame.height), painted_((pixelCount_ + 63) / 64, 0),
-          cellPainted_(static_cast<std::size_t>(cellsAcross_) * ((frame.height + kCell - 1) / kCell), 0) {}
+    GenericGumpPaint(FrameBitmap& frame, const ScreenRect& area)
+        : frame_(frame), area_(area), cellsAcross_((frame.width + kCell - 1) / kCell),
+          pixelCount_(static_cast<std::size_t>(frame.width) * frame.height), painted_(paintStore().painted),
+          cellPainted_(paintStore().cellPainted) {
+        const int cellsDown = (frame.height + kCell - 1) / kCell;
+        const bool whole = area.left == 0 && area.top == 0 && area.right == frame.width && area.bottom == frame.height;
+        painted_.assign((pixelCount_ + 63) / 64, whole ? 0 : ~std::uint64_t{0});
+        cellPainted_.assign(static_cast<std::size_t>(cellsAcross_) * cellsDown, 0);
+        if (whole) return;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+            ClearBits(row + area.left, row + area.right);
+        }
+        for (int cy = 0; cy < cellsDown; ++cy)
+            for (int cx = 0; cx < cellsAcross_; ++cx) {
+                const ScreenRect cell{cx * kCell, cy * kCell, std::min((cx + 1) * kCell, int{frame.width}),
+                                      std::min((cy + 1) * kCell, int{frame.height})};
+                const int inside = std::max(0, std::min(cell.right, area.right) - std::max(cell.left, area.left)) *
+                                   std::max(0, std::min(cell.bottom, area.bottom) - std::max(cell.top, area.top));
+                cellPainted_[static_cast<std::size_t>(cy) * cellsAcross_ + cx] =
+                    (cell.right - cell.left) * (cell.bottom - cell.top) - inside;
+            }
+        paintedCount_ = pixelCount_ - areaOf(area.right - area.left, area.bottom - area.top);
+    }
 
-    // The part of the rectangle (gump coordinates) within the frame; empty when there is none or
-    // every pixel of it is painted already.
+    // The part of the rectangle (gump coordinates) within the painted area; empty when there is none
+    // or every pixel of it is painted already.
     ScreenRect Visible(const ScreenRect& r) const {
-        const ScreenRect v{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, int{frame_.width}),
-                           std::min(r.bottom, int{frame_.height})};
+        const ScreenRect v{std::max(r.left, area_.left), std::max(r.top, area_.top), std::min(r.right, area_.right),
+                           std::min(r.bottom, area_.bottom)};
         if (v.right <= v.left || v.bottom <= v.top || Covered(v)) return {};
         return v;
     }
     // Takes the work from what the rebuild has left; false (the element is not drawn) past it.
     bool Charge(std::size_t amount) {
-        if (amount > GenericGump::kMaxRebuildWork - work_) {
+        if (amount > Left()) {
             refused_ = true;
             return false;
         }
         work_ += amount;
         return true;
     }
+    std::size_t Left() const { return GenericGump::kMaxRebuildWork - work_; }
+    void Refuse() { refused_ = true; }
     // The non-zero pixels of a scratch buffer into the pixels of the frame not painted yet, at (x, y).
     void CopyKeyed(const Color16* source, int sourceWidth, int sourceHeight, int x, int y, bool widen) {
         const int left = std::max(0, -x), top = std::max(0, -y);
@@ -73,6 +139,12 @@ public:
 private:
     static constexpr int kCell = 64;
 
+    void ClearBits(std::size_t from, std::size_t to) {
+        for (; from < to && from % 64; ++from) painted_[from / 64] &= ~(std::uint64_t{1} << (from % 64));
+        for (; from + 64 <= to; from += 64) painted_[from / 64] = 0;
+        for (; from < to; ++from) painted_[from / 64] &= ~(std::uint64_t{1} << (from % 64));
+    }
+
     bool Covered(const ScreenRect& v) const {
         if (paintedCount_ == pixelCount_) return true;
         for (int cy = v.top / kCell; cy <= (v.bottom - 1) / kCell; ++cy)
@@ -84,10 +156,11 @@ private:
     }
 
     FrameBitmap& frame_;
+    ScreenRect area_;
     int cellsAcross_;
     std::size_t pixelCount_;
-    std::vector<std::uint64_t> painted_; // a bit for each pixel
-    std::vector<int> cellPainted_; // painted pixels of each cell of kCell x kCell
+    std::vector<std::uint64_t>& painted_; // a bit for each pixel
+    std::vector<int>& cellPainted_; // painted pixels of each cell of kCell x kCell
     std::size_t paintedCount_ = 0;
     std::size_t work_ = 0;
     bool refused_ = false;
@@ -145,66 +218,145 @@ void collectShown(Element& e, std::vector<Element*>& order) {
 }
 
 bool isEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-std::size_t areaOf(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 
 // Every 0 pixel next to a pixel that is neither 0 nor 1 and not on the edge of the element's buffer
 // (width x height) becomes 1. The scratch holds the buffer's first scratchWidth columns and
 // scratchHeight rows.
-void darkOutline(std::vector<Color16>& pixels, int scratchWidth, int scratchHeight, int width, int height) {
-    for (int y = 1; y < std::min(scratchHeight, height - 1); ++y)
-        for (int x = 1; x < std::min(scratchWidth, width - 1); ++x) {
-            const Color16 p = pixels[static_cast<std::size_t>(y) * scratchWidth + x];
-            if (p == 0 || p == 1) continue;
-            for (int ny = y - 1; ny <= std::min(y + 1, scratchHeight - 1); ++ny)
-                for (int nx = x - 1; nx <= std::min(x + 1, scratchWidth - 1); ++nx) {
-                    Color16& n = pixels[static_cast<std::size_t>(ny) * scratchWidth + nx];
-                    if (n == 0) n = 1;
-                }
-        }
+// f(i) for i in [from, to): in runs of a fixed length, which the compiler turns into vector code.
+template <typename F>
+void forRange(std::size_t from, std::size_t to, F f) {
+    constexpr std::size_t kRun = 32;
+    for (; from + kRun <= to; from += kRun)
+        for (std::size_t k = 0; k < kRun; ++k) f(from + k);
+    for (; from < to; ++from) f(from);
 }
 
-// How many characters of a line drawn from x = 1 may reach a column left of `columns`: a glyph
-// starts at most 128 pixels left of its pen position.
-std::size_t charactersReaching(std::u16string_view text, int columns) {
-    std::size_t keep = 0;
-    long pen = 1;
-    for (std::size_t i = 0; i < text.size() && text[i]; ++i) {
-        if (pen - 128 < columns) keep = i + 1;
-        if (UnicodeHasGlyph(text[i])) pen += UnicodeCharWidth(text[i]);
+void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width, int height) {
+    const int inkRight = std::min(scratchWidth, width - 1), inkBottom = std::min(scratchHeight, height - 1);
+    if (inkRight <= 1 || inkBottom <= 1) return;
+    // Row by row, three rows at a time: the columns with ink at or beside them. A 1 is no ink, so the
+    // outline written does not spread.
+    const auto across = static_cast<std::size_t>(scratchWidth);
+    std::vector<std::uint8_t> near(4 * across, 0); // the fourth row stays empty
+    std::vector<std::uint8_t> ink(across + 2, 0);  // ink[x + 1]: the pixel at x has ink
+    auto inkRow = [&](int y) -> const std::uint8_t* {
+        std::uint8_t* row = near.data() + static_cast<std::size_t>(y % 3) * across;
+        if (y < 1 || y >= inkBottom) {
+            std::fill_n(row, across, std::uint8_t{0});
+            return row;
+        }
+        const Color16* source = pixels + static_cast<std::size_t>(y) * across;
+        std::uint8_t* at = ink.data() + 1;
+        forRange(1, static_cast<std::size_t>(inkRight), [&](std::size_t x) { at[x] = source[x] > 1; });
+        const std::uint8_t* in = ink.data();
+        forRange(0, across, [&](std::size_t x) { row[x] = in[x] | in[x + 1] | in[x + 2]; });
+        return row;
+    };
+    const std::uint8_t* none = near.data() + 3 * across;
+    const std::uint8_t* above = none;
+    const std::uint8_t* here = inkRow(0);
+    for (int y = 0; y < std::min(scratchHeight, inkBottom + 1); ++y) {
+        const std::uint8_t* below = y + 1 < scratchHeight ? inkRow(y + 1) : none;
+        Color16* target = pixels + static_cast<std::size_t>(y) * across;
+        forRange(0, across, [&](std::size_t x) {
+            const Color16 mark = (above[x] | here[x] | below[x]) & (target[x] == 0);
+            target[x] = static_cast<Color16>(target[x] | mark);
+        });
+        above = here;
+        here = below;
     }
-    return keep;
+}
+
+// What a text kind shows, read up to its first 0 as drawing reads it: the text, a cropped text's
+// first characters and "...", a focused entry's text and "_".
+struct ShownLine {
+    std::u16string_view body, tail;
+    std::size_t size() const { return body.size() + tail.size(); }
+    char16_t operator[](std::size_t i) const { return i < body.size() ? body[i] : tail[i - body.size()]; }
+};
+
+// A cropped text too wide for its element keeps the characters that fit with "...". The walk ends
+// once past the width, taking a unit of budget for each character; false when the budget ends first.
+bool cropLine(std::u16string_view text, int width, std::size_t& budget, ShownLine& shown) {
+    const int dots = UnicodeStringWidth(u"...");
+    long used = 0;
+    std::size_t keep = std::u16string_view::npos;
+    for (std::size_t i = 0;; ++i) {
+        if (keep == std::u16string_view::npos && used + dots >= width) keep = i;
+        if (used > width) {
+            shown = {text.substr(0, keep), u"..."};
+            return true;
+        }
+        if (i == text.size() || !text[i]) {
+            shown = {text, {}};
+            return true;
+        }
+        if (budget == 0) return false;
+        --budget;
+        used += UnicodeCharWidth(text[i]);
+    }
+}
+
+// Walks a line drawn from x = 1 while its characters may reach a column left of `columns` (a glyph
+// starts at most 128 pixels left of its pen position), taking a unit of budget for each; false when
+// the budget ends first. drawn: the characters that may reach; width: the drawn width walked (the
+// line's whole width when the walk reached its end, else more than the columns).
+bool reachLine(const ShownLine& line, int columns, std::size_t& budget, std::size_t& drawn, long& width) {
+    long pen = 1;
+    drawn = 0;
+    for (std::size_t i = 0; i < line.size() && line[i] && pen - 128 < columns; ++i) {
+        if (budget == 0) return false;
+        --budget;
+        drawn = i + 1;
+        if (UnicodeHasGlyph(line[i])) pen += UnicodeCharWidth(line[i]);
+    }
+    width = pen - 1;
+    return true;
 }
 
 // A cropped text too wide for its element keeps the characters that fit with "...".
 std::u16string croppedText(const std::u16string& text, int width) {
-    if (UnicodeStringWidth(text.c_str()) <= width) return text;
-    const int dots = UnicodeStringWidth(u"...");
-    std::size_t k = 0;
-    for (int used = 0; k < text.size() && text[k] && used + dots < width; ++k) used += UnicodeCharWidth(text[k]);
-    return text.substr(0, k) + u"...";
+    std::size_t budget = text.size();
+    ShownLine shown;
+    cropLine(text, width, budget, shown);
+    return std::u16string(shown.body) + std::u16string(shown.tail);
 }
 
+// Off the frame or under later elements at the element's whole width, the text is not read; else only
+// as far as it shows, and what is read is charged.
 void renderText(const Element& e, GenericGumpPaint& paint, bool widen) {
-    const std::u16string shown = e.ShownText();
-    const HueRecord* hue = HueManager::Find(e.art);
-    const Color16 colour = hue ? hue->colors[30] : Color16{0x7FFF};
-    int textWidth = 0, textHeight = 0, third = 0;
-    UnicodeCalcInfoLine(shown.c_str(), textWidth, textHeight, third);
+    // A line is 18 pixels high; nothing is drawn further below than a line and the outline.
+    const int h = std::min(e.height, 2 * kUnicodeLineHeight + 2);
+    if (e.width <= 0 || h <= 0) return;
+    const ScreenRect around = paint.Visible({e.x, e.y, e.x + e.width, e.y + h});
+    if (isEmpty(around)) return;
+    std::size_t budget = paint.Left();
+    const std::size_t before = budget;
+    ShownLine shown{e.text, {}};
+    if (e.kind == Element::CroppedText && !cropLine(e.text, e.width, budget, shown)) return paint.Refuse();
+    if (e.kind == Element::TextEntry && e.state) shown.tail = u"_";
+    std::size_t drawn = 0;
+    long textWidth = 0;
+    if (!reachLine(shown, std::min(e.width, around.right - e.x + 1), budget, drawn, textWidth)) return paint.Refuse();
+    paint.Charge(before - budget);
     // Nothing is drawn past the text's extent and its outline, so a larger element needs no more.
-    const int w = std::min(e.width, textWidth + 2 + kUnicodeLineHeight);
-    const int h = std::min(e.height, textHeight + 2 + kUnicodeLineHeight);
-    if (w <= 0 || h <= 0) return;
+    const int w = static_cast<int>(std::min<long>(e.width, textWidth + 2 + kUnicodeLineHeight));
+    if (w <= 0) return;
     const ScreenRect shows = paint.Visible({e.x, e.y, e.x + w, e.y + h});
     if (isEmpty(shows)) return;
     // The buffer from its top-left corner (where the glyphs start) to one pixel past what shows, for
-    // the outline; the characters past it are not drawn.
+    // the outline; the characters past it are not drawn. Its pixels are drawn, outlined and copied:
+    // each counts twice.
     const int sw = std::min(w, shows.right - e.x + 1), sh = std::min(h, shows.bottom - e.y + 1);
-    const std::size_t drawn = charactersReaching(shown, sw);
-    if (!paint.Charge(areaOf(sw, sh) + drawn)) return;
-    std::vector<Color16> scratch(areaOf(sw, sh), 0);
-    UnicodeDrawLine(scratch.data(), sw, shown.substr(0, drawn).c_str(), 1, 1, colour, {0, 0, sw, sh});
+    if (!paint.Charge(2 * areaOf(sw, sh) + drawn)) return;
+    std::u16string line(drawn, u'\0');
+    for (std::size_t i = 0; i < drawn; ++i) line[i] = shown[i];
+    const HueRecord* hue = HueManager::Find(e.art);
+    const Color16 colour = hue ? hue->colors[30] : Color16{0x7FFF};
+    Color16* scratch = scratchPixels(areaOf(sw, sh));
+    UnicodeDrawLine(scratch, sw, line.c_str(), 1, 1, colour, {0, 0, sw, sh});
     darkOutline(scratch, sw, sh, w, h);
-    paint.CopyKeyed(scratch.data(), sw, sh, e.x, e.y, widen);
+    paint.CopyKeyed(scratch, sw, sh, e.x, e.y, widen);
 }
 
 void renderTilePicture(const Element& e, GenericGumpPaint& paint) {
@@ -214,11 +366,11 @@ void renderTilePicture(const Element& e, GenericGumpPaint& paint) {
     if (size.width <= 0 || size.height <= 0) return;
     if (isEmpty(paint.Visible({e.x, e.y, e.x + size.width, e.y + size.height}))) return;
     if (!paint.Charge(areaOf(size.width, size.height))) return;
-    std::vector<Color16> scratch(areaOf(size.width, size.height), 0);
-    SetBlitTarget(scratch.data(), size.width);
+    Color16* scratch = scratchPixels(areaOf(size.width, size.height));
+    SetBlitTarget(scratch, size.width);
     BlitRleSprite(BlitSpanCopyWords, item, 0, 0);
     SetBlitTarget(nullptr, 0);
-    paint.CopyKeyed(scratch.data(), size.width, size.height, e.x, e.y, cfg::use565);
+    paint.CopyKeyed(scratch, size.width, size.height, e.x, e.y, cfg::use565);
 }
 
 // Only the part of the frame that shows in the gump's frame is painted.
@@ -226,10 +378,9 @@ void renderResizableFrame(const Element& e, GenericGumpPaint& paint) {
     const int w = std::min(e.width, GenericGump::kMaxFrameSide), h = std::min(e.height, GenericGump::kMaxFrameSide);
     const ScreenRect shows = paint.Visible({e.x, e.y, e.x + w, e.y + h});
     if (isEmpty(shows) || !paint.Charge(areaOf(shows.right - shows.left, shows.bottom - shows.top))) return;
-    FrameBitmap* scratch = AllocFrameBitmap(shows.right - shows.left, shows.bottom - shows.top);
+    FrameBitmap* scratch = scratchBitmap(shows.right - shows.left, shows.bottom - shows.top);
     DrawFrameIntoBitmap(e.x - shows.left, e.y - shows.top, w, h, e.art, scratch, true);
     paint.CopyKeyed(scratch->Pixels(), scratch->width, scratch->height, shows.left, shows.top, false);
-    FreeFrameBitmap(scratch, "generic scratch");
 }
 
 // Gump art with the transparent copy, through a scratch of the part that shows.
@@ -240,9 +391,9 @@ void renderGumpArt(int art, int x, int y, GenericGumpPaint& paint) {
     if (isEmpty(shows)) return;
     const int sw = shows.right - shows.left, sh = shows.bottom - shows.top;
     if (!paint.Charge(areaOf(sw, sh))) return;
-    std::vector<Color16> scratch(areaOf(sw, sh), 0);
-    DrawGumpArt(BlitSpanCopy, art, x - shows.left, y - shows.top, scratch.data(), sw, sh);
-    paint.CopyKeyed(scratch.data(), sw, sh, shows.left, shows.top, false);
+    Color16* scratch = scratchPixels(areaOf(sw, sh));
+    DrawGumpArt(BlitSpanCopy, art, x - shows.left, y - shows.top, scratch, sw, sh);
+    paint.CopyKeyed(scratch, sw, sh, shows.left, shows.top, false);
 }
 
 // How far a shown element and its shown children grow the frame.
@@ -322,7 +473,7 @@ int GenericGumpElement::OnMouseDown(int, int, GenericGump& gump) {
     case Button:
         state = 1;
         gump.pressedElement = this;
-        gump.Rebuild();
+        gump.Redraw(*this);
         break;
     case CheckBox:
     case RadioButton: gump.pressedElement = this; break;
@@ -331,7 +482,7 @@ int GenericGumpElement::OnMouseDown(int, int, GenericGump& gump) {
         CGumpManager::SetTextFocus(&gump);
         gump.focusedEntry = this;
         state = 1;
-        gump.Rebuild();
+        gump.Redraw(*this);
         break;
     default: break;
     }
@@ -347,21 +498,29 @@ int GenericGumpElement::OnMouseUp(int px, int py, GenericGump& gump) {
             gump.ReplyAndClose(id);
             return 0;
         }
-        if (inside && (buttonFlags & PageButton)) (parentGroup ? parentGroup->groupPage : gump.currentPage) = parameter;
         state = 0;
-        gump.Rebuild();
+        // A new page shows other elements: the frame is made anew.
+        if (inside && (buttonFlags & PageButton)) {
+            (parentGroup ? parentGroup->groupPage : gump.currentPage) = parameter;
+            gump.Rebuild();
+        } else {
+            gump.Redraw(*this);
+        }
         break;
     case CheckBox:
         if (inside) state = !state;
-        gump.Rebuild();
+        gump.Redraw(*this);
         break;
     case RadioButton:
         if (inside && !state) {
             for (auto& sibling : siblingsOf(*this, gump))
-                if (sibling->kind == RadioButton) sibling->state = 0;
+                if (sibling->kind == RadioButton && sibling->state) {
+                    sibling->state = 0;
+                    gump.Redraw(*sibling);
+                }
             state = 1;
         }
-        gump.Rebuild();
+        gump.Redraw(*this);
         break;
     default: break;
     }
@@ -380,8 +539,9 @@ GenericGumpHtmlElement::GenericGumpHtmlElement(GenericGump& gump, int boxX, int 
     int flags = background ? 0x2002 : 0x2082;
     if (!scrollBar) flags |= HTMLBoxFlags::NoScrollBar;
     box = new HTMLBox(&gump, 0, flags, 0, true);
+    // The rectangle first, then the text: the box is laid out and drawn once, at its size.
+    box->SetRect(x, y, width, height, false);
     box->SetHTML(text.c_str(), !scrollBar || background ? 1 : 0x7BDE);
-    box->SetRect(x, y, width, height);
 }
 
 bool GenericGumpHtmlElement::BoxLive() const { return box && MemoryManager::isLive(box); }
@@ -421,6 +581,9 @@ GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::spa
         QXReport::error("GenericGump::GenericGump: %d elements past the largest frame or past the %zu bytes of one "
                         "gump are dropped.\n",
                         droppedElements_, kMaxElementBytes);
+    if (droppedBoxes_ > 0)
+        QXReport::error("GenericGump::GenericGump: %d HTML boxes past the %zu text units of one gump are dropped.\n",
+                        droppedBoxes_, kMaxHtmlText);
     Rebuild();
     AddToParent(nullptr);
 }
@@ -501,10 +664,8 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
         auto e = make(Element::Text);
         e->art = n[2];
         e->text = textAt(texts, n[3]);
-        int w = 0, h = 0, third = 0;
-        UnicodeCalcInfoLine(e->text.c_str(), w, h, third);
-        e->width = w + 2;
-        e->height = h + 2;
+        e->width = TextWidth(texts, n[3]) + 2;
+        e->height = kUnicodeLineHeight + 2;
         Place(std::move(e), page, group);
     } else if (keyword == "croppedtext" || keyword == "textentry") {
         if (n[2] < 0 || n[3] < 0) return;
@@ -564,7 +725,12 @@ void GenericGump::Command(std::string_view command, std::span<const std::u16stri
                                   sizeof(Color16) * static_cast<std::size_t>(std::max(boxWidth, 1)) *
                                       static_cast<std::size_t>(std::max(boxHeight, 1)) +
                                   2 * sizeof(char16_t) * content.size();
+        if (content.size() > kMaxHtmlText - htmlText) {
+            ++droppedBoxes_;
+            return;
+        }
         if (!Reserve(bytes)) return;
+        htmlText += content.size();
         Place(std::make_unique<GenericGumpHtmlElement>(*this, n[0], n[1], boxWidth, boxHeight, content, n[5] != 0,
                                                        n[6] != 0),
               page, group);
@@ -594,6 +760,19 @@ bool GenericGump::Reserve(std::size_t bytes) {
     return true;
 }
 
+int GenericGump::TextWidth(std::span<const std::u16string> texts, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= texts.size()) return 0;
+    if (textWidths_.size() != texts.size()) textWidths_.assign(texts.size(), -1);
+    int& width = textWidths_[static_cast<std::size_t>(index)];
+    if (width < 0) {
+        int height = 0, third = 0;
+        UnicodeCalcInfoLine(texts[static_cast<std::size_t>(index)].c_str(), width, height, third);
+        measuredUnits += texts[static_cast<std::size_t>(index)].size();
+        width = std::max(width, 0);
+    }
+    return width;
+}
+
 GenericGumpElement* GenericGump::FindGroup(int number) {
     // Depth-first without recursion: nested groups can be as deep as a layout is long.
     std::vector<std::pair<ElementList*, std::size_t>> stack{{&elements, 0}};
@@ -616,8 +795,7 @@ void GenericGump::Rebuild() {
         return;
     }
     if (!frames) return;
-    ++rebuilds;
-    FreeFrameBitmap(frames[0], "generic frame");
+    dirty_ = {};
     // The frame is made at once as large as the elements will grow it: a large one is not copied
     // anew for every element that reaches further.
     int right = 1, bottom = 1;
@@ -625,9 +803,58 @@ void GenericGump::Rebuild() {
         if (ShowsTopLevel(*e)) reach(*e, right, bottom);
     right = std::min(right, kMaxFrameSide);
     bottom = std::min(bottom, kMaxFrameSide);
-    frames[0] = AllocFrameBitmap(right, bottom);
+    // A frame of about the size it had keeps its bitmap, cleared.
+    const std::size_t area = areaOf(right, bottom);
+    if (frames[0] && area <= frameCapacity_ && frameCapacity_ / 2 <= area) {
+        frames[0]->width = static_cast<std::uint16_t>(right);
+        frames[0]->height = static_cast<std::uint16_t>(bottom);
+        std::fill_n(frames[0]->Pixels(), area, Color16{0});
+    } else {
+        FreeFrameBitmap(frames[0], "generic frame");
+        frames[0] = AllocFrameBitmap(right, bottom);
+        frameCapacity_ = area;
+    }
     width = stride = right;
     height = bottom;
+    Paint(nullptr);
+}
+
+void GenericGump::Redraw(const GenericGumpElement& changed) {
+    // What the element paints in either of its states.
+    ScreenRect r{changed.x, changed.y, changed.x + changed.width, changed.y + changed.height};
+    if (changed.kind == Element::Text || changed.kind == Element::CroppedText || changed.kind == Element::TextEntry) {
+        r.bottom = changed.y + std::min(changed.height, 2 * kUnicodeLineHeight + 2);
+    } else if (changed.kind == Element::Button || changed.kind == Element::CheckBox ||
+               changed.kind == Element::RadioButton) {
+        for (const int art : {changed.art, changed.secondArt}) {
+            int aw = 0, ah = 0;
+            GetGumpArtSize(art, aw, ah);
+            r.right = std::max(r.right, changed.x + aw);
+            r.bottom = std::max(r.bottom, changed.y + ah);
+        }
+    }
+    if (isEmpty(r)) return;
+    dirty_ = isEmpty(dirty_) ? r
+                             : ScreenRect{std::min(dirty_.left, r.left), std::min(dirty_.top, r.top),
+                                          std::max(dirty_.right, r.right), std::max(dirty_.bottom, r.bottom)};
+    if (rebuildsHeld || !frames || !frames[0]) return;
+    const ScreenRect area = dirty_;
+    dirty_ = {};
+    Paint(&area);
+}
+
+void GenericGump::Paint(const ScreenRect* area) {
+    FrameBitmap& frame = *frames[0];
+    ScreenRect part{0, 0, frame.width, frame.height};
+    if (area) {
+        part = {std::max(area->left, 0), std::max(area->top, 0), std::min(area->right, part.right),
+                std::min(area->bottom, part.bottom)};
+        if (isEmpty(part)) return;
+        for (int y = part.top; y < part.bottom; ++y)
+            std::fill_n(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.width + part.left,
+                        part.right - part.left, Color16{0});
+    }
+    ++rebuilds;
     std::vector<Element*> order;
     for (auto& e : elements) {
         if (ShowsTopLevel(*e))
@@ -635,11 +862,12 @@ void GenericGump::Rebuild() {
         else if (e->kind == Element::HtmlBox)
             showBox(*e, false);
     }
-    GenericGumpPaint paint(*frames[0]);
+    GenericGumpPaint paint(frame, part);
     painting_ = &paint;
     for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->Render(*this);
     painting_ = nullptr;
     rebuildWork = paint.Work();
+    repaintedArea = areaOf(part.right - part.left, part.bottom - part.top);
     if (paint.Refused() && !workLogged_) {
         workLogged_ = true;
         QXReport::error("GenericGump::Rebuild: elements past %zu pixels of drawing are not drawn.\n", kMaxRebuildWork);
@@ -658,6 +886,7 @@ void GenericGump::GrowFrame(int newWidth, int newHeight) {
                     old->Pixels() + static_cast<std::ptrdiff_t>(row) * old->width, sizeof(Color16) * old->width);
     FreeFrameBitmap(old, "generic frame");
     frames[0] = grown;
+    frameCapacity_ = areaOf(w, h);
     width = stride = w;
     height = h;
 }
@@ -711,9 +940,10 @@ void GenericGump::CloseById(std::uint32_t typeId, int buttonId) {
 
 void GenericGump::OnFocusLost() {
     if (!focusedEntry) return;
-    focusedEntry->state = 0;
+    Element& entry = *focusedEntry;
+    entry.state = 0;
     focusedEntry = nullptr;
-    Rebuild();
+    Redraw(entry);
 }
 
 bool GenericGump::IsPointInside(int px, int py) {
@@ -736,10 +966,18 @@ void GenericGump::OnLButtonDown(int px, int py) {
         GenericGumpElement* hit = e->HitTest(px, py);
         if (hit && !hit->OnMouseDown(px, py, *this)) break;
     }
+    ReleaseRebuilds();
+}
+
+void GenericGump::ReleaseRebuilds() {
     rebuildsHeld = false;
     if (rebuildHeld) {
         rebuildHeld = false;
         Rebuild();
+    } else if (!isEmpty(dirty_)) {
+        const ScreenRect area = dirty_;
+        dirty_ = {};
+        if (frames && frames[0]) Paint(&area);
     }
 }
 
@@ -748,11 +986,18 @@ void GenericGump::OnLButtonUp(int px, int py) {
     GumpCallbackScope scope;
     pressed = 0;
     const int page = currentPage;
+    rebuildsHeld = true;
     for (std::size_t i = 0; !replied && i < elements.size(); ++i) {
         Element& e = *elements[i];
         if (e.page != 0 && e.page != page) continue;
         GenericGumpElement* hit = e.HitTest(pressX, pressY);
         if (hit && !hit->OnMouseUp(px, py, *this)) break;
+    }
+    if (replied) {
+        rebuildsHeld = rebuildHeld = false;
+        dirty_ = {};
+    } else {
+        ReleaseRebuilds();
     }
     MouseManager::SetCapture(nullptr);
 }
@@ -782,7 +1027,7 @@ void GenericGump::OnKey(int key) {
     case 0xE02E:
         if (!entry->text.empty()) {
             entry->text.pop_back();
-            Rebuild();
+            Redraw(*entry);
         }
         return;
     case 9: return;
@@ -794,7 +1039,7 @@ void GenericGump::OnKey(int key) {
     if (key <= 0 || key > 0xFFFF || !UnicodeHasGlyph(static_cast<char16_t>(key))) return;
     if (entry->text.size() >= static_cast<std::size_t>(Element::kEntryLimit)) return;
     entry->text.push_back(static_cast<char16_t>(key));
-    Rebuild();
+    Redraw(*entry);
 }
 
 void CGumpManager::CloseGenericGump(std::uint32_t gumpId, int button) {

@@ -98,9 +98,12 @@ public:
     static constexpr std::size_t kMaxCommand = 1023;
     // The reply's length field is 16 bits.
     static constexpr std::size_t kMaxReply = 0xFFFF;
-    // Pixels (and characters of text) one rebuild works through at most: one frame of the largest
-    // size. Elements past it are not drawn.
+    // Pixels (and characters of text walked) one rebuild works through at most: one frame of the
+    // largest size. Elements past it are not drawn.
     static constexpr std::size_t kMaxRebuildWork = std::size_t{kMaxFrameSide} * kMaxFrameSide;
+    // Text units the HTML boxes of one gump hold in all: each box lays its whole text out when it is
+    // made and at every change. The boxes of a layout past it are dropped.
+    static constexpr std::size_t kMaxHtmlText = std::size_t{1} << 18;
     // Bytes the elements of one gump hold at most (their texts and HTML boxes with their bitmaps);
     // the elements of a layout past it are dropped.
     static constexpr std::size_t kMaxElementBytes = std::size_t{64} << 20;
@@ -113,6 +116,9 @@ public:
     // Elements go last to first into the pixels no later element has painted, so one under later ones
     // paints nothing.
     void Rebuild();
+    // After a change of the element's state: only its part of the frame is painted anew (last to first
+    // as in a rebuild), in the frame it has.
+    void Redraw(const GenericGumpElement& changed);
     void GrowFrame(int newWidth, int newHeight);
     // Sends nothing without a connection or for serial 0.
     void SendReply(int buttonId);
@@ -150,15 +156,20 @@ public:
     std::vector<std::unique_ptr<GenericGumpElement>> elements;
     GenericGumpElement* pressedElement = nullptr;
     GenericGumpElement* focusedEntry = nullptr;
-    // While a press goes to every element under it, their rebuilds come to one at its end.
+    // While a press or a release goes to every element under it, their rebuilds come to one at its end.
     bool rebuildsHeld = false;
     bool rebuildHeld = false;
     // Set by the one reply the gump sends.
     bool replied = false;
-    // What the last rebuild worked through, how many were made, and what the elements hold.
+    // What the last rebuild (or redraw) worked through and the pixels of the frame it painted anew,
+    // how many were made, what the elements hold, the text units measured while parsing, and the text
+    // units of the HTML boxes.
     std::size_t rebuildWork = 0;
+    std::size_t repaintedArea = 0;
     std::size_t rebuilds = 0;
     std::size_t elementBytes = 0;
+    std::size_t measuredUnits = 0;
+    std::size_t htmlText = 0;
     // The painting of the rebuild under way, or null.
     GenericGumpPaint* Painting() const { return painting_; }
 
@@ -168,9 +179,21 @@ private:
     void Place(std::unique_ptr<GenericGumpElement> element, int page, int group);
     // False, counting the element as dropped, when the elements cannot hold that many bytes more.
     bool Reserve(std::size_t bytes);
+    // The width of texts[index] on one line, measured once for every element naming it.
+    int TextWidth(std::span<const std::u16string> texts, int index);
+    // Paints the shown elements into the part of the frame (the whole of a fresh frame when null).
+    void Paint(const ScreenRect* area);
+    // The one rebuild or redraw the held ones come to.
+    void ReleaseRebuilds();
 
     GenericGumpPaint* painting_ = nullptr;
+    std::vector<int> textWidths_; // -1 not measured yet
+    // The pixels the frame's bitmap has room for: a rebuild of no larger frame keeps it.
+    std::size_t frameCapacity_ = 0;
+    // The part of the frame the held redraws repaint.
+    ScreenRect dirty_{};
     int droppedElements_ = 0;
+    int droppedBoxes_ = 0; // HTML boxes past the text of one gump
     bool workLogged_ = false;
 };
 
