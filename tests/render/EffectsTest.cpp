@@ -315,6 +315,8 @@ TEST_F(Effects, ARecordedActionWaitsForItsEndAndOneOfAMobileThatLeftIsSkipped) {
 // and the sequence keeps only the server's steps.
 TEST_F(Effects, AnIdleActionChosenWhileASequenceRecordsPlaysAtOnceAndIsNotRecorded) {
     platform::ScopedFakeClock clock{100000};
+    WorldSound footsteps; // the fidget's own sounds are no sequence's
+    SetWorldSound(&footsteps);
     const auto guardRecord = [&](int direction) {
         return qxtest::MobileRecord{kGuard, 400, static_cast<std::uint16_t>(guard->location.x),
                                     static_cast<std::uint16_t>(guard->location.y),
