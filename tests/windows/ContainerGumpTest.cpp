@@ -284,7 +284,7 @@ protected:
 // Clicked and hovered through the mouse manager: a click on the piece's gump art asks for its name,
 // a click beside it asks for nothing; the hover recomposes the piece's gump-art rectangle (art 2330,
 // with its margin, recomposes the whole window).
-TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAndOnlyTheArtMovesDown) {
+TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAreClickedThereAndRecomposeTheirOwnRectangle) {
     MouseManager::startup();
     for (const int art : {2330, 2350}) {
         SCOPED_TRACE(art);
@@ -302,6 +302,7 @@ TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAndOnlyTheArtMovesDown) {
         const auto click = [&](int px, int py) {
             g_sent.clear();
             MouseManager::OnMouseMove(g->x + px, g->y + py);
+            MouseManager::Update();
             MouseManager::OnLButtonDown(g->x + px, g->y + py);
             MouseManager::OnLButtonUp(g->x + px, g->y + py);
             clock->advance(600);
