@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/sleep_gate.h"
 #include "platform/sync.h"
+#include "platform/thread.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -356,11 +357,15 @@ TEST(ZfPlayer, AMovieFileIsReadAndAMissingOneGivesNone) {
 TEST(ZfPlayer, OwnThreadPausesResumesAndStops) {
     Watchdog dog;
     Player p(ZF_OWN_THREAD | ZF_THREAD_PRIORITY);
+    p.s.threadPriority = platform::THREAD_PRIORITY_IDLE; // a lower priority is always granted
+    const int callerPriority = platform::GetCurrentThreadPriority();
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    std::vector<int> priorities;
     // The callback of frame 3 waits until the caller has asked for the stop.
     p.onFrame = [&](Player& q) {
+        priorities.push_back(platform::GetCurrentThreadPriority()); // on the decoding thread
         if (q.shown.size() != 3) return;
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return release; });
@@ -390,6 +395,26 @@ TEST(ZfPlayer, OwnThreadPausesResumesAndStops) {
     s->thread.join();
     EXPECT_EQ(p.shown.size(), 3u);
     EXPECT_EQ(p.s.context, nullptr);
+    EXPECT_EQ(priorities, std::vector<int>(3, platform::THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(platform::GetCurrentThreadPriority(), callerPriority) << "only the decoding thread's priority changed";
+}
+
+// Without the flag the decoding thread keeps the priority of the thread that opened the movie.
+TEST(ZfPlayer, OwnThreadKeepsTheCallersPriorityUnlessTheFlagAsks) {
+    Watchdog dog;
+    Player p(ZF_OWN_THREAD);
+    p.s.threadPriority = platform::THREAD_PRIORITY_IDLE;
+    const int callerPriority = platform::GetCurrentThreadPriority();
+    std::vector<int> priorities;
+    p.onFrame = [&](Player&) { priorities.push_back(platform::GetCurrentThreadPriority()); };
+    ZfMovieWriter w;
+    w.video(1, Key(3));
+    w.video(2, Vector());
+    w.end();
+    ZfPlayerSettings* s = p.Play(w.bytes());
+    ASSERT_EQ(s, &p.s);
+    s->thread.join();
+    EXPECT_EQ(priorities, std::vector<int>(2, callerPriority));
 }
 
 TEST(ZfPlayer, OwnThreadThatEndsAtOnceKeepsItsEnd) {

@@ -8,6 +8,7 @@
 #include "net/DispatchTable.h"
 #include "net/EffectHandlers.h"
 #include "net/HandlerSeams.h"
+#include "platform/clock.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
@@ -308,6 +309,39 @@ TEST_F(Effects, ARecordedActionWaitsForItsEndAndOneOfAMobileThatLeftIsSkipped) {
     ASSERT_EQ(CObjectManager::FindObject(kGuard), nullptr);
     Dispatch(qxtest::SequencePacket(1));
     EXPECT_EQ(liveEffects().size(), 1u);
+}
+
+// An idle mobile's fidget while the server records a sequence is the mobile's own: it plays at once,
+// and the sequence keeps only the server's steps.
+TEST_F(Effects, AnIdleActionChosenWhileASequenceRecordsPlaysAtOnceAndIsNotRecorded) {
+    platform::ScopedFakeClock clock{100000};
+    WorldSound footsteps; // the fidget's own sounds are no sequence's
+    SetWorldSound(&footsteps);
+    const auto guardRecord = [&](int direction) {
+        return qxtest::MobileRecord{kGuard, 400, static_cast<std::uint16_t>(guard->location.x),
+                                    static_cast<std::uint16_t>(guard->location.y),
+                                    static_cast<std::int8_t>(guard->location.z), static_cast<std::uint8_t>(direction)};
+    };
+    // The guard turns on the spot, then stands long enough to fidget.
+    Dispatch(qxtest::MobileMovingPacket(guardRecord(2)));
+    CObjectManager::UpdateMovement();
+    ASSERT_EQ(guard->direction, 2);
+    clock->advance(16000);
+    Dispatch(qxtest::SequencePacket(0));
+    for (int step = 0; step < 5000 && !guard->animating; ++step) CObjectManager::UpdateMovement();
+    ASSERT_EQ(guard->animating, 1) << "the guard chose an idle action";
+    EXPECT_TRUE(guard->action == 5 || guard->action == 6) << guard->action;
+
+    Bytes animation{0x6E};
+    qxtest::put32(animation, kGuard);
+    for (const std::uint32_t field : {9u, 5u, 1u}) qxtest::put16(animation, field); // action, frames, repeats
+    for (const std::uint32_t field : {0u, 0u, 0u}) qxtest::put8(animation, field);  // forward, once, no delay
+    Dispatch(animation);
+    EXPECT_NE(guard->action, 9) << "the server's action is recorded, not played";
+    Dispatch(qxtest::SequencePacket(1));
+    EXPECT_EQ(guard->action, 9) << "the sequence's first step is the server's action";
+    for (int frame = 0; frame < 50 && guard->animating; ++frame) DrawManager::UpdateAnimations();
+    EXPECT_EQ(guard->animating, 0);
 }
 
 // A death is a recorded action too: the mobile stands and its corpse waits unseen until the sequence

@@ -10,10 +10,14 @@
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputControlGump.h"
+#include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/window.h"
 #include "render/DrawManager.h"
+#include "render/FontManager.h"
 #include "support/ClientLogin.h"
 #include "support/GumpTestSupport.h"
 #include "support/ShardBook.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -333,6 +338,99 @@ TEST_F(Book, TheWindowGoesWithItsItemAndLosingTheFocusRemovesTheCaret) {
     CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(book));
     EXPECT_EQ(TakePageSounds(), 1) << "the closing sound";
+}
+
+// Input as the main window receives it: queued by the headless backend, then translated (a key's
+// character) and dispatched to the window procedure, which hands it to the mouse manager or the
+// focused window.
+void Pump() {
+    platform::Msg msg;
+    while (platform::PeekMessage(&msg, true)) {
+        platform::TranslateMessage(msg);
+        platform::DispatchMessage(msg);
+    }
+}
+void PressAt(int x, int y, bool left = true) {
+    namespace hl = platform::headless;
+    left ? hl::PushLButton(true, x, y) : hl::PushRButton(true, x, y);
+    left ? hl::PushLButton(false, x, y) : hl::PushRButton(false, x, y);
+    Pump();
+}
+void Type(const std::string& text) {
+    for (char c : text) platform::headless::PushChar(static_cast<unsigned char>(c));
+    Pump();
+}
+void Key(int vk) {
+    platform::headless::PushKeyDown(vk);
+    platform::headless::PushKeyUp(vk);
+    Pump();
+}
+
+// The lines of each 0x66 page the client sent, by page number.
+std::map<int, std::vector<std::string>> SentPages(const std::vector<Bytes>& packets) {
+    std::map<int, std::vector<std::string>> pages;
+    for (const Bytes& p : packets) {
+        if (p.size() < 13 || p[0] != 0x66) continue;
+        std::vector<std::string>& lines = pages[p[9] << 8 | p[10]];
+        lines.clear();
+        std::size_t at = 13;
+        for (int n = p[11] << 8 | p[12]; n > 0 && at < p.size(); --n) {
+            std::string line(reinterpret_cast<const char*>(&p[at]));
+            at += line.size() + 1;
+            lines.push_back(line);
+        }
+    }
+    return pages;
+}
+
+// Typing past a line's width moves words on to the next line, and Backspace at a line's start joins
+// two lines; either way the words that meet stay one blank apart, in the book and in the pages the
+// shard gets when the book closes.
+TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    Dispatch(qxtest::BookPagesPacket(kBook, {{2, {"Page two begins here.", "It has two lines."}},
+                                             {3, {"Page three.", "It ends here."}}}));
+    PressAt(kBookWidth - 3, 3);
+    clock->advance(600);
+    MouseManager::Update();
+    ASSERT_EQ(book->currentPage, 2);
+
+    // The end of page 2's first line, then the words.
+    clock->advance(1000);
+    PressAt(190, 34);
+    ASSERT_EQ(CGumpManager::textFocusGump, book);
+    Type(" alpha beta gamma delta epsilon");
+    const std::vector<std::string>& page2 = book->Text()->Find(2)->lines;
+    const std::vector<std::string> flowed{"Page two begins here. alpha ", "beta gamma delta epsilon It ", "has two lines."};
+    EXPECT_EQ(page2, flowed);
+
+    // Backspace at the start of page 3's second line joins it to the first.
+    clock->advance(1000);
+    MouseManager::Update();
+    int w = 0, h = 0, a = 0;
+    FontManager::GetStringExtent(4, "Aq", w, h, a);
+    PressAt(224, 32 + h + h / 2);
+    ASSERT_EQ(book->Text()->caret.left, false);
+    ASSERT_EQ(book->Text()->caret.line, 1);
+    ASSERT_EQ(book->Text()->caret.column, 0);
+    Key(platform::VK_BACK);
+    EXPECT_EQ(book->Text()->Find(3)->lines, std::vector<std::string>{"Page three. It ends here."});
+
+    // A right click closes the book, which sends what changed.
+    clock->advance(1000);
+    PressAt(300, 100, false);
+    CGumpManager::DrainDeferredDeletes();
+    ASSERT_FALSE(MemoryManager::isLive(book));
+    std::map<int, std::vector<std::string>> sent;
+    ASSERT_TRUE(qxtest::PollClientUntil([&] {
+        sent = SentPages(shard.ReceivedPackets());
+        return sent.size() >= 2;
+    }));
+    EXPECT_EQ(sent[2], flowed);
+    EXPECT_EQ(sent[3], std::vector<std::string>{"Page three. It ends here."});
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player

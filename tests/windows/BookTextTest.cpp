@@ -104,6 +104,14 @@ std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t i,
 const std::vector<Case> kCases = {
     {"TypingAtTheEndOfAFullLineMovesTheLastWord", 2, 0, {{1, {kFull}}}, {false, 0, 26}, typed("y"),
      {{1, {"abcdefghij klmnopqrst ", "uvwxy"}}}, {false, 1, 5}, 0},
+    {"TheMovedWordKeepsABlankBeforeTheNextLinesWord", 2, 0, {{1, {kFull, "next"}}}, {false, 0, 26}, typed("yz"),
+     {{1, {"abcdefghij klmnopqrst ", "uvwxyz next"}}}, {false, 1, 6}, 0},
+    {"TheMovedWordAddsNoBlankWhereTheNextLineHasOne", 2, 0, {{1, {kFull, " next"}}}, {false, 0, 26}, typed("y"),
+     {{1, {"abcdefghij klmnopqrst ", "uvwxy next"}}}, {false, 1, 5}, 0},
+    {"AWrapRunsOnThroughTheNextLinesKeepingEveryWord", 2, 0, {{1, {kFull, "abcdefghij klmnopqrst"}}}, {false, 0, 26},
+     typed("y"), {{1, {"abcdefghij klmnopqrst ", "uvwxy abcdefghij ", "klmnopqrst"}}}, {false, 1, 5}, 0},
+    {"AWordMovedOverTheTurnKeepsABlankBeforeTheNextPagesWord", 3, 0, {{1, fullPage(kFull)}, {2, {"next"}}},
+     {false, 18, 26}, typed("y"), {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy next"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullRightPageTheWordAndTheCaretGoOverTheTurn", 3, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
      {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullLeftPageTheWordGoesToTheRightPage", 3, 2, {{2, fullPage(kFull)}}, {true, 18, 26}, typed("y"),
@@ -121,19 +129,23 @@ const std::vector<Case> kCases = {
      {false, 6, 0}, 0},
     {"EnterOnTheLastLineThatFitsTurnsWithTheCaret", 3, 0, {{1, numbered(19)}}, {false, 18, 6}, {kEnter},
      {{1, withLine(numbered(19), 18, "line 1")}, {2, {"8"}}}, {true, 0, 0}, 2, 1},
-    {"BackspaceJoinsWithinAPage", 1, 0, {{1, {"abc", "def"}}}, {false, 1, 0}, {kBackspace}, {{1, {"abcdef"}}},
-     {false, 0, 3}, 0},
+    {"BackspaceJoinsWithinAPageWithABlankBetweenTheWords", 1, 0, {{1, {"abc", "def"}}}, {false, 1, 0}, {kBackspace},
+     {{1, {"abc def"}}}, {false, 0, 3}, 0},
+    {"BackspaceAddsNoBlankWhereOneIsThere", 1, 0, {{1, {"abc ", "def", "ghi", " jkl"}}}, {false, 1, 0},
+     {kBackspace, kDown, kHome, kBackspace, kDown, kHome, kBackspace}, {{1, {"abc def ghi jkl"}}}, {false, 0, 11}, 0},
+    {"BackspaceKeepsTheBlankWhereTheWordsMeetWhenTheJoinWraps", 1, 0, {{1, {"abcdefghij klmnopqrst", "uvwx yz"}}},
+     {false, 1, 0}, {kBackspace}, {{1, {"abcdefghij klmnopqrst uvwx ", "yz"}}}, {false, 0, 21}, 0},
     {"BackspaceJoinsTheRightPageToTheLeftOne", 3, 2, {{2, {"abc"}}, {3, {"def"}}}, {false, 0, 0}, {kBackspace},
-     {{2, {"abcdef"}}, {3, {}}}, {true, 0, 3}, 2},
+     {{2, {"abc def"}}, {3, {}}}, {true, 0, 3}, 2},
     {"BackspaceOnTheLeftPageTurnsBack", 3, 2, {{1, {"x"}}, {2, {"yz"}}}, {true, 0, 0}, {kBackspace},
-     {{1, {"xyz"}}, {2, {}}}, {false, 0, 1}, 0, 0, 1},
+     {{1, {"x yz"}}, {2, {}}}, {false, 0, 1}, 0, 0, 1},
     {"BackspaceAtTheStartOfPageOneDoesNothing", 1, 0, {{1, {"abc"}}}, {false, 0, 0}, {kBackspace}, {{1, {"abc"}}},
      {false, 0, 0}, 0},
     {"BackspaceOnAFullPagePullsUpTheNextPagesFirstLine", 2, 0, {{1, numbered(19)}, {2, {"next"}}}, {false, 5, 0},
      {kBackspace},
      {{1, [] {
            auto l = numbered(19);
-           l[4] = "line 4line 5";
+           l[4] = "line 4 line 5";
            l.erase(l.begin() + 5);
            l.push_back("next");
            return l;
@@ -142,7 +154,7 @@ const std::vector<Case> kCases = {
      {false, 4, 6}, 0},
     {"BackspaceDeletesTheCharacterBeforeTheCaret", 1, 0, {{1, {"abc"}}}, {false, 0, 2}, {kBackspace}, {{1, {"ac"}}},
      {false, 0, 1}, 0},
-    {"DeleteJoinsTheNextLine", 1, 0, {{1, {"abc", "def"}}}, {false, 0, 3}, {kDelete}, {{1, {"abcdef"}}},
+    {"DeleteJoinsTheNextLine", 1, 0, {{1, {"abc", "def"}}}, {false, 0, 3}, {kDelete}, {{1, {"abc def"}}},
      {false, 0, 3}, 0},
     {"DeleteAtTheEndOfTheTextChangesNothing", 1, 0, {{1, {"abc"}}}, {false, 0, 3}, {kDelete}, {{1, {"abc"}}},
      {false, 0, 3}, 0},

@@ -281,12 +281,16 @@ protected:
     static constexpr int kPieceArt = 919;
 };
 
-TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAndOnlyTheArtMovesDown) {
+// Clicked and hovered through the mouse manager: a click on the piece's gump art asks for its name,
+// a click beside it asks for nothing; the hover recomposes the piece's gump-art rectangle (art 2330,
+// with its margin, recomposes the whole window).
+TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAreClickedThereAndRecomposeTheirOwnRectangle) {
+    MouseManager::startup();
     for (const int art : {2330, 2350}) {
         SCOPED_TRACE(art);
         const int margin = art == 2330 ? 20 : 0;
         CContainerObj* pack = Pack();
-        CDynamicObj* piece = Put(kBottleSerial, kPieceArt + 11369, 30, 40);
+        Put(kBottleSerial, kPieceArt + 11369, 30, 40);
         CContainerGump* g = Open(pack, art);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->height, 80 + margin);
@@ -294,9 +298,40 @@ TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAndOnlyTheArtMovesDown) {
         EXPECT_EQ(Pixel(g, 5, 5 + margin), kArt);
         EXPECT_EQ(Pixel(g, 35, 45), kPiece);
         EXPECT_EQ(Pixel(g, 35, 65), kArt) << "the piece does not move down with the art";
-        EXPECT_EQ(g->ItemAtPoint(35, 45), piece);
-        EXPECT_EQ(g->ItemAtPoint(35, 50), nullptr);
-        EXPECT_EQ(g->ItemAtPoint(29, 45), nullptr);
+
+        const auto click = [&](int px, int py) {
+            g_sent.clear();
+            MouseManager::OnMouseMove(g->x + px, g->y + py);
+            MouseManager::Update();
+            MouseManager::OnLButtonDown(g->x + px, g->y + py);
+            MouseManager::OnLButtonUp(g->x + px, g->y + py);
+            clock->advance(600);
+            MouseManager::Update();
+            clock->advance(600);
+            return g_sent;
+        };
+        Bytes name{0x09};
+        qxtest::put32(name, kBottleSerial);
+        EXPECT_EQ(click(35, 45), std::vector<Bytes>{name});
+        EXPECT_TRUE(click(35, 50).empty()) << "below the piece's art";
+        EXPECT_TRUE(click(29, 45).empty()) << "left of it";
+
+        // Markers just inside and just outside the piece's rectangle (30, 40) .. (39, 49), then the hover.
+        FrameBitmap* f = g->Frame(0);
+        const auto mark = [f](int px, int py) { f->Pixels()[py * f->width + px] = 0x0421; };
+        for (const auto [px, py] : {std::pair{39, 49}, std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+            mark(px, py);
+        MouseManager::OnMouseMove(g->x + 35, g->y + 45);
+        MouseManager::Update();
+        ASSERT_NE(g->hoveredItem, nullptr);
+        EXPECT_NE(Pixel(g, 35, 45), kPiece) << "the hovered piece takes the hover hue";
+        EXPECT_NE(Pixel(g, 39, 49), 0x0421) << "inside the rectangle: recomposed";
+        for (const auto [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+            EXPECT_EQ(Pixel(g, px, py) == 0x0421, margin == 0) << px << ", " << py;
+        MouseManager::OnMouseMove(g->x + 60, g->y + 60 + margin);
+        MouseManager::Update();
+        EXPECT_EQ(g->hoveredItem, nullptr);
+        EXPECT_EQ(Pixel(g, 35, 45), kPiece);
         CGumpManager::DeleteGump(g);
         CObjectManager::DeleteAll();
     }

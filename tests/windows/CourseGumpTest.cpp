@@ -5,6 +5,7 @@
 #include "fixtures/WorldWriter.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
@@ -279,16 +280,47 @@ TEST_F(CourseMap, HoverHighlightsTheLegUnderTheMouseButNotOnAFullCourse) {
     SetPins(full);
     g->HandleMouseMove(75, 63);
     EXPECT_FALSE(g->highlightOn);
+}
 
-    // A lifted pin leaves its neighbours' leg, which the hover marks all the same.
-    SetPins({{50, 60}, {100, 120}, {150, 60}});
-    g->OnLButtonDown(100, 120);
-    g->HandleMouseDrag(100, 130);
+// A lifted pin leaves its neighbours' leg, which the hover marks all the same; each pass of the mouse
+// manager drags and then hovers the window, and the highlight's redraw keeps the pin's bands, whose
+// next move erases them back to the highlighted picture.
+TEST_F(CourseMap, HoverWhileAPinIsLiftedKeepsItsBandsOverTheHighlight) {
+    CCourseGump* g = Editing({{50, 60}, {100, 120}, {150, 60}});
+    const auto mouse = [g](int px, int py) {
+        MouseManager::OnMouseMove(g->x + px, g->y + py);
+        MouseManager::Update();
+    };
+    const auto pixel = [](const FrameBitmap* f, int px, int py) { return f->Pixels()[py * f->width + px]; };
+    const auto banded = [](Color16 p) { return static_cast<Color16>(0x3DEF + ((p >> 1) & 0x3DEF)); };
+    MouseManager::OnMouseMove(g->x + 100, g->y + 120);
+    MouseManager::OnLButtonDown(g->x + 100, g->y + 120);
+    ASSERT_EQ(MouseManager::GetCapture(), g);
+    mouse(100, 130);
     ASSERT_TRUE(g->pinLifted);
-    g->HandleMouseMove(90, 64);
+    EXPECT_FALSE(g->highlightOn);
+    const Color16 plain = pixel(g->Frame(0), 100, 63);
+
+    // Onto the neighbours' leg: the highlight at its midpoint, and both bands from the mouse.
+    mouse(90, 64);
     EXPECT_TRUE(g->highlightOn);
     EXPECT_EQ(g->highlightX, 100);
     EXPECT_EQ(g->highlightY, 60);
+    EXPECT_TRUE(g->bandsDrawn);
+    const FrameBitmap* f = g->Frame(0);
+    EXPECT_EQ(pixel(f, 70, 62), banded(pixel(g->backup, 70, 62))) << "the band to the pin before";
+    EXPECT_EQ(pixel(f, 100, 63), banded(pixel(g->backup, 100, 63))) << "the band to the pin after, over the highlight";
+    EXPECT_NE(pixel(g->backup, 100, 63), plain) << "the highlight is in the picture the bands are erased to";
+
+    // Along the leg: the same highlight; the old bands go and the highlight under them is whole again.
+    mouse(92, 67);
+    EXPECT_TRUE(g->highlightOn);
+    EXPECT_TRUE(g->bandsDrawn);
+    EXPECT_EQ(pixel(f, 100, 63), pixel(g->backup, 100, 63));
+    EXPECT_NE(pixel(f, 100, 63), plain);
+
+    MouseManager::OnLButtonUp(g->x + 92, g->y + 67);
+    EXPECT_FALSE(g->pinLifted);
 }
 
 TEST_F(CourseMap, EditModeSetsTheButtonsAndTheButtonsSendTheirCommands) {

@@ -4,6 +4,9 @@
 // question, the packet 0x88, and the drags onto a paperdoll with what they send.
 #include "audio/SoundManager.h"
 #include "audio/StreamBuf.h"
+#include "comm/ChatProtocol.h"
+#include "comm/GMChatGump.h"
+#include "comm/WebPageGump.h"
 #include "comm/Messenger.h"
 #include "core/BusyLock.h"
 #include "core/ByteOrder.h"
@@ -28,17 +31,21 @@
 #include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "net/GMSSock.h"
+#include "net/NetInfo.h"
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/HueManager.h"
+#include "render/UnicodeFont.h"
 #include "support/ClientLogin.h"
 #include "support/GumpTestSupport.h"
+#include "support/LoopbackListener.h"
 #include "support/LoginShard.h"
 #include "support/ShardPaperdoll.h"
 #include "support/TestEnvironment.h"
+#include "support/TestShard.h"
 #include "support/WorldPackets.h"
 #include "windows/DragGump.h"
 #include "windows/OptionsGump.h"
@@ -600,6 +607,121 @@ TEST_F(Paperdoll, TheQuitQuestionPutsTheGamesNameOnItsSecondLine) {
     EXPECT_LT(first, 33 + FontManager::GetStringWidth(1, 4, "Quit"));
     EXPECT_GE(second, 33 + FontManager::GetStringWidth(1, 15, "Quendaro Online?"));
     EXPECT_EQ(right(30 + 2 * lineHeight, f->height - 40), -1) << "two lines";
+}
+
+// The yes button of the yes/no box in front, as a screen point.
+std::pair<int, int> YesButtonOf(CGump* box) {
+    for (CGump* c = box ? box->firstChild : nullptr; c; c = c->nextSibling)
+        if (c->IsButtonGump() && static_cast<CButtonGump*>(c)->callback == &OnLogOutConfirmed)
+            return {box->x + c->x + 4, box->y + c->y + 4};
+    return {-1, -1};
+}
+
+// The commands that reached a service peer: UTF-16 units, each command ended by a 0 unit.
+std::vector<std::u16string> Commands(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::u16string> commands(1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+        if (unit == 0)
+            commands.emplace_back();
+        else
+            commands.back() += unit;
+    }
+    commands.pop_back();
+    return commands;
+}
+
+// A GM chat and the web page open over the service connection; the player logs out as a player does
+// (the paperdoll's log-out button, then yes): the chat's end (command 11) and the page's leaving line
+// reach the service before the connection goes.
+TEST_F(Paperdoll, LoggingOutEndsTheGMChatAndLeavesTheWebPageOnTheService) {
+    CNetInfo net;
+    qxtest::LoopbackListener service{0x7F000006};
+    struct ServiceSession {
+        ~ServiceSession() {
+            CGMSSock::SetConnectStep({});
+            Messenger::gmRequestId = 0;
+            std::fill(std::begin(Messenger::gmRequestName), std::end(Messenger::gmRequestName), u'\0');
+        }
+    } session;
+    CGMSSock::SetConnectStep([&service](std::uint16_t, platform::SOCKET& socket) {
+        socket = service.ConnectTo();
+        return socket != platform::INVALID_SOCKET;
+    });
+    delete g_pGMSSock;
+    g_pGMSSock = new CGMSSock;
+    ASSERT_TRUE(g_pGMSSock->Connect(CGMSSock::kServicePort));
+    ASSERT_TRUE(service.Accept());
+    Messenger::gmRequestId = 42;
+    std::copy_n(u"Aria", 4, Messenger::gmRequestName);
+    g_bLoggedIn = g_bInWorld = true;
+    CGumpManager::OpenGMChatGump();
+    CGumpManager::OpenWebPageGump();
+    ASSERT_NE(g_pGMChatGump, nullptr);
+    ASSERT_NE(CWebPageGump::Instance(), nullptr);
+    std::vector<std::uint8_t> received;
+    const auto receivedCommands = [&] {
+        const std::vector<std::uint8_t> more = service.ReadAvailable();
+        received.insert(received.end(), more.begin(), more.end());
+        return Commands(received);
+    };
+    // What the windows sent as they opened goes out on the main loop's poll.
+    g_pGMSSock->SelectPoll();
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return receivedCommands().size() >= 2; }));
+    received.clear();
+
+    CPaperdollGump* doll = Open(pPlayerObject);
+    const CButtonGump* logOut = ButtonAt(doll, 98);
+    ASSERT_NE(logOut, nullptr);
+    Press(doll->x + logOut->x + 4, doll->y + logOut->y + 4);
+    Release(doll->x + logOut->x + 4, doll->y + logOut->y + 4);
+    const auto [yesX, yesY] = YesButtonOf(CGumpManager::modalGump);
+    ASSERT_GE(yesX, 0) << "the yes/no box is up";
+    Press(yesX, yesY);
+    Release(yesX, yesY);
+    CGumpManager::DrainDeferredDeletes();
+    ASSERT_NE(g_pMainMenuGump, nullptr) << "logged out to the main menu";
+    EXPECT_FALSE(g_bLoggedIn);
+    EXPECT_EQ(g_pGMChatGump, nullptr);
+    EXPECT_EQ(CWebPageGump::Instance(), nullptr);
+
+    const std::vector<std::u16string> expected{u"/e 42 Aria\r\n", u"ECHO: leaving\r\n"};
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return receivedCommands().size() >= expected.size(); }, 3000));
+    EXPECT_EQ(Commands(received), expected);
+}
+
+// The chat button asks the server for chat over an open game connection only: with the connection
+// closed, as a log-out leaves it, or with none, it sends nothing.
+TEST_F(Paperdoll, TheChatButtonAsksForChatOnlyOverAnOpenConnection) {
+    struct FeatureWord {
+        FeatureWord() { SetFeatureFlags(1); }
+        ~FeatureWord() { SetFeatureFlags(0); }
+    } chatOn;
+    CPaperdollGump* doll = Open(pPlayerObject);
+    const CButtonGump* chat = ButtonAt(doll, 179);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_FALSE(chat->disabled);
+    const auto pressChat = [&] {
+        g_sent.clear();
+        Press(doll->x + chat->x + 4, doll->y + chat->y + 4);
+        Release(doll->x + chat->x + 4, doll->y + chat->y + 4);
+        return g_sent;
+    };
+    delete g_pClientSock;
+    g_pClientSock = new CClientSock; // closed, as after a log-out
+    EXPECT_TRUE(pressChat().empty());
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+    EXPECT_TRUE(pressChat().empty());
+
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    std::uint8_t open[64];
+    const int n = BuildOpenChat(open, u"");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(pressChat(), std::vector<Bytes>{Bytes(open, open + n)});
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
 }
 
 // The configuration read at start-up and gone since: Apply and the log-out write nothing and the

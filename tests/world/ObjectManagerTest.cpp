@@ -2,7 +2,9 @@
 // parking, saved overhead texts, picking up and using, and the world reset.
 #include "world/ObjectManager.h"
 
+#include "net/DispatchTable.h"
 #include "platform/headless.h"
+#include "support/WorldPackets.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -55,22 +57,35 @@ TEST_F(World, AMobileQueuesChangedRecordsAndStepsAlongThem) {
     EXPECT_EQ(m->framesLeft, 1); // two running frames per tile
 }
 
-// A mobile keeps the low 7 bits of a direction byte, as made, as stepped and as jumped; bit 0x80 runs.
+// A mobile keeps the low 7 bits of a direction byte as 0x78 makes it, as 0x77 steps it and as a
+// fifth queued 0x77 jumps it; bit 0x80 runs. The player's own update (0x20) faces it by the low three.
 TEST_F(World, MobilesKeepTheLowSevenBitsOfADirection) {
-    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x8A, 0, 0);
+    const auto dispatch = [](const Bytes& packet) {
+        const Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    };
+    const auto record = [](int x, int direction) {
+        return qxtest::MobileRecord{0x20, kHumanBody, static_cast<std::uint16_t>(x), 102, 0,
+                                    static_cast<std::uint8_t>(direction)};
+    };
+    dispatch(qxtest::MobileIncomingPacket(record(102, 0x8A), {}));
     auto* m = static_cast<CMobile*>(CObjectManager::FindObject(0x20));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->direction, 0x0A);
     EXPECT_EQ(m->running, 1);
-    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x0A, 0, 0); // walking now
-    CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102, 102, 0, 0x0A, 0, 0);
+    dispatch(qxtest::MobileMovingPacket(record(102, 0x0A))); // walking now
+    dispatch(qxtest::MobileMovingPacket(record(102, 0x0A)));
     ASSERT_EQ(m->queuedSteps, 1);
     CObjectManager::UpdateMovement();
     EXPECT_EQ(m->direction, 0x0A);
     EXPECT_EQ(m->running, 0);
-    for (int i = 1; i <= 5; ++i) CObjectManager::HandleMove(0x20, kHumanBody, 0, 0, 102 + i, 102, 0, 0x7C, 0, 0);
+    for (int i = 1; i <= 5; ++i) dispatch(qxtest::MobileMovingPacket(record(102 + i, 0x7C)));
     EXPECT_EQ(m->queuedSteps, 0); // the fifth jumped
     EXPECT_EQ(m->direction, 0x7C);
+    EXPECT_EQ(m->location.x, 107);
+
+    dispatch(qxtest::PlayerUpdatePacket({kPlayerSerial, kHumanBody, 100, 100, 0, 0x86}));
+    EXPECT_EQ(pPlayerObject->direction, 6);
 }
 
 TEST_F(World, AJumpOrATurnTakesNoFrames) {

@@ -71,6 +71,9 @@ void LogOutToMainMenu() {
     ShardName[0] = '\0';
     CApp::name[0] = '\0';
 
+    // The service windows' last words were only queued: they go out before the connection does. One
+    // send that does not wait, so a service that takes nothing cannot hold up the log-out.
+    if (g_pGMSSock && g_pGMSSock->IsOpen()) g_pGMSSock->Flush();
     delete g_pGMSSock;
     Messenger::ClearMessages();
     Messenger::ClearAddresses();

@@ -14,6 +14,15 @@ int characterBreak(const std::string& line) {
     return candidate >= 0 ? candidate : BookPage::kLineChars - 1;
 }
 
+// Two pieces of text that meet where a line ended: the line's end parted their words, so one blank
+// stays between them (none is added where either side already has one).
+std::string meet(std::string_view front, std::string_view back) {
+    std::string joined(front);
+    if (!front.empty() && !back.empty() && front.back() != ' ' && back.front() != ' ') joined += ' ';
+    joined += back;
+    return joined;
+}
+
 } // namespace
 
 BookText::BookText(const BookMetrics& metrics, int pageCount, bool holdsAllPages)
@@ -127,7 +136,7 @@ bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& tu
         }
         BookPage* next = Edit(page + 1);
         if (next->lines.empty()) next->lines.emplace_back();
-        next->lines[0].insert(0, tail);
+        next->lines[0] = meet(tail, next->lines[0]);
         next->changed = true;
         movedToNextPage = true;
         if (caretHere && caret.column >= cut) {
@@ -143,7 +152,8 @@ bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& tu
         return true;
     }
     if (line == p->LineCount() - 1) lines.emplace_back();
-    lines[static_cast<std::size_t>(line) + 1].insert(0, tail);
+    std::string& below = lines[static_cast<std::size_t>(line) + 1];
+    below = meet(tail, below);
     lines[static_cast<std::size_t>(line)].resize(static_cast<std::size_t>(cut));
     if (caretHere && caret.column >= cut) {
         caret.line = line + 1;
@@ -213,7 +223,7 @@ void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turn
         std::string& up = upper->lines[static_cast<std::size_t>(upperLine)];
         former = static_cast<int>(up.size());
         if (lowerExists) {
-            const std::string joined = up + lowerText;
+            const std::string joined = meet(up, lowerText);
             const int cut = CutPoint(joined);
             upper->changed = lower->changed = true;
             if (cut < static_cast<int>(joined.size())) {

@@ -244,6 +244,7 @@ void CCourseGump::SendCommand(int op, int index, int px, int py) const {
 void CCourseGump::DrawMap() {
     FrameBitmap* f = Frame(0);
     if (!f) return;
+    const bool bands = bandsDrawn;
     bandsDrawn = false;
     std::fill_n(f->Pixels(), static_cast<std::size_t>(f->width) * f->height, Color16{0});
     if (mapArt_ == kGeneratedArt) {
@@ -268,6 +269,11 @@ void CCourseGump::DrawMap() {
     GetGumpArtSize(kGeneratedArt, ew, eh);
     DrawGumpArt(BlitSpanCopy, kGeneratedArt, f->width - ew - 26, f->height - eh - 34, f->Pixels(), f->width,
                 f->height);
+    if (!pinLifted) return;
+    // A pin in flight: its bands are erased back to this picture, and they stay on it.
+    if (backup && backup->width == f->width && backup->height == f->height)
+        BlitSpanCopyWords(backup->Pixels(), f->Pixels(), f->width * f->height);
+    if (bands) DrawBands(bandEndX, bandEndY);
 }
 
 void CCourseGump::DrawGeneratedMap(FrameBitmap* f) const {
@@ -345,9 +351,6 @@ void CCourseGump::StartPinDrag(int px, int py) {
     }
     highlightOn = false;
     DrawMap();
-    const FrameBitmap* f = Frame(0);
-    if (f && backup && backup->width == f->width && backup->height == f->height)
-        BlitSpanCopyWords(backup->Pixels(), f->Pixels(), f->width * f->height);
     if (Inside(px, py)) DrawBands(px, py);
 }
 

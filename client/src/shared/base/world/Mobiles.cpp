@@ -202,7 +202,8 @@ void CMobile::ChooseIdleAction() {
         c = r == 0 ? Choice{10, 3, false} : Choice{9, 5, false};
     else
         c = r == 0 ? Choice{6, 5, false} : Choice{5, 5, true};
-    PlayAction(c.action, c.frames, 0, 1, false, c.repeat);
+    // The mobile's own fidget, never a step of a sequence the server is recording.
+    StartAction(c.action, c.frames, 0, 1, false, c.repeat);
 }
 
 WorldLoc CMobile::DestinationLoc() const {
