@@ -7,11 +7,13 @@
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/SignGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/TipsGump.h"
 #include "login/IconSlots.h"
 #include "net/PacketText.h"
+#include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
@@ -20,6 +22,7 @@
 #include "world/Objects.h"
 
 #include <algorithm>
+#include <optional>
 
 using packettext::NameField;
 
@@ -129,9 +132,57 @@ void boardMessage(PacketReader& r) {
     if (WindowOpeners* openers = GetWindowOpeners(); message && openers) openers->OpenBoardMessage(message, m);
 }
 
+// The tip numbers go to qx.cfg at once, a few in a row and then one for every couple of seconds; a
+// longer stream keeps the newest in memory until the next write it may make, the desktop's saving
+// (leaving the world, closing) or the gump manager's end, so it cannot rewrite the file thousands
+// of times.
+constexpr int kTipWritesInARow = 8;
+constexpr std::uint32_t kTipWriteGapMs = 2000;
+
+struct TipNumberWrites {
+    int left = kTipWritesInARow;
+    std::uint32_t refilledAt = 0;
+    bool started = false;
+    std::optional<std::int32_t> lastTip, currentVer;
+};
+TipNumberWrites g_tipWrites;
+
+std::optional<std::int32_t>& pendingOf(ConfigKey key) {
+    return key == ConfigKey::LastTip ? g_tipWrites.lastTip : g_tipWrites.currentVer;
+}
+
+bool mayWriteTipNumber() {
+    TipNumberWrites& w = g_tipWrites;
+    const std::uint32_t now = platform::GetTickCount();
+    if (!w.started) {
+        w.started = true;
+        w.refilledAt = now;
+    }
+    const std::uint32_t gaps = (now - w.refilledAt) / kTipWriteGapMs;
+    if (gaps > 0) {
+        w.left = static_cast<int>(std::min<std::uint32_t>(kTipWritesInARow, w.left + gaps));
+        w.refilledAt += gaps * kTipWriteGapMs;
+    }
+    if (w.left == 0) return false;
+    --w.left;
+    return true;
+}
+
+void writeTipNumber(ConfigKey key, std::int32_t value) {
+    pendingOf(key).reset();
+    saveConfigDirective(key, std::to_string(value).c_str());
+}
+
 void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) {
     setting = static_cast<std::int32_t>(number);
-    saveConfigDirective(key, std::to_string(setting).c_str());
+    if (!mayWriteTipNumber()) {
+        pendingOf(key) = setting;
+        return;
+    }
+    writeTipNumber(key, setting);
+    // The other number may wait from earlier in the stream.
+    const ConfigKey other = key == ConfigKey::LastTip ? ConfigKey::CurrentVer : ConfigKey::LastTip;
+    if (const std::optional<std::int32_t> waiting = pendingOf(other)) writeTipNumber(other, *waiting);
 }
 
 } // namespace
@@ -140,6 +191,12 @@ CGump* WindowOpeners::OpenTips(std::span<const std::string> lines, bool tip) {
     auto* tips = new CTipsGump(lines, tip);
     tips->AddToParent(nullptr);
     return tips;
+}
+
+void FlushTipNumbers() {
+    for (ConfigKey key : {ConfigKey::LastTip, ConfigKey::CurrentVer})
+        if (const std::optional<std::int32_t> waiting = pendingOf(key)) writeTipNumber(key, *waiting);
+    g_tipWrites = {};
 }
 
 WindowOpeners* GetWindowOpeners() { return g_openers; }
@@ -291,6 +348,7 @@ void HandleSignGump(PacketBytes packet) {
     if (PacketMalformed(r, "HandleSignGump")) return;
     CDynamicObj* owner = serial ? objectOf(serial) : nullptr;
     if (owner && openSignOf(owner)) return;
+    if (!ServerWindowLimits::MayOpen("sign gump", ServerWindowLimits::kPerKind, "HandleSignGump")) return;
     (new CSignGump(100, 100, art, first, second, owner))->AddToParent(nullptr);
 }
 
@@ -309,6 +367,7 @@ void HandleMapGump(PacketBytes packet) {
     CDynamicObj* object = objectOf(serial);
     WindowOpeners* openers = GetWindowOpeners();
     if (!object || !object->IsGumpItem() || map.art < 5021 || !openers) return;
+    if (!ServerWindowLimits::MayOpen("Course gump", ServerWindowLimits::kCourseMaps, "HandleMapGump")) return;
     openers->OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
 }
 
@@ -356,6 +415,8 @@ void HandleTipWindow(PacketBytes packet) {
         storeTipNumber(ConfigKey::CurrentVer, cfg::CurrentVer, number);
         return;
     }
+    // A window past the limit is not shown, so its number does not count as seen.
+    if (!ServerWindowLimits::MayOpen("tips gump", ServerWindowLimits::kPerKind, "HandleTipWindow")) return;
     const std::vector<std::string> lines = BreakTipText(copied);
     if (WindowOpeners* openers = GetWindowOpeners()) openers->OpenTips(lines, kind == 0);
     if (kind == 0) storeTipNumber(ConfigKey::LastTip, cfg::LastTip, number);
