@@ -12,11 +12,13 @@ public:
     static constexpr int kPerKind = 16;
     // Course maps: each frame may be up to 4096 x 4096 pixels.
     static constexpr int kCourseMaps = 4;
-    // Server gumps open at once; what their frames and elements hold together; the pixels and
-    // characters their last rebuilds worked through together.
+    // Server gumps open at once; what their frames and elements hold together (the elements of one
+    // gump at most); the pixels and characters their last rebuilds worked through together (one
+    // frame of the largest size). A gump is opened while the open ones are below all three, so a
+    // stream builds at most about one gump of the largest kind past them.
     static constexpr int kGenericGumps = 32;
-    static constexpr std::size_t kGenericGumpBytes = std::size_t{96} << 20;
-    static constexpr std::size_t kGenericGumpWork = std::size_t{24} << 20;
+    static constexpr std::size_t kGenericGumpBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kGenericGumpWork = std::size_t{4096} * 4096;
 
     // Top-level gumps named `name`.
     static int OpenCount(std::string_view name);
