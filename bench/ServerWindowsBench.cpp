@@ -4,7 +4,10 @@
 // what it opened; "open" is the windows it left open. Peak memory: run one benchmark alone under
 // /usr/bin/time -v (--benchmark_filter) and compare with BM_Start.
 #include "core/Config.h"
+#include "core/FileManager.h"
+#include "fixtures/CourseArt.h"
 #include "fixtures/FontWriter.h"
+#include "fixtures/WorldWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "net/DispatchTable.h"
@@ -14,10 +17,12 @@
 #include "support/ShardGumps.h"
 #include "support/TestEnvironment.h"
 #include "support/WorldPackets.h"
-#include "core/FileManager.h"
+#include "support/WorldScene.h"
+#include "world/ObjectManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +119,12 @@ void BM_ServerGumpsDrawingMuchIntoASmallFrame(benchmark::State& state) {
     Stream(state, [&](int i) { return Gump(static_cast<std::uint32_t>(i + 1), layout); });
 }
 BENCHMARK(BM_ServerGumpsDrawingMuchIntoASmallFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ServerGumpsOf1024x1024Frames(benchmark::State& state) {
+    const std::string layout = "{resizepic 0 0 " + std::to_string(kFrame) + " 1024 1024}";
+    Stream(state, [&](int i) { return Gump(static_cast<std::uint32_t>(i + 1), layout); });
+}
+BENCHMARK(BM_ServerGumpsOf1024x1024Frames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SmallServerGumps(benchmark::State& state) {
     const std::string layout = "{resizepic 0 0 " + std::to_string(kFrame) + " 400 300}";
@@ -212,5 +223,33 @@ void BM_ArtGumpsWithoutAnOwner(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ArtGumpsWithoutAnOwner)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Last: its world replaces the install the others share.
+void BM_CourseMapsOfTheLargestSize(benchmark::State& state) {
+    constexpr std::uint32_t kMapSerial = 0x40000300;
+    qxtest::WorldScene scene;
+    scene.Enter(qxfix::world::kStartX, qxfix::world::kStartY, qxfix::world::kStartZ);
+    CGumpManager::startup();
+    FontManager::startup();
+    const qxfix::Bytes file = qxfix::MakeCourseMapFile(
+        5120, 4096, [](int c, int r) { return ((c * 7 + r * 13) % 23) < 11; }, 5120, 4096);
+    std::ofstream(scene.folder + "/mzedurap.rle", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    CObjectManager::HandleMove(kMapSerial, qxfix::course::kMapGraphic, 0, 1, qxfix::world::kStartX,
+                               qxfix::world::kStartY + 1, 0, 0, 0, 0);
+    Bytes map{0x90};
+    qxtest::put32(map, kMapSerial);
+    for (int v : {5021, 0, 0, 5120, 4096, 4096 - 44, 4096 - 61}) qxtest::put16(map, static_cast<std::uint32_t>(v));
+    int open = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kStream; ++i) Dispatch(map);
+        open = TopLevelCount();
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+    }
+    state.counters["open"] = open;
+    CGumpManager::shutdown();
+}
+BENCHMARK(BM_CourseMapsOfTheLargestSize)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -72,11 +72,11 @@ Bytes Sign(int) {
     return qxtest::Variable(0x8B, b);
 }
 
-Bytes CourseMap(int) {
+Bytes CourseMap(int width, int height) {
     Bytes b{0x90};
     put32(b, kMap);
     put16(b, 5021);
-    for (int v : {0, 0, 512, 512, 200, 200}) put16(b, v);
+    for (int v : {0, 0, 512, 512, width, height}) put16(b, static_cast<std::uint32_t>(v));
     return b;
 }
 
@@ -204,7 +204,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
     const std::vector<OpenerCase> cases{
         {"tips gump", "HandleTipWindow", [](int i) { return Tip(0, 100 + i); }},
         {"sign gump", "HandleSignGump", Sign},
-        {"Course gump", "HandleMapGump", CourseMap, ServerWindowLimits::kCourseMaps},
+        {"Course gump", "HandleMapGump", [](int) { return CourseMap(200, 200); }, ServerWindowLimits::kCourseMaps},
         {"trade gump", "HandleSecureTrade", Trade},
         {"objpicker gump", "HandleItemMenu", [](int) { return Menu(0x0EED); }},
         {"stringpicker gump", "HandleItemMenu", [](int) { return Menu(0); }},
@@ -233,6 +233,14 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         CGumpManager::DrainDeferredDeletes();
         while (CGump* left = FirstNamed(c.name)) delete left;
     }
+}
+
+// A frame of the largest size holds the course maps' pixels.
+TEST_F(ServerWindows, CourseMapsStopAtThePixelsOfOneLargestFrame) {
+    const std::size_t before = LogSize();
+    for (int i = 0; i < 2; ++i) Dispatch(CourseMap(4096 - 44, 4096 - 61));
+    EXPECT_EQ(ServerWindowLimits::OpenCount("Course gump"), 1);
+    EXPECT_EQ(Occurrences(LogSince(before), "HandleMapGump: 1 windows of this kind are open (16777216 pixels)"), 1u);
 }
 
 // A tip past the limit is not shown, so its number is not taken as seen.

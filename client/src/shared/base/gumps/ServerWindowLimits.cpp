@@ -54,11 +54,20 @@ int ServerWindowLimits::OpenCount(std::string_view name) {
     return n;
 }
 
-bool ServerWindowLimits::MayOpen(std::string_view name, int limit, const char* handler) {
-    const int open = OpenCount(name);
+bool ServerWindowLimits::MayOpen(std::string_view name, int limit, const char* handler, std::size_t pixels) {
+    int open = 0;
+    std::size_t held = 0;
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) {
+        if (!g->name || g->name != name) continue;
+        ++open;
+        if (const FrameBitmap* frame = g->Frame(0)) held += static_cast<std::size_t>(frame->width) * frame->height;
+    }
     bool log = false;
-    if (room(name, open < limit, log)) return true;
-    if (log) QXReport::error("%s: %d windows of this kind are open, as many as a server may open. not opened.\n", handler, open);
+    if (room(name, open < limit && held < pixels, log)) return true;
+    if (log)
+        QXReport::error("%s: %d windows of this kind are open (%zu pixels), as many as a server may open. not "
+                        "opened.\n",
+                        handler, open, held);
     return false;
 }
 

@@ -367,7 +367,9 @@ void HandleMapGump(PacketBytes packet) {
     CDynamicObj* object = objectOf(serial);
     WindowOpeners* openers = GetWindowOpeners();
     if (!object || !object->IsGumpItem() || map.art < 5021 || !openers) return;
-    if (!ServerWindowLimits::MayOpen("Course gump", ServerWindowLimits::kCourseMaps, "HandleMapGump")) return;
+    if (!ServerWindowLimits::MayOpen("Course gump", ServerWindowLimits::kCourseMaps, "HandleMapGump",
+                                     ServerWindowLimits::kCourseMapPixels))
+        return;
     openers->OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
 }
 
