@@ -178,6 +178,11 @@ protected:
     }
     static std::string LogSince(std::size_t at) { return qxtest::ReadFile(QXReport::reportFilePath()).substr(at); }
     static std::size_t LogSize() { return qxtest::ReadFile(QXReport::reportFilePath()).size(); }
+    static int OpenCount(const std::string& name) {
+        int n = 0;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) n += name == g->name;
+        return n;
+    }
     static CGump* FirstNamed(const std::string& name) {
         for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
             if (name == g->name) return g;
@@ -218,7 +223,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         SCOPED_TRACE(c.name);
         const std::size_t before = LogSize();
         for (int i = 0; i < 2 * c.limit; ++i) Dispatch(c.packet(i));
-        EXPECT_EQ(ServerWindowLimits::OpenCount(c.name), c.limit);
+        EXPECT_EQ(OpenCount(c.name), c.limit);
         EXPECT_EQ(Occurrences(LogSince(before), std::string(c.handler) + ": " + std::to_string(c.limit) +
                                                     " windows of this kind are open"),
                   1u);
@@ -227,7 +232,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         CGumpManager::DeleteGump(one);
         CGumpManager::DrainDeferredDeletes();
         Dispatch(c.packet(2 * c.limit));
-        EXPECT_EQ(ServerWindowLimits::OpenCount(c.name), c.limit) << "one closed, one more opens";
+        EXPECT_EQ(OpenCount(c.name), c.limit) << "one closed, one more opens";
         CGumpManager::modalGump = nullptr;
         CGumpManager::CloseAllGumps();
         CGumpManager::DrainDeferredDeletes();
@@ -239,7 +244,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
 TEST_F(ServerWindows, CourseMapsStopAtThePixelsOfOneLargestFrame) {
     const std::size_t before = LogSize();
     for (int i = 0; i < 2; ++i) Dispatch(CourseMap(4096 - 44, 4096 - 61));
-    EXPECT_EQ(ServerWindowLimits::OpenCount("Course gump"), 1);
+    EXPECT_EQ(OpenCount("Course gump"), 1);
     EXPECT_EQ(Occurrences(LogSince(before), "HandleMapGump: 1 windows of this kind are open (16777216 pixels)"), 1u);
 }
 
@@ -267,11 +272,11 @@ TEST_F(ServerWindows, ServerGumpsStopAtTheirCountBytesAndDrawing) {
         const std::size_t before = LogSize();
         for (int i = 0; i < c.sent; ++i)
             Dispatch(qxtest::GenericGumpPacket(0x11223344, 0x77, 0, 0, c.layout, {u"x"}));
-        EXPECT_EQ(ServerWindowLimits::OpenCount("generic gump"), c.open);
+        EXPECT_EQ(OpenCount("generic gump"), c.open);
         EXPECT_EQ(Occurrences(LogSince(before), "HandleGenericGump: "), 1u);
         CGumpManager::CloseGenericGump(0x77, 0);
         CGumpManager::DrainDeferredDeletes();
-        EXPECT_EQ(ServerWindowLimits::OpenCount("generic gump"), 0);
+        EXPECT_EQ(OpenCount("generic gump"), 0);
     }
 }
 

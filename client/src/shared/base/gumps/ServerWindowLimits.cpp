@@ -48,12 +48,6 @@ GenericGumpTotals openGenericGumps() {
 
 } // namespace
 
-int ServerWindowLimits::OpenCount(std::string_view name) {
-    int n = 0;
-    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) n += g->name && g->name == name;
-    return n;
-}
-
 bool ServerWindowLimits::MayOpen(std::string_view name, int limit, const char* handler, std::size_t pixels) {
     int open = 0;
     std::size_t held = 0;

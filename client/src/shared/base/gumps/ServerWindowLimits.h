@@ -23,8 +23,6 @@ public:
     static constexpr std::size_t kGenericGumpBytes = std::size_t{64} << 20;
     static constexpr std::size_t kGenericGumpWork = std::size_t{4096} * 4096;
 
-    // Top-level gumps named `name`.
-    static int OpenCount(std::string_view name);
     // True when fewer than `limit` windows named `name` are open, and their frames hold fewer than
     // `pixels`. Otherwise logs an error naming the handler (once, until there is room again), and
     // the caller opens nothing.
