@@ -1,6 +1,7 @@
 // A stream of packets that each open a window: every kind stops at its limit of open windows (one
 // logged error for the stream) and opens again once one of them closes; server gumps stop at their
-// count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the end.
+// count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
+// end, and web pages start the browser a few times in a row.
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
 
@@ -14,6 +15,7 @@
 #include "gumps/TextManager.h"
 #include "net/DispatchTable.h"
 #include "platform/clock.h"
+#include "platform/headless.h"
 #include "render/FontManager.h"
 #include "support/ShardGumps.h"
 #include "support/WorldPackets.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,6 +299,23 @@ TEST_F(ServerWindows, AStreamOfTipNumbersWritesAFewTimesAndTheNewestAtTheEnd) {
     EXPECT_EQ(Stored(ConfigKey::CurrentVer), "5000") << "the end writes what waited";
     EXPECT_EQ(Stored(ConfigKey::LastTip), "77");
     CGumpManager::startup();
+}
+
+// Each web page starts a program of its own: a stream starts a few, then one for every gap.
+TEST_F(ServerWindows, AStreamOfWebPagesStartsTheBrowserAFewTimes) {
+    const std::string bin = qxtest::MakeTempDir("bin");
+    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    ::setenv("PATH", bin.c_str(), 1);
+    const std::size_t before = LogSize();
+    Bytes page;
+    putZ(page, "https://example.invalid/");
+    for (int i = 0; i < 10; ++i) Dispatch(qxtest::Variable(0xA5, page));
+    EXPECT_EQ(platform::headless::StartedPrograms().size(), 4u);
+    EXPECT_EQ(Occurrences(LogSince(before), "HandleOpenWebPage: web pages come faster"), 1u);
+    clock->advance(5000);
+    for (int i = 0; i < 3; ++i) Dispatch(qxtest::Variable(0xA5, page));
+    EXPECT_EQ(platform::headless::StartedPrograms().size(), 5u);
 }
 
 } // namespace

@@ -449,7 +449,7 @@ void CGumpManager::shutdown() {
     closingWholesale = true;
     shuttingDown = true;
     while (IsLiveGump(frontGump)) delete frontGump;
-    FlushTipNumbers();
+    FinishWindowPackets();
     shuttingDown = false;
     closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;

@@ -132,40 +132,52 @@ void boardMessage(PacketReader& r) {
     if (WindowOpeners* openers = GetWindowOpeners(); message && openers) openers->OpenBoardMessage(message, m);
 }
 
-// The tip numbers go to qx.cfg at once, a few in a row and then one for every couple of seconds; a
-// longer stream keeps the newest in memory until the next write it may make, the desktop's saving
+// What a stream of packets may cause of a costly thing: `burst` at once, then one more for every
+// gap of the client's clock.
+class BurstLimit {
+public:
+    constexpr BurstLimit(int burst, std::uint32_t gapMs) : burst_(burst), gapMs_(gapMs), left_(burst) {}
+    // True when one more may happen now.
+    bool Take() {
+        const std::uint32_t now = platform::GetTickCount();
+        if (!started_) {
+            started_ = true;
+            refilledAt_ = now;
+        }
+        const std::uint32_t gaps = (now - refilledAt_) / gapMs_;
+        if (gaps > 0) {
+            left_ = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(burst_), left_ + gaps));
+            refilledAt_ += gaps * gapMs_;
+        }
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+    void Restart() {
+        left_ = burst_;
+        started_ = false;
+    }
+
+private:
+    int burst_;
+    std::uint32_t gapMs_;
+    int left_;
+    std::uint32_t refilledAt_ = 0;
+    bool started_ = false;
+};
+
+// The tip numbers go to qx.cfg at once, 8 in a row and then one for every 2 seconds; a longer
+// stream keeps the newest in memory until the next write it may make, the desktop's saving
 // (leaving the world, closing) or the gump manager's end, so it cannot rewrite the file thousands
 // of times.
-constexpr int kTipWritesInARow = 8;
-constexpr std::uint32_t kTipWriteGapMs = 2000;
-
-struct TipNumberWrites {
-    int left = kTipWritesInARow;
-    std::uint32_t refilledAt = 0;
-    bool started = false;
-    std::optional<std::int32_t> lastTip, currentVer;
-};
-TipNumberWrites g_tipWrites;
+BurstLimit g_tipWrites{8, 2000};
+std::optional<std::int32_t> g_waitingLastTip, g_waitingCurrentVer;
+// Each web page starts the browser: 4 in a row, then one for every 5 seconds.
+BurstLimit g_browserStarts{4, 5000};
+bool g_browserRefusalLogged = false;
 
 std::optional<std::int32_t>& pendingOf(ConfigKey key) {
-    return key == ConfigKey::LastTip ? g_tipWrites.lastTip : g_tipWrites.currentVer;
-}
-
-bool mayWriteTipNumber() {
-    TipNumberWrites& w = g_tipWrites;
-    const std::uint32_t now = platform::GetTickCount();
-    if (!w.started) {
-        w.started = true;
-        w.refilledAt = now;
-    }
-    const std::uint32_t gaps = (now - w.refilledAt) / kTipWriteGapMs;
-    if (gaps > 0) {
-        w.left = static_cast<int>(std::min<std::uint32_t>(kTipWritesInARow, w.left + gaps));
-        w.refilledAt += gaps * kTipWriteGapMs;
-    }
-    if (w.left == 0) return false;
-    --w.left;
-    return true;
+    return key == ConfigKey::LastTip ? g_waitingLastTip : g_waitingCurrentVer;
 }
 
 void writeTipNumber(ConfigKey key, std::int32_t value) {
@@ -175,7 +187,7 @@ void writeTipNumber(ConfigKey key, std::int32_t value) {
 
 void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) {
     setting = static_cast<std::int32_t>(number);
-    if (!mayWriteTipNumber()) {
+    if (!g_tipWrites.Take()) {
         pendingOf(key) = setting;
         return;
     }
@@ -196,7 +208,13 @@ CGump* WindowOpeners::OpenTips(std::span<const std::string> lines, bool tip) {
 void FlushTipNumbers() {
     for (ConfigKey key : {ConfigKey::LastTip, ConfigKey::CurrentVer})
         if (const std::optional<std::int32_t> waiting = pendingOf(key)) writeTipNumber(key, *waiting);
-    g_tipWrites = {};
+    g_tipWrites.Restart();
+}
+
+void FinishWindowPackets() {
+    FlushTipNumbers();
+    g_browserStarts.Restart();
+    g_browserRefusalLogged = false;
 }
 
 WindowOpeners* GetWindowOpeners() { return g_openers; }
@@ -402,6 +420,14 @@ void HandleOpenWebPage(PacketBytes packet) {
         QXReport::warning("HandleOpenWebPage: refused address \"%s\".\n", address.c_str());
         return;
     }
+    if (!g_browserStarts.Take()) {
+        if (!g_browserRefusalLogged)
+            QXReport::error("HandleOpenWebPage: web pages come faster than the browser is started for them. not "
+                            "opened.\n");
+        g_browserRefusalLogged = true;
+        return;
+    }
+    g_browserRefusalLogged = false;
     LeaveFullScreen();
     OpenURL(address.c_str());
 }
