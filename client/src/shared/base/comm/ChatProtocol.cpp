@@ -7,6 +7,7 @@
 #include "core/QXReport.h"
 #include "core/TranslationServer.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
 #include "LanguageSection.h"
@@ -139,6 +140,7 @@ void HandleChatMessage(std::span<const std::uint8_t> packet) {
     if (!ended1 || !ended2) QXReport::warning("HandleChatMessage: message %d without the end of its texts.\n", number);
 
     if (number == 1003) {
+        if (!ServerWindowLimits::MayOpen("chat dialog", ServerWindowLimits::kPerKind, "HandleChatMessage")) return;
         new ChatDialog(nullptr, -1, GetChatString(16), GetChatString(17), nullptr);
         return;
     }

@@ -22,6 +22,7 @@
 #include "net/GMSSock.h"
 #include "net/HandlerSeams.h"
 #include "net/PacketBuilders.h"
+#include "net/WindowHandlers.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -726,6 +727,7 @@ void CGumpManager::SaveDesktop() {
     CApp::SaveMacros();
     if (state().windows.saveSkillGroups) state().windows.saveSkillGroups();
     SaveConfigOptions();
+    FlushTipNumbers();
     writeDesktopFile(ComposeDesktop());
     Messenger::ResetAddresses();
     Messenger::ResetMessages();

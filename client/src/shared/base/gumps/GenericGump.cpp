@@ -8,6 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/ClientSock.h"
 #include "net/PacketManager.h"
 #include "net/TargetHandlers.h"
@@ -423,7 +424,7 @@ class GenericGumpOpener final : public GenericGumps {
 public:
     void Open(int x, int y, std::string_view layout, std::span<const std::u16string> texts, std::uint32_t serial,
               std::uint32_t gumpId) override {
-        new GenericGump(x, y, layout, texts, serial, gumpId);
+        if (ServerWindowLimits::MayOpenGenericGump()) new GenericGump(x, y, layout, texts, serial, gumpId);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/RadarHooks.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/TargetGump.h"
 #include "gumps/TextGump.h"
 #include "gumps/TextManager.h"
@@ -85,6 +86,8 @@ int g_gameAreaX = 0, g_gameAreaY = 0;
 
 namespace {
 
+// The plain gump that shows the art of its number.
+constexpr const char* kArtGumpName = "art gump";
 constexpr const char* kInvalidTail = "either pointer 'pGump' is not valid, or the data it points to is not valid.";
 
 // The world pixels under one gump, saved before the gumps draw: the overlap rectangle in screen
@@ -446,6 +449,7 @@ void CGumpManager::shutdown() {
     closingWholesale = true;
     shuttingDown = true;
     while (IsLiveGump(frontGump)) delete frontGump;
+    FinishWindowPackets();
     shuttingDown = false;
     closingWholesale = outerWholesale;
     frontGump = backGump = nullptr;
@@ -690,7 +694,11 @@ CGump* CGumpManager::OpenGump(CObj* owner, int id, CGump* parent, bool asContain
             }
             made = s.containerOpener(request);
         } else {
+            // The server opens these by packet (0x24 without an owner), each a window more.
+            if (!ServerWindowLimits::MayOpen(kArtGumpName, ServerWindowLimits::kPerKind, "CGumpManager::OpenGump"))
+                return nullptr;
             made = new CGump(w - request.artWidth, 0, owner, 1, request.artWidth, request.artHeight);
+            made->name = kArtGumpName;
             // The plain gump shows the art of its number.
             if (FrameBitmap* frame = made->MakeFrame(0))
                 DrawGumpArt(BlitSpanCopyWords, id, 0, 0, frame->Pixels(), frame->width, frame->height);

@@ -16,6 +16,7 @@
 #include "gumps/InputWindow.h"
 #include "gumps/TextManager.h"
 #include "gumps/ScrollChoiceGump.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/WaitingGump.h"
 #include "login/ButtonCallbacks.h"
 #include "login/FrontEnd.h"
@@ -290,6 +291,7 @@ void HandleCharacterList(PacketBytes packet) {
     }
     const int local = localTimeZone();
     for (ServerEntry& e : g_serverTable.entries) e.timeZoneDistance = TimeZoneDistance(e.timeZone, local);
+    if (!ServerWindowLimits::MayOpen("scrollchoice gump", ServerWindowLimits::kPerKind, "HandleCharacterList")) return;
     auto* list = new CScrollChoiceGump(nullptr, 3500, 100, 100, 100, 100, nullptr, false);
     std::snprintf(list->caption, sizeof list->caption, "%s",
                   "Sorted by time zone.  Best service likely with first selection.");

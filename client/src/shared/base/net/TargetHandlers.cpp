@@ -7,6 +7,7 @@
 #include "gumps/HueGumps.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/PickerGumps.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/TargetGump.h"
 #include "net/ClientSock.h"
 #include "net/PacketBuilders.h"
@@ -73,6 +74,10 @@ bool shownByTargetGump(const CMobile* mobile) {
     for (const CTargetGump* g : OpenTargetGumps())
         if (g->serial == mobile->serial) return true;
     return false;
+}
+
+bool mayOpen(const char* name, const char* handler) {
+    return ServerWindowLimits::MayOpen(name, ServerWindowLimits::kPerKind, handler);
 }
 
 } // namespace
@@ -249,6 +254,7 @@ void HandleSecureTrade(PacketBytes packet) {
             send(close, BuildSecureTrade(close, 1, first, 0, 0));
             return;
         }
+        if (!mayOpen("trade gump", "HandleSecureTrade")) return;
         GetShopTradeWindows().OpenTrade(partner, first, second,
                                         named ? std::optional<std::string_view>(name) : std::nullopt);
         return;
@@ -275,9 +281,11 @@ void HandleItemMenu(PacketBytes packet) {
     }
     if (PacketMalformed(r, "HandleItemMenu")) return;
     if (!entries.empty() && entries.front().graphic != 0) {
+        if (!mayOpen("objpicker gump", "HandleItemMenu")) return;
         (new ObjPickerGump(0, 0, title, serial, menuId, std::move(entries)))->AddToParent(nullptr);
         return;
     }
+    if (!mayOpen("stringpicker gump", "HandleItemMenu")) return;
     auto* picker = new StringPickerGump(title, serial, menuId, entries);
     picker->AddToParent(nullptr);
     CGumpManager::modalGump = picker;
@@ -288,7 +296,7 @@ void HandleHuePickerRequest(PacketBytes packet) {
     const std::uint32_t serial = r.GetLong();
     const std::uint16_t echoed = r.GetShort();
     const int graphic = r.GetShort();
-    if (PacketMalformed(r, "HandleHuePickerRequest")) return;
+    if (PacketMalformed(r, "HandleHuePickerRequest") || !mayOpen("hue gump", "HandleHuePickerRequest")) return;
     (new CHueGump(serial, echoed, graphic))->AddToParent(nullptr);
 }
 
@@ -315,6 +323,7 @@ void HandleStringQuery(PacketBytes packet) {
     r.GetShort(); // a length, not used
     if (PacketMalformed(r, "HandleStringQuery")) return;
     const std::string description = zeroEnded(r);
+    if (!mayOpen("Stringquery gump", "HandleStringQuery")) return;
     (new CStringQueryGump(serial, queryId, prompt, cancel, style, limit, description))->AddToParent(nullptr);
 }
 

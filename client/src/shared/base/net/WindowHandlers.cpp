@@ -7,11 +7,13 @@
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/SignGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/TipsGump.h"
 #include "login/IconSlots.h"
 #include "net/PacketText.h"
+#include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
@@ -20,6 +22,7 @@
 #include "world/Objects.h"
 
 #include <algorithm>
+#include <optional>
 
 using packettext::NameField;
 
@@ -129,9 +132,69 @@ void boardMessage(PacketReader& r) {
     if (WindowOpeners* openers = GetWindowOpeners(); message && openers) openers->OpenBoardMessage(message, m);
 }
 
+// What a stream of packets may cause of a costly thing: `burst` at once, then one more for every
+// gap of the client's clock.
+class BurstLimit {
+public:
+    constexpr BurstLimit(int burst, std::uint32_t gapMs) : burst_(burst), gapMs_(gapMs), left_(burst) {}
+    // True when one more may happen now.
+    bool Take() {
+        const std::uint32_t now = platform::GetTickCount();
+        if (!started_) {
+            started_ = true;
+            refilledAt_ = now;
+        }
+        const std::uint32_t gaps = (now - refilledAt_) / gapMs_;
+        if (gaps > 0) {
+            left_ = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(burst_), left_ + gaps));
+            refilledAt_ += gaps * gapMs_;
+        }
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+    void Restart() {
+        left_ = burst_;
+        started_ = false;
+    }
+
+private:
+    int burst_;
+    std::uint32_t gapMs_;
+    int left_;
+    std::uint32_t refilledAt_ = 0;
+    bool started_ = false;
+};
+
+// The tip numbers go to qx.cfg at once, 8 in a row and then one for every 2 seconds; a longer
+// stream keeps the newest in memory until the next write it may make, the desktop's saving
+// (leaving the world, closing) or the gump manager's end, so it cannot rewrite the file thousands
+// of times.
+BurstLimit g_tipWrites{8, 2000};
+std::optional<std::int32_t> g_waitingLastTip, g_waitingCurrentVer;
+// Each web page starts the browser: 4 in a row, then one for every 5 seconds.
+BurstLimit g_browserStarts{4, 5000};
+bool g_browserRefusalLogged = false;
+
+std::optional<std::int32_t>& pendingOf(ConfigKey key) {
+    return key == ConfigKey::LastTip ? g_waitingLastTip : g_waitingCurrentVer;
+}
+
+void writeTipNumber(ConfigKey key, std::int32_t value) {
+    pendingOf(key).reset();
+    saveConfigDirective(key, std::to_string(value).c_str());
+}
+
 void storeTipNumber(ConfigKey key, std::int32_t& setting, std::uint32_t number) {
     setting = static_cast<std::int32_t>(number);
-    saveConfigDirective(key, std::to_string(setting).c_str());
+    if (!g_tipWrites.Take()) {
+        pendingOf(key) = setting;
+        return;
+    }
+    writeTipNumber(key, setting);
+    // The other number may wait from earlier in the stream.
+    const ConfigKey other = key == ConfigKey::LastTip ? ConfigKey::CurrentVer : ConfigKey::LastTip;
+    if (const std::optional<std::int32_t> waiting = pendingOf(other)) writeTipNumber(other, *waiting);
 }
 
 } // namespace
@@ -140,6 +203,18 @@ CGump* WindowOpeners::OpenTips(std::span<const std::string> lines, bool tip) {
     auto* tips = new CTipsGump(lines, tip);
     tips->AddToParent(nullptr);
     return tips;
+}
+
+void FlushTipNumbers() {
+    for (ConfigKey key : {ConfigKey::LastTip, ConfigKey::CurrentVer})
+        if (const std::optional<std::int32_t> waiting = pendingOf(key)) writeTipNumber(key, *waiting);
+    g_tipWrites.Restart();
+}
+
+void FinishWindowPackets() {
+    FlushTipNumbers();
+    g_browserStarts.Restart();
+    g_browserRefusalLogged = false;
 }
 
 WindowOpeners* GetWindowOpeners() { return g_openers; }
@@ -291,6 +366,7 @@ void HandleSignGump(PacketBytes packet) {
     if (PacketMalformed(r, "HandleSignGump")) return;
     CDynamicObj* owner = serial ? objectOf(serial) : nullptr;
     if (owner && openSignOf(owner)) return;
+    if (!ServerWindowLimits::MayOpen("sign gump", ServerWindowLimits::kPerKind, "HandleSignGump")) return;
     (new CSignGump(100, 100, art, first, second, owner))->AddToParent(nullptr);
 }
 
@@ -309,6 +385,9 @@ void HandleMapGump(PacketBytes packet) {
     CDynamicObj* object = objectOf(serial);
     WindowOpeners* openers = GetWindowOpeners();
     if (!object || !object->IsGumpItem() || map.art < 5021 || !openers) return;
+    if (!ServerWindowLimits::MayOpen("Course gump", ServerWindowLimits::kCourseMaps, "HandleMapGump",
+                                     ServerWindowLimits::kCourseMapPixels))
+        return;
     openers->OpenCourseMap(static_cast<CGumpItemObj*>(object), map);
 }
 
@@ -341,6 +420,14 @@ void HandleOpenWebPage(PacketBytes packet) {
         QXReport::warning("HandleOpenWebPage: refused address \"%s\".\n", address.c_str());
         return;
     }
+    if (!g_browserStarts.Take()) {
+        if (!g_browserRefusalLogged)
+            QXReport::error("HandleOpenWebPage: web pages come faster than the browser is started for them. not "
+                            "opened.\n");
+        g_browserRefusalLogged = true;
+        return;
+    }
+    g_browserRefusalLogged = false;
     LeaveFullScreen();
     OpenURL(address.c_str());
 }
@@ -356,6 +443,8 @@ void HandleTipWindow(PacketBytes packet) {
         storeTipNumber(ConfigKey::CurrentVer, cfg::CurrentVer, number);
         return;
     }
+    // A window past the limit is not shown, so its number does not count as seen.
+    if (!ServerWindowLimits::MayOpen("tips gump", ServerWindowLimits::kPerKind, "HandleTipWindow")) return;
     const std::vector<std::string> lines = BreakTipText(copied);
     if (WindowOpeners* openers = GetWindowOpeners()) openers->OpenTips(lines, kind == 0);
     if (kind == 0) storeTipNumber(ConfigKey::LastTip, cfg::LastTip, number);

@@ -131,6 +131,11 @@ void SetWindowOpeners(WindowOpeners* openers);
 // Lines of a tip window: ended at carriage returns, broken at 214 pixels in font 6 and at 79
 // bytes, at most 100.
 std::vector<std::string> BreakTipText(std::string_view text);
+// Writes the tip and notice numbers a stream of 0xA6 kept waiting, and lets the next ones go out at once.
+void FlushTipNumbers();
+// The gump manager's end: the waiting numbers written, the pace of their writes and of the web
+// pages' browser starts begun anew.
+void FinishWindowPackets();
 
 inline constexpr std::size_t kBookPageLines = 20, kBookLineChars = 79;
 inline constexpr std::size_t kTipLineChars = 79, kTipLines = 100;

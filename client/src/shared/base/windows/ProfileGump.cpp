@@ -8,6 +8,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/WindowClicks.h"
 #include "login/ButtonCallbacks.h"
 #include "login/IconSlots.h"
@@ -341,6 +342,7 @@ void HandleProfilePacket(std::span<const std::uint8_t> packet) {
     readWide(r, footer);
     readWide(r, body);
     if (FindProfileGump(serial)) return;
+    if (!ServerWindowLimits::MayOpen("profile gump", ServerWindowLimits::kPerKind, "HandleProfilePacket")) return;
     AsciiToWide(header, narrowHeader);
     const bool own = pPlayerObject && MemoryManager::isLive(pPlayerObject) && pPlayerObject->serial == serial;
     new ProfileGump(header, footer, body, own, serial);

@@ -1,0 +1,78 @@
+#include "gumps/ServerWindowLimits.h"
+
+#include "core/QXReport.h"
+#include "gumps/GenericGump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+// The kinds refused since they last had room: a stream past a limit logs once.
+std::set<std::string, std::less<>>& refusing() {
+    static std::set<std::string, std::less<>> kinds;
+    return kinds;
+}
+
+// True when the kind has room; false, and true in `log` for the first refusal since it had room.
+bool room(std::string_view kind, bool fits, bool& log) {
+    auto& kinds = refusing();
+    log = false;
+    if (fits) {
+        if (const auto it = kinds.find(kind); it != kinds.end()) kinds.erase(it);
+        return true;
+    }
+    log = kinds.emplace(kind).second;
+    return false;
+}
+
+struct GenericGumpTotals {
+    int count = 0;
+    std::size_t bytes = 0, work = 0;
+};
+
+GenericGumpTotals openGenericGumps() {
+    GenericGumpTotals totals;
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) {
+        if (!g->IsGenericGump()) continue;
+        const auto* gump = static_cast<const GenericGump*>(g);
+        const FrameBitmap* frame = gump->Frame(0);
+        ++totals.count;
+        totals.bytes += gump->elementBytes + (frame ? sizeof(Color16) * frame->width * frame->height : 0);
+        totals.work += gump->rebuildWork;
+    }
+    return totals;
+}
+
+} // namespace
+
+bool ServerWindowLimits::MayOpen(std::string_view name, int limit, const char* handler, std::size_t pixels) {
+    int open = 0;
+    std::size_t held = 0;
+    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling) {
+        if (!g->name || g->name != name) continue;
+        ++open;
+        if (const FrameBitmap* frame = g->Frame(0)) held += static_cast<std::size_t>(frame->width) * frame->height;
+    }
+    bool log = false;
+    if (room(name, open < limit && held < pixels, log)) return true;
+    if (log)
+        QXReport::error("%s: %d windows of this kind are open (%zu pixels), as many as a server may open. not "
+                        "opened.\n",
+                        handler, open, held);
+    return false;
+}
+
+bool ServerWindowLimits::MayOpenGenericGump() {
+    const GenericGumpTotals open = openGenericGumps();
+    const bool fits = open.count < kGenericGumps && open.bytes < kGenericGumpBytes && open.work < kGenericGumpWork;
+    bool log = false;
+    if (room("generic gump", fits, log)) return true;
+    if (log)
+        QXReport::error("HandleGenericGump: %d server gumps are open, holding %zu bytes and %zu pixels of drawing "
+                        "(at most %d, %zu and %zu). not opened.\n",
+                        open.count, open.bytes, open.work, kGenericGumps, kGenericGumpBytes, kGenericGumpWork);
+    return false;
+}

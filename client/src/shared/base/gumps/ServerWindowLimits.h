@@ -1,0 +1,32 @@
+#pragma once
+// How many windows the server's packets may keep open. Each kind of window a packet opens anew is
+// counted among the top-level gumps by its name; one past the limit of its kind is not opened, and
+// a server gump (0xB0) is not opened while the open ones hold their budget of memory or drawing.
+// A real server's few windows never reach these; a stream of packets cannot fill memory with them.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class ServerWindowLimits {
+public:
+    // Windows of one small kind (tips, signs, menus, queries, trade, profiles...) open at once.
+    static constexpr int kPerKind = 16;
+    // Course maps, and the pixels of their frames together (one frame of the largest size: each may
+    // be up to 4096 x 4096 pixels).
+    static constexpr int kCourseMaps = 4;
+    static constexpr std::size_t kCourseMapPixels = std::size_t{4096} * 4096;
+    // Server gumps open at once; what their frames and elements hold together (the elements of one
+    // gump at most); the pixels and characters their last rebuilds worked through together (one
+    // frame of the largest size). A gump is opened while the open ones are below all three, so a
+    // stream builds at most about one gump of the largest kind past them.
+    static constexpr int kGenericGumps = 32;
+    static constexpr std::size_t kGenericGumpBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kGenericGumpWork = std::size_t{4096} * 4096;
+
+    // True when fewer than `limit` windows named `name` are open, and their frames hold fewer than
+    // `pixels`. Otherwise logs an error naming the handler (once, until there is room again), and
+    // the caller opens nothing.
+    static bool MayOpen(std::string_view name, int limit, const char* handler, std::size_t pixels = SIZE_MAX);
+    // The same for a server gump, over the count, the bytes and the work of the open ones.
+    static bool MayOpenGenericGump();
+};

@@ -1,0 +1,321 @@
+// A stream of packets that each open a window: every kind stops at its limit of open windows (one
+// logged error for the stream) and opens again once one of them closes; server gumps stop at their
+// count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
+// end, and web pages start the browser a few times in a row.
+#include "support/TestEnvironment.h"
+#include "support/WorldScene.h"
+
+#include "core/Config.h"
+#include "core/LanguageManager.h"
+#include "core/QXReport.h"
+#include "gumps/GenericGump.h"
+#include "gumps/Gump.h"
+#include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
+#include "gumps/TextManager.h"
+#include "net/DispatchTable.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "render/FontManager.h"
+#include "support/ShardGumps.h"
+#include "support/WorldPackets.h"
+#include "world/TileData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::Bytes;
+using qxtest::put16;
+using qxtest::put32;
+using qxtest::put8;
+namespace w = qxfix::world;
+
+constexpr std::uint32_t kMap = 0x40000002, kGuard = 0x2000;
+constexpr int kMapGraphic = 0x0FAF;
+
+qxfix::InstallOptions Options() {
+    qxfix::InstallOptions o;
+    o.tileData.items[kMapGraphic] = {TileFlags::OwnGump | TileFlags::ArticleA, 1, 0, 0, 0, 0, 0, 1, "map"};
+    return o;
+}
+
+void putZ(Bytes& b, const std::string& text) {
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+}
+
+void putWideZ(Bytes& b, std::u16string_view text) {
+    for (char16_t c : text) put16(b, c);
+    put16(b, 0);
+}
+
+Bytes Tip(std::uint8_t kind, std::uint32_t number) {
+    Bytes b;
+    put8(b, kind);
+    put32(b, number);
+    put16(b, 4);
+    putZ(b, "Tip");
+    return qxtest::Variable(0xA6, b);
+}
+
+Bytes Sign(int) {
+    Bytes b;
+    put32(b, 0);
+    put16(b, 100);
+    for (const char* text : {"Ye Olde Inn", "Rooms"}) {
+        put16(b, static_cast<std::uint32_t>(std::string(text).size() + 1));
+        putZ(b, text);
+    }
+    return qxtest::Variable(0x8B, b);
+}
+
+Bytes CourseMap(int width, int height) {
+    Bytes b{0x90};
+    put32(b, kMap);
+    put16(b, 5021);
+    for (int v : {0, 0, 512, 512, width, height}) put16(b, static_cast<std::uint32_t>(v));
+    return b;
+}
+
+Bytes Trade(int i) {
+    Bytes b;
+    put8(b, 0);
+    put32(b, kGuard);
+    put32(b, 0x40000A00 + 2 * i);
+    put32(b, 0x40000A01 + 2 * i);
+    put8(b, 0);
+    return qxtest::Variable(0x6F, b);
+}
+
+Bytes Menu(std::uint16_t graphic) {
+    Bytes b;
+    put32(b, 1);
+    put16(b, 2);
+    put8(b, 4);
+    b.insert(b.end(), {'M', 'e', 'n', 'u'});
+    put8(b, 2);
+    for (const std::string text : {"First", "Second"}) {
+        put16(b, graphic);
+        put16(b, 0);
+        put8(b, static_cast<std::uint32_t>(text.size()));
+        b.insert(b.end(), text.begin(), text.end());
+    }
+    return qxtest::Variable(0x7C, b);
+}
+
+Bytes HuePicker(int i) {
+    Bytes b{0x95};
+    put32(b, static_cast<std::uint32_t>(i));
+    put16(b, 1);
+    put16(b, 0x0EED);
+    return b;
+}
+
+Bytes StringQuery(int i) {
+    Bytes b;
+    put32(b, static_cast<std::uint32_t>(i));
+    put16(b, 1);
+    put16(b, 6);
+    putZ(b, "Name?");
+    put8(b, 1);
+    put8(b, 1);
+    put32(b, 30);
+    put16(b, 0);
+    putZ(b, "");
+    return qxtest::Variable(0xAB, b);
+}
+
+Bytes ArtGump(int) {
+    Bytes b{0x24};
+    put32(b, 0xFFFFFFFF);
+    put16(b, 100);
+    return b;
+}
+
+Bytes Profile(int i) {
+    Bytes b;
+    put32(b, 0x3000 + static_cast<std::uint32_t>(i));
+    putZ(b, "Name");
+    putWideZ(b, u"footer");
+    putWideZ(b, u"body");
+    return qxtest::Variable(0xB8, b);
+}
+
+Bytes ChatNameQuery(int) {
+    Bytes b{0xB2, 0, 0, 0x03, 0xEB, 'E', 'N', 'U', 0};
+    put16(b, 0);
+    put16(b, 0);
+    b[1] = static_cast<std::uint8_t>(b.size() >> 8);
+    b[2] = static_cast<std::uint8_t>(b.size());
+    return b;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class ServerWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CGumpManager::startup();
+        FontManager::startup();
+        TextManager::startup();
+        LanguageManager::startup();
+        scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
+        scene.AddMobile(kGuard, 400, w::kStartX + 2, w::kStartY, w::kStartZ, 4);
+        Dispatch(qxtest::GroundItemPacket(kMap, kMapGraphic, w::kStartX + 1, w::kStartY + 1));
+    }
+    void TearDown() override { CGumpManager::shutdown(); }
+
+    static void Dispatch(const Bytes& packet) {
+        const Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    }
+    static std::string LogSince(std::size_t at) { return qxtest::ReadFile(QXReport::reportFilePath()).substr(at); }
+    static std::size_t LogSize() { return qxtest::ReadFile(QXReport::reportFilePath()).size(); }
+    static int OpenCount(const std::string& name) {
+        int n = 0;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) n += name == g->name;
+        return n;
+    }
+    static CGump* FirstNamed(const std::string& name) {
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            if (name == g->name) return g;
+        return nullptr;
+    }
+    static std::string Stored(ConfigKey key) {
+        char value[16] = {};
+        return getQXCfgDirective(key, value, sizeof value) ? value : "";
+    }
+
+    platform::ScopedFakeClock clock{100000};
+    qxtest::WorldScene scene{Options()};
+};
+
+struct OpenerCase {
+    const char* name; // of the gump
+    const char* handler;
+    std::function<Bytes(int)> packet;
+    int limit = ServerWindowLimits::kPerKind;
+};
+
+TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCloses) {
+    cfg::CurrentVer = 0;
+    const std::vector<OpenerCase> cases{
+        {"tips gump", "HandleTipWindow", [](int i) { return Tip(0, 100 + i); }},
+        {"sign gump", "HandleSignGump", Sign},
+        {"Course gump", "HandleMapGump", [](int) { return CourseMap(200, 200); }, ServerWindowLimits::kCourseMaps},
+        {"trade gump", "HandleSecureTrade", Trade},
+        {"objpicker gump", "HandleItemMenu", [](int) { return Menu(0x0EED); }},
+        {"stringpicker gump", "HandleItemMenu", [](int) { return Menu(0); }},
+        {"hue gump", "HandleHuePickerRequest", HuePicker},
+        {"Stringquery gump", "HandleStringQuery", StringQuery},
+        {"art gump", "CGumpManager::OpenGump", ArtGump},
+        {"profile gump", "HandleProfilePacket", Profile},
+        {"chat dialog", "HandleChatMessage", ChatNameQuery},
+    };
+    for (const OpenerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = LogSize();
+        for (int i = 0; i < 2 * c.limit; ++i) Dispatch(c.packet(i));
+        EXPECT_EQ(OpenCount(c.name), c.limit);
+        EXPECT_EQ(Occurrences(LogSince(before), std::string(c.handler) + ": " + std::to_string(c.limit) +
+                                                    " windows of this kind are open"),
+                  1u);
+        CGump* one = FirstNamed(c.name);
+        ASSERT_TRUE(one);
+        CGumpManager::DeleteGump(one);
+        CGumpManager::DrainDeferredDeletes();
+        Dispatch(c.packet(2 * c.limit));
+        EXPECT_EQ(OpenCount(c.name), c.limit) << "one closed, one more opens";
+        CGumpManager::modalGump = nullptr;
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        while (CGump* left = FirstNamed(c.name)) delete left;
+    }
+}
+
+// A frame of the largest size holds the course maps' pixels.
+TEST_F(ServerWindows, CourseMapsStopAtThePixelsOfOneLargestFrame) {
+    const std::size_t before = LogSize();
+    for (int i = 0; i < 2; ++i) Dispatch(CourseMap(4096 - 44, 4096 - 61));
+    EXPECT_EQ(OpenCount("Course gump"), 1);
+    EXPECT_EQ(Occurrences(LogSince(before), "HandleMapGump: 1 windows of this kind are open (16777216 pixels)"), 1u);
+}
+
+// A tip past the limit is not shown, so its number is not taken as seen.
+TEST_F(ServerWindows, ATipNotShownKeepsTheLastNumber) {
+    cfg::LastTip = 0;
+    for (int i = 1; i <= ServerWindowLimits::kPerKind + 1; ++i) Dispatch(Tip(0, static_cast<std::uint32_t>(i)));
+    EXPECT_EQ(cfg::LastTip, ServerWindowLimits::kPerKind);
+}
+
+TEST_F(ServerWindows, ServerGumpsStopAtTheirCountBytesAndDrawing) {
+    struct GumpCase {
+        const char* name;
+        std::string layout;
+        int sent, open;
+    };
+    const std::vector<GumpCase> cases{
+        // One serial and type id throughout: each is a gump of its own, as the server may close them all.
+        {"count", "{gumppic 0 0 100}", ServerWindowLimits::kGenericGumps + 1, ServerWindowLimits::kGenericGumps},
+        {"drawing: one frame of the largest size", "{resizepic 0 0 100 4096 4096}", 2, 1},
+        {"bytes: two boxes of the largest size", "{htmlgump 0 0 4096 4096 0 0 0}", 3, 2},
+    };
+    for (const GumpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = LogSize();
+        for (int i = 0; i < c.sent; ++i)
+            Dispatch(qxtest::GenericGumpPacket(0x11223344, 0x77, 0, 0, c.layout, {u"x"}));
+        EXPECT_EQ(OpenCount("generic gump"), c.open);
+        EXPECT_EQ(Occurrences(LogSince(before), "HandleGenericGump: "), 1u);
+        CGumpManager::CloseGenericGump(0x77, 0);
+        CGumpManager::DrainDeferredDeletes();
+        EXPECT_EQ(OpenCount("generic gump"), 0);
+    }
+}
+
+TEST_F(ServerWindows, AStreamOfTipNumbersWritesAFewTimesAndTheNewestAtTheEnd) {
+    cfg::CurrentVer = 1000;
+    // Notices already seen open nothing, and each stores its number.
+    for (int n = 100; n > 0; --n) Dispatch(Tip(1, static_cast<std::uint32_t>(n)));
+    EXPECT_EQ(cfg::CurrentVer, 1);
+    EXPECT_EQ(Stored(ConfigKey::CurrentVer), "93") << "eight writes in a row, then the newest waits";
+    clock->advance(2000);
+    Dispatch(Tip(1, 0));
+    EXPECT_EQ(Stored(ConfigKey::CurrentVer), "0") << "a write a couple of seconds later goes out";
+    Dispatch(Tip(1, 5000)); // shown
+    Dispatch(Tip(0, 77));
+    EXPECT_EQ(Stored(ConfigKey::CurrentVer), "0");
+    CGumpManager::shutdown();
+    EXPECT_EQ(Stored(ConfigKey::CurrentVer), "5000") << "the end writes what waited";
+    EXPECT_EQ(Stored(ConfigKey::LastTip), "77");
+    CGumpManager::startup();
+}
+
+// Each web page starts a program of its own: a stream starts a few, then one for every gap.
+TEST_F(ServerWindows, AStreamOfWebPagesStartsTheBrowserAFewTimes) {
+    const std::string bin = qxtest::MakeTempDir("bin");
+    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    ::setenv("PATH", bin.c_str(), 1);
+    const std::size_t before = LogSize();
+    Bytes page;
+    putZ(page, "https://example.invalid/");
+    for (int i = 0; i < 10; ++i) Dispatch(qxtest::Variable(0xA5, page));
+    EXPECT_EQ(platform::headless::StartedPrograms().size(), 4u);
+    EXPECT_EQ(Occurrences(LogSince(before), "HandleOpenWebPage: web pages come faster"), 1u);
+    clock->advance(5000);
+    for (int i = 0; i < 3; ++i) Dispatch(qxtest::Variable(0xA5, page));
+    EXPECT_EQ(platform::headless::StartedPrograms().size(), 5u);
+}
+
+} // namespace
