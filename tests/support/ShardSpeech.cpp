@@ -202,6 +202,7 @@ void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const 
     notices_ = static_cast<std::uint32_t>(std::time(nullptr));
     guard_ = {kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
     deaths_ = 0;
+    ghost_ = false;
     guardBack_ = {};
     shard.SendPacket(MobileIncomingPacket(guard_, {}));
 }
@@ -229,6 +230,30 @@ void SpeechResponder::Slay(TestShard& shard) {
     shard.SendPacket(death);
     guard_.y = static_cast<std::uint16_t>(guard_.y - 1);
     shard.SendPacketAfter(kGuardReturnMs, MobileIncomingPacket(guard_, {}));
+}
+
+// The player dies and walks as a ghost (0x2C, then its body in 0x20); a few seconds later it is
+// brought back where it stands (0x2C 1, then its own body again).
+void SpeechResponder::Die(TestShard& shard) {
+    if (ghost_) return;
+    ghost_ = true;
+    shard.SendPacket(DeathStatePacket(0));
+    SetPlayerBody(shard, kGhostBody);
+    shard.CallAfter(kReviveMs, [this](TestShard& s) {
+        ghost_ = false;
+        s.SendPacket(DeathStatePacket(1));
+        SetPlayerBody(s, player_.body);
+    });
+}
+
+void SpeechResponder::SetPlayerBody(TestShard& shard, std::uint16_t body) {
+    MobileRecord now = player_;
+    if (walking_) {
+        walking_->SetBody(body);
+        now = walking_->Player();
+    }
+    now.body = body;
+    shard.SendPacket(PlayerUpdatePacket(now));
 }
 
 // A bolt from the guard that homes on the player and explodes there.
@@ -367,7 +392,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "day")
             shard.SendPacket(GlobalLightPacket(0));
         else if (word == "die")
-            shard.SendPacket(DeathStatePacket(0));
+            Die(shard);
         else if (word == "fire")
             shard.SendPacket(GraphicEffectPacket(Bolt()));
         else if (word == "spell")
