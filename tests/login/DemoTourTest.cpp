@@ -68,6 +68,13 @@ int skinPixels(const Picture& p, int left, int top, int right, int bottom) {
     return n;
 }
 
+// The share of the frame's pixels that are mostly green: the grass, unless it is drawn grey.
+double greenShare(const Picture& p) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) n += p.rgb[i + 1] > p.rgb[i] + 40 && p.rgb[i + 1] > p.rgb[i + 2] + 40;
+    return p.rgb.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(p.rgb.size() / 3);
+}
+
 std::vector<std::string> errorLines(const std::string& log) {
     std::vector<std::string> out;
     std::istringstream in(log);
@@ -178,6 +185,19 @@ TEST(DemoTour, TheReadmesTourLogsNoErrorAndThePlayerStaysDrawn) {
         ASSERT_EQ(p.width, 640) << sample;
         EXPECT_GE(skinPixels(p, kPlayerX - 24, kPlayerY - 70, kPlayerX + 24, kPlayerY), 40) << sample;
     }
+    // The ghost sees the world grey, the revived player in its colours again, and can go on: the
+    // paperdoll is asked for again (the game view takes double clicks) and the log-out is done.
+    EXPECT_LT(greenShare(readShot(shots + "ghost.png")), 0.01);
+    EXPECT_GT(greenShare(readShot(shots + "revived.png")), 0.3);
+    int paperdolls = 0;
+    bool faded = false;
+    for (const Bytes& p : shard.Game().ReceivedPackets()) {
+        paperdolls += p.size() == 5 && p[0] == 0x06 && (ReadBE32(p.data() + 1) & 0x7FFFFFFF) == shard.Script().world.serial;
+        faded = faded || p == Bytes{0x2C, 2};
+    }
+    EXPECT_TRUE(faded) << "the death fade ended";
+    EXPECT_EQ(paperdolls, 2);
+    EXPECT_TRUE(shard.Game().ClientClosed()) << "logged out";
 }
 
 } // namespace
