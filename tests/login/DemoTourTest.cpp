@@ -146,8 +146,8 @@ TEST(DemoTour, TheReadmesTourLogsNoErrorAndThePlayerStaysDrawn) {
     s.click(300, 460, 300, "rclick");
     s.at(200, "key 38").at(0, "await sent-22-1").at(200, "key 38").at(0, "await sent-22-2").at(0, "frame");
     const int stepped = s.now();
-    // While the player stands still: the paperdoll, its journal, skills and status buttons (each
-    // window closed again with a right click), and the shopkeeper's shop.
+    // While the player stands still: the paperdoll and its skills (closed again with a right click),
+    // status and journal buttons, and the shopkeeper's shop.
     s.doubleClick(500, kPlayerX, kPlayerY - 40).at(0, "await sent-88").at(0, "frame");
     s.at(0, "shot " + shots + "paperdoll.png");
     s.click(300, kDollButtonX, kSkillsY).at(0, "await sent-3a-2").at(0, "frame").at(0, "shot " + shots + "skills.png");
@@ -168,8 +168,8 @@ TEST(DemoTour, TheReadmesTourLogsNoErrorAndThePlayerStaysDrawn) {
         s.at(i ? 400 : 0, "frame").at(0, "shot " + samples.back());
     }
     // Dead, as a ghost, and back; then the paperdoll again, and its log-out button with Yes.
-    s.say(200, "die").at(4500, "frame").at(0, "shot " + shots + "ghost.png");
-    s.at(3000, "frame").at(0, "shot " + shots + "revived.png");
+    s.say(200, "die").at(0, "await got-2c").at(0, "frame").at(500, "frame").at(0, "shot " + shots + "ghost.png");
+    s.at(0, "await sent-2c-2").at(0, "frame").at(300, "frame").at(0, "shot " + shots + "revived.png");
     s.doubleClick(300, kPlayerX, kPlayerY - 40).at(1000, "frame").at(0, "shot " + shots + "paperdoll-again.png");
     s.click(300, kDollButtonX, kLogOutY).at(300, "frame").click(0, kYesX, kYesY).at(1000, "frame");
     s.at(0, "shot " + shots + "main-menu.png").at(300, "close");

@@ -511,9 +511,8 @@ TEST_F(Status, TheTestShardAnswersTheStatusAndCombatWords) {
     SetStatusWindows(nullptr);
     SetSongPlayer(nullptr);
     CNetInfo net;
-    // The shard goes first: its thread may still hold the revival when the test ends.
-    qxtest::SpeechResponder responder;
     qxtest::TestShard shard;
+    qxtest::SpeechResponder responder;
     shard.OnPacket([&](qxtest::TestShard& s, const Bytes& p) { responder.Answer(s, p); });
     ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     responder.Enter(shard, {player->serial, 400, static_cast<std::uint16_t>(w::kStartX),

@@ -203,6 +203,7 @@ void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const 
     guard_ = {kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
     deaths_ = 0;
     ghost_ = false;
+    ++life_;
     guardBack_ = {};
     shard.SendPacket(MobileIncomingPacket(guard_, {}));
 }
@@ -232,14 +233,21 @@ void SpeechResponder::Slay(TestShard& shard) {
     shard.SendPacketAfter(kGuardReturnMs, MobileIncomingPacket(guard_, {}));
 }
 
-// The player dies and walks as a ghost (0x2C, then its body in 0x20); a few seconds later it is
-// brought back where it stands (0x2C 1, then its own body again).
+// The player dies and walks as a ghost (0x2C, then its body in 0x20). A few seconds after the
+// client's death fade has ended (its 0x2C) it is brought back where it stands (0x2C 1, then its own
+// body again).
 void SpeechResponder::Die(TestShard& shard) {
     if (ghost_) return;
     ghost_ = true;
+    ++life_;
     shard.SendPacket(DeathStatePacket(0));
     SetPlayerBody(shard, kGhostBody);
-    shard.CallAfter(kReviveMs, [this](TestShard& s) {
+}
+
+void SpeechResponder::Revive(TestShard& shard) {
+    // A player who has left the world and entered it again since is not brought back.
+    shard.CallAfter(kReviveMs, [this, life = life_](TestShard& s) {
+        if (life != life_ || !ghost_) return;
         ghost_ = false;
         s.SendPacket(DeathStatePacket(1));
         SetPlayerBody(s, player_.body);
@@ -315,6 +323,9 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
                                            cancelled ? "You cancelled the prompt." : "Your answer: " + text));
         return true;
     }
+    case 0x2C:
+        if (ghost_ && p.size() == 2) Revive(shard);
+        return ghost_;
     case 0xA7: {
         // The tips window's arrows: the tip after or before the one the client showed last.
         const int shown = static_cast<std::int16_t>(get16(p, 1));

@@ -21,10 +21,9 @@ inline constexpr std::uint32_t kFirstCorpseSerial = 0x40000B00;
 // The guard's attack (0x6E) and how long after a death it stands again.
 inline constexpr std::uint16_t kGuardAttackAction = 9, kGuardAttackFrames = 5;
 inline constexpr int kGuardReturnMs = 4000;
-// The ghost's body, and how long after "die" the player stands again (the death fade takes about
-// two seconds of it).
+// The ghost's body, and how long after the end of the client's death fade the player stands again.
 inline constexpr std::uint16_t kGhostBody = 402;
-inline constexpr int kReviveMs = 6000;
+inline constexpr int kReviveMs = 4000;
 inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
 // The numbered message the word "message" sends, with the player's name as its argument.
 inline constexpr std::uint32_t kGreetingMessage = 500001;
@@ -85,6 +84,7 @@ private:
     GraphicEffect Bolt() const;
     void Spell(TestShard& shard);
     void Die(TestShard& shard);
+    void Revive(TestShard& shard);
     void SetPlayerBody(TestShard& shard, std::uint16_t body);
 
     CourseResponder* course_ = nullptr;
@@ -97,6 +97,8 @@ private:
     int deaths_ = 0;
     // From "die" until the player stands again.
     bool ghost_ = false;
+    // Counts the world entries and deaths: a revival is for the death it follows.
+    int life_ = 0;
     // Until then the guard lies dead and "slay" does nothing.
     std::chrono::steady_clock::time_point guardBack_{};
 };
