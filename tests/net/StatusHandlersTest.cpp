@@ -11,6 +11,8 @@
 #include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/InputWindow.h"
+#include "gumps/LiveGump.h"
+#include "gumps/MapGump.h"
 #include "gumps/TargetGump.h"
 #include "gumps/TextManager.h"
 #include "gumps/WaitingGump.h"
@@ -408,7 +410,7 @@ TEST_F(Status, SkillNamesKeepAtMostFiftyOfEightyCharacters) {
     EXPECT_EQ(std::string(g_skills.names[0].text), "skill 0");
 }
 
-TEST_F(Status, DeathStateOneKeepsTextsWhileDeathTakesThemAll) {
+TEST_F(Status, DeathStateOneKeepsTextsWhileDeathTakesThemAllAndTheClosableWindows) {
     g_pClientSock = new CClientSock;
     guard->AddOverheadText("HALT", 0, 3, nullptr, false);
     TextManager::AddSystemMessage(0, 3, "a line in the message area");
@@ -426,7 +428,16 @@ TEST_F(Status, DeathStateOneKeepsTextsWhileDeathTakesThemAll) {
 
     player->warMode = 1;
     CGumpManager::ShowWaitingGump("waiting again", nullptr, false, false);
+    // The death closes the closable windows; the game view and its edges stay.
+    cfg::AllowWindowResize = true;
+    GraphicManager::pMapGump = new CMapGump;
+    auto* window = new CGump(10, 10, nullptr, 1, 40, 40);
+    window->AddToParent(nullptr);
     Dispatch(qxtest::DeathStatePacket(0));
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_FALSE(IsLiveGump(window));
+    EXPECT_TRUE(IsLiveGump(GraphicManager::pMapGump));
+    for (GameAreaEdgeGump* edge : g_pGameAreaEdge) EXPECT_TRUE(IsLiveGump(edge));
     EXPECT_EQ(CGumpManager::modalGump, nullptr);
     EXPECT_EQ(guard->OverheadTextCount(), 0);
     EXPECT_EQ(Barks(), 0);
@@ -494,7 +505,8 @@ TEST_F(Status, ShortPacketsChangeNothing) {
 }
 
 // The shard's side: the player's status arrives after the world entry, and the words change it,
-// open the guard's bar, place the quest arrow, change the light and kill the player.
+// open the guard's bar, place the quest arrow, change the light and kill the player, who walks as a
+// ghost.
 TEST_F(Status, TheTestShardAnswersTheStatusAndCombatWords) {
     SetStatusWindows(nullptr);
     SetSongPlayer(nullptr);
@@ -533,6 +545,8 @@ TEST_F(Status, TheTestShardAnswersTheStatusAndCombatWords) {
     ASSERT_TRUE(qxtest::PollClientUntil([] { return GetGlobalLightLevel() == 0; }));
     say("die");
     ASSERT_TRUE(qxtest::PollClientUntil([] { return g_deathFadeFrame != 0; }));
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return player->graphic == qxtest::kGhostBody; }));
+    EXPECT_TRUE(player->IsGhost());
     delete g_pClientSock;
     g_pClientSock = nullptr;
 }

@@ -14,6 +14,7 @@ namespace qxtest {
 namespace {
 
 constexpr std::uint8_t kAccountInUse = 1;
+constexpr std::uint8_t kFeatureChat = 0x01;
 
 // A text field of fixed size, zero-filled.
 void putText(Bytes& b, const std::string& text, std::size_t size) {
@@ -128,6 +129,7 @@ LoginShard::LoginShard(std::uint16_t loginPort, std::uint16_t gamePort, int life
 
 void LoginShard::install() {
     speech_.SetCourse(&course_);
+    speech_.SetWalking(&walking_);
     status_.SetSpeech(&speech_);
     game_.SetCipher(TestShard::Cipher::Game);
     game_.SetCompression(true);
@@ -168,6 +170,8 @@ void LoginShard::onGame(TestShard& shard, const Bytes& packet) {
         }
     } else if (packet[0] == 0x91) {
         const bool fresh = !s.newAccount.empty() && textAt(packet, 5, 30) == s.newAccount;
+        // The features the shard enables (0xB9) come before the characters: chat.
+        shard.SendPacket(Bytes{0xB9, 0x00, kFeatureChat});
         shard.SendPacket(CharacterListCitiesPacket(fresh ? std::vector<CharacterListing>{} : s.characters, s.cities));
     } else if (packet[0] == 0x5D) {
         // The character's name: 30 bytes after the id and the 4-byte pattern.

@@ -202,6 +202,8 @@ void SpeechResponder::Enter(TestShard& shard, const MobileRecord& player, const 
     notices_ = static_cast<std::uint32_t>(std::time(nullptr));
     guard_ = {kGuardSerial, 400, static_cast<std::uint16_t>(player.x + 2), player.y, player.z, 4, 0, 0, 1};
     deaths_ = 0;
+    ghost_ = false;
+    ++life_;
     guardBack_ = {};
     shard.SendPacket(MobileIncomingPacket(guard_, {}));
 }
@@ -229,6 +231,37 @@ void SpeechResponder::Slay(TestShard& shard) {
     shard.SendPacket(death);
     guard_.y = static_cast<std::uint16_t>(guard_.y - 1);
     shard.SendPacketAfter(kGuardReturnMs, MobileIncomingPacket(guard_, {}));
+}
+
+// The player dies and walks as a ghost (0x2C, then its body in 0x20). A few seconds after the
+// client's death fade has ended (its 0x2C) it is brought back where it stands (0x2C 1, then its own
+// body again).
+void SpeechResponder::Die(TestShard& shard) {
+    if (ghost_) return;
+    ghost_ = true;
+    ++life_;
+    shard.SendPacket(DeathStatePacket(0));
+    SetPlayerBody(shard, kGhostBody);
+}
+
+void SpeechResponder::Revive(TestShard& shard) {
+    // A player who has left the world and entered it again since is not brought back.
+    shard.CallAfter(kReviveMs, [this, life = life_](TestShard& s) {
+        if (life != life_ || !ghost_) return;
+        ghost_ = false;
+        s.SendPacket(DeathStatePacket(1));
+        SetPlayerBody(s, player_.body);
+    });
+}
+
+void SpeechResponder::SetPlayerBody(TestShard& shard, std::uint16_t body) {
+    MobileRecord now = player_;
+    if (walking_) {
+        walking_->SetBody(body);
+        now = walking_->Player();
+    }
+    now.body = body;
+    shard.SendPacket(PlayerUpdatePacket(now));
 }
 
 // A bolt from the guard that homes on the player and explodes there.
@@ -290,6 +323,9 @@ bool SpeechResponder::Answer(TestShard& shard, const Bytes& p) {
                                            cancelled ? "You cancelled the prompt." : "Your answer: " + text));
         return true;
     }
+    case 0x2C:
+        if (ghost_ && p.size() == 2) Revive(shard);
+        return ghost_;
     case 0xA7: {
         // The tips window's arrows: the tip after or before the one the client showed last.
         const int shown = static_cast<std::int16_t>(get16(p, 1));
@@ -367,7 +403,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "day")
             shard.SendPacket(GlobalLightPacket(0));
         else if (word == "die")
-            shard.SendPacket(DeathStatePacket(0));
+            Die(shard);
         else if (word == "fire")
             shard.SendPacket(GraphicEffectPacket(Bolt()));
         else if (word == "spell")

@@ -6,6 +6,7 @@
 #include "support/ShardCourse.h"
 #include "support/StatusPackets.h"
 #include "support/TestShard.h"
+#include "support/WalkResponder.h"
 #include "support/WorldPackets.h"
 
 #include <chrono>
@@ -20,6 +21,9 @@ inline constexpr std::uint32_t kFirstCorpseSerial = 0x40000B00;
 // The guard's attack (0x6E) and how long after a death it stands again.
 inline constexpr std::uint16_t kGuardAttackAction = 9, kGuardAttackFrames = 5;
 inline constexpr int kGuardReturnMs = 4000;
+// The ghost's body, and how long after the end of the client's death fade the player stands again.
+inline constexpr std::uint16_t kGhostBody = 402;
+inline constexpr int kReviveMs = 4000;
 inline constexpr std::uint32_t kSystemSerial = 0xFFFFFFFF;
 // The numbered message the word "message" sends, with the player's name as its argument.
 inline constexpr std::uint32_t kGreetingMessage = 500001;
@@ -68,6 +72,8 @@ public:
     bool Answer(TestShard& shard, const Bytes& packet);
     // The course map the word "course" opens.
     void SetCourse(CourseResponder* course) { course_ = course; }
+    // Where the player stands now, for the packets that place it.
+    void SetWalking(WalkResponder* walking) { walking_ = walking; }
     // The player's name and statistics as the shard last sent them.
     const std::string& PlayerName() const { return name_; }
     const StatusBlock& PlayerStats() const { return stats_; }
@@ -77,14 +83,22 @@ private:
     void Slay(TestShard& shard);
     GraphicEffect Bolt() const;
     void Spell(TestShard& shard);
+    void Die(TestShard& shard);
+    void Revive(TestShard& shard);
+    void SetPlayerBody(TestShard& shard, std::uint16_t body);
 
     CourseResponder* course_ = nullptr;
+    WalkResponder* walking_ = nullptr;
     MobileRecord player_;
     MobileRecord guard_;
     std::string name_;
     StatusBlock stats_;
     std::uint32_t tips_ = 0, notices_ = 0;
     int deaths_ = 0;
+    // From "die" until the player stands again.
+    bool ghost_ = false;
+    // Counts the world entries and deaths: a revival is for the death it follows.
+    int life_ = 0;
     // Until then the guard lies dead and "slay" does nothing.
     std::chrono::steady_clock::time_point guardBack_{};
 };

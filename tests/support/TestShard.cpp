@@ -97,6 +97,7 @@ struct TestShard::State {
     std::vector<Connection> connections;
     std::deque<std::uint8_t> outgoing;
     std::vector<std::pair<Clock::time_point, Bytes>> later;
+    std::vector<std::pair<Clock::time_point, std::function<void(TestShard&)>>> laterCalls;
     bool compress = false;
     // Notes of packets: the folder, the bytes queued so far, each sent note's end in that count, and
     // the packets noted so far by kind and id.
@@ -192,6 +193,17 @@ struct TestShard::State {
             it = later.erase(it);
             shard.SendPacket(packet);
         }
+        std::vector<std::function<void(TestShard&)>> due;
+        for (auto it = laterCalls.begin(); it != laterCalls.end();) {
+            if (it->first > now) {
+                ++it;
+                continue;
+            }
+            due.push_back(std::move(it->second));
+            it = laterCalls.erase(it);
+        }
+        // Under the lock, as the packet hook runs; an action may ask for further ones.
+        for (const auto& call : due) call(shard);
     }
 
     void write() {
@@ -300,6 +312,11 @@ void TestShard::NotePacketsIn(const std::string& folder) {
 void TestShard::SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet) {
     std::lock_guard lock(state_->mutex);
     state_->later.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs), Bytes(packet.begin(), packet.end()));
+}
+
+void TestShard::CallAfter(int delayMs, std::function<void(TestShard&)> action) {
+    std::lock_guard lock(state_->mutex);
+    state_->laterCalls.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs), std::move(action));
 }
 
 void TestShard::SetCipher(Cipher cipher) {

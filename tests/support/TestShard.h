@@ -43,6 +43,9 @@ public:
     void SendPacket(std::span<const std::uint8_t> packet);
     // The same once the delay has passed (for a scripted event a little later).
     void SendPacketAfter(int delayMs, std::span<const std::uint8_t> packet);
+    // Runs the action on the shard's thread once the delay has passed, as the packet hook runs (for
+    // a later answer that depends on what happened meanwhile).
+    void CallAfter(int delayMs, std::function<void(TestShard&)> action);
     // Notes in the folder, empty files a scripted client's "await" line waits for: "sent-<id>" (two
     // hex digits) once a packet of that id has gone out whole and "sent-<id>-<n>" once the n-th has;
     // "got-<id>" and "got-<id>-<n>" once a client packet has come in and its hook has run. The count

@@ -78,6 +78,11 @@ MobileRecord WalkResponder::Player() const {
     return player_;
 }
 
+void WalkResponder::SetBody(std::uint16_t body) {
+    std::lock_guard lock(mutex_);
+    player_.body = body;
+}
+
 std::vector<Bytes> WalkResponder::WalkRequests() const {
     std::lock_guard lock(mutex_);
     return requests_;

@@ -29,6 +29,8 @@ public:
     // The next request with this sequence number will be rejected.
     void Reject(int sequence);
     MobileRecord Player() const;
+    // The player's body changes where it stands (a ghost's, and back).
+    void SetBody(std::uint16_t body);
     // The walk requests received, in order.
     std::vector<Bytes> WalkRequests() const;
     int Resyncs() const;

@@ -26,6 +26,8 @@ public:
     bool IsDropTarget() const override { return true; }
     bool IsGameAreaRelative() const override { return true; }
     bool IsMapGump() const override { return true; }
+    // The game view outlives every "close all" (a death closes the closable windows).
+    bool IsClosable() const override { return false; }
 
     // One step of the path walk, each game step.
     static void UpdatePathWalk();
@@ -86,6 +88,7 @@ public:
     bool IsGameAreaRelative() const override { return true; }
     bool IsGameAreaEdgeGump() const override { return true; }
     bool IsColorKeyed() const override { return false; }
+    bool IsClosable() const override { return false; }
 
     bool pressed = false;
     int grabX = 0, grabY = 0;

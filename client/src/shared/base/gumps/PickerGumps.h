@@ -91,6 +91,8 @@ public:
     CStringQueryGump(std::uint32_t serial, std::uint16_t queryId, std::string_view question, int style, int inputKind,
                      std::uint32_t maximum, std::string_view description);
     ~CStringQueryGump() override;
+    // Only its own buttons (or Escape) answer the shard's query.
+    bool IsClosable() const override { return false; }
 
     // The field's text, a number field's value as "%d"; empty without a field.
     std::string Answer();

@@ -25,6 +25,7 @@ public:
     void EraseBackground(const ScreenRect& clip) override;
     void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int, int) override { return false; }
+    bool IsClosable() const override { return false; }
     void OnLButtonUp(int x, int y) override;
 
     int currentWidth = 0, currentHeight = 0;
