@@ -66,8 +66,8 @@ struct DesktopState {
 };
 
 DesktopState& state() {
-    static DesktopState s;
-    return s;
+    static auto* s = new DesktopState(); // outlives the exit list
+    return *s;
 }
 
 CPlayerMobile* player() { return pPlayerObject && MemoryManager::isLive(pPlayerObject) ? pPlayerObject : nullptr; }
@@ -769,10 +769,11 @@ void CGumpManager::ClearRestoreQueue() {
     s.restoreFinished = true;
 }
 
-void ForgetRestoreTable() {
+void ForgetDesktopRecords() {
     auto& s = state();
     s.table.clear();
     s.tableInUse = false;
+    s.kept.clear();
 }
 
 void CGumpManager::UpdateRestoreQueue() {
