@@ -75,7 +75,8 @@ TEST(ClientExit, ClosingTheWindowWithWorldWindowsOpenEndsTheProcessCleanly) {
     const auto saved =
         recordTypes(qxtest::ReadFile(run.installFolder + "/Desktop/player/Test Shard/Hero/desktop.qxs"));
     for (int type : {DSK_PAPERDOLL, DSK_STATUS, DSK_TEXT})
-        EXPECT_NE(std::find(saved.begin(), saved.end(), type), saved.end()) << "record type " << type << " in " << ::testing::PrintToString(saved);
+        EXPECT_NE(std::find(saved.begin(), saved.end(), type), saved.end())
+            << "record type " << type << " in " << ::testing::PrintToString(saved);
 }
 
 } // namespace
