@@ -31,8 +31,8 @@ struct GateState {
 };
 
 GateState& gate() {
-    static GateState g;
-    return g;
+    static auto* g = new GateState(); // outlives the exit list
+    return *g;
 }
 
 std::atomic<bool> g_gateOn{false};

@@ -494,10 +494,10 @@ void AdvanceSound(std::uint32_t outputFrames) {
 }
 
 const std::vector<std::int16_t>& HeardSamples(const SoundBuffer* buffer) {
-    static const std::vector<std::int16_t> none;
+    static const auto* none = new std::vector<std::int16_t>; // outlives the exit list
     std::lock_guard g(state().lock);
     const MixBuffer* b = find(buffer);
-    return b ? b->heard() : none;
+    return b ? b->heard() : *none;
 }
 void ClearHeardSamples(const SoundBuffer* buffer) {
     std::lock_guard g(state().lock);

@@ -238,6 +238,10 @@ TEST_F(Desktop, RememberedPlacesAndRecordsOfWindowsNotThereAreWrittenBack) {
     EXPECT_EQ(RememberedPlaces().webPage.width, 400);
     EXPECT_EQ(RememberedPlaces().messages.minimized, 1);
     EXPECT_EQ(CGumpManager::helpTextX, 123);
+    // The gump manager's shutdown forgets the records of the absent windows: a later start-up
+    // writes none of them back.
+    CGumpManager::shutdown();
+    EXPECT_EQ(Walk(ComposeDesktop()).types, (std::vector<int>{DSK_CHAT, DSK_WINDOW, DSK_HELPTEXT}));
 }
 
 TEST_F(Desktop, AServiceWindowOpensAtItsRememberedPlaceOrTheDefault) {

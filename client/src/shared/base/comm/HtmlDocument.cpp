@@ -52,8 +52,8 @@ struct PageRing {
 };
 
 PageRing& ring() {
-    static PageRing r;
-    return r;
+    static auto* r = new PageRing(); // outlives the exit list
+    return *r;
 }
 
 } // namespace
@@ -84,8 +84,8 @@ int PageHistory::Count() { return ring().count; }
 int PageHistory::Position() { return ring().position; }
 void PageHistory::SetPosition(int position) { ring().position = std::clamp(position, -1, ring().count - 1); }
 const std::u16string& PageHistory::At(int slot) {
-    static const std::u16string none;
-    return slot >= 0 && slot < kSize ? ring().slots[static_cast<std::size_t>(slot)] : none;
+    static const auto* none = new std::u16string; // outlives the exit list
+    return slot >= 0 && slot < kSize ? ring().slots[static_cast<std::size_t>(slot)] : *none;
 }
 
 void HTMLDocument::FreeVisitedLinks() { PageHistory::Free(); }

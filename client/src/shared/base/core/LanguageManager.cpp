@@ -35,8 +35,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static auto* s = new State(); // outlives the exit list
+    return *s;
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {

@@ -54,8 +54,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static auto* s = new State(); // outlives the exit list
+    return *s;
 }
 
 void keepCode(char (&dst)[4], const char* code) {

@@ -67,8 +67,8 @@ struct DesktopState {
 };
 
 DesktopState& state() {
-    static DesktopState s;
-    return s;
+    static auto* s = new DesktopState(); // outlives the exit list
+    return *s;
 }
 
 CPlayerMobile* player() { return pPlayerObject && MemoryManager::isLive(pPlayerObject) ? pPlayerObject : nullptr; }
@@ -771,10 +771,11 @@ void CGumpManager::ClearRestoreQueue() {
     s.restoreFinished = true;
 }
 
-void ForgetRestoreTable() {
+void ForgetDesktopRecords() {
     auto& s = state();
     s.table.clear();
     s.tableInUse = false;
+    s.kept.clear();
 }
 
 void CGumpManager::UpdateRestoreQueue() {

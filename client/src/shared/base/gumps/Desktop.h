@@ -54,8 +54,9 @@ bool RestoreTableInUse();
 // when the server opens them.
 std::optional<RestoreRecord> TakeRestoreRecord(std::uint8_t type);
 const std::vector<RestoreRecord>& RestoreTable();
-// Empties the table (the gump manager's shutdown): a later start-up restores nothing stale.
-void ForgetRestoreTable();
+// Empties the table and the records kept for absent windows (the gump manager's shutdown): a later
+// start-up restores and writes back nothing stale.
+void ForgetDesktopRecords();
 // Serials of the containers and spellbooks still to be asked for, in order.
 const std::vector<std::uint32_t>& RestoreQueue();
 

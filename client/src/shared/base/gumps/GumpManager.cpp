@@ -114,8 +114,8 @@ struct ManagerState {
 };
 
 ManagerState& state() {
-    static ManagerState s;
-    return s;
+    static auto* s = new ManagerState(); // outlives the exit list
+    return *s;
 }
 
 // Deletes every top-level gump the test picks, walking through the delete cursor (kept for a loop
@@ -458,7 +458,7 @@ void CGumpManager::shutdown() {
     helpTextGump = nullptr;
     // A later start-up begins with a fresh input buffer, as the first one did.
     CInputGump::FreePixelBuffer();
-    ForgetRestoreTable();
+    ForgetDesktopRecords();
     ForgetHelpTextLanguage();
     DeleteBackBufferBitmap();
     s.dcBuilt = false;

@@ -202,8 +202,8 @@ void LoadKeyNames() {
 }
 
 const std::string& KeyNameOfScanCode(int scan) {
-    static const std::string none;
-    return scan >= 0 && scan < platform::kScanCodeCount ? g_keyNames[static_cast<std::size_t>(scan)] : none;
+    static const auto* none = new std::string; // outlives the exit list
+    return scan >= 0 && scan < platform::kScanCodeCount ? g_keyNames[static_cast<std::size_t>(scan)] : *none;
 }
 
 int ScanCodeOfKeyName(std::string_view name) {

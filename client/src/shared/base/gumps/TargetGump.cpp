@@ -27,8 +27,8 @@ constexpr int kFillColumns = 34;
 constexpr std::uint8_t kStatusRequest = 4;
 
 std::vector<CTargetGump*>& targetList() {
-    static std::vector<CTargetGump*> list;
-    return list;
+    static auto* list = new std::vector<CTargetGump*>; // outlives the exit list
+    return *list;
 }
 
 // Leaves the list at once, so that a bar whose deletion waits for the end of a callback is never

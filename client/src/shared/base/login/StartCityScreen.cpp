@@ -44,8 +44,8 @@ CCharCreationGump* appearanceScreen() {
 }
 
 bool isMarker(const CWideString* entry) {
-    static const CWideString kMarker(u".END");
-    return entry && entry->EqualsNoCase(kMarker);
+    static const auto* kMarker = new CWideString(u".END"); // outlives the exit list
+    return entry && entry->EqualsNoCase(*kMarker);
 }
 
 // Step 1 of the request: the appearance screen's choices, hues as HueIds.

@@ -10,14 +10,14 @@
 namespace {
 
 const std::vector<platform::BlowfishKey>& keySchedules() {
-    static const auto schedules = [] {
-        std::vector<platform::BlowfishKey> keys;
-        keys.reserve(protocol::kGameKeyCount);
+    static const auto* schedules = [] {
+        auto* keys = new std::vector<platform::BlowfishKey>; // outlives the exit list
+        keys->reserve(protocol::kGameKeyCount);
         for (int i = 0; i < protocol::kGameKeyCount; ++i)
-            keys.emplace_back(std::span(protocol::kGameKeys[i], protocol::kGameKeyLength));
+            keys->emplace_back(std::span(protocol::kGameKeys[i], protocol::kGameKeyLength));
         return keys;
     }();
-    return schedules;
+    return *schedules;
 }
 
 } // namespace

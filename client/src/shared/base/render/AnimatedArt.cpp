@@ -153,8 +153,8 @@ public:
 } // namespace
 
 void InstallMultiPreviewSeam() {
-    static PreviewSeam seam;
-    SetPlacementPreview(&seam);
+    static auto* seam = new PreviewSeam(); // outlives the exit list
+    SetPlacementPreview(seam);
 }
 
 // ---------------------------------------------------------------- seasons
@@ -163,14 +163,14 @@ void ResetSeasonRemap() { g_season = 1; }
 
 // Of the four land tables only the winter one (season 3) differs from the identity.
 int RemapArtIdForSeason(int id) {
-    static const std::map<int, int> kWinter = {
+    static const auto* kWinter = new std::map<int, int>{ // outlives the exit list
         {196, 282},  {197, 283},  {198, 284},  {199, 285},  {206, 1472}, {248, 282},  {249, 283},  {250, 284},
         {251, 285},  {804, 913},  {805, 914},  {806, 915},  {807, 916},  {808, 917},  {809, 918},  {1521, 282},
         {1522, 283}, {1523, 284}, {1524, 285}, {1529, 282}, {1530, 283}, {1531, 284}, {1532, 285}, {1533, 283},
         {1534, 284}, {1535, 285}, {1536, 283}, {1537, 284}, {1538, 285}, {1539, 284}, {1540, 285}};
     if (g_season != 3 || id < 0 || id >= 16384) return id;
-    const auto it = kWinter.find(id);
-    return it == kWinter.end() ? id : it->second;
+    const auto it = kWinter->find(id);
+    return it == kWinter->end() ? id : it->second;
 }
 
 namespace {
@@ -224,9 +224,14 @@ StaticTable desolationStatics() {
 } // namespace
 
 int RemapStaticForSeason(int graphic) {
-    static const StaticTable kSpring = springStatics(), kAutumn = autumnStatics(), kDesolation = desolationStatics();
-    const StaticTable* table = g_season == 0 ? &kSpring : g_season == 2 ? &kAutumn : g_season == 4 ? &kDesolation
-                                                                                                   : nullptr;
+    // The tables outlive the exit list.
+    static const auto* kSpring = new StaticTable(springStatics());
+    static const auto* kAutumn = new StaticTable(autumnStatics());
+    static const auto* kDesolation = new StaticTable(desolationStatics());
+    const StaticTable* table = g_season == 0   ? kSpring
+                               : g_season == 2 ? kAutumn
+                               : g_season == 4 ? kDesolation
+                                               : nullptr;
     if (!table) return graphic;
     const auto it = table->find(graphic);
     return it == table->end() ? graphic : it->second;

@@ -69,8 +69,8 @@ struct CheckedArt {
 };
 
 std::array<CheckedArt, 8192>& checkedArtSlots() {
-    static std::array<CheckedArt, 8192> slots;
-    return slots;
+    static auto* slots = new std::array<CheckedArt, 8192>(); // outlives the exit list
+    return *slots;
 }
 
 CheckedArt& checkedArtSlot(const std::uint8_t* data) {
@@ -100,8 +100,8 @@ struct CheckedGump {
 };
 
 std::array<CheckedGump, 1024>& checkedGumpSlots() {
-    static std::array<CheckedGump, 1024> slots;
-    return slots;
+    static auto* slots = new std::array<CheckedGump, 1024>(); // outlives the exit list
+    return *slots;
 }
 
 CheckedGump& checkedGumpSlot(const std::uint8_t* data) {

@@ -611,6 +611,6 @@ void DeleteAttachedEffects(CMobile& mobile) {
 }
 
 EffectMaker& GumpEffectMaker() {
-    static MissileEffectMaker maker;
-    return maker;
+    static auto* maker = new MissileEffectMaker(); // outlives the exit list
+    return *maker;
 }

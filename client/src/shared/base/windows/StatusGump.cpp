@@ -43,14 +43,14 @@ constexpr std::uint8_t kPoisoned = 0x04, kFlagged = 0x08;
 constexpr const char* kSelf = "[* SELF *]";
 
 std::vector<CStatusGump*>& otherWindows() {
-    static std::vector<CStatusGump*> list;
-    return list;
+    static auto* list = new std::vector<CStatusGump*>; // outlives the exit list
+    return *list;
 }
 
 // Every status window alive, so that a destroyed one can be forgotten by all the others.
 std::vector<CStatusGump*>& allWindows() {
-    static std::vector<CStatusGump*> list;
-    return list;
+    static auto* list = new std::vector<CStatusGump*>; // outlives the exit list
+    return *list;
 }
 
 bool liveStatus(const CGump* g) {

@@ -121,8 +121,8 @@ void setUpSubtitles() {
 } // namespace
 
 ZfPlayerSettings& IntroSettings() {
-    static ZfPlayerSettings settings;
-    return settings;
+    static auto* settings = new ZfPlayerSettings(); // outlives the exit list
+    return *settings;
 }
 
 int MovieMessagePump() {
