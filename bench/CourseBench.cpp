@@ -1,9 +1,7 @@
 // The course map's redraw: a 400 x 300 density map decoded again from a file covering the whole
 // world grid, and the redraw a mouse move onto another leg of the course causes.
-#include "fixtures/CourseArt.h"
-#include "fixtures/WorldWriter.h"
+#include "CourseWorld.h"
 #include "gumps/GumpManager.h"
-#include "render/FontManager.h"
 #include "support/WorldScene.h"
 #include "windows/CourseGump.h"
 #include "world/ObjectManager.h"
@@ -11,7 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -19,16 +18,7 @@ constexpr std::uint32_t kMapSerial = 0x40000300;
 
 struct CourseSetup {
     CourseSetup() {
-        scene.Enter(qxfix::world::kStartX, qxfix::world::kStartY, qxfix::world::kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
-        // Marked cells over the whole 5120 x 4096 grid, in runs of every length.
-        const qxfix::Bytes file = qxfix::MakeCourseMapFile(
-            5120, 4096, [](int c, int r) { return ((c * 7 + r * 13) % 23) < 11; }, 5120, 4096);
-        std::ofstream(scene.folder + "/mzedurap.rle", std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        CObjectManager::HandleMove(kMapSerial, qxfix::course::kMapGraphic, 0, 1, qxfix::world::kStartX,
-                                   qxfix::world::kStartY + 1, 0, 0, 0, 0);
+        qxbench::EnterCourseWorld(scene, kMapSerial);
         item = static_cast<CGumpItemObj*>(CObjectManager::FindObject(kMapSerial));
         for (auto [x, y] : {std::pair{40, 50}, {200, 60}, {380, 200}, {120, 300}})
             item->EditCoursePins(1, 0, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));

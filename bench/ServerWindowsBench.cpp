@@ -3,15 +3,13 @@
 // frame, tips, notices and the smaller windows. Each iteration is one stream and the closing of
 // what it opened; "open" is the windows it left open. Peak memory: run one benchmark alone under
 // /usr/bin/time -v (--benchmark_filter) and compare with BM_Start.
+#include "CourseWorld.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
-#include "fixtures/CourseArt.h"
 #include "fixtures/FontWriter.h"
-#include "fixtures/WorldWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "net/DispatchTable.h"
-#include "render/FontManager.h"
 #include "render/UnicodeFont.h"
 #include "support/GumpTestSupport.h"
 #include "support/ShardGumps.h"
@@ -22,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,15 +225,7 @@ BENCHMARK(BM_ArtGumpsWithoutAnOwner)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_CourseMapsOfTheLargestSize(benchmark::State& state) {
     constexpr std::uint32_t kMapSerial = 0x40000300;
     qxtest::WorldScene scene;
-    scene.Enter(qxfix::world::kStartX, qxfix::world::kStartY, qxfix::world::kStartZ);
-    CGumpManager::startup();
-    FontManager::startup();
-    const qxfix::Bytes file = qxfix::MakeCourseMapFile(
-        5120, 4096, [](int c, int r) { return ((c * 7 + r * 13) % 23) < 11; }, 5120, 4096);
-    std::ofstream(scene.folder + "/mzedurap.rle", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    CObjectManager::HandleMove(kMapSerial, qxfix::course::kMapGraphic, 0, 1, qxfix::world::kStartX,
-                               qxfix::world::kStartY + 1, 0, 0, 0, 0);
+    qxbench::EnterCourseWorld(scene, kMapSerial);
     Bytes map{0x90};
     qxtest::put32(map, kMapSerial);
     for (int v : {5021, 0, 0, 5120, 4096, 4096 - 44, 4096 - 61}) qxtest::put16(map, static_cast<std::uint32_t>(v));

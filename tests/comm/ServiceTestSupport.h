@@ -9,16 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace servicetest {
 
-// The queued commands, each up to its 0 unit.
-inline std::vector<std::u16string> Sent() {
+// The commands in a stream of UTF-16 units, each up to its 0 unit.
+inline std::vector<std::u16string> Commands(std::span<const std::uint8_t> bytes) {
     std::vector<std::u16string> commands(1);
-    const auto bytes = g_pGMSSock->Queued();
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
         if (unit == 0)
@@ -29,6 +30,9 @@ inline std::vector<std::u16string> Sent() {
     commands.pop_back();
     return commands;
 }
+
+// The queued commands.
+inline std::vector<std::u16string> Sent() { return Commands(g_pGMSSock->Queued()); }
 
 // Places the reply and its 0 unit in the receive buffer and hands what is complete to the handler.
 inline void Reply(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #include "audio/SoundManager.h"
 #include "audio/StreamBuf.h"
 #include "comm/ChatProtocol.h"
+#include "comm/ServiceTestSupport.h"
 #include "comm/GMChatGump.h"
 #include "comm/WebPageGump.h"
 #include "comm/Messenger.h"
@@ -617,20 +618,6 @@ std::pair<int, int> YesButtonOf(CGump* box) {
     return {-1, -1};
 }
 
-// The commands that reached a service peer: UTF-16 units, each command ended by a 0 unit.
-std::vector<std::u16string> Commands(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::u16string> commands(1);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        if (unit == 0)
-            commands.emplace_back();
-        else
-            commands.back() += unit;
-    }
-    commands.pop_back();
-    return commands;
-}
-
 // A GM chat and the web page open over the service connection; the player logs out as a player does
 // (the paperdoll's log-out button, then yes): the chat's end (command 11) and the page's leaving line
 // reach the service before the connection goes.
@@ -663,7 +650,7 @@ TEST_F(Paperdoll, LoggingOutEndsTheGMChatAndLeavesTheWebPageOnTheService) {
     const auto receivedCommands = [&] {
         const std::vector<std::uint8_t> more = service.ReadAvailable();
         received.insert(received.end(), more.begin(), more.end());
-        return Commands(received);
+        return servicetest::Commands(received);
     };
     // What the windows sent as they opened goes out on the main loop's poll.
     g_pGMSSock->SelectPoll();
@@ -687,7 +674,7 @@ TEST_F(Paperdoll, LoggingOutEndsTheGMChatAndLeavesTheWebPageOnTheService) {
 
     const std::vector<std::u16string> expected{u"/e 42 Aria\r\n", u"ECHO: leaving\r\n"};
     EXPECT_TRUE(qxtest::WaitUntil([&] { return receivedCommands().size() >= expected.size(); }, 3000));
-    EXPECT_EQ(Commands(received), expected);
+    EXPECT_EQ(servicetest::Commands(received), expected);
 }
 
 // The chat button asks the server for chat over an open game connection only: with the connection
