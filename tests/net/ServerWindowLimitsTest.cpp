@@ -18,6 +18,9 @@
 #include "platform/headless.h"
 #include "render/FontManager.h"
 #include "support/ShardGumps.h"
+#include "support/ShardSpeech.h"
+#include "gumps/BarkGump.h"
+#include "render/GraphicManager.h"
 #include "support/WorldPackets.h"
 #include "world/TileData.h"
 
@@ -221,6 +224,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         {"art gump", "CGumpManager::OpenGump", ArtGump},
         {"profile gump", "HandleProfilePacket", Profile},
         {"chat dialog", "HandleChatMessage", ChatNameQuery},
+        {"waiting gump", "HandleSequence", [](int) { return Bytes{0x7B, 1}; }}, // "not sequencing!"
     };
     for (const OpenerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +245,33 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         CGumpManager::DrainDeferredDeletes();
         while (CGump* left = FirstNamed(c.name)) delete left;
     }
+}
+
+// System text without a speaker stacks in the message area: past the play window's height its oldest
+// barks go, and the journal still gets every line.
+TEST_F(ServerWindows, SystemTextKeepsTheMessageAreaWithinThePlayWindow) {
+    constexpr std::uint32_t kNoSpeaker = 0xFFFFFFFF;
+    const int rows = GraphicManager::getGameplayWindowPixelHeight();
+    for (int i = 0; i < rows; ++i) {
+        const std::string line = "Line " + std::to_string(i);
+        const std::u16string wide(line.begin(), line.end());
+        if (i % 3 == 0) Dispatch(qxtest::AsciiSpeechPacket(kNoSpeaker, 0, 0, 0, 3, "", line));
+        if (i % 3 == 1) Dispatch(qxtest::UnicodeSpeechPacket(kNoSpeaker, 0, 0, 0, 3, "enu", "", wide));
+        if (i % 3 == 2)
+            Dispatch(qxtest::LocalizedMessagePacket(kNoSpeaker, 0, 0, 0, 3, qxtest::kGreetingMessage, "", wide));
+        const JournalEntry* newest = TextManager::Newest();
+        ASSERT_TRUE(newest);
+        EXPECT_NE((newest->unicode ? std::string(newest->wide.begin(), newest->wide.end()) : newest->text).find(line),
+                  std::string::npos);
+    }
+    int listed = 0, height = 0;
+    for (const CBarkGump* b = CBarkGump::MessageAreaNewest(); b; b = b->older) {
+        ++listed;
+        height += b->height;
+    }
+    EXPECT_LE(height, rows - 1);
+    EXPECT_LT(listed, rows / 10);
+    EXPECT_EQ(OpenCount("bark gump") + OpenCount("unicode bark gump"), listed) << "only the listed barks are open";
 }
 
 // A frame of the largest size holds the course maps' pixels.

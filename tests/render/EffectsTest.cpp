@@ -1,8 +1,10 @@
 // Graphical effects driven tick by tick: moving, homing, fixed and lightning effects, their frames,
 // drawing, recorded sequences, what ends them, and the view scroll.
+#include "support/TestEnvironment.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 
+#include "core/QXReport.h"
 #include "fixtures/EffectArt.h"
 #include "gumps/GumpManager.h"
 #include "net/DispatchTable.h"
@@ -13,6 +15,7 @@
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "render/MissileGump.h"
+#include "render/Sequence.h"
 #include "world/ObjectManager.h"
 #include "world/WorldSeams.h"
 
@@ -286,6 +289,20 @@ TEST_F(Effects, ASoundStepPlaysAtOnceAndTheNextStepFollowsWithoutWaiting) {
     Tick(3);
     EXPECT_EQ(sound.played, (std::vector<int>{41, 41}));
     EXPECT_GT(RunOut(), 0);
+}
+
+// A server that records without end fills no memory: the steps past the limit are dropped, with one error.
+TEST_F(Effects, ARecordingStopsAtItsStepLimit) {
+    const std::size_t before = qxtest::ReadFile(QXReport::reportFilePath()).size();
+    Dispatch(qxtest::SequencePacket(0));
+    for (std::size_t i = 0; i < CSequence::kMaxSteps + 2; ++i)
+        Dispatch(qxtest::SoundEffectPacket(1, 41, kStart.x, kStart.y, 0));
+    Dispatch(qxtest::SequencePacket(1));
+    EXPECT_EQ(sound.played.size(), CSequence::kMaxSteps);
+    const std::string log = qxtest::ReadFile(QXReport::reportFilePath()).substr(before);
+    const std::string error = "CSequence::Append: 4096 steps are recorded, as many as a sequence holds";
+    EXPECT_NE(log.find(error), std::string::npos);
+    EXPECT_EQ(log.find(error), log.rfind(error)) << "once for the recording";
 }
 
 TEST_F(Effects, ARecordedActionWaitsForItsEndAndOneOfAMobileThatLeftIsSkipped) {

@@ -35,6 +35,7 @@
 #include "render/GraphicManager.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "render/UnicodeFont.h"
 #include "windows/ContainerGump.h"
 #include "windows/CourseGump.h"
 #include "windows/OptionValues.h"
@@ -143,10 +144,13 @@ void keepWindow() {
     keep(g_creditsDefaultColor); keep(g_creditsDefaultFont);
     keep(g_deathFadeFrame);
     keep(CCourseGump::mapFileFailed); keep(CContainerGump::AnimationInterval); keep(CContainerGump::ContainerDrawLock);
-    // The unicode text settings, which callers set and put back around each step.
-    restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline()] {
+    // The unicode text settings, which callers set and put back around each step, and the feature
+    // word a log-in sets.
+    restorers().push_back([space = UnicodeGetSpaceWidth(), outline = UnicodeGetOutline(),
+                           features = GetFeatureFlags()] {
         UnicodeSetSpaceWidth(space);
         UnicodeSetOutline(outline);
+        SetFeatureFlags(features);
     });
 }
 

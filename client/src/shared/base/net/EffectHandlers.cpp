@@ -3,6 +3,7 @@
 #include "core/GameClock.h"
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/HandlerSeams.h"
 #include "net/PacketManager.h"
 #include "render/Lighting.h"
@@ -53,6 +54,12 @@ bool readEffect(PacketReader& r, EffectRequest& e, const char* handler) {
     e.ends.source = mobileEnd(source);
     e.ends.target = mobileEnd(target);
     return true;
+}
+
+// The notice of a 0x7B out of turn; a stream of them stops at the waiting gumps' limit.
+void showSequenceNotice(const char* text) {
+    if (!ServerWindowLimits::MayOpen("waiting gump", ServerWindowLimits::kPerKind, "HandleSequence")) return;
+    CGumpManager::ShowWaitingGump(text, nullptr, false, false);
 }
 
 } // namespace
@@ -188,7 +195,7 @@ void HandleSequence(PacketBytes packet) {
     if (PacketMalformed(r, "HandleSequence")) return;
     if (repeat == 0) {
         if (g_sequencing) {
-            CGumpManager::ShowWaitingGump("already sequencing!", nullptr, false, false);
+            showSequenceNotice("already sequencing!");
             return;
         }
         g_sequencing = true;
@@ -196,7 +203,7 @@ void HandleSequence(PacketBytes packet) {
         return;
     }
     if (!g_sequencing) {
-        CGumpManager::ShowWaitingGump("not sequencing!", nullptr, false, false);
+        showSequenceNotice("not sequencing!");
         return;
     }
     g_sequencing = false;

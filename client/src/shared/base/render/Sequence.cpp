@@ -44,6 +44,14 @@ CSequence::CSequence() { QXReport::message("CSequence::CSequence(): begin.\n"); 
 CSequence::~CSequence() = default;
 
 void CSequence::Append(int code, std::span<const std::uint8_t> data) {
+    if (steps_.size() >= kMaxSteps) {
+        if (!full_)
+            QXReport::error("CSequence::Append: %zu steps are recorded, as many as a sequence holds. the steps "
+                            "past them are not recorded.\n",
+                            steps_.size());
+        full_ = true;
+        return;
+    }
     steps_.push_back({code, std::vector<std::uint8_t>(data.begin(), data.end())});
 }
 

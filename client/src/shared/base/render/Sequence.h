@@ -4,6 +4,7 @@
 // hands it on when the step ends; a holder that goes for another reason deletes it.
 #include "render/DrawItem.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -43,6 +44,10 @@ public:
     CSequence(const CSequence&) = delete;
     CSequence& operator=(const CSequence&) = delete;
 
+    // Steps a recording holds: a real server records a few, so a server that never stops recording
+    // cannot fill memory. Past it a step is not recorded (one logged error for the recording).
+    static constexpr std::size_t kMaxSteps = 4096;
+
     void Append(int code, std::span<const std::uint8_t> data);
     std::size_t StepCount() const { return steps_.size(); }
 
@@ -65,4 +70,5 @@ private:
 
     std::vector<Step> steps_;
     std::size_t current_ = 0;
+    bool full_ = false;
 };
