@@ -301,7 +301,8 @@ TEST_F(Music, TheSequenceCounterWrapsByRange) {
     }
 }
 
-// With the Part's equality tests the counter would reach 49 and stop; here it keeps moving.
+// Wrapped only when it equals the end of its range, a counter already past that end (45 when a
+// player in peace appears) would climb on and never come back; it wraps wherever it falls outside.
 TEST_F(Music, TheSequenceNeverSticksAtTheEndOfTheTable) {
     MusicManager::Enable(false);
     for (int i = 0; i < 45; ++i) MusicManager::NextSong();
