@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libssl-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libssl-dev libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev
           # MIDI music: the synthesiser and its default General MIDI sound font.
           libfluidsynth-dev timgm6mb-soundfont

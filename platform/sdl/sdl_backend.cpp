@@ -3,6 +3,7 @@
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/sdl/window_size.h"
 #include "platform/text.h"
 
 #include <SDL.h>
@@ -178,13 +179,19 @@ public:
 
     bool enterFullScreen(int w, int h) override {
         if (!window_) return false;
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        if (!windowTookFullScreenSize()) {
+            // Nothing carried the switch out (an X server without a window manager): stay a window.
+            restoreWindowedSize();
+            return false;
+        }
         fullScreen_ = true;
         if (renderer_) SDL_RenderSetLogicalSize(renderer_, w, h);
         return true;
     }
     void leaveFullScreen() override {
-        if (window_) SDL_SetWindowFullscreen(window_, 0);
+        if (window_) restoreWindowedSize();
         fullScreen_ = false;
     }
     bool flipSupported() override { return true; }
@@ -214,6 +221,27 @@ public:
     }
 
 private:
+    // A window manager takes a moment to carry a switch out; the window then has the size SDL gave it.
+    bool windowTookFullScreenSize() {
+        constexpr Uint32 kPatienceMs = 250;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const Uint32 until = SDL_GetTicks() + kPatienceMs;
+        for (;;) {
+            int onScreenW = 0, onScreenH = 0;
+            WindowSizeOnScreen(window_, &onScreenW, &onScreenH);
+            if (onScreenW == w && onScreenH == h) return true;
+            if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) return false;
+            SDL_Delay(10);
+        }
+    }
+
+    // Leaving full screen, SDL keeps the display's size as the window's; the window had another.
+    void restoreWindowedSize() {
+        SDL_SetWindowFullscreen(window_, 0);
+        if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    }
+
     void noteMouse(int x, int y) {
         mouseX_ = x;
         mouseY_ = y;
@@ -261,7 +289,13 @@ private:
         switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: postInput(WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!fullScreen_) noteSystemResize(w.data1, w.data2);
+            // A report queued around a switch to full screen and back is stale by now: the window's
+            // size as it is now counts.
+            if (!fullScreen_) {
+                int cw = 0, ch = 0;
+                SDL_GetWindowSize(window_, &cw, &ch);
+                noteSystemResize(cw, ch);
+            }
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             noteClientSize(0, 0);
@@ -308,6 +342,7 @@ private:
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
     bool fullScreen_ = false;
+    int windowedW_ = 0, windowedH_ = 0;
     std::array<int, 4> limits_{};
     std::atomic<int> mouseX_{0}, mouseY_{0};
 };

@@ -90,3 +90,22 @@ TEST_F(SdlWindow, AReportedSizeIsHeldToWhatTheProcedureAllows) {
         PresentWindow(); // the presenter follows the new size
     }
 }
+
+// SDL's offscreen display grants full screen at its own size, and leaving it SDL keeps that size as
+// the window's: the window comes back at the size it had, and only that size reaches the procedure.
+TEST_F(SdlWindow, LeavingFullScreenGivesTheWindowItsSizeBack) {
+    ShowWindow(window, SW_SHOW);
+    pump();
+    ASSERT_TRUE(EnterFullScreen(640, 480, 16));
+    pump();
+    g_sizes.clear();
+    LeaveFullScreen();
+    pump();
+    const std::pair<int, int> windowed{640, 480};
+    for (const auto& s : g_sizes) EXPECT_EQ(s, windowed);
+    int w = 0, h = 0;
+    GetClientSize(window, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    PresentWindow();
+}

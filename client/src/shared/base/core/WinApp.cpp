@@ -25,6 +25,7 @@
 #include "windows/OptionValues.h"
 #include "world/Mobiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -88,8 +89,9 @@ void onSize(WindowHandle hwnd, LPARAM lParam) {
     if (cfg::AllowWindowResize) {
         g_screenWidth = roundUp4(w < gw ? gw : w);
         g_screenHeight = roundUp4(h < gh ? gh : h);
-        if (g_gameAreaX < 0) g_gameAreaX = 0;
-        if (g_gameAreaY < 0) g_gameAreaY = 0;
+        // A smaller window takes the world view back inside it, as dragging its edges would.
+        g_gameAreaX = std::clamp(g_gameAreaX, 0, g_screenWidth - gw);
+        g_gameAreaY = std::clamp(g_gameAreaY, 0, g_screenHeight - gh);
     } else {
         g_screenWidth = gw;
         g_screenHeight = gh;

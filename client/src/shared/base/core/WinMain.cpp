@@ -199,6 +199,14 @@ void PaceFrameTick(std::uint32_t now, std::uint32_t* base, void (*tick)(bool ski
     }
 }
 
+void DispatchQueuedMessage(const Msg& msg) {
+    TranslateAccelerator(g_hMainWnd, kAccelerators, 2, msg);
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+    SoundManager::Update();
+    LanguageTranslationServer::update();
+}
+
 int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, int showCommand) {
     startComponents();
     prepareWindow();
@@ -237,11 +245,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
                 quit = true;
                 break;
             }
-            TranslateAccelerator(g_hMainWnd, kAccelerators, 2, msg);
-            TranslateMessage(msg);
-            DispatchMessage(msg);
-            SoundManager::Update();
-            LanguageTranslationServer::update();
+            DispatchQueuedMessage(msg);
         }
         if (quit) break;
         if (g_pClientSock) g_pClientSock->SelectPoll();
