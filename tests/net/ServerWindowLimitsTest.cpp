@@ -1,6 +1,7 @@
 // A stream of packets that each open a window: every kind stops at its limit of open windows (one
-// logged error for the stream) and opens again once one of them closes; server gumps stop at their
-// count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
+// logged error for the stream) and opens again once one of them closes, and so do the windows of
+// objects, whose open ones still answer their packets; server gumps stop at their count, bytes and
+// drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
 // end, and web pages start the browser a few times in a row.
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
@@ -22,6 +23,8 @@
 #include "gumps/BarkGump.h"
 #include "render/GraphicManager.h"
 #include "support/WorldPackets.h"
+#include "fixtures/ContainerArt.h"
+#include "world/ObjectManager.h"
 #include "world/TileData.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +153,37 @@ Bytes Profile(int i) {
     return qxtest::Variable(0xB8, b);
 }
 
+Bytes WebPage(int) {
+    Bytes b;
+    putZ(b, "https://example.invalid/");
+    return qxtest::Variable(0xA5, b);
+}
+
+Bytes OpenContainer(std::uint32_t serial, std::uint16_t id) {
+    Bytes b{0x24};
+    put32(b, serial);
+    put16(b, id);
+    return b;
+}
+
+Bytes BookHeader(std::uint32_t serial) {
+    Bytes b{0x93};
+    put32(b, serial);
+    put8(b, 1);
+    put8(b, 0);
+    put16(b, 2);
+    for (std::size_t size : {60u, 30u}) b.insert(b.end(), size, 'a');
+    return b;
+}
+
+Bytes Paperdoll(std::uint32_t serial) {
+    Bytes b{0x88};
+    put32(b, serial);
+    b.insert(b.end(), 60, 'a');
+    put8(b, 0);
+    return b;
+}
+
 Bytes ChatNameQuery(int) {
     Bytes b{0xB2, 0, 0, 0x03, 0xEB, 'E', 'N', 'U', 0};
     put16(b, 0);
@@ -208,10 +242,13 @@ struct OpenerCase {
     const char* handler;
     std::function<Bytes(int)> packet;
     int limit = ServerWindowLimits::kPerKind;
+    std::uint32_t gapMs = 0; // of the clock before each packet
 };
 
 TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCloses) {
     cfg::CurrentVer = 0;
+    // No browser: each web page the start limit lets through shows its notice.
+    ::setenv("PATH", qxtest::MakeTempDir("nobrowser").c_str(), 1);
     const std::vector<OpenerCase> cases{
         {"tips gump", "HandleTipWindow", [](int i) { return Tip(0, 100 + i); }},
         {"sign gump", "HandleSignGump", Sign},
@@ -225,11 +262,15 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         {"profile gump", "HandleProfilePacket", Profile},
         {"chat dialog", "HandleChatMessage", ChatNameQuery},
         {"waiting gump", "HandleSequence", [](int) { return Bytes{0x7B, 1}; }}, // "not sequencing!"
+        {"waiting gump", "OpenURL", WebPage, ServerWindowLimits::kPerKind, 5000},  // "Web browser not found!"
     };
     for (const OpenerCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = LogSize();
-        for (int i = 0; i < 2 * c.limit; ++i) Dispatch(c.packet(i));
+        for (int i = 0; i < 2 * c.limit; ++i) {
+            clock->advance(c.gapMs);
+            Dispatch(c.packet(i));
+        }
         EXPECT_EQ(OpenCount(c.name), c.limit);
         EXPECT_EQ(Occurrences(LogSince(before), std::string(c.handler) + ": " + std::to_string(c.limit) +
                                                     " windows of this kind are open"),
@@ -238,12 +279,74 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         ASSERT_TRUE(one);
         CGumpManager::DeleteGump(one);
         CGumpManager::DrainDeferredDeletes();
+        clock->advance(c.gapMs);
         Dispatch(c.packet(2 * c.limit));
         EXPECT_EQ(OpenCount(c.name), c.limit) << "one closed, one more opens";
         CGumpManager::modalGump = nullptr;
         CGumpManager::CloseAllGumps();
         CGumpManager::DrainDeferredDeletes();
         while (CGump* left = FirstNamed(c.name)) delete left;
+    }
+}
+
+struct ObjectWindowCase {
+    const char* name; // of the gump
+    const char* handler;
+    bool mobiles;     // else items
+    std::function<Bytes(std::uint32_t)> packet;
+    bool toFront;     // the packet of an open window brings it to the front
+};
+
+// Each object opens its own window: past the limit a new one is refused, while the open ones still
+// answer their packets, and a window closed makes room for another object's.
+TEST_F(ServerWindows, WindowsOfObjectsStopAtTheirLimitAndTheOpenOnesStillAnswer) {
+    constexpr int kLimit = ServerWindowLimits::kObjectWindows;
+    const auto serialOf = [](bool mobile, int i) { return (mobile ? 0x10000u : 0x40100000u) + i; };
+    for (int i = 0; i <= kLimit; ++i) {
+        Dispatch(qxtest::GroundItemPacket(serialOf(false, i), qxfix::containers::kBackpack, w::kStartX + 1,
+                                          w::kStartY));
+        qxtest::MobileRecord m;
+        m.serial = serialOf(true, i);
+        m.body = 400;
+        m.x = static_cast<std::uint16_t>(w::kStartX - 1);
+        m.y = static_cast<std::uint16_t>(w::kStartY);
+        Dispatch(qxtest::MobileIncomingPacket(m, {}));
+    }
+    const std::vector<ObjectWindowCase> cases{
+        {"container gump", "HandleOpenContainer", false,
+         [](std::uint32_t s) { return OpenContainer(s, qxfix::containers::kBackpackArt); }, true},
+        {"spellbook gump", "HandleOpenContainer", false, [](std::uint32_t s) { return OpenContainer(s, 0xFFFF); },
+         false},
+        {"book gump", "HandleBookHeader", false, BookHeader, false},
+        {"paperdoll gump", "HandleOpenPaperdoll", true, Paperdoll, true},
+        {"paperdoll gump", "HandleOpenContainer", true, [](std::uint32_t s) { return OpenContainer(s, 10); }, true},
+    };
+    for (const ObjectWindowCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + c.handler);
+        const std::size_t before = LogSize();
+        for (int i = 0; i <= kLimit; ++i) Dispatch(c.packet(serialOf(c.mobiles, i)));
+        EXPECT_EQ(OpenCount(c.name), kLimit);
+        const std::string refusal = std::string(c.handler) + ": " + std::to_string(kLimit) + " windows of this kind";
+        EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
+
+        CDynamicObj* first = CObjectManager::FindObject(serialOf(c.mobiles, 0));
+        ASSERT_TRUE(first);
+        Dispatch(c.packet(serialOf(c.mobiles, 0)));
+        EXPECT_EQ(OpenCount(c.name), kLimit);
+        if (c.toFront) {
+            EXPECT_EQ(CGumpManager::frontGump->owner, first) << "the open window comes to the front";
+        }
+
+        CGumpManager::DeleteGump(FirstNamed(c.name));
+        CGumpManager::DrainDeferredDeletes();
+        Dispatch(c.packet(serialOf(c.mobiles, kLimit)));
+        EXPECT_EQ(OpenCount(c.name), kLimit) << "one closed, the refused object's opens";
+        ASSERT_TRUE(FirstNamed(c.name));
+        EXPECT_EQ(FirstNamed(c.name)->owner, CObjectManager::FindObject(serialOf(c.mobiles, kLimit)));
+        EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        EXPECT_EQ(OpenCount(c.name), 0);
     }
 }
 

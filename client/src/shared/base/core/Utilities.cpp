@@ -5,6 +5,7 @@
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/sysinfo.h"
@@ -43,7 +44,9 @@ long LaunchHtmlHandler(const char* address, const char* workingDirectory) {
 bool OpenURL(const char* address) {
     const long started = LaunchHtmlHandler(address, "");
     if (started > 0) return true;
-    CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, false, false);
+    // A server's web pages come back every few seconds: the notices count with the other waiting boxes.
+    if (ServerWindowLimits::MayOpen("waiting gump", ServerWindowLimits::kPerKind, "OpenURL"))
+        CGumpManager::ShowWaitingGump("Web browser not found!", nullptr, false, false);
     return false;
 }
 

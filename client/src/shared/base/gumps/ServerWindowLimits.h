@@ -11,6 +11,9 @@ class ServerWindowLimits {
 public:
     // Windows of one small kind (tips, signs, menus, queries, trade, profiles...) open at once.
     static constexpr int kPerKind = 16;
+    // Windows of one kind tied to an object (containers, spellbooks, books, paperdolls) open at once;
+    // a player opens a few dozen at most.
+    static constexpr int kObjectWindows = 128;
     // Course maps, and the pixels of their frames together (one frame of the largest size: each may
     // be up to 4096 x 4096 pixels).
     static constexpr int kCourseMaps = 4;

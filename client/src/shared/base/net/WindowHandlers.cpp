@@ -67,7 +67,15 @@ CGump* openSpellbook(CDynamicObj* owner) {
         openers->RerenderSpellbook(book->openGump);
         return nullptr;
     }
+    if (!ServerWindowLimits::MayOpen("spellbook gump", ServerWindowLimits::kObjectWindows, "HandleOpenContainer"))
+        return nullptr;
     return openers->OpenSpellbook(book);
+}
+
+// An object's window counts only when it opens anew: one already open just comes to the front.
+bool mayOpenWindowOf(CObj* owner, bool paperdoll, std::string_view name, const char* handler) {
+    return CGumpManager::FindGumpByOwner(owner, paperdoll, false, CGumpManager::frontGump) ||
+           ServerWindowLimits::MayOpen(name, ServerWindowLimits::kObjectWindows, handler);
 }
 
 void openRadar(std::uint32_t serial, int id) {
@@ -253,6 +261,9 @@ void HandleOpenContainer(PacketBytes packet) {
     CGump* spellbook = nullptr;
     switch (id) {
     case 10:
+        if (mayOpenWindowOf(owner, true, "paperdoll gump", "HandleOpenContainer"))
+            opened = CGumpManager::OpenGump(owner, id, nullptr, false);
+        break;
     case 48:
     case 500:
     case 501: opened = CGumpManager::OpenGump(owner, id, nullptr, false); break;
@@ -260,7 +271,9 @@ void HandleOpenContainer(PacketBytes packet) {
     case 5010:
     case 5011: openRadar(serial, id); return;
     default:
-        if (owner && owner->IsContainerLike()) opened = CGumpManager::OpenGump(owner, id, nullptr, true);
+        if (owner && owner->IsContainerLike() &&
+            mayOpenWindowOf(owner, false, "container gump", "HandleOpenContainer"))
+            opened = CGumpManager::OpenGump(owner, id, nullptr, true);
         break;
     }
     reportRestored(serial, opened, spellbook);
@@ -349,7 +362,9 @@ void HandleOpenPaperdoll(PacketBytes packet) {
         return;
     }
     WindowOpeners* openers = GetWindowOpeners();
-    if (!openers) return;
+    if (!openers ||
+        !ServerWindowLimits::MayOpen("paperdoll gump", ServerWindowLimits::kObjectWindows, "HandleOpenPaperdoll"))
+        return;
     const int art = object == pPlayerObject ? 10 : 11;
     int width = 0, height = 0;
     GetGumpArtSize(art, width, height);
@@ -406,7 +421,7 @@ void HandleBookHeader(PacketBytes packet) {
     if (!book || !openers) return;
     if (CGump* open = openers->FindBookGump(book); live(open))
         openers->SetBookHeader(open, header.title, header.author);
-    else
+    else if (ServerWindowLimits::MayOpen("book gump", ServerWindowLimits::kObjectWindows, "HandleBookHeader"))
         openers->OpenBook(book, header);
 }
 
