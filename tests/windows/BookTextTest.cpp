@@ -336,34 +336,40 @@ TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
 }
 
 // Random keys on a narrow font (the 79 characters and 20 lines bind before the pixels), a wide one
-// and one without a line height: no page passes 20 lines, no line 79 characters, and the caret
-// stays on a line and column that exist.
+// and one without a line height, in an empty book and in one of server lines of 79 characters: no
+// page passes 20 lines, no line 79 characters, and the caret stays on a line and column that exist.
 TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
     const int keys[] = {'a', 'b', ' ', 'w', 'W', ' ', kEnter, kBackspace, kDelete, kLeft, kRight, kUp,
                         kDown, kHome, kEnd, kPageUp, kPageDown, 'z', 'y', ' '};
     for (const auto& [height, width] : {std::pair{1, 1}, std::pair{30, 12}, std::pair{0, 6}}) {
-        FakeFont font(height, width);
-        BookText text(font, 3, true);
-        FakeTurns turns(text);
-        std::mt19937 random(height * 100 + width);
-        std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
-        for (int n = 0; n < 20000; ++n) {
-            // Typing runs long, so that the flow fills the pages.
-            const int key = n % 4 == 0 ? keys[pick(random)] : 'a' + static_cast<int>(pick(random) % 3);
-            text.OnKey(key, turns);
-            for (auto& [page, record] : text.Records()) {
-                ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
-                for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
-                ASSERT_EQ(record.ends.size(), record.lines.size()) << "key " << n;
+        for (const bool served : {false, true}) {
+            FakeFont font(height, width);
+            const int pages = served ? 5 : 3;
+            BookText text(font, pages, true);
+            FakeTurns turns(text);
+            for (int page = 1; served && page < pages; ++page)
+                text.StorePage(page, std::vector<std::string>(BookPage::kLines, std::string(40, 'q') + " " + std::string(38, 'r')));
+            std::mt19937 random(height * 100 + width + (served ? 1 : 0));
+            std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
+            for (int n = 0; n < 20000; ++n) {
+                // Typing runs long, so that the flow fills the pages.
+                const int key = n % 4 == 0 ? keys[pick(random)] : 'a' + static_cast<int>(pick(random) % 3);
+                text.OnKey(key, turns);
+                for (auto& [page, record] : text.Records()) {
+                    ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
+                    for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
+                    ASSERT_EQ(record.ends.size(), record.lines.size()) << "key " << n;
+                }
+                ASSERT_GE(text.CaretPage(), 1);
+                ASSERT_LE(text.CaretPage(), pages);
+                const BookPage* p = text.Find(text.CaretPage());
+                const int count = p ? p->LineCount() : 0;
+                ASSERT_LE(text.caret.line, count);
+                ASSERT_LT(text.caret.line, BookPage::kLines);
+                const int length =
+                    text.caret.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(text.caret.line)].size()) : 0;
+                ASSERT_LE(text.caret.column, length);
             }
-            ASSERT_GE(text.CaretPage(), 1);
-            ASSERT_LE(text.CaretPage(), 3);
-            const BookPage* p = text.Find(text.CaretPage());
-            const int count = p ? p->LineCount() : 0;
-            ASSERT_LE(text.caret.line, count);
-            ASSERT_LT(text.caret.line, BookPage::kLines);
-            const int length = text.caret.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(text.caret.line)].size()) : 0;
-            ASSERT_LE(text.caret.column, length);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "windows/BookText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -134,6 +135,12 @@ void BookText::ClampCaret() {
 }
 
 bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns) {
+    const bool cut = WrapStep(page, line, movedToNextPage, turns);
+    Settle(turns);
+    return cut;
+}
+
+bool BookText::WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns) {
     movedToNextPage = false;
     BookPage* p = Find(page);
     if (!p || line < 0 || line >= p->LineCount()) return false;
@@ -179,8 +186,8 @@ bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& tu
 
 // The tail runs on into the line where both fit the page's width and no Enter ended its line, as a
 // paragraph reflows. Otherwise it becomes a line of its own, so that a line wider than the page (as
-// a server may send) is never joined to what is carried on, and what the page cannot hold any more
-// is pushed on to the pages after it up to one that has room.
+// a server may send) is never joined to what is carried on; what the page then cannot hold goes on
+// to the pages after it once the walk is done.
 void BookText::PutInFront(int page, int line, std::string tail, BookPage::End end) {
     BookPage* p = Edit(page);
     p->changed = true;
@@ -192,8 +199,54 @@ void BookText::PutInFront(int page, int line, std::string tail, BookPage::End en
         }
     }
     p->Insert(line, std::move(tail), end);
-    for (int q = page; q <= pageCount_ && PushOverflowLine(q); ++q) {
+    if (!grown_.empty() && grown_.back().first == page)
+        ++grown_.back().second;
+    else
+        grown_.emplace_back(page, 1);
+}
+
+// Pushes the lines the walk added on, in one move a page, up to the page that has room.
+void BookText::Settle(BookTurns& turns) {
+    std::size_t next = 0;
+    int carried = 0;
+    for (int page = 0; next < grown_.size() || carried > 0; ++page) {
+        if (carried == 0) page = grown_[next].first;
+        for (; next < grown_.size() && grown_[next].first == page; ++next) carried += grown_[next].second;
+        carried = PushOverflow(page, carried, turns);
     }
+    grown_.clear();
+}
+
+int BookText::PushOverflow(int page, int count, BookTurns& turns) {
+    BookPage* p = Find(page);
+    if (!p) return 0;
+    int moved = 0;
+    while (moved < count && Overflows(p->LineCount() - moved)) ++moved;
+    if (moved == 0) return 0;
+    const int keep = p->LineCount() - moved;
+    const bool last = page >= pageCount_;
+    p->changed = true;
+    if (!last) {
+        BookPage* next = Edit(page + 1);
+        next->lines.insert(next->lines.begin(), std::make_move_iterator(p->lines.begin() + keep),
+                           std::make_move_iterator(p->lines.end()));
+        next->ends.insert(next->ends.begin(), p->ends.begin() + keep, p->ends.end());
+        next->changed = true;
+        if (CaretPage() == page + 1) caret.line += moved;
+    }
+    p->lines.erase(p->lines.begin() + keep, p->lines.end());
+    p->ends.erase(p->ends.begin() + keep, p->ends.end());
+    if (!last && CaretPage() == page && caret.line >= keep) {
+        // The caret goes with its line.
+        caret.line -= keep;
+        if (caret.left) {
+            caret.left = false;
+        } else {
+            turns.TurnForward();
+            caret.left = true;
+        }
+    }
+    return last ? 0 : moved;
 }
 
 bool BookText::PushOverflowLine(int page) {
@@ -232,7 +285,7 @@ bool BookText::RemoveLine(int page, int line) {
 void BookText::Rewrap(int page, int line, BookTurns& turns) {
     for (;;) {
         bool moved = false;
-        if (!WrapLine(page, line, moved, turns)) return;
+        if (!WrapStep(page, line, moved, turns)) break;
         if (moved) {
             ++page;
             line = 0;
@@ -240,6 +293,7 @@ void BookText::Rewrap(int page, int line, BookTurns& turns) {
             ++line;
         }
     }
+    Settle(turns);
 }
 
 void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turns) {

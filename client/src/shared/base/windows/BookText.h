@@ -122,8 +122,14 @@ private:
     // Where a line too long for the page width (or past 79 characters) is cut; its length when it fits.
     int CutPoint(const std::string& line) const;
     bool FitsWidth(const std::string& line) const { return CutPoint(line) >= static_cast<int>(line.size()); }
+    // One step of the walk; the lines it adds wait for Settle.
+    bool WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns);
     // Puts the tail a wrap cut off (with the end of the line it came from) in front of a line.
     void PutInFront(int page, int line, std::string tail, BookPage::End end);
+    void Settle(BookTurns& turns);
+    // Moves up to `count` of a page's last lines to the front of the next page while it is past its
+    // height or 20 lines (past the last page they are lost); returns how many went on.
+    int PushOverflow(int page, int count, BookTurns& turns);
     void Rewrap(int page, int line, BookTurns& turns);
     void Enter(BookTurns& turns);
     void Backspace(BookTurns& turns);
@@ -140,5 +146,6 @@ private:
     bool holdsAll_;
     int current_ = 0;
     std::map<int, BookPage> records_;
+    std::vector<std::pair<int, int>> grown_; // pages the walk added lines to, with how many
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
 };
