@@ -27,7 +27,8 @@ std::vector<std::string> FullPage(int page) {
     std::vector<std::string> lines;
     for (int line = 0; line < BookPage::kLines; ++line) {
         std::string s;
-        while (s.size() < BookPage::kLineChars) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
+        const std::string words = "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
+        while (s.size() < BookPage::kLineChars) s += words;
         lines.push_back(s.substr(0, BookPage::kLineChars));
     }
     return lines;

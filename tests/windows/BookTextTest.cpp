@@ -347,8 +347,9 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
             const int pages = served ? 5 : 3;
             BookText text(font, pages, true);
             FakeTurns turns(text);
+            const std::string wide = std::string(40, 'q') + " " + std::string(38, 'r');
             for (int page = 1; served && page < pages; ++page)
-                text.StorePage(page, std::vector<std::string>(BookPage::kLines, std::string(40, 'q') + " " + std::string(38, 'r')));
+                text.StorePage(page, std::vector<std::string>(BookPage::kLines, wide));
             std::mt19937 random(height * 100 + width + (served ? 1 : 0));
             std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
             for (int n = 0; n < 20000; ++n) {
@@ -366,8 +367,8 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 const int count = p ? p->LineCount() : 0;
                 ASSERT_LE(text.caret.line, count);
                 ASSERT_LT(text.caret.line, BookPage::kLines);
-                const int length =
-                    text.caret.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(text.caret.line)].size()) : 0;
+                const auto line = static_cast<std::size_t>(text.caret.line);
+                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].size()) : 0;
                 ASSERT_LE(text.caret.column, length);
             }
         }
