@@ -32,9 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -431,6 +433,99 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     }));
     EXPECT_EQ(sent[2], flowed);
     EXPECT_EQ(sent[3], std::vector<std::string>{"Page three. It ends here."});
+}
+
+// Closes the book with a right click and waits for the shard to have `pages` pages from it.
+std::map<int, std::vector<std::string>> CloseAndTakePages(qxtest::TestShard& shard, CBookGump* book,
+                                                          std::size_t pages) {
+    PressAt(300, 100, false);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_FALSE(MemoryManager::isLive(book));
+    std::map<int, std::vector<std::string>> sent;
+    EXPECT_TRUE(qxtest::PollClientUntil([&] {
+        sent = SentPages(shard.ReceivedPackets());
+        return sent.size() >= pages;
+    }));
+    return sent;
+}
+
+// A join gives back what its break took: nothing where the wrap cut a word too long for a line,
+// nothing where Enter split a line.
+TEST_F(Book, AJoinGivesBackTheTextAsTypedInThePageSent) {
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    PressAt(230, 34);
+    ASSERT_EQ(CGumpManager::textFocusGump, book);
+    Type("abcdefghijklmnopqrstuvwxyzABCD");
+    const std::vector<std::string> cut{"abcdefghijklmnopqrstuvwxyz", "ABCD"};
+    ASSERT_EQ(book->Text()->Find(1)->lines, cut) << "a word wider than the page is cut at a letter";
+    Key(platform::VK_HOME);
+    Key(platform::VK_BACK);
+    EXPECT_EQ(book->Text()->Find(1)->lines, cut);
+
+    // On the line after the last: a word, Enter inside it, Backspace.
+    Key(platform::VK_DOWN);
+    Key(platform::VK_END);
+    Key(platform::VK_RIGHT);
+    Type("abcdef");
+    for (int i = 0; i < 3; ++i) Key(platform::VK_LEFT);
+    Key(platform::VK_RETURN);
+    ASSERT_EQ(book->Text()->Find(1)->lines, (std::vector<std::string>{cut[0], cut[1], "abc", "def"}));
+    Key(platform::VK_BACK);
+
+    clock->advance(1000);
+    MouseManager::Update();
+    EXPECT_EQ(CloseAndTakePages(shard, book, 1)[1], (std::vector<std::string>{cut[0], cut[1], "abcdef"}));
+}
+
+// A server's book of full pages whose 20 lines of 79 characters are wider than the page: one letter
+// on page 1 cuts its first line into lines of the page's width and the lines that no longer fit go
+// on page by page to the first page with room. Every character comes back to the shard, and the page
+// after the room is not sent.
+TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
+    qxtest::TestShard shard;
+    ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+    constexpr int kFull = 40;
+    CBookGump* book = Open(kFull + 2);
+    ASSERT_NE(book, nullptr);
+    std::vector<std::pair<std::uint16_t, std::vector<std::string>>> pages;
+    std::string text = "y", secondLine;
+    for (int page = 1; page <= kFull; ++page) {
+        std::vector<std::string> lines;
+        for (int line = 0; line < 20; ++line) {
+            std::string s;
+            while (s.size() < 79) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
+            lines.push_back(s.substr(0, 79));
+            text += lines.back();
+        }
+        if (page == 1) secondLine = lines[1];
+        pages.emplace_back(static_cast<std::uint16_t>(page), std::move(lines));
+        if (pages.size() == 10) Dispatch(qxtest::BookPagesPacket(kBook, std::exchange(pages, {})));
+    }
+    Dispatch(qxtest::BookPagesPacket(kBook, {{kFull + 2, {"The last page."}}}));
+
+    PressAt(224, 34);
+    ASSERT_EQ(book->Text()->caret.column, 0);
+    Type("y");
+    const std::vector<std::string>& first = book->Text()->Find(1)->lines;
+    const auto next = std::find(first.begin(), first.end(), secondLine);
+    ASSERT_NE(next, first.end()) << "the next line stays as the shard sent it";
+    EXPECT_GE(next - first.begin(), 3) << "the typed line became lines of the page's width";
+    for (auto line = first.begin(); line != next; ++line) EXPECT_LT(line->size(), 30u) << *line;
+
+    clock->advance(1000);
+    MouseManager::Update();
+    const auto sent = CloseAndTakePages(shard, book, kFull + 1);
+    std::string back;
+    for (int page = 1; page <= kFull + 1; ++page)
+        for (const std::string& line : sent.at(page)) {
+            EXPECT_LE(line.size(), 79u);
+            back += line;
+        }
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(sent.count(kFull + 2), 0u);
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player

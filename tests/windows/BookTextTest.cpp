@@ -21,6 +21,7 @@ public:
     FakeFont(int height, int width) : height_(height), width_(width) {}
     int LineHeight() const override { return height_; }
     int WrapPoint(std::string_view text, int width) const override {
+        measured += static_cast<long>(text.size());
         int sum = 0, candidate = -1;
         for (int j = 0; j < static_cast<int>(text.size()); ++j) {
             if (text[static_cast<std::size_t>(j)] == ' ' && j > 1) candidate = j - 1;
@@ -39,6 +40,9 @@ public:
     }
     int Width(std::string_view text) const override { return static_cast<int>(text.size()) * width_; }
     bool CanType(int c) const override { return c >= 32 && c < 127; }
+
+    // The characters the wrap has looked at: the flow's work.
+    mutable long measured = 0;
 
 private:
     int height_, width_;
@@ -96,6 +100,13 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<int> typed(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A page: one line of 79 characters, then 18 short ones (19 lines fill a page at 9 pixels a line).
+std::vector<std::string> wideFirstLine() {
+    std::vector<std::string> lines(19, "x");
+    lines[0] = std::string(79, 'a');
+    return lines;
+}
+
 std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t i, const std::string& s) {
     lines[i] = s;
     return lines;
@@ -152,6 +163,31 @@ const std::vector<Case> kCases = {
        }()},
       {2, {}}},
      {false, 4, 6}, 0},
+    {"AJoinGivesBackAWordTheWrapCutInside", 1, 0, {}, {false, 0, 0},
+     [] {
+         auto keys = typed("abcdefghijklmnopqrstuvwxyzABCD");
+         keys.insert(keys.end(), {kHome, kBackspace});
+         return keys;
+     }(),
+     {{1, {"abcdefghijklmnopqrstuvwxyz", "ABCD"}}}, {false, 0, 26}, 0},
+    {"EnterThenBackspaceGivesTheLineBack", 1, 0, {{1, {"abcdef"}}}, {false, 0, 3}, {kEnter, kBackspace},
+     {{1, {"abcdef"}}}, {false, 0, 3}, 0},
+    {"AWordWrappedAtALineEndedByEnterKeepsALineOfItsOwn", 1, 0, {{1, {kFull + "next"}}}, {false, 0, 26},
+     {kEnter, kUp, kEnd, 'y'}, {{1, {"abcdefghij klmnopqrst ", "uvwxy", "next"}}}, {false, 1, 5}, 0},
+    {"ALineWiderThanThePageIsCutIntoLinesOfItsOwnAndTheNextLineStays", 2, 0,
+     {{1, {std::string(79, 'a'), std::string(79, 'b')}}}, {false, 0, 79}, typed("y"),
+     {{1, {std::string(26, 'a'), std::string(26, 'a'), std::string(26, 'a'), "ay", std::string(79, 'b')}}},
+     {false, 3, 2}, 0},
+    {"TheLinesAFullPageCannotHoldGoOnToThePageWithRoom", 3, 0, {{1, wideFirstLine()}, {2, {"two"}}, {3, {"three"}}},
+     {false, 0, 79}, typed("y"),
+     {{1, [] {
+           std::vector<std::string> l(15, "x");
+           l.insert(l.begin(), {std::string(26, 'a'), std::string(26, 'a'), std::string(26, 'a'), "ay x"});
+           return l;
+       }()},
+      {2, {"x", "x", "two"}},
+      {3, {"three"}}},
+     {false, 3, 2}, 0},
     {"BackspaceDeletesTheCharacterBeforeTheCaret", 1, 0, {{1, {"abc"}}}, {false, 0, 2}, {kBackspace}, {{1, {"ac"}}},
      {false, 0, 1}, 0},
     {"DeleteJoinsTheNextLine", 1, 0, {{1, {"abc", "def"}}}, {false, 0, 3}, {kDelete}, {{1, {"abc def"}}},
@@ -248,34 +284,93 @@ TEST(BookFlowSteps, StoredPagesKeepTwentyLinesOf79Characters) {
     EXPECT_EQ(text.Records().size(), 1u) << "a header of 65,535 pages makes no record until one is stored";
 }
 
+// A server's book of full pages whose 20 lines of 79 characters are each wider than the page. One
+// letter on page 1 cuts that line into lines of the page's width; the lines the pages can no longer
+// hold go on to the page that has room. Nothing is lost, no other line is measured, and the work of
+// the wrap is the same whatever the number of full pages; a page after the room is not touched.
+TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
+    const auto serverLine = [](int page, int line) {
+        std::string s;
+        while (s.size() < 79) s += "page " + std::to_string(page) + " line " + std::to_string(line) + " ";
+        return s.substr(0, 79);
+    };
+    const auto allText = [](const BookText& text) {
+        std::string s;
+        for (int page = 1; page <= text.PageCount(); ++page)
+            if (const BookPage* p = text.Find(page))
+                for (const std::string& line : p->lines) s += line;
+        return s;
+    };
+    long measuredForOne = -1;
+    for (int full : {1, 40}) {
+        FakeFont font(9, 6);
+        BookText text(font, full + 2, true);
+        FakeTurns turns(text);
+        for (int page = 1; page <= full; ++page) {
+            std::vector<std::string> lines;
+            for (int line = 0; line < BookPage::kLines; ++line) lines.push_back(serverLine(page, line));
+            text.StorePage(page, lines);
+        }
+        text.StorePage(full + 2, std::vector<std::string>{"after the room"});
+        text.caret = {false, 0, 0};
+        std::string expected = allText(text);
+        expected.insert(0, "y");
+        font.measured = 0;
+        ASSERT_TRUE(text.OnKey('y', turns));
+
+        EXPECT_EQ(allText(text), expected) << full << " full pages";
+        const BookPage* first = text.Find(1);
+        for (int line = 0; line < 4; ++line) {
+            std::string shown = first->lines[static_cast<std::size_t>(line)];
+            if (shown.ends_with(' ')) shown.pop_back(); // the blank the wrap broke at may overhang
+            EXPECT_LE(font.Width(shown), BookText::kLineWidth) << line;
+        }
+        EXPECT_EQ(first->lines[4], serverLine(1, 1)) << "the next server line is as it came";
+        for (int page = 1; page <= full + 1; ++page) EXPECT_TRUE(text.Find(page)->changed) << page;
+        EXPECT_EQ(text.Find(full + 1)->LineCount(), 3) << "the page with room took the three lines";
+        EXPECT_FALSE(text.Find(full + 2)->changed);
+        if (measuredForOne < 0) measuredForOne = font.measured;
+        EXPECT_EQ(font.measured, measuredForOne) << full << " full pages";
+    }
+    EXPECT_LT(measuredForOne, 1000);
+}
+
 // Random keys on a narrow font (the 79 characters and 20 lines bind before the pixels), a wide one
-// and one without a line height: no page passes 20 lines, no line 79 characters, and the caret
-// stays on a line and column that exist.
+// and one without a line height, in an empty book and in one of server lines of 79 characters: no
+// page passes 20 lines, no line 79 characters, and the caret stays on a line and column that exist.
 TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
     const int keys[] = {'a', 'b', ' ', 'w', 'W', ' ', kEnter, kBackspace, kDelete, kLeft, kRight, kUp,
                         kDown, kHome, kEnd, kPageUp, kPageDown, 'z', 'y', ' '};
     for (const auto& [height, width] : {std::pair{1, 1}, std::pair{30, 12}, std::pair{0, 6}}) {
-        FakeFont font(height, width);
-        BookText text(font, 3, true);
-        FakeTurns turns(text);
-        std::mt19937 random(height * 100 + width);
-        std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
-        for (int n = 0; n < 20000; ++n) {
-            // Typing runs long, so that the flow fills the pages.
-            const int key = n % 4 == 0 ? keys[pick(random)] : 'a' + static_cast<int>(pick(random) % 3);
-            text.OnKey(key, turns);
-            for (auto& [page, record] : text.Records()) {
-                ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
-                for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
+        for (const bool served : {false, true}) {
+            FakeFont font(height, width);
+            const int pages = served ? 5 : 3;
+            BookText text(font, pages, true);
+            FakeTurns turns(text);
+            const std::string wide = std::string(40, 'q') + " " + std::string(38, 'r');
+            for (int page = 1; served && page < pages; ++page)
+                text.StorePage(page, std::vector<std::string>(BookPage::kLines, wide));
+            std::mt19937 random(height * 100 + width + (served ? 1 : 0));
+            std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
+            for (int n = 0; n < 20000; ++n) {
+                // Typing runs long, so that the flow fills the pages.
+                const int key = n % 4 == 0 ? keys[pick(random)] : 'a' + static_cast<int>(pick(random) % 3);
+                text.OnKey(key, turns);
+                for (auto& [page, record] : text.Records()) {
+                    ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
+                    for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
+                    ASSERT_EQ(record.ends.size(), record.lines.size()) << "key " << n;
+                }
+                ASSERT_GE(text.CaretPage(), 1);
+                ASSERT_LE(text.CaretPage(), pages);
+                const BookPage* p = text.Find(text.CaretPage());
+                const int count = p ? p->LineCount() : 0;
+                ASSERT_LE(text.caret.line, count);
+                ASSERT_LT(text.caret.line, BookPage::kLines);
+                const auto line = static_cast<std::size_t>(text.caret.line);
+                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].size()) : 0;
+                ASSERT_LE(text.caret.column, length);
             }
-            ASSERT_GE(text.CaretPage(), 1);
-            ASSERT_LE(text.CaretPage(), 3);
-            const BookPage* p = text.Find(text.CaretPage());
-            const int count = p ? p->LineCount() : 0;
-            ASSERT_LE(text.caret.line, count);
-            ASSERT_LT(text.caret.line, BookPage::kLines);
-            const int length = text.caret.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(text.caret.line)].size()) : 0;
-            ASSERT_LE(text.caret.column, length);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "windows/BookText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -14,16 +15,32 @@ int characterBreak(const std::string& line) {
     return candidate >= 0 ? candidate : BookPage::kLineChars - 1;
 }
 
-// Two pieces of text that meet where a line ended: the line's end parted their words, so one blank
-// stays between them (none is added where either side already has one).
-std::string meet(std::string_view front, std::string_view back) {
+// Two pieces of text that meet where a line ended, with what that end stood for between them: one
+// blank where it parted two words (none where either side already has one), else nothing.
+std::string meet(std::string_view front, BookPage::End end, std::string_view back) {
     std::string joined(front);
-    if (!front.empty() && !back.empty() && front.back() != ' ' && back.front() != ' ') joined += ' ';
+    if (end == BookPage::End::Parted && !front.empty() && !back.empty() && front.back() != ' ' && back.front() != ' ')
+        joined += ' ';
     joined += back;
     return joined;
 }
 
 } // namespace
+
+void BookPage::Insert(int at, std::string text, End end) {
+    lines.insert(lines.begin() + at, std::move(text));
+    ends.insert(ends.begin() + at, end);
+}
+
+void BookPage::Erase(int at) {
+    lines.erase(lines.begin() + at);
+    ends.erase(ends.begin() + at);
+}
+
+void BookPage::Clear() {
+    lines.clear();
+    ends.clear();
+}
 
 BookText::BookText(const BookMetrics& metrics, int pageCount, bool holdsAllPages)
     : metrics_(metrics), pageCount_(std::max(pageCount, 0)), holdsAll_(holdsAllPages) {}
@@ -50,15 +67,15 @@ BookPage* BookText::Edit(int page) {
 void BookText::ShowSpread(int current) {
     current_ = std::clamp(current, 0, pageCount_);
     if (!holdsAll_)
-        for (BookPage& p : spread_) p.lines.clear();
+        for (BookPage& p : spread_) p.Clear();
 }
 
 bool BookText::StorePage(int page, std::span<const std::string> lines) {
     BookPage* record = Edit(page);
     if (!record) return false;
-    record->lines.clear();
+    record->Clear();
     for (const std::string& line : lines.first(std::min<std::size_t>(lines.size(), BookPage::kLines)))
-        record->lines.push_back(line.substr(0, BookPage::kLineChars));
+        record->Append(line.substr(0, BookPage::kLineChars), BookPage::End::Parted);
     return true;
 }
 
@@ -118,26 +135,31 @@ void BookText::ClampCaret() {
 }
 
 bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns) {
+    const bool cut = WrapStep(page, line, movedToNextPage, turns);
+    Settle(turns);
+    return cut;
+}
+
+bool BookText::WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns) {
     movedToNextPage = false;
     BookPage* p = Find(page);
     if (!p || line < 0 || line >= p->LineCount()) return false;
-    auto& lines = p->lines;
-    const int cut = CutPoint(lines[static_cast<std::size_t>(line)]);
-    if (cut >= static_cast<int>(lines[static_cast<std::size_t>(line)].size())) return false;
-    const std::string tail = lines[static_cast<std::size_t>(line)].substr(static_cast<std::size_t>(cut));
+    const auto at = static_cast<std::size_t>(line);
+    const int cut = CutPoint(p->lines[at]);
+    if (cut >= static_cast<int>(p->lines[at].size())) return false;
+    std::string tail = p->lines[at].substr(static_cast<std::size_t>(cut));
+    p->lines[at].resize(static_cast<std::size_t>(cut));
+    const BookPage::End end = std::exchange(p->ends[at], BookPage::End::Wrapped);
     const bool caretHere = CaretPage() == page && caret.line == line;
     p->changed = true;
     if (line == p->LineCount() - 1 && !Fits(p->LineCount())) {
-        lines[static_cast<std::size_t>(line)].resize(static_cast<std::size_t>(cut));
         if (page >= pageCount_) {
             // Past the last page the tail is lost.
+            p->ends[at] = end;
             if (caretHere && caret.column > cut) caret.column = cut - 1;
             return false;
         }
-        BookPage* next = Edit(page + 1);
-        if (next->lines.empty()) next->lines.emplace_back();
-        next->lines[0] = meet(tail, next->lines[0]);
-        next->changed = true;
+        PutInFront(page + 1, 0, std::move(tail), end);
         movedToNextPage = true;
         if (caretHere && caret.column >= cut) {
             caret.column = std::max(caret.column - cut, 0);
@@ -151,10 +173,10 @@ bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& tu
         }
         return true;
     }
-    if (line == p->LineCount() - 1) lines.emplace_back();
-    std::string& below = lines[static_cast<std::size_t>(line) + 1];
-    below = meet(tail, below);
-    lines[static_cast<std::size_t>(line)].resize(static_cast<std::size_t>(cut));
+    if (line == p->LineCount() - 1)
+        p->Append(std::move(tail), end);
+    else
+        PutInFront(page, line + 1, std::move(tail), end);
     if (caretHere && caret.column >= cut) {
         caret.line = line + 1;
         caret.column = std::max(caret.column - cut, 0);
@@ -162,15 +184,81 @@ bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& tu
     return true;
 }
 
+// The tail runs on into the line where both fit the page's width and no Enter ended its line, as a
+// paragraph reflows. Otherwise it becomes a line of its own, so that a line wider than the page (as
+// a server may send) is never joined to what is carried on; what the page then cannot hold goes on
+// to the pages after it once the walk is done.
+void BookText::PutInFront(int page, int line, std::string tail, BookPage::End end) {
+    BookPage* p = Edit(page);
+    p->changed = true;
+    if (line < p->LineCount()) {
+        std::string& next = p->lines[static_cast<std::size_t>(line)];
+        if (end != BookPage::End::Enter && FitsWidth(tail) && FitsWidth(next)) {
+            next = meet(tail, end, next);
+            return;
+        }
+    }
+    p->Insert(line, std::move(tail), end);
+    if (!grown_.empty() && grown_.back().first == page)
+        ++grown_.back().second;
+    else
+        grown_.emplace_back(page, 1);
+}
+
+// Pushes the lines the walk added on, in one move a page, up to the page that has room.
+void BookText::Settle(BookTurns& turns) {
+    std::size_t next = 0;
+    int carried = 0;
+    for (int page = 0; next < grown_.size() || carried > 0; ++page) {
+        if (carried == 0) page = grown_[next].first;
+        for (; next < grown_.size() && grown_[next].first == page; ++next) carried += grown_[next].second;
+        carried = PushOverflow(page, carried, turns);
+    }
+    grown_.clear();
+}
+
+int BookText::PushOverflow(int page, int count, BookTurns& turns) {
+    BookPage* p = Find(page);
+    if (!p) return 0;
+    int moved = 0;
+    while (moved < count && Overflows(p->LineCount() - moved)) ++moved;
+    if (moved == 0) return 0;
+    const int keep = p->LineCount() - moved;
+    const bool last = page >= pageCount_;
+    p->changed = true;
+    if (!last) {
+        BookPage* next = Edit(page + 1);
+        next->lines.insert(next->lines.begin(), std::make_move_iterator(p->lines.begin() + keep),
+                           std::make_move_iterator(p->lines.end()));
+        next->ends.insert(next->ends.begin(), p->ends.begin() + keep, p->ends.end());
+        next->changed = true;
+        if (CaretPage() == page + 1) caret.line += moved;
+    }
+    p->lines.erase(p->lines.begin() + keep, p->lines.end());
+    p->ends.erase(p->ends.begin() + keep, p->ends.end());
+    if (!last && CaretPage() == page && caret.line >= keep) {
+        // The caret goes with its line.
+        caret.line -= keep;
+        if (caret.left) {
+            caret.left = false;
+        } else {
+            turns.TurnForward();
+            caret.left = true;
+        }
+    }
+    return last ? 0 : moved;
+}
+
 bool BookText::PushOverflowLine(int page) {
     BookPage* p = Find(page);
     if (!p || !Overflows(p->LineCount())) return false;
     std::string last = std::move(p->lines.back());
-    p->lines.pop_back();
+    const BookPage::End end = p->ends.back();
+    p->Erase(p->LineCount() - 1);
     p->changed = true;
     if (page >= pageCount_) return false; // dropped past the last page
     BookPage* next = Edit(page + 1);
-    next->lines.insert(next->lines.begin(), std::move(last));
+    next->Insert(0, std::move(last), end);
     next->changed = true;
     return true;
 }
@@ -180,12 +268,12 @@ bool BookText::RemoveLine(int page, int line) {
     if (!p) return false;
     const bool full = !Fits(p->LineCount());
     if (line < 0 || line >= p->LineCount()) return full;
-    p->lines.erase(p->lines.begin() + line);
+    p->Erase(line);
     p->changed = true;
     if (full && page < pageCount_) {
         BookPage* next = Find(page + 1);
         if (next && next->LineCount() > 0) {
-            p->lines.push_back(next->lines[0]);
+            p->Append(next->lines[0], next->ends[0]);
             next->lines[0].clear();
             next->changed = true;
             return true;
@@ -197,7 +285,7 @@ bool BookText::RemoveLine(int page, int line) {
 void BookText::Rewrap(int page, int line, BookTurns& turns) {
     for (;;) {
         bool moved = false;
-        if (!WrapLine(page, line, moved, turns)) return;
+        if (!WrapStep(page, line, moved, turns)) break;
         if (moved) {
             ++page;
             line = 0;
@@ -205,6 +293,7 @@ void BookText::Rewrap(int page, int line, BookTurns& turns) {
             ++line;
         }
     }
+    Settle(turns);
 }
 
 void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turns) {
@@ -214,25 +303,29 @@ void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turn
     const bool lowerExists = lowerLine < lower->LineCount();
     const std::string lowerText = lowerExists ? lower->lines[static_cast<std::size_t>(lowerLine)] : std::string();
     if (upper->lines.empty()) {
-        if (!lowerText.empty()) upper->lines.emplace_back();
+        if (!lowerText.empty()) upper->Append({}, BookPage::End::Parted);
         else if (lowerExists) RemoveLine(lowerPage, lowerLine);
     }
     const int upperLine = upperPage == lowerPage ? lowerLine - 1 : std::max(upper->LineCount() - 1, 0);
     int former = 0;
     if (upperLine < upper->LineCount()) {
-        std::string& up = upper->lines[static_cast<std::size_t>(upperLine)];
+        const auto at = static_cast<std::size_t>(upperLine);
+        std::string& up = upper->lines[at];
         former = static_cast<int>(up.size());
         if (lowerExists) {
-            const std::string joined = meet(up, lowerText);
+            // The join gives back what the line's end stood for; the joined line ends as the lower one.
+            const std::string joined = meet(up, upper->ends[at], lowerText);
             const int cut = CutPoint(joined);
             upper->changed = lower->changed = true;
             if (cut < static_cast<int>(joined.size())) {
                 up = joined.substr(0, static_cast<std::size_t>(cut));
+                upper->ends[at] = BookPage::End::Wrapped;
                 lower->lines[static_cast<std::size_t>(lowerLine)] = joined.substr(static_cast<std::size_t>(cut));
                 // What stays below may itself be too long now: it flows on.
                 Rewrap(lowerPage, lowerLine, turns);
             } else {
                 up = joined;
+                upper->ends[at] = lower->ends[static_cast<std::size_t>(lowerLine)];
                 bool more = RemoveLine(lowerPage, lowerLine);
                 for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLine(page, 0);
             }
@@ -245,7 +338,7 @@ void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turn
 void BookText::EmptyPageKeepsNoLine(int page) {
     BookPage* p = Find(page);
     if (p && p->LineCount() == 1 && p->lines[0].empty()) {
-        p->lines.clear();
+        p->Clear();
         p->changed = true;
     }
 }
@@ -277,13 +370,13 @@ void BookText::Enter(BookTurns& turns) {
     const int page = CaretPage();
     BookPage* p = Edit(page);
     const int line = caret.line;
-    auto& lines = p->lines;
     if (line >= p->LineCount()) {
-        lines.emplace_back();
+        p->Append({}, BookPage::End::Parted);
     } else {
-        std::string tail = lines[static_cast<std::size_t>(line)].substr(static_cast<std::size_t>(caret.column));
-        lines[static_cast<std::size_t>(line)].resize(static_cast<std::size_t>(caret.column));
-        lines.insert(lines.begin() + line + 1, std::move(tail));
+        const auto at = static_cast<std::size_t>(line);
+        std::string tail = p->lines[at].substr(static_cast<std::size_t>(caret.column));
+        p->lines[at].resize(static_cast<std::size_t>(caret.column));
+        p->Insert(line + 1, std::move(tail), std::exchange(p->ends[at], BookPage::End::Enter));
     }
     p->changed = true;
     for (int next = page; next <= pageCount_ && PushOverflowLine(next); ++next) {
@@ -398,7 +491,7 @@ bool BookText::OnKey(int key, BookTurns& turns) {
     }
     if (key < 32 || key > 255 || !metrics_.CanType(key)) return false;
     BookPage* p = Edit(page);
-    if (caret.line >= p->LineCount()) p->lines.emplace_back();
+    if (caret.line >= p->LineCount()) p->Append({}, BookPage::End::Parted);
     p->lines[static_cast<std::size_t>(caret.line)].insert(static_cast<std::size_t>(caret.column), 1,
                                                           static_cast<char>(key));
     ++caret.column;

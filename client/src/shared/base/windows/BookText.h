@@ -7,16 +7,30 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// One page: its lines (the line count is their number), and whether it was edited since it was sent.
+// One page: its lines (the line count is their number), how each line ended, and whether it was
+// edited since it was sent.
 struct BookPage {
     static constexpr int kLines = 20, kLineChars = 79;
 
+    // What lies between a line and the next one, which is what joining them gives back.
+    enum class End : std::uint8_t {
+        Parted,  // as the server sent it, or begun after the last line: the words stay a blank apart
+        Wrapped, // cut by the wrap (at a blank, which stays on the line, or inside a word): nothing
+        Enter,   // split by Enter: nothing, and a wrapped tail does not run on into the next line
+    };
+
     std::vector<std::string> lines;
+    std::vector<End> ends; // one for each line
     bool changed = false;
 
     int LineCount() const { return static_cast<int>(lines.size()); }
+    void Insert(int at, std::string text, End end);
+    void Append(std::string text, End end) { Insert(LineCount(), std::move(text), end); }
+    void Erase(int at);
+    void Clear();
 };
 
 // What the flow measures of the page font.
@@ -107,6 +121,15 @@ public:
 private:
     // Where a line too long for the page width (or past 79 characters) is cut; its length when it fits.
     int CutPoint(const std::string& line) const;
+    bool FitsWidth(const std::string& line) const { return CutPoint(line) >= static_cast<int>(line.size()); }
+    // One step of the walk; the lines it adds wait for Settle.
+    bool WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns);
+    // Puts the tail a wrap cut off (with the end of the line it came from) in front of a line.
+    void PutInFront(int page, int line, std::string tail, BookPage::End end);
+    void Settle(BookTurns& turns);
+    // Moves up to `count` of a page's last lines to the front of the next page while it is past its
+    // height or 20 lines (past the last page they are lost); returns how many went on.
+    int PushOverflow(int page, int count, BookTurns& turns);
     void Rewrap(int page, int line, BookTurns& turns);
     void Enter(BookTurns& turns);
     void Backspace(BookTurns& turns);
@@ -123,5 +146,6 @@ private:
     bool holdsAll_;
     int current_ = 0;
     std::map<int, BookPage> records_;
+    std::vector<std::pair<int, int>> grown_; // pages the walk added lines to, with how many
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
 };
