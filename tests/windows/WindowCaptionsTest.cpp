@@ -72,11 +72,12 @@ TEST(WindowCaptions, WindowBackgroundsNameWhatLiesBesideTheWords) {
         int left, top, right, bottom;
         const char* caption;
     } words[] = {
-        // The status window: each value's name left of its box, on the value's line.
-        {2050, 3, 43, 82, 55, "Name"}, {2050, 3, 62, 82, 74, "Strength"}, {2050, 3, 74, 82, 86, "Dexterity"},
-        {2050, 3, 86, 82, 98, "Intelligence"}, {2050, 3, 98, 82, 110, "Sex"}, {2050, 3, 110, 82, 122, "Armour"},
-        {2050, 140, 62, 169, 74, "Hits"}, {2050, 140, 74, 169, 86, "Mana"}, {2050, 140, 86, 169, 98, "Stam"},
-        {2050, 140, 98, 169, 110, "Gold"}, {2050, 140, 110, 169, 122, "Wt"},
+        // The status window: each value's name left of its box, level with the value's letters (4
+        // rows into its line).
+        {2050, 1, 47, 82, 59, "Name"}, {2050, 1, 66, 82, 78, "Strength"}, {2050, 1, 78, 82, 90, "Dexterity"},
+        {2050, 1, 90, 82, 102, "Intelligence"}, {2050, 1, 102, 82, 114, "Sex"}, {2050, 1, 114, 82, 126, "Armour"},
+        {2050, 140, 66, 169, 78, "Hits"}, {2050, 140, 78, 169, 90, "Mana"}, {2050, 140, 90, 169, 102, "Stam"},
+        {2050, 140, 102, 169, 114, "Gold"}, {2050, 140, 114, 169, 126, "Wt"},
         // The fighting style window: its title, under each radio its style, left of each track its value.
         {2110, 2, 2, 250, 50, "Fighting Style"}, {2110, 70, 86, 128, 104, "Plain"}, {2110, 128, 86, 200, 104, "Custom"},
         {2110, 2, 104, 81, 126, "Value 1"}, {2110, 2, 146, 81, 168, "Value 2"},

@@ -1,0 +1,191 @@
+// The demo install's texts in the README's run: labels and their values stand on one line, the
+// board message's buttons carry their words, and party lines, system lines and the player's own
+// speech each have a colour of their own that reads where it is shown.
+#include "support/ClientLogin.h"
+#include "support/TestEnvironment.h"
+
+#include "core/ByteOrder.h"
+#include "fixtures/ArtCaption.h"
+#include "fixtures/ArtWriter.h"
+#include "fixtures/DemoInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    // The pixel in 5 bits a channel, as the client drew it.
+    std::uint16_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        const std::uint8_t* c = &rgb[static_cast<std::size_t>(y * width + x) * 3];
+        return qxfix::rgb(c[0] >> 3, c[1] >> 3, c[2] >> 3);
+    }
+};
+
+// A shot of the headless backend: a PNG of stored deflate blocks, rows with filter byte 0.
+Picture readShot(const std::string& path) {
+    const std::string png = qxtest::ReadFile(path);
+    Picture p;
+    std::string z;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = ReadBE32(reinterpret_cast<const std::uint8_t*>(png.data() + at));
+        const std::string type = png.substr(at + 4, 4);
+        const auto* body = reinterpret_cast<const std::uint8_t*>(png.data() + at + 8);
+        if (type == "IHDR") {
+            p.width = static_cast<int>(ReadBE32(body));
+            p.height = static_cast<int>(ReadBE32(body + 4));
+        } else if (type == "IDAT") {
+            z += png.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    std::string raw;
+    for (std::size_t at = 2; at + 5 <= z.size();) {
+        const std::size_t n = static_cast<std::uint8_t>(z[at + 1]) | static_cast<std::uint8_t>(z[at + 2]) << 8;
+        raw += z.substr(at + 5, n);
+        if (z[at] & 1) break;
+        at += 5 + n;
+    }
+    const std::size_t row = static_cast<std::size_t>(p.width) * 3 + 1;
+    if (raw.size() < row * static_cast<std::size_t>(p.height)) return {};
+    for (int y = 0; y < p.height; ++y)
+        p.rgb.insert(p.rgb.end(), raw.begin() + static_cast<long>(y * row + 1), raw.begin() + static_cast<long>((y + 1) * row));
+    return p;
+}
+
+qxfix::ReadCaptionResult read(const Picture& p, int left, int top, int right, int bottom, std::uint16_t ink) {
+    return qxfix::ReadCaption([&p](int x, int y) { return p.at(x, y); }, left, top, right, bottom, ink);
+}
+
+// The colour a text of the generated fonts takes in a hue of the install: its ink's red is 28.
+std::uint16_t textColour(int hue) { return qxfix::DefaultHues().at(static_cast<std::size_t>(hue - 1)).colors[28]; }
+
+int luma(std::uint16_t c) { return 3 * ((c >> 10) & 31) + 6 * ((c >> 5) & 31) + (c & 31); }
+
+class Script {
+public:
+    Script& at(int afterMs, const std::string& line) {
+        t_ += afterMs;
+        lines_.push_back(std::to_string(t_) + " " + line);
+        return *this;
+    }
+    Script& click(int afterMs, int x, int y, const char* verb = "click") {
+        return at(afterMs, std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    Script& doubleClick(int afterMs, int x, int y) { return click(afterMs, x, y).click(0, x, y); }
+    Script& say(int afterMs, const std::string& text) { return at(afterMs, "text " + text).at(100, "key 13"); }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    int t_ = 0;
+    std::vector<std::string> lines_;
+};
+
+// The player's figure in the middle of the play window; the board two tiles west and two north of
+// it, its first subject line, and the paperdoll's status button.
+constexpr int kPlayerX = 319, kPlayerY = 202, kBoardX = 319, kBoardY = 150, kFirstLineX = 300, kFirstLineY = 231;
+constexpr int kStatusButtonX = 595, kStatusButtonY = 244;
+// Where the board's message window opens.
+constexpr int kMessageX = 0, kMessageY = 0;
+
+// The status window's top left, found by its two value boxes, whose tops start at (82, 40) and
+// (169, 40); (-1, -1) when it is not shown.
+std::pair<int, int> statusWindow(const Picture& p) {
+    const std::uint16_t box = qxfix::rgb(8, 6, 3);
+    for (int y = 1; y < p.height; ++y)
+        for (int x = 1; x < p.width; ++x)
+            if (p.at(x, y) == box && p.at(x - 1, y) != box && p.at(x, y - 1) != box && p.at(x + 87, y) == box &&
+                p.at(x + 86, y) != box && p.at(x + 57, y + 87) == box && p.at(x + 58, y) != box)
+                return {x - 82, y - 40};
+    return {-1, -1};
+}
+
+TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
+    qxtest::LoginShard shard;
+    const auto install =
+        qxfix::WriteDemoInstall(qxtest::MakeTempDir("demo-texts"), "127.0.0.1," + std::to_string(shard.Login().Port()));
+    qxtest::ClientRunOptions run;
+    run.installFolder = install.folder;
+    run.registryFile = install.registryFile;
+    qxtest::RenewShardNotes(shard, run);
+    const std::string shots = qxtest::MakeTempDir("demo-texts-shots") + "/";
+
+    Script s;
+    s.at(300, "frame").at(200, "key 27").at(300, "frame").at(200, "key 27").at(300, "frame");
+    s.at(300, "frame").click(0, 340, 355).at(0, "frame").at(50, "text player").at(50, "key 9").at(0, "frame");
+    s.at(50, "text secret").click(50, 620, 455).at(500, "await sent-a8").at(0, "frame").click(500, 170, 410);
+    s.at(500, "await sent-a9").at(0, "frame").click(500, 350, 165).click(200, 621, 456);
+    s.at(200, "await sent-3a").at(0, "frame").click(300, 460, 300, "rclick").at(300, "frame");
+    // A party with the guard, whose greeting is a party line; a cancelled target a system line.
+    s.say(300, "party").at(1000, "frame").say(300, "/accept").at(1500, "frame");
+    s.say(300, "target").at(800, "frame").at(300, "key 27").at(800, "frame").at(0, "shot " + shots + "lines.png");
+    // The board and its first message.
+    s.doubleClick(300, kBoardX, kBoardY).at(1500, "frame").doubleClick(300, kFirstLineX, kFirstLineY);
+    s.at(1500, "frame").at(0, "shot " + shots + "message.png");
+    s.click(0, kMessageX + 100, kMessageY + 100, "rclick").click(300, 320, 300, "rclick").at(300, "frame");
+    // The paperdoll's status window.
+    s.doubleClick(300, kPlayerX, kPlayerY).at(1000, "frame").click(300, kStatusButtonX, kStatusButtonY);
+    s.at(1000, "frame").at(0, "shot " + shots + "status.png").at(300, "close");
+    run.script = s.lines();
+    const auto result = qxtest::RunClient(run);
+    ASSERT_EQ(result.exitCode, 0);
+
+    // Status: each caption of the art stands level with its value, left of the value's box.
+    const Picture status = readShot(shots + "status.png");
+    ASSERT_EQ(status.width, 640);
+    const std::uint16_t valueInk = textColour(902), captionInk = qxfix::rgb(6, 4, 2);
+    const struct {
+        const char *caption, *value;
+        int captionX, valueX, top; // window coordinates; the value's line top
+    } rows[] = {{"Strength", "50", 0, 82, 62}, {"Intelligence", "30", 0, 82, 86}, {"Hits", "60/60", 140, 169, 62}};
+    const auto [statusX, statusY] = statusWindow(status);
+    ASSERT_GE(statusX, 0) << "the status window is shown";
+    EXPECT_LE(statusX + 264, 640);
+    EXPECT_LE(statusY + 140, 480);
+    for (const auto& r : rows) {
+        const int x = statusX, y = statusY + r.top;
+        // From 2 rows into the line: the line above reaches it with its descenders.
+        const auto caption = read(status, x + r.captionX, y + 2, x + r.valueX, y + 13, captionInk);
+        const auto value = read(status, x + r.valueX, y + 2, x + r.valueX + 56, y + 13, valueInk);
+        EXPECT_EQ(caption.text, r.caption);
+        EXPECT_EQ(value.text, r.value);
+        EXPECT_EQ(caption.top, value.top) << r.caption;
+        EXPECT_LT(caption.right, x + r.valueX) << r.caption << " keeps clear of its box";
+    }
+
+    // The board's message: its labels level with their values, its reply button with its word.
+    const Picture message = readShot(shots + "message.png");
+    const std::uint16_t labelInk = qxfix::rgb(28, 5, 3); // font 6's ink, drawn unhued
+    for (const auto& [label, value, top] : {std::tuple{"Author:", "Aldric", 40}, std::tuple{"Time:", "Day 3, morning", 56}}) {
+        const auto l = read(message, kMessageX + 30, kMessageY + top, kMessageX + 30 + qxfix::CaptionWidth(label) + 2,
+                            kMessageY + top + 18, labelInk);
+        EXPECT_EQ(l.text, label);
+        const auto v = read(message, l.right + 1, kMessageY + top, kMessageX + 245, kMessageY + top + 18, textColour(902));
+        EXPECT_EQ(v.text, value);
+        EXPECT_EQ(l.top, v.top) << label;
+    }
+    const auto reply = read(message, kMessageX + 37, kMessageY + 250, kMessageX + 37 + 40, kMessageY + 290,
+                            qxfix::CaptionInk{}.ink);
+    EXPECT_EQ(reply.text, "Reply");
+
+    // Lines: the party line (a UTF-16 bark, in colour 30 of its hue) and the system line (font 3's
+    // grey ink, unhued) at the foot of the game view are told apart; the player's own lines in the
+    // journal stand out of its paper.
+    const Picture lines = readShot(shots + "lines.png");
+    const std::uint16_t partyInk = qxfix::DefaultHues().at(1165 - 1).colors[30], systemInk = 0x739C;
+    EXPECT_GT(read(lines, 0, 380, 320, 440, partyInk).right, 200) << "the party line in the party colour";
+    EXPECT_GT(read(lines, 0, 380, 320, 440, systemInk).right, 150) << "the system line";
+    EXPECT_GT(std::abs(luma(partyInk) - luma(systemInk)) + std::abs(((partyInk >> 0) & 31) - (systemInk & 31)), 40);
+    const std::uint16_t speech = textColour(690), paper = lines.at(500, 250);
+    EXPECT_GT(read(lines, 360, 90, 616, 220, speech).right, 0) << "the player's lines in the journal";
+    EXPECT_GT(luma(paper) - luma(speech), 80) << "the player's speech reads on the journal's paper";
+}
+
+} // namespace
