@@ -159,8 +159,10 @@ struct DemoRun {
 void enterWorld(Script& s, const std::string& shots) {
     s.at(300, "frame").at(200, "key 27").at(300, "frame").at(200, "key 27").at(300, "frame");
     s.at(300, "frame").click(0, 340, 355).at(0, "frame").at(50, "text player").at(50, "key 9").at(0, "frame");
-    s.at(50, "text secret").click(50, 620, 455).at(500, "await sent-a8").at(0, "frame").click(500, 170, 410);
-    s.at(500, "await sent-a9").at(0, "frame").click(500, 350, 165).click(200, 621, 456);
+    s.at(50, "text secret").click(50, 620, 455).at(500, "await sent-a8").at(0, "frame");
+    s.at(0, "shot " + shots + "shards.png").click(500, 170, 410);
+    s.at(500, "await sent-a9").at(0, "frame").at(0, "shot " + shots + "characters.png").click(500, 350, 165);
+    s.click(200, 621, 456);
     s.at(200, "await sent-3a").at(0, "frame").at(0, "shot " + shots + "world.png");
 }
 
