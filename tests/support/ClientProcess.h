@@ -1,5 +1,7 @@
 #pragma once
-// Runs the client program on the headless backend with a scripted input file.
+// Runs the client program on the headless backend with a scripted input file, and reads the
+// frames its "shot" lines keep.
+#include <cstdint>
 #include <future>
 #include <string>
 #include <vector>
@@ -25,5 +27,14 @@ struct ClientRun {
 ClientRun RunClient(ClientRunOptions options);
 // Starts the client and returns at once; the future gives its run when it ends.
 std::future<ClientRun> StartClient(ClientRunOptions options);
+
+// A shot of the headless backend: 8-bit RGB rows, top down; empty when the file is not one.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    // The pixel as the 15-bit colour the client drew (the shot widens 5 bits as v << 3 | v >> 2).
+    std::uint16_t Colour15(int x, int y) const;
+};
+Shot ReadShot(const std::string& path);
 
 } // namespace qxtest

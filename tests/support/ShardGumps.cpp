@@ -48,8 +48,7 @@ std::string ServerGumpLayout() {
            "{croppedtext 70 42 200 18 " + hue + " 1}" +
            "{checkbox 20 76 5002 5003 0 " + n(kServerGumpBox) + "}{text 44 74 " + hue + " 2}" +
            "{gumppic 18 176 " + n(kEntryFieldArt) + "}{textentry 22 178 200 18 " + title + " " +
-           n(kServerGumpEntry) + " 3}" + "{button 300 200 5042 5043 1 0 " + n(kServerGumpOk) + "}{text 320 202 " +
-           title + " 8}" + "{page 2}{text 20 112 " + hue + " 7}{button 330 140 " + n(kPageArrowArt) + " " +
+           n(kServerGumpEntry) + " 3}" + "{button 300 200 5042 5043 1 0 " + n(kServerGumpOk) + "}" + "{page 2}{text 20 112 " + hue + " 7}{button 330 140 " + n(kPageArrowArt) + " " +
            n(kPageArrowArt + 1) + " 0 1 0}" + "{page 1}{text 230 140 " + hue + " 6}{button 330 140 " +
            n(kPageArrowArt) + " " + n(kPageArrowArt + 1) + " 0 2 0}" + "{group 1}{radio 20 110 " +
            n(kRadioOffArt) + " " + n(kRadioOnArt) + " 1 " + n(kServerGumpNorth) + "}{text 40 108 " + hue +
@@ -65,8 +64,7 @@ std::vector<std::u16string> ServerGumpTexts() {
             u"The north road",
             u"The south road",
             u"Next page",
-            u"Page two: the arrow leads back.",
-            u"OK"};
+            u"Page two: the arrow leads back."};
 }
 
 std::string DescribeGumpReply(const Bytes& p) {

@@ -307,10 +307,11 @@ CStringQueryGump::CStringQueryGump(std::uint32_t querySerial, std::uint16_t id, 
     if (frame && width > 0 && height > 0) {
         DrawGumpArt(BlitSpanCopy, kQueryArt, 0, 0, frame->Pixels(), frame->width, frame->height);
         drawWrapped(frame, 60, 50, kQueryFont, std::string(question), std::max(width - 120, 1));
+        // The description stands on the line y 125, just over the field at y 130.
         const std::string text(description);
         if (!text.empty())
-            FontManager::DrawString(60, 125 + baselineOf(kQueryFont, text), kQueryFont, kTextHue, text.c_str(),
-                                    frame->Pixels(), frame->width, {0, 0, frame->width, frame->height});
+            FontManager::DrawString(60, 125, kQueryFont, kTextHue, text.c_str(), frame->Pixels(), frame->width,
+                                    {0, 0, frame->width, frame->height});
     }
     if (kind == Text || kind == Number) {
         const int most = kind == Number ? static_cast<int>(std::min<std::uint32_t>(maximum, INT_MAX))
