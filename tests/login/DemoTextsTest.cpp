@@ -2,9 +2,9 @@
 // board message's buttons carry their words, and party lines, system lines and the player's own
 // speech each have a colour of their own that reads where it is shown.
 #include "support/ClientLogin.h"
+#include "support/HeadlessShot.h"
 #include "support/TestEnvironment.h"
 
-#include "core/ByteOrder.h"
 #include "fixtures/ArtCaption.h"
 #include "fixtures/ArtWriter.h"
 #include "fixtures/DemoInstall.h"
@@ -18,50 +18,10 @@
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    // The pixel in 5 bits a channel, as the client drew it.
-    std::uint16_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        const std::uint8_t* c = &rgb[static_cast<std::size_t>(y * width + x) * 3];
-        return qxfix::rgb(c[0] >> 3, c[1] >> 3, c[2] >> 3);
-    }
-};
-
-// A shot of the headless backend: a PNG of stored deflate blocks, rows with filter byte 0.
-Picture readShot(const std::string& path) {
-    const std::string png = qxtest::ReadFile(path);
-    Picture p;
-    std::string z;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::uint32_t length = ReadBE32(reinterpret_cast<const std::uint8_t*>(png.data() + at));
-        const std::string type = png.substr(at + 4, 4);
-        const auto* body = reinterpret_cast<const std::uint8_t*>(png.data() + at + 8);
-        if (type == "IHDR") {
-            p.width = static_cast<int>(ReadBE32(body));
-            p.height = static_cast<int>(ReadBE32(body + 4));
-        } else if (type == "IDAT") {
-            z += png.substr(at + 8, length);
-        }
-        at += 12 + length;
-    }
-    std::string raw;
-    for (std::size_t at = 2; at + 5 <= z.size();) {
-        const std::size_t n = static_cast<std::uint8_t>(z[at + 1]) | static_cast<std::uint8_t>(z[at + 2]) << 8;
-        raw += z.substr(at + 5, n);
-        if (z[at] & 1) break;
-        at += 5 + n;
-    }
-    const std::size_t row = static_cast<std::size_t>(p.width) * 3 + 1;
-    if (raw.size() < row * static_cast<std::size_t>(p.height)) return {};
-    for (int y = 0; y < p.height; ++y)
-        p.rgb.insert(p.rgb.end(), raw.begin() + static_cast<long>(y * row + 1), raw.begin() + static_cast<long>((y + 1) * row));
-    return p;
-}
+using Picture = qxtest::Shot;
 
 qxfix::ReadCaptionResult read(const Picture& p, int left, int top, int right, int bottom, std::uint16_t ink) {
-    return qxfix::ReadCaption([&p](int x, int y) { return p.at(x, y); }, left, top, right, bottom, ink);
+    return qxfix::ReadCaption([&p](int x, int y) { return p.At(x, y); }, left, top, right, bottom, ink);
 }
 
 // The colour a text of the generated fonts takes in a hue of the install: its ink's red is 28.
@@ -101,8 +61,8 @@ std::pair<int, int> statusWindow(const Picture& p) {
     const std::uint16_t box = qxfix::rgb(8, 6, 3);
     for (int y = 1; y < p.height; ++y)
         for (int x = 1; x < p.width; ++x)
-            if (p.at(x, y) == box && p.at(x - 1, y) != box && p.at(x, y - 1) != box && p.at(x + 87, y) == box &&
-                p.at(x + 86, y) != box && p.at(x + 57, y + 87) == box && p.at(x + 58, y) != box)
+            if (p.At(x, y) == box && p.At(x - 1, y) != box && p.At(x, y - 1) != box && p.At(x + 87, y) == box &&
+                p.At(x + 86, y) != box && p.At(x + 57, y + 87) == box && p.At(x + 58, y) != box)
                 return {x - 82, y - 40};
     return {-1, -1};
 }
@@ -138,7 +98,7 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     ASSERT_EQ(result.exitCode, 0);
 
     // Status: each caption of the art stands level with its value, left of the value's box.
-    const Picture status = readShot(shots + "status.png");
+    const Picture status = qxtest::ReadShot(shots + "status.png");
     ASSERT_EQ(status.width, 640);
     const std::uint16_t valueInk = textColour(902), captionInk = qxfix::rgb(6, 4, 2);
     const struct {
@@ -161,7 +121,7 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     }
 
     // The board's message: its labels level with their values, its reply button with its word.
-    const Picture message = readShot(shots + "message.png");
+    const Picture message = qxtest::ReadShot(shots + "message.png");
     const std::uint16_t labelInk = qxfix::rgb(28, 5, 3); // font 6's ink, drawn unhued
     for (const auto& [label, value, top] : {std::tuple{"Author:", "Aldric", 40}, std::tuple{"Time:", "Day 3, morning", 56}}) {
         const auto l = read(message, kMessageX + 30, kMessageY + top, kMessageX + 30 + qxfix::CaptionWidth(label) + 2,
@@ -178,12 +138,12 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     // Lines: the party line (a UTF-16 bark, in colour 30 of its hue) and the system line (font 3's
     // grey ink, unhued) at the foot of the game view are told apart; the player's own lines in the
     // journal stand out of its paper.
-    const Picture lines = readShot(shots + "lines.png");
+    const Picture lines = qxtest::ReadShot(shots + "lines.png");
     const std::uint16_t partyInk = qxfix::DefaultHues().at(1165 - 1).colors[30], systemInk = 0x739C;
     EXPECT_GT(read(lines, 0, 380, 320, 440, partyInk).right, 200) << "the party line in the party colour";
     EXPECT_GT(read(lines, 0, 380, 320, 440, systemInk).right, 150) << "the system line";
     EXPECT_GT(std::abs(luma(partyInk) - luma(systemInk)) + std::abs(((partyInk >> 0) & 31) - (systemInk & 31)), 40);
-    const std::uint16_t speech = textColour(690), paper = lines.at(500, 250);
+    const std::uint16_t speech = textColour(690), paper = lines.At(500, 250);
     EXPECT_GT(read(lines, 360, 90, 616, 220, speech).right, 0) << "the player's lines in the journal";
     EXPECT_GT(luma(paper) - luma(speech), 80) << "the player's speech reads on the journal's paper";
 }

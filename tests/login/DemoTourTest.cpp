@@ -2,6 +2,7 @@
 // the log-in, the world and its windows, a death and the way back, and the log-out. The client's
 // log holds no error, and the player is drawn in every frame while it stands still.
 #include "support/ClientLogin.h"
+#include "support/HeadlessShot.h"
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
 
@@ -55,7 +56,7 @@ struct Words {
 std::vector<Words> wordsIn(const Picture& p, int left, int top, int right, int bottom) {
     std::map<std::uint16_t, int> colours;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) ++colours[p.Colour15(x, y)];
+        for (int x = left; x < right; ++x) ++colours[p.At(x, y)];
     std::uint16_t ground = 0;
     int most = 0;
     for (const auto& [c, n] : colours)
@@ -63,7 +64,7 @@ std::vector<Words> wordsIn(const Picture& p, int left, int top, int right, int b
     std::vector<Words> out;
     for (const auto& [c, n] : colours)
         for (int space = 4; space <= 8; ++space) {
-            const auto read = qxfix::ReadCaption([&p](int x, int y) { return p.Colour15(x, y); }, left, top, right,
+            const auto read = qxfix::ReadCaption([&p](int x, int y) { return p.At(x, y); }, left, top, right,
                                                  bottom, c, 1, space);
             if (read.text.empty() || read.text == "?") continue;
             std::string text;
@@ -270,7 +271,7 @@ TEST(DemoTour, TheMessengerMenuAndQueryReadInsideTheWindowAndAnswer) {
         for (int i = 0; i < qxfix::paperdoll::kIconSize; ++i)
             for (const auto& [x, y] : {std::pair{left + i, 196}, std::pair{left + i, 209}, std::pair{left, 196 + i},
                                        std::pair{left + 13, 196 + i}})
-                rim += doll.Colour15(x, y) == qxfix::paperdoll::kIconRim;
+                rim += doll.At(x, y) == qxfix::paperdoll::kIconRim;
         EXPECT_EQ(rim, 4 * qxfix::paperdoll::kIconSize) << "the icon at x " << left;
     }
 

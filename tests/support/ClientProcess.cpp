@@ -2,7 +2,6 @@
 
 #include "support/TestEnvironment.h"
 
-#include "core/ByteOrder.h"
 #include "platform/process.h"
 
 #include <atomic>
@@ -22,43 +21,6 @@ std::string ClientRun::log(int instance) const {
 }
 
 std::string ClientRun::boxes() const { return ReadFile(stateDir + "/boxes.txt"); }
-
-std::uint16_t Shot::Colour15(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    const std::uint8_t* c = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return static_cast<std::uint16_t>((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | c[2] >> 3);
-}
-
-// The headless backend writes its PNGs with stored deflate blocks and rows of filter byte 0.
-Shot ReadShot(const std::string& path) {
-    const std::string png = ReadFile(path);
-    Shot p;
-    std::string z;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::uint32_t length = ReadBE32(reinterpret_cast<const std::uint8_t*>(png.data() + at));
-        const std::string type = png.substr(at + 4, 4);
-        const auto* body = reinterpret_cast<const std::uint8_t*>(png.data() + at + 8);
-        if (type == "IHDR") {
-            p.width = static_cast<int>(ReadBE32(body));
-            p.height = static_cast<int>(ReadBE32(body + 4));
-        } else if (type == "IDAT") {
-            z += png.substr(at + 8, length);
-        }
-        at += 12 + length;
-    }
-    std::string raw;
-    for (std::size_t at = 2; at + 5 <= z.size();) {
-        const std::size_t n = static_cast<std::uint8_t>(z[at + 1]) | static_cast<std::uint8_t>(z[at + 2]) << 8;
-        raw += z.substr(at + 5, n);
-        if (z[at] & 1) break;
-        at += 5 + n;
-    }
-    const std::size_t row = static_cast<std::size_t>(p.width) * 3 + 1;
-    if (raw.size() < row * static_cast<std::size_t>(p.height)) return {};
-    for (int y = 0; y < p.height; ++y)
-        p.rgb.insert(p.rgb.end(), raw.begin() + static_cast<long>(y * row + 1), raw.begin() + static_cast<long>((y + 1) * row));
-    return p;
-}
 
 ClientRun RunClient(ClientRunOptions options) { return StartClient(std::move(options)).get(); }
 

@@ -28,13 +28,4 @@ ClientRun RunClient(ClientRunOptions options);
 // Starts the client and returns at once; the future gives its run when it ends.
 std::future<ClientRun> StartClient(ClientRunOptions options);
 
-// A shot of the headless backend: 8-bit RGB rows, top down; empty when the file is not one.
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    // The pixel as the 15-bit colour the client drew (the shot widens 5 bits as v << 3 | v >> 2).
-    std::uint16_t Colour15(int x, int y) const;
-};
-Shot ReadShot(const std::string& path);
-
 } // namespace qxtest

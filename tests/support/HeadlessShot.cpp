@@ -5,6 +5,12 @@
 
 namespace qxtest {
 
+std::uint16_t Shot::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const std::uint8_t* c = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return static_cast<std::uint16_t>((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | c[2] >> 3);
+}
+
 Shot ReadShot(const std::string& path) {
     const std::string png = ReadFile(path);
     Shot shot;
@@ -33,12 +39,9 @@ Shot ReadShot(const std::string& path) {
     if (shot.width <= 0 || shot.height <= 0) return {};
     const std::size_t row = static_cast<std::size_t>(shot.width) * 3 + 1;
     if (raw.size() < row * static_cast<std::size_t>(shot.height)) return {};
-    shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
     for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const auto* c = reinterpret_cast<const std::uint8_t*>(raw.data() + y * row + 1 + x * 3);
-            shot.pixels.push_back(static_cast<std::uint16_t>((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | c[2] >> 3));
-        }
+        shot.rgb.insert(shot.rgb.end(), raw.begin() + static_cast<long>(y * row + 1),
+                        raw.begin() + static_cast<long>((y + 1) * row));
     return shot;
 }
 

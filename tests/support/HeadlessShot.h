@@ -1,5 +1,5 @@
 #pragma once
-// A "shot" of the headless backend read back: the frame's pixels in 5:5:5, as the client drew them.
+// A "shot" of the headless backend read back: the frame as the client drew it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,10 +8,10 @@ namespace qxtest {
 
 struct Shot {
     int width = 0, height = 0;
-    std::vector<std::uint16_t> pixels; // row by row; empty when the file is not a shot
-    std::uint16_t At(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<std::size_t>(y) * width + x] : 0;
-    }
+    std::vector<std::uint8_t> rgb; // 8-bit RGB rows, top down; empty when the file is not a shot
+    // The pixel as the 15-bit colour the client drew (the shot widens 5 bits as v << 3 | v >> 2);
+    // 0 outside the frame.
+    std::uint16_t At(int x, int y) const;
 };
 
 // The headless backend writes PNGs of stored deflate blocks whose rows have filter byte 0.
