@@ -13,6 +13,8 @@
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
 #include "platform/window.h"
+#include "platform/clock.h"
+#include "support/ShardSpeech.h"
 #include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 #include "windows/PartyList.h"
@@ -24,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -153,4 +156,42 @@ TEST_F(LogOut, FromAHandlerInsideThePollOfTheConnection) {
     ASSERT_TRUE(qxtest::PollClientUntil([&] { return g_pClientSock != old; }));
     EXPECT_TRUE(qxtest::WaitUntil([&] { return shard.ClientClosed(); }));
     EXPECT_FALSE(g_pClientSock->IsOpen());
+}
+
+// A stream of notices already seen (0xA6) writes eight numbers in a row and keeps the newest
+// waiting. Leaving the world without a desktop save writes it to the leaving character's copy of
+// qx.cfg, never to the main file or another character's.
+TEST_F(LogOut, TipNumbersKeptWaitingGoToTheCharacterThatLeaves) {
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+        std::function<bool()> left;
+    } cases[] = {
+        {"the server ends the log-in (0x53 without the character list)",
+         [&] { shard.SendRaw(Bytes{0x53, 0x01}); }, [] { return ShardName[0] == '\0'; }},
+        {"the server closes the connection", [&] { shard.CloseClient(); },
+         [] { return !g_pClientSock->IsOpen(); }},
+    };
+    platform::ScopedFakeClock clock; // the stream comes within a moment
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const std::string folder = qxfix::WriteInstallFolder(qxtest::MakeTempDir("install")).folder;
+        const std::string copy = folder + "Desktop/player/Shard One/Hero/qx.cfg";
+        qxtest::WriteFile(folder + "qx.cfg", "Sound=on\r\n");
+        qxtest::WriteFile(copy, "Sound=on\r\n");
+        std::strcpy(CApp::acctID, "player");
+        std::strcpy(ShardName, "Shard One");
+        std::strcpy(CApp::name, "Hero");
+        g_bLoggedIn = g_bConnectionExpected = g_bInWorld = true;
+        cfg::CurrentVer = 1000;
+        ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+        for (std::uint32_t n = 20; n > 0; --n) shard.SendPacket(qxtest::TipPacket(1, n, "Seen before."));
+        ASSERT_TRUE(qxtest::PollClientUntil([] { return cfg::CurrentVer == 1; }));
+        ASSERT_EQ(qxtest::ReadFile(copy), "Sound=on\r\nCurrentVer=13\r\n") << "the newest waits";
+
+        c.leave();
+        ASSERT_TRUE(qxtest::PollClientUntil(c.left));
+        EXPECT_EQ(qxtest::ReadFile(copy), "Sound=on\r\nCurrentVer=1\r\n");
+        EXPECT_EQ(qxtest::ReadFile(folder + "qx.cfg"), "Sound=on\r\n");
+    }
 }

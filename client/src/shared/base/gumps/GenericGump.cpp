@@ -32,12 +32,11 @@ struct PaintStore {
     std::size_t scratchCapacity = 0;
     std::vector<std::uint64_t> painted;
     std::vector<int> cellPainted;
-    ~PaintStore() { FreeFrameBitmap(scratch, "generic scratch"); }
 };
 
 PaintStore& paintStore() {
-    static PaintStore store;
-    return store;
+    static auto* store = new PaintStore(); // outlives the exit list
+    return *store;
 }
 
 // Scratch pixels cleared to 0, shared by the elements (one is painted at a time).

@@ -12,8 +12,8 @@ namespace {
 
 // The kinds refused since they last had room: a stream past a limit logs once.
 std::set<std::string, std::less<>>& refusing() {
-    static std::set<std::string, std::less<>> kinds;
-    return kinds;
+    static auto* kinds = new std::set<std::string, std::less<>>; // outlives the exit list
+    return *kinds;
 }
 
 // True when the kind has room; false, and true in `log` for the first refusal since it had room.

@@ -13,6 +13,7 @@
 #include "net/ClientSock.h"
 #include "net/GMSSock.h"
 #include "net/PacketBuilders.h"
+#include "net/WindowHandlers.h"
 #include "render/Surfaces.h"
 #include "windows/PartyList.h"
 #include "world/Mobiles.h"
@@ -43,6 +44,8 @@ void hideTopLevel(bool (CGump::*kind)() const) {
 
 void LogOutToMainMenu() {
     QXReport::message("LogOutToMainMenu: begin.\n");
+    // Numbers a stream of tips left waiting belong to this character's files, whose names go below.
+    FlushTipNumbers();
     // The service windows end their sessions while still logged in, before their connection goes.
     if (g_pGMChatGump && MemoryManager::isLive(g_pGMChatGump)) g_pGMChatGump->EndChat();
     if (CWebPageGump* page = CWebPageGump::Instance()) page->Leave();

@@ -11,6 +11,7 @@
 #include "net/Huffman.h"
 #include "net/PacketManager.h"
 #include "net/ProtocolKeys.h"
+#include "net/WindowHandlers.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "render/GraphicManager.h"
@@ -405,6 +406,9 @@ void CClientSock::ConnectionLost(const char* reason) {
     if (!g_bConnectionExpected) return;
     QXReport::warning("CClientSock::ConnectionLost: %s.\n", reason ? reason : "");
     ++generation_;
+    // The world may end here without a desktop save (a reconnect logs in anew): tip numbers kept
+    // waiting go to this character's files now.
+    FlushTipNumbers();
     // One box for each loss: every poll of the closed socket comes here, and once OK has closed
     // the box it stays closed.
     if (!g_pWaitingGump && !lossShown_) {

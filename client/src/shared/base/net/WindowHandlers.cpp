@@ -176,8 +176,8 @@ private:
 
 // The tip numbers go to qx.cfg at once, 8 in a row and then one for every 2 seconds; a longer
 // stream keeps the newest in memory until the next write it may make, the desktop's saving
-// (leaving the world, closing) or the gump manager's end, so it cannot rewrite the file thousands
-// of times.
+// (leaving the world, closing), a lost connection, the log-out or the gump manager's end, so it
+// cannot rewrite the file thousands of times.
 BurstLimit g_tipWrites{8, 2000};
 std::optional<std::int32_t> g_waitingLastTip, g_waitingCurrentVer;
 // Each web page starts the browser: 4 in a row, then one for every 5 seconds.
