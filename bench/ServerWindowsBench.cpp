@@ -1,7 +1,8 @@
 // Streams of 2,000 packets that each open a window, through the dispatch: server gumps of the
 // largest frame (distinct or one serial and type id), server gumps that draw much into a small
 // frame, tips, notices and the smaller windows. Each iteration is one stream and the closing of
-// what it opened; "open" is the windows it left open. Peak memory: run one benchmark alone under
+// what it opened; "open" is the windows it left open. Besides: server gumps that a click turns to a
+// page of the largest frame, and a stream of 0x55. Peak memory: run one benchmark alone under
 // /usr/bin/time -v (--benchmark_filter) and compare with BM_Start.
 #include "CourseWorld.h"
 #include "core/Config.h"
@@ -9,6 +10,8 @@
 #include "fixtures/FontWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
+#include "net/ClientSock.h"
 #include "net/DispatchTable.h"
 #include "render/UnicodeFont.h"
 #include "support/GumpTestSupport.h"
@@ -29,12 +32,14 @@ namespace {
 using qxtest::Bytes;
 constexpr int kStream = 2000;
 constexpr int kFrame = 7010; // nine 16 x 16 pieces
+constexpr int kButton = 7001; // 30 x 10
 
 void Prepare() {
     static const bool prepared = [] {
         qxtest::PrepareProcess();
         std::vector<gumptest::Art> arts;
         for (int i = 0; i < 9; ++i) arts.push_back({kFrame + i, 16, 16, {}, 0x0E0E});
+        arts.push_back({kButton, 30, 10, {}, 0x2222});
         gumptest::Start(arts);
         std::string folder = FileManager::getHDPath();
         if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -128,6 +133,51 @@ void BM_SmallServerGumps(benchmark::State& state) {
     Stream(state, [&](int i) { return Gump(static_cast<std::uint32_t>(i + 1), layout); });
 }
 BENCHMARK(BM_SmallServerGumps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// As many server gumps as may open, each a page button whose second page is a frame of the largest
+// size, and a click on each that turns it; "open" is the gumps open after the clicks.
+void BM_ServerGumpsTurnedToALargestPage(benchmark::State& state) {
+    Prepare();
+    const std::string layout =
+        "{button 0 0 " + std::to_string(kButton) + " " + std::to_string(kButton) + " 0 2 0}{page 2}" + kLargest;
+    std::vector<Bytes> packets;
+    for (int i = 0; i < 32; ++i)
+        packets.push_back(qxtest::GenericGumpPacket(static_cast<std::uint32_t>(i + 1), 0x77,
+                                                    static_cast<std::uint32_t>(1 + i % 16 * 32),
+                                                    static_cast<std::uint32_t>(1 + i / 16 * 12), layout, {}));
+    int open = 0;
+    for (auto _ : state) {
+        for (const Bytes& p : packets) Dispatch(p);
+        // Newest first: a turned gump covers only those right of and below it, turned already.
+        std::vector<const CGump*> gumps;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            if (g->IsGenericGump()) gumps.push_back(g);
+        for (const CGump* g : gumps) {
+            MouseManager::OnMouseMove(g->x + 1, g->y + 1);
+            MouseManager::OnLButtonDown(g->x + 1, g->y + 1);
+            MouseManager::OnLButtonUp(g->x + 1, g->y + 1);
+        }
+        open = static_cast<int>(gumps.size());
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+    }
+    state.counters["open"] = open;
+}
+BENCHMARK(BM_ServerGumpsTurnedToALargestPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 65,536 bytes of 0x55 from a client whose log-in has not completed yet: the first completes it.
+void BM_LoginCompletes(benchmark::State& state) {
+    Prepare();
+    const Bytes complete{0x55};
+    for (auto _ : state) {
+        g_bLoggedIn = false;
+        for (int i = 0; i < 65536; ++i) Dispatch(complete);
+    }
+    g_bLoggedIn = false;
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+}
+BENCHMARK(BM_LoginCompletes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TipsOfDistinctNumbers(benchmark::State& state) {
     Stream(state, [](int i) { return Tip(0, static_cast<std::uint32_t>(i + 1)); });

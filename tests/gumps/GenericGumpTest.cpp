@@ -107,8 +107,9 @@ protected:
 
     void Connect() { ASSERT_TRUE(qxtest::ConnectPlainClient(shard)); }
     // Sends the layout as 0xB0 and waits for the gump it opens.
-    GenericGump* Receive(const std::string& layout, const std::vector<std::u16string>& texts) {
-        shard.SendPacket(qxtest::GenericGumpPacket(0x11223344, 0x77, 0, 0, layout, texts));
+    GenericGump* Receive(const std::string& layout, const std::vector<std::u16string>& texts, std::uint32_t x = 0,
+                         std::uint32_t y = 0) {
+        shard.SendPacket(qxtest::GenericGumpPacket(0x11223344, 0x77, x, y, layout, texts));
         GenericGump* g = nullptr;
         qxtest::PollClientUntil([&] {
             g = CGumpManager::frontGump && CGumpManager::frontGump->IsGenericGump()
@@ -698,6 +699,39 @@ TEST_F(GenericGumps, EachTextIsMeasuredOnceHoweverManyElementsNameIt) {
     EXPECT_EQ(g->elements[0]->width, 6 * 20000 + 2);
     EXPECT_EQ(g->elements[300]->width, 6 * 500 + 2);
     delete g;
+}
+
+struct PlaceCase {
+    const char* name;
+    std::uint32_t x, y; // as sent
+    int placedX, placedY;
+};
+
+// A place further out than any screen is taken at the edge of the range: the walks between screen
+// and gump coordinates at every mouse update stay within 32 bits.
+TEST_F(GenericGumps, APlaceFarOffTheScreenIsTakenAtTheEdgeOfItsRange) {
+    constexpr int kFar = GenericGump::kMaxPlace;
+    auto sent = [](int v) { return static_cast<std::uint32_t>(v); };
+    const std::vector<PlaceCase> cases{
+        {"the least 32-bit place", 0x80000000u, 0x80000000u, -kFar, -kFar},
+        {"the greatest", 0x7FFFFFFFu, 0x7FFFFFFFu, kFar, kFar},
+        {"just past the edges", sent(kFar + 1), sent(-kFar - 1), kFar, -kFar},
+        {"on the edges of the range", sent(-kFar), 100, -kFar, 100},
+    };
+    Connect();
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericGump* g = Receive("{gumppic 0 0 7000}", {}, c.x, c.y);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->x, c.placedX);
+        EXPECT_EQ(g->y, c.placedY);
+        Press(5, 105);
+        int px = 5, py = 105;
+        CGump::ScreenToGumpCoords(g, px, py);
+        EXPECT_EQ(px, 5 - c.placedX);
+        EXPECT_EQ(py, 105 - c.placedY);
+        delete g;
+    }
 }
 
 struct TextReadCase {

@@ -14,6 +14,7 @@
 #include "net/GMSSock.h"
 #include "platform/window.h"
 #include "platform/clock.h"
+#include "support/PacketBytes.h"
 #include "support/ShardSpeech.h"
 #include "support/TestEnvironment.h"
 #include "support/TestShard.h"
@@ -118,6 +119,54 @@ TEST_F(LogOut, WithoutAConnectionNothingIsSentAndTheRestRuns) {
     EXPECT_FALSE(g_bLoggedIn);
     EXPECT_STREQ(ShardName, "");
     EXPECT_TRUE(shard.Received().empty());
+}
+
+namespace {
+
+void OpenWindow(const char* name) {
+    auto* window = new CGump(0, 0, nullptr, 1, 10, 10);
+    window->name = name;
+    window->AddToParent(nullptr);
+}
+
+bool IsOpen(const char* name) {
+    CGumpManager::DrainDeferredDeletes();
+    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+        if (g->name && std::strcmp(g->name, name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+// The server's 0x55 completes a log-in once: the files are read again and the windows close for
+// the first one only, until the next log-in.
+TEST_F(LogOut, ALogInCompletesOnceUntilTheNextLogIn) {
+    const Bytes complete{0x55}, versionRequest{0xBD, 0x00, 0x03};
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "after a log-out" : "the first log-in");
+        if (again) {
+            LogOutToMainMenu();
+            ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+        }
+        OpenWindow("before");
+        std::strcpy(cfg::GamePlayWindowSize, "800x600");
+        shard.SendRaw(complete);
+        ASSERT_TRUE(qxtest::PollClientUntil([] { return g_bLoggedIn; }));
+        EXPECT_FALSE(IsOpen("before"));
+        EXPECT_STREQ(cfg::GamePlayWindowSize, "640x480") << "qx.cfg read again";
+
+        OpenWindow("after");
+        std::strcpy(cfg::GamePlayWindowSize, "800x600");
+        shard.SendRaw(qxtest::Concat({Bytes(5000, 0x55), versionRequest}));
+        ASSERT_TRUE(qxtest::PollClientUntil([&] {
+            g_pClientSock->FlushAll();
+            for (const Bytes& p : shard.ReceivedPackets())
+                if (p[0] == 0xBD) return true;
+            return false;
+        }));
+        EXPECT_TRUE(IsOpen("after"));
+        EXPECT_STREQ(cfg::GamePlayWindowSize, "800x600");
+    }
 }
 
 namespace {

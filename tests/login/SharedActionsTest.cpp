@@ -149,6 +149,8 @@ TEST(ReloadAfterLoginComplete, TheCreationBoxReloadsAsItClosesAndOtherwiseTheHan
 
         HandleLoginComplete(loginComplete);
         EXPECT_FALSE(g_bLoggedIn) << "the box is up: it reloads when it closes";
+        HandleLoginComplete(loginComplete);
+        EXPECT_FALSE(g_bLoggedIn) << "a second one leaves the reload to the box";
         EXPECT_EQ(g_pAldMapGump, nullptr);
         ASSERT_TRUE(MemoryManager::isLive(box));
         EXPECT_TRUE(box->Button()->visible);

@@ -13,10 +13,12 @@
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/ServerWindowLimits.h"
+#include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "net/DispatchTable.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "support/ShardGumps.h"
 #include "support/ShardSpeech.h"
@@ -415,6 +417,86 @@ TEST_F(ServerWindows, ServerGumpsStopAtTheirCountBytesAndDrawing) {
         CGumpManager::DrainDeferredDeletes();
         EXPECT_EQ(OpenCount("generic gump"), 0);
     }
+}
+
+// Server gumps at the places of a grid of cells (x, y), row after row, each holding a switch of
+// button art; the open ones come newest first, so each press reaches a gump before one that opened
+// earlier comes over it.
+struct GumpGrid {
+    static constexpr int kButtonArt = 5042;
+    int cellWidth = 0, cellHeight = 0;
+
+    GumpGrid() {
+        GetGumpArtSize(kButtonArt, cellWidth, cellHeight);
+        ++cellWidth;
+        ++cellHeight;
+    }
+    std::pair<int, int> Place(int i) const {
+        const int across = 600 / cellWidth;
+        return {1 + i % across * cellWidth, 1 + i / across * cellHeight};
+    }
+    void Send(int i, const std::string& layout) const {
+        const auto [x, y] = Place(i);
+        const Bytes p = qxtest::AsHandled(qxtest::GenericGumpPacket(0x11223344, 0x77, static_cast<std::uint32_t>(x),
+                                                                     static_cast<std::uint32_t>(y), layout, {u"x"}));
+        GetPacketHandler(p[0])(p);
+    }
+    static std::vector<GenericGump*> Open() {
+        std::vector<GenericGump*> open;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            if (g->IsGenericGump()) open.push_back(static_cast<GenericGump*>(g));
+        return open;
+    }
+    // A click as the mouse manager passes it to the gump under the point.
+    static void Press(const CGump& g) {
+        MouseManager::OnMouseMove(g.x + 1, g.y + 1);
+        MouseManager::OnLButtonDown(g.x + 1, g.y + 1);
+        MouseManager::OnLButtonUp(g.x + 1, g.y + 1);
+    }
+};
+
+// A page turn makes the frame of another page: a gump counts with the largest frame of its pages
+// from the time it opens, so a press on each keeps the frames within the bytes of the open gumps.
+TEST_F(ServerWindows, PageTurnsKeepServerGumpsWithinTheirBytes) {
+    const GumpGrid grid;
+    ASSERT_GT(grid.cellWidth, 1);
+    const std::string layout = "{button 0 0 5042 5043 0 2 0}{page 2}{resizepic 0 0 100 4096 4096}";
+    const std::size_t before = LogSize();
+    for (int i = 0; i < ServerWindowLimits::kGenericGumps; ++i) grid.Send(i, layout);
+    const std::vector<GenericGump*> open = GumpGrid::Open();
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(Occurrences(LogSince(before), "HandleGenericGump: "), 1u);
+    constexpr std::size_t kLargest = std::size_t{4096} * 4096 * sizeof(Color16);
+    std::size_t frames = 0;
+    for (GenericGump* g : open) {
+        EXPECT_LT(g->Frame(0)->width, 4096) << "the first page is its button";
+        GumpGrid::Press(*g);
+        EXPECT_EQ(g->currentPage, 2);
+        frames += sizeof(Color16) * g->Frame(0)->width * g->Frame(0)->height;
+    }
+    EXPECT_EQ(frames, open.size() * kLargest);
+    EXPECT_LE(frames, ServerWindowLimits::kGenericGumpBytes + kLargest) << "one gump past the bound at most";
+    grid.Send(0, layout);
+    EXPECT_EQ(GumpGrid::Open().size(), open.size());
+}
+
+// A press repaints a part of the frame, and the gump still counts with the drawing of its whole frame.
+TEST_F(ServerWindows, PressesKeepTheDrawingOfWholeFramesInTheTotal) {
+    const GumpGrid grid;
+    ASSERT_GT(grid.cellWidth, 1);
+    // A quarter of the drawing that the open gumps may hold.
+    const std::string layout = "{resizepic 0 0 100 2048 2048}{checkbox 0 0 5042 5043 0 1}";
+    for (int i = 0; i < ServerWindowLimits::kGenericGumps; ++i) grid.Send(i, layout);
+    const std::vector<GenericGump*> open = GumpGrid::Open();
+    ASSERT_EQ(open.size(), 4u);
+    for (GenericGump* g : open) {
+        GumpGrid::Press(*g);
+        EXPECT_EQ(g->elements[1]->state, 1);
+        EXPECT_LT(g->repaintedArea, std::size_t{2048} * 2048);
+        EXPECT_GE(g->frameWork, std::size_t{2048} * 2048);
+    }
+    for (int i = 0; i < 4; ++i) grid.Send(i, layout);
+    EXPECT_EQ(GumpGrid::Open().size(), 4u);
 }
 
 TEST_F(ServerWindows, AStreamOfTipNumbersWritesAFewTimesAndTheNewestAtTheEnd) {

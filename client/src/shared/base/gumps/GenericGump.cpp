@@ -396,15 +396,15 @@ void renderGumpArt(int art, int x, int y, GenericGumpPaint& paint) {
     paint.CopyKeyed(scratch, sw, sh, shows.left, shows.top, false);
 }
 
-// How far a shown element and its shown children grow the frame.
-void reach(const Element& e, int& right, int& bottom) {
+// How far a shown element and its shown children grow the frame (and its children of every page).
+void reach(const Element& e, int& right, int& bottom, bool everyPage = false) {
     if (e.kind == Element::HtmlBox) return;
     if (e.kind != Element::Group) {
         right = std::max(right, e.x + e.width);
         bottom = std::max(bottom, e.y + e.height);
     }
     for (const auto& child : e.children)
-        if (e.ShowsChild(*child)) reach(*child, right, bottom);
+        if (everyPage || e.ShowsChild(*child)) reach(*child, right, bottom, everyPage);
 }
 
 // Each child (in list order, each with its own children first) before its parent.
@@ -574,9 +574,14 @@ int GenericGumpHtmlElement::OnMouseUp(int px, int py, GenericGump& gump) {
 
 GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::span<const std::u16string> texts,
                          std::uint32_t gumpSerial, std::uint32_t typeId)
-    : CGump(gumpX, gumpY, nullptr, 1, 1, 1), serial(gumpSerial), gumpTypeId(typeId) {
+    : CGump(std::clamp(gumpX, -kMaxPlace, kMaxPlace), std::clamp(gumpY, -kMaxPlace, kMaxPlace), nullptr, 1, 1, 1),
+      serial(gumpSerial), gumpTypeId(typeId) {
     name = "generic gump";
     Parse(layout.substr(0, layout.find('\0')), texts);
+    // No page's frame reaches further than the elements of all pages together.
+    int right = 1, bottom = 1;
+    for (const auto& e : elements) reach(*e, right, bottom, true);
+    fullFrameArea = areaOf(std::min(right, kMaxFrameSide), std::min(bottom, kMaxFrameSide));
     if (droppedElements_ > 0)
         QXReport::error("GenericGump::GenericGump: %d elements past the largest frame or past the %zu bytes of one "
                         "gump are dropped.\n",
@@ -867,6 +872,7 @@ void GenericGump::Paint(const ScreenRect* area) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->Render(*this);
     painting_ = nullptr;
     rebuildWork = paint.Work();
+    if (!area) frameWork = rebuildWork;
     repaintedArea = areaOf(part.right - part.left, part.bottom - part.top);
     if (paint.Refused() && !workLogged_) {
         workLogged_ = true;

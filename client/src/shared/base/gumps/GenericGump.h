@@ -94,6 +94,9 @@ class GenericGump : public CGump {
 public:
     // The frame grows no further; elements past it are clipped.
     static constexpr int kMaxFrameSide = 4096;
+    // A window's place is on a screen: a place further out is taken at this distance, so that sums
+    // of places and sizes stay far within 32 bits.
+    static constexpr int kMaxPlace = 1 << 16;
     // Longer commands are cut.
     static constexpr std::size_t kMaxCommand = 1023;
     // The reply's length field is 16 bits.
@@ -170,6 +173,10 @@ public:
     std::size_t elementBytes = 0;
     std::size_t measuredUnits = 0;
     std::size_t htmlText = 0;
+    // What the last whole rebuild worked through, and the pixels of the frame that shows every page
+    // at once (no page's frame is larger): what the gump holds among the open ones.
+    std::size_t frameWork = 0;
+    std::size_t fullFrameArea = 0;
     // The painting of the rebuild under way, or null.
     GenericGumpPaint* Painting() const { return painting_; }
 

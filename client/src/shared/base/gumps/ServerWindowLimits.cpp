@@ -5,6 +5,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/LiveGump.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -39,9 +40,13 @@ GenericGumpTotals openGenericGumps() {
         if (!g->IsGenericGump()) continue;
         const auto* gump = static_cast<const GenericGump*>(g);
         const FrameBitmap* frame = gump->Frame(0);
+        // A page turn makes the frame of another page: each counts with the largest it can make, and
+        // with the work of its whole frame, not of the part a press repainted.
+        const std::size_t pixels =
+            std::max(gump->fullFrameArea, frame ? std::size_t{frame->width} * frame->height : 0);
         ++totals.count;
-        totals.bytes += gump->elementBytes + (frame ? sizeof(Color16) * frame->width * frame->height : 0);
-        totals.work += gump->rebuildWork;
+        totals.bytes += gump->elementBytes + sizeof(Color16) * pixels;
+        totals.work += gump->frameWork;
     }
     return totals;
 }

@@ -18,10 +18,11 @@ public:
     // be up to 4096 x 4096 pixels).
     static constexpr int kCourseMaps = 4;
     static constexpr std::size_t kCourseMapPixels = std::size_t{4096} * 4096;
-    // Server gumps open at once; what their frames and elements hold together (the elements of one
-    // gump at most); the pixels and characters their last rebuilds worked through together (one
-    // frame of the largest size). A gump is opened while the open ones are below all three, so a
-    // stream builds at most about one gump of the largest kind past them.
+    // Server gumps open at once; what their frames (each as large as any of its pages makes it) and
+    // elements hold together (the elements of one gump at most); the pixels and characters the last
+    // whole rebuilds of their frames worked through together (one frame of the largest size). A
+    // gump is opened while the open ones are below all three, so a stream builds at most about one
+    // gump of the largest kind past them.
     static constexpr int kGenericGumps = 32;
     static constexpr std::size_t kGenericGumpBytes = std::size_t{64} << 20;
     static constexpr std::size_t kGenericGumpWork = std::size_t{4096} * 4096;

@@ -39,10 +39,14 @@ CWaitingGump* waitingBox() {
 
 } // namespace
 
-void CloseWaitingGump() {
+bool WaitingBoxReloads() {
     const CWaitingGump* box = waitingBox();
     const CButtonGump* button = box ? box->Button() : nullptr;
-    const bool reload = button && button->callback == &ReloadAfterLoginComplete;
+    return button && button->callback == &ReloadAfterLoginComplete;
+}
+
+void CloseWaitingGump() {
+    const bool reload = WaitingBoxReloads();
     DeleteScreen(g_pWaitingGump);
     if (reload) ReloadAfterLoginComplete(nullptr);
 }

@@ -25,6 +25,8 @@ extern CGump* g_pAldMapGump;
 void CloseWaitingGump();
 // The box of the character-creation request while it waits for the start-city screen, or null.
 CWaitingGump* CreationWaitingBox();
+// True while the front end's waiting box is bound to reload as it closes.
+bool WaitingBoxReloads();
 // The character-creation screens (profession, appearance, start city).
 void CloseCreationScreens();
 // Deletes a screen through its pointer, when it is live, and clears the pointer.

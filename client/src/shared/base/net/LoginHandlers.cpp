@@ -504,6 +504,8 @@ void HandleEnterWorld(PacketBytes packet) {
 }
 
 void HandleLoginComplete(PacketBytes) {
+    // A log-in completes once: each later 0x55 would read the files again and close every window.
+    if (g_bLoggedIn || WaitingBoxReloads()) return;
     // A creation screen that is still open goes; its waiting box, when up, reloads as it closes.
     CWaitingGump* box = CreationWaitingBox();
     CloseCreationScreens();
