@@ -2,6 +2,7 @@
 // board message's buttons carry their words, and party lines, system lines and the player's own
 // speech each have a colour of their own that reads where it is shown.
 #include "support/ClientLogin.h"
+#include "support/HeadlessScript.h"
 #include "support/HeadlessShot.h"
 #include "support/TestEnvironment.h"
 
@@ -29,24 +30,7 @@ std::uint16_t textColour(int hue) { return qxfix::DefaultHues().at(static_cast<s
 
 int luma(std::uint16_t c) { return 3 * ((c >> 10) & 31) + 6 * ((c >> 5) & 31) + (c & 31); }
 
-class Script {
-public:
-    Script& at(int afterMs, const std::string& line) {
-        t_ += afterMs;
-        lines_.push_back(std::to_string(t_) + " " + line);
-        return *this;
-    }
-    Script& click(int afterMs, int x, int y, const char* verb = "click") {
-        return at(afterMs, std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y));
-    }
-    Script& doubleClick(int afterMs, int x, int y) { return click(afterMs, x, y).click(0, x, y); }
-    Script& say(int afterMs, const std::string& text) { return at(afterMs, "text " + text).at(100, "key 13"); }
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    int t_ = 0;
-    std::vector<std::string> lines_;
-};
+using qxtest::Script;
 
 // The player's figure in the middle of the play window; the board two tiles west and two north of
 // it, its first subject line, and the paperdoll's status button.

@@ -2,6 +2,7 @@
 // the log-in, the world and its windows, a death and the way back, and the log-out. The client's
 // log holds no error, and the player is drawn in every frame while it stands still.
 #include "support/ClientLogin.h"
+#include "support/HeadlessScript.h"
 #include "support/HeadlessShot.h"
 #include "support/LoopbackListener.h"
 #include "support/TestEnvironment.h"
@@ -104,26 +105,7 @@ std::vector<std::string> errorLines(const std::string& log) {
     return out;
 }
 
-class Script {
-public:
-    // A line at the script's clock, ms after the line before.
-    Script& at(int afterMs, const std::string& line) {
-        t_ += afterMs;
-        lines_.push_back(std::to_string(t_) + " " + line);
-        return *this;
-    }
-    Script& click(int afterMs, int x, int y, const char* verb = "click") {
-        return at(afterMs, std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y));
-    }
-    Script& doubleClick(int afterMs, int x, int y) { return click(afterMs, x, y).click(0, x, y); }
-    Script& say(int afterMs, const std::string& text) { return at(afterMs, "text " + text).at(100, "key 13"); }
-    const std::vector<std::string>& lines() const { return lines_; }
-    int now() const { return t_; }
-
-private:
-    int t_ = 0;
-    std::vector<std::string> lines_;
-};
+using qxtest::Script;
 
 // The player stands in the middle of the 640 x 480 play window, its figure 60 pixels over its
 // tile's point; the shard's paperdoll window stands at (380, 0) with its buttons at x 185.

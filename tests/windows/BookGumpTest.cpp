@@ -385,6 +385,20 @@ std::map<int, std::vector<std::string>> SentPages(const std::vector<Bytes>& pack
     return pages;
 }
 
+// Closes the book with a right click and waits for the shard to have `pages` pages from it.
+std::map<int, std::vector<std::string>> CloseAndTakePages(qxtest::TestShard& shard, CBookGump* book,
+                                                          std::size_t pages) {
+    PressAt(300, 100, false);
+    CGumpManager::DrainDeferredDeletes();
+    EXPECT_FALSE(MemoryManager::isLive(book));
+    std::map<int, std::vector<std::string>> sent;
+    EXPECT_TRUE(qxtest::PollClientUntil([&] {
+        sent = SentPages(shard.ReceivedPackets());
+        return sent.size() >= pages;
+    }));
+    return sent;
+}
+
 // Typing past a line's width moves words on to the next line, and Backspace at a line's start joins
 // two lines; either way the words that meet stay one blank apart, in the book and in the pages the
 // shard gets when the book closes.
@@ -423,30 +437,9 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
 
     // A right click closes the book, which sends what changed.
     clock->advance(1000);
-    PressAt(300, 100, false);
-    CGumpManager::DrainDeferredDeletes();
-    ASSERT_FALSE(MemoryManager::isLive(book));
-    std::map<int, std::vector<std::string>> sent;
-    ASSERT_TRUE(qxtest::PollClientUntil([&] {
-        sent = SentPages(shard.ReceivedPackets());
-        return sent.size() >= 2;
-    }));
+    std::map<int, std::vector<std::string>> sent = CloseAndTakePages(shard, book, 2);
     EXPECT_EQ(sent[2], flowed);
     EXPECT_EQ(sent[3], std::vector<std::string>{"Page three. It ends here."});
-}
-
-// Closes the book with a right click and waits for the shard to have `pages` pages from it.
-std::map<int, std::vector<std::string>> CloseAndTakePages(qxtest::TestShard& shard, CBookGump* book,
-                                                          std::size_t pages) {
-    PressAt(300, 100, false);
-    CGumpManager::DrainDeferredDeletes();
-    EXPECT_FALSE(MemoryManager::isLive(book));
-    std::map<int, std::vector<std::string>> sent;
-    EXPECT_TRUE(qxtest::PollClientUntil([&] {
-        sent = SentPages(shard.ReceivedPackets());
-        return sent.size() >= pages;
-    }));
-    return sent;
 }
 
 // A join gives back what its break took: nothing where the wrap cut a word too long for a line,
