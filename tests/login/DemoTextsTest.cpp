@@ -1,6 +1,7 @@
 // The demo install's texts in the README's run: labels and their values stand on one line, the
-// board message's buttons carry their words, and party lines, system lines and the player's own
-// speech each have a colour of their own that reads where it is shown.
+// board message's buttons carry their words, text on paper reads in its dark ink, and party lines,
+// system lines and the player's own speech each have a colour of their own that reads where it is
+// shown.
 #include "support/ClientLogin.h"
 #include "support/HeadlessScript.h"
 #include "support/HeadlessShot.h"
@@ -9,6 +10,7 @@
 #include "fixtures/ArtCaption.h"
 #include "fixtures/ArtWriter.h"
 #include "fixtures/DemoInstall.h"
+#include "fixtures/StatusArt.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,13 @@ namespace {
 
 using Picture = qxtest::Shot;
 
-qxfix::ReadCaptionResult read(const Picture& p, int left, int top, int right, int bottom, std::uint16_t ink) {
-    return qxfix::ReadCaption([&p](int x, int y) { return p.At(x, y); }, left, top, right, bottom, ink);
+qxfix::ReadCaptionResult read(const Picture& p, int left, int top, int right, int bottom, std::uint16_t ink,
+                              int space = 4) {
+    return qxfix::ReadCaption([&p](int x, int y) { return p.At(x, y); }, left, top, right, bottom, ink, 1, space);
 }
 
 // The colour a text of the generated fonts takes in a hue of the install: its ink's red is 28.
-std::uint16_t textColour(int hue) { return qxfix::DefaultHues().at(static_cast<std::size_t>(hue - 1)).colors[28]; }
+std::uint16_t textColour(int hue) { return qxfix::DemoHues().at(static_cast<std::size_t>(hue - 1)).colors[28]; }
 
 int luma(std::uint16_t c) { return 3 * ((c >> 10) & 31) + 6 * ((c >> 5) & 31) + (c & 31); }
 
@@ -35,14 +38,16 @@ using qxtest::Script;
 // The player's figure in the middle of the play window; the board two tiles west and two north of
 // it, its first subject line, and the paperdoll's status button.
 constexpr int kPlayerX = 319, kPlayerY = 202, kBoardX = 319, kBoardY = 150, kFirstLineX = 300, kFirstLineY = 231;
-constexpr int kStatusButtonX = 595, kStatusButtonY = 244;
+constexpr int kStatusButtonX = 595, kStatusButtonY = 244, kSkillsButtonY = 161;
+// The book two tiles south of the player.
+constexpr int kBookX = 275, kBookY = 290;
 // Where the board's message window opens.
 constexpr int kMessageX = 0, kMessageY = 0;
 
 // The status window's top left, found by its two value boxes, whose tops start at (82, 40) and
 // (169, 40); (-1, -1) when it is not shown.
 std::pair<int, int> statusWindow(const Picture& p) {
-    const std::uint16_t box = qxfix::rgb(8, 6, 3);
+    const std::uint16_t box = qxfix::status::kDemoValueBoxColour;
     for (int y = 1; y < p.height; ++y)
         for (int x = 1; x < p.width; ++x)
             if (p.At(x, y) == box && p.At(x - 1, y) != box && p.At(x, y - 1) != box && p.At(x + 87, y) == box &&
@@ -59,7 +64,9 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     run.installFolder = install.folder;
     run.registryFile = install.registryFile;
     qxtest::RenewShardNotes(shard, run);
-    const std::string shots = qxtest::MakeTempDir("demo-texts-shots") + "/";
+    // Its frames go to QX_TOUR_SHOTS=<folder> when that is set.
+    const char* keep = std::getenv("QX_TOUR_SHOTS");
+    const std::string shots = (keep && *keep ? std::string(keep) : qxtest::MakeTempDir("demo-texts-shots")) + "/";
 
     Script s;
     s.at(300, "frame").at(200, "key 27").at(300, "frame").at(200, "key 27").at(300, "frame");
@@ -76,7 +83,11 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     s.click(0, kMessageX + 100, kMessageY + 100, "rclick").click(300, 320, 300, "rclick").at(300, "frame");
     // The paperdoll's status window.
     s.doubleClick(300, kPlayerX, kPlayerY).at(1000, "frame").click(300, kStatusButtonX, kStatusButtonY);
-    s.at(1000, "frame").at(0, "shot " + shots + "status.png").at(300, "close");
+    s.at(1000, "frame").at(0, "shot " + shots + "status.png");
+    // The book on the ground, then the skills window.
+    s.doubleClick(300, kBookX, kBookY).at(1500, "frame").at(0, "shot " + shots + "book.png");
+    s.click(300, 100, 100, "rclick").at(300, "frame");
+    s.click(300, kStatusButtonX, kSkillsButtonY).at(1000, "frame").at(0, "shot " + shots + "skills.png").at(300, "close");
     run.script = s.lines();
     const auto result = qxtest::RunClient(run);
     ASSERT_EQ(result.exitCode, 0);
@@ -119,11 +130,28 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
                             qxfix::CaptionInk{}.ink);
     EXPECT_EQ(reply.text, "Reply");
 
+    // Words in hue 902 on paper: the message's body, the book's labels, the skills window's check
+    // box; each reads in its dark ink on a light paper.
+    const Picture book = qxtest::ReadShot(shots + "book.png"), skills = qxtest::ReadShot(shots + "skills.png");
+    const struct {
+        const Picture* shot;
+        const char* words;
+        int left, top, right, bottom, paperX, paperY, space; // font 1 has wide blanks
+    } onPaper[] = {{&message, "A grey cat, answers to Moss.", 26, 114, 245, 132, 200, 125, 4},
+                   {&book, "TITLE", 26, 26, 200, 50, 150, 40, 4},
+                   {&book, "by", 26, 124, 200, 150, 150, 140, 4},
+                   {&skills, "Show Real", 318, 132, 440, 154, 420, 142, 6}};
+    const std::uint16_t ink = textColour(902);
+    for (const auto& w : onPaper) {
+        EXPECT_EQ(read(*w.shot, w.left, w.top, w.right, w.bottom, ink, w.space).text, w.words);
+        EXPECT_GT(luma(w.shot->At(w.paperX, w.paperY)) - luma(ink), 80) << w.words << " stands out of its paper";
+    }
+
     // Lines: the party line (a UTF-16 bark, in colour 30 of its hue) and the system line (font 3's
     // grey ink, unhued) at the foot of the game view are told apart; the player's own lines in the
     // journal stand out of its paper.
     const Picture lines = qxtest::ReadShot(shots + "lines.png");
-    const std::uint16_t partyInk = qxfix::DefaultHues().at(1165 - 1).colors[30], systemInk = 0x739C;
+    const std::uint16_t partyInk = qxfix::DemoHues().at(1165 - 1).colors[30], systemInk = 0x739C;
     EXPECT_GT(read(lines, 0, 380, 320, 440, partyInk).right, 200) << "the party line in the party colour";
     EXPECT_GT(read(lines, 0, 380, 320, 440, systemInk).right, 150) << "the system line";
     EXPECT_GT(std::abs(luma(partyInk) - luma(systemInk)) + std::abs(((partyInk >> 0) & 31) - (systemInk & 31)), 40);
