@@ -77,6 +77,9 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     // A party with the guard, whose greeting is a party line; a cancelled target a system line.
     s.say(300, "party").at(1000, "frame").say(300, "/accept").at(1500, "frame");
     s.say(300, "target").at(800, "frame").at(300, "key 27").at(800, "frame").at(0, "shot " + shots + "lines.png");
+    // The party chat window (Alt+P) with a line of the player's.
+    s.at(300, "keydown 18").at(50, "key 80").at(50, "keyup 18").at(1000, "frame").say(300, "/hello all");
+    s.at(1500, "frame").at(0, "shot " + shots + "party-chat.png").click(0, 100, 40, "rclick").at(300, "frame");
     // The board and its first message.
     s.doubleClick(300, kBoardX, kBoardY).at(1500, "frame").doubleClick(300, kFirstLineX, kFirstLineY);
     s.at(1500, "frame").at(0, "shot " + shots + "message.png");
@@ -151,13 +154,18 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     // grey ink, unhued) at the foot of the game view are told apart; the player's own lines in the
     // journal stand out of its paper.
     const Picture lines = qxtest::ReadShot(shots + "lines.png");
-    const std::uint16_t partyInk = qxfix::DemoHues().at(1165 - 1).colors[30], systemInk = 0x739C;
+    const std::uint16_t partyInk = qxfix::DemoHues().at(1023 - 1).colors[30], systemInk = 0x739C;
     EXPECT_GT(read(lines, 0, 380, 320, 440, partyInk).right, 200) << "the party line in the party colour";
     EXPECT_GT(read(lines, 0, 380, 320, 440, systemInk).right, 150) << "the system line";
     EXPECT_GT(std::abs(luma(partyInk) - luma(systemInk)) + std::abs(((partyInk >> 0) & 31) - (systemInk & 31)), 40);
     const std::uint16_t speech = textColour(690), paper = lines.At(500, 250);
     EXPECT_GT(read(lines, 360, 90, 616, 220, speech).right, 0) << "the player's lines in the journal";
     EXPECT_GT(luma(paper) - luma(speech), 80) << "the player's speech reads on the journal's paper";
+
+    // The party chat window takes the party number as its lines' colour: it reads on the black.
+    const Picture chat = qxtest::ReadShot(shots + "party-chat.png");
+    EXPECT_GT(read(chat, 20, 70, 190, 95, 0x03FF).right, 100) << "the player's line in the party chat";
+    EXPECT_GT(luma(0x03FF) - luma(chat.At(150, 50)), 80) << "the party chat's lines stand out of its ground";
 }
 
 } // namespace
