@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/internal.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -27,6 +28,16 @@ namespace {
 bool g_fullScreen = false;
 bool g_surfaceLocked = false;
 } // namespace
+
+void noteFullScreenRefused() {
+    if (!g_fullScreen) return;
+    g_fullScreen = false;
+    int w = 0, h = 0;
+    GetClientSize(GetMainWindow(), &w, &h);
+    windowImage().resize(w, h);
+    backend().screenSize(&w, &h);
+    postInput(WM_DISPLAYCHANGE, static_cast<WPARAM>(backend().desktopBpp()), MakeLParam(w, h));
+}
 
 void resetDisplayState() {
     g_fullScreen = false;

@@ -28,7 +28,9 @@ bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* ds
 // Shows the window's image. From another thread the main thread shows it at its next pump.
 void PresentWindow();
 
-// Exclusive full screen at the given mode; false when the mode is refused.
+// Exclusive full screen at the given mode; false when the mode is refused. A window manager answers
+// later: should it refuse after all, the display is a window again and the main window gets
+// WM_DISPLAYCHANGE.
 bool EnterFullScreen(int width, int height, int bitsPerPixel);
 void LeaveFullScreen();
 bool IsFullScreen();

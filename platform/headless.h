@@ -51,6 +51,9 @@ void SetScreenSize(int width, int height);
 void SetDesktopBitsPerPixel(int bpp);
 void SetDisplayFormat(PixelFormat format);
 void SetFullScreenModes(const std::vector<std::pair<int, int>>& modes);
+// The window system refuses, after all, the switch to full screen it had let pend (a window
+// manager that never carried it out).
+void RefusePendingFullScreen();
 void SetFlipSupported(bool supported);
 void LoseSurfaceOnce();
 // The next lock of an off-screen surface finds it lost, or fails.

@@ -76,6 +76,9 @@ void noteClientSize(int w, int h);
 // it): the window procedure sees it first as a size request, as before a sizing step takes effect,
 // the window is set to the size it leaves, and WM_SIZE with that size is queued.
 void noteSystemResize(int w, int h);
+// The window system refused a switch to full screen that the backend had let pend: the display is a
+// window again, and the window procedure is told by WM_DISPLAYCHANGE.
+void noteFullScreenRefused();
 // Tells the backend the smallest and largest sizes the window procedure allows now.
 void refreshSizeLimits();
 

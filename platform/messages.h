@@ -16,6 +16,7 @@ enum : std::uint32_t {
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
     WM_WINDOWPOSCHANGING = 0x0046,
+    WM_DISPLAYCHANGE = 0x007E,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,

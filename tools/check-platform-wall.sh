@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file outside platform/ includes a system, SDL or other third-party header: only the
-# C++ standard library is included there (and the test frameworks in tests/ and bench/, and zlib as the benchmarks' yardstick), and every
+# C++ standard library is included there (and the test frameworks in tests/ and bench/, zlib as the
+# benchmarks' yardstick, and X11 with the calls that start a server in the tests' own X server), and every
 # quoted include names a file of this tree.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,10 @@ while IFS= read -r line; do
     case "$file:$header" in
       # zlib's inflate is the yardstick the decoder benchmark measures against.
       tests/*:gtest/* | tests/*:gmock/* | bench/*:benchmark/* | bench/*:zlib.h) continue ;;
+      # The tests' own X server: it starts the server and reads what it shows.
+      tests/platform/desktop/*:X11/* | tests/platform/desktop/*:fcntl.h | tests/platform/desktop/*:poll.h | \
+      tests/platform/desktop/*:signal.h | tests/platform/desktop/*:sys/prctl.h | tests/platform/desktop/*:sys/wait.h | \
+      tests/platform/desktop/*:unistd.h) continue ;;
     esac
     echo "$file:$number: <$header> is included outside platform/"
     failures=$((failures + 1))

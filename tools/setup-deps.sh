@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libssl-dev libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev
+          # The tests of the SDL backend on a real window system: an X server of their own, a window
+          # manager, and the X extension that gives them a keyboard.
+          xvfb openbox libxtst-dev
           # MIDI music: the synthesiser and its default General MIDI sound font.
           libfluidsynth-dev timgm6mb-soundfont
           # The MPEG intro movie: read, decode, convert picture and sound.

@@ -343,6 +343,7 @@ void SetDisplayFormat(PixelFormat format) {
     image.format = format;
 }
 void SetFullScreenModes(const std::vector<std::pair<int, int>>& modes) { hs().modes = modes; }
+void RefusePendingFullScreen() { detail::noteFullScreenRefused(); }
 void SetFlipSupported(bool supported) { hs().flip = supported; }
 void LoseSurfaceOnce() { hs().loseOnce = true; }
 void SetClipboard(const std::string& text) { hs().clipboard = text; }

@@ -3,7 +3,7 @@
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/process.h"
-#include "platform/sdl/window_size.h"
+#include "platform/sdl/window_system.h"
 #include "platform/text.h"
 
 #include <SDL.h>
@@ -108,6 +108,8 @@ public:
         renderer_ = nullptr;
         window_ = nullptr;
         limits_ = {};
+        if (answerPending_) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+        answerPending_ = fullScreen_ = borderless_ = false;
     }
 
     void setTitle(const char* title) override {
@@ -123,7 +125,11 @@ public:
     }
     bool isMaximized() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void resizeWindow(int w, int h) override {
-        if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
+        if (!window_ || fullScreen_) return;
+        // Asked for the size it has, SDL would still wait on the window manager for a change.
+        int now = 0, nowH = 0;
+        SDL_GetWindowSize(window_, &now, &nowH);
+        if (now != w || nowH != h) SDL_SetWindowSize(window_, w, h);
     }
     void setSizeLimits(int minW, int minH, int maxW, int maxH) override {
         const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
@@ -137,13 +143,16 @@ public:
         const bool fixed = limits[0] == limits[2] && limits[1] == limits[3];
         SDL_SetWindowResizable(window_, fixed ? SDL_FALSE : SDL_TRUE);
     }
-    void setBorderless(bool borderless) override {
-        if (window_) SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
-    }
+    // The frame follows the style at the next pump, and only in a window: the style changes just
+    // before a switch to full screen and just after one back, and a frame taken off on the way would
+    // move the window and stay off (SDL leaves the frame of a full-screen window alone).
+    void setBorderless(bool borderless) override { borderless_ = borderless; }
 
     void pump() override {
+        if (!fullScreen_) applyFrame();
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        if (answerPending_ && SDL_TICKS_PASSED(SDL_GetTicks(), answerDue_)) refuseFullScreen();
     }
 
     void present(const WindowImage& image) override {
@@ -177,22 +186,23 @@ public:
     int desktopBpp() override { return bpp_; }
     PixelFormat displayFormat() override { return PixelFormat::RGB565; }
 
+    // With a window manager the switch is carried out a moment later, on a loaded desktop much later:
+    // the window is full screen from the client's side at once, and the window system's answer is
+    // awaited in the pumps. Nothing to carry it out refuses it at once.
     bool enterFullScreen(int w, int h) override {
-        if (!window_) return false;
+        if (!window_ || !FullScreenCanBeCarriedOut(window_)) return false;
         SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-        if (!windowTookFullScreenSize()) {
-            // Nothing carried the switch out (an X server without a window manager): stay a window.
-            restoreWindowedSize();
-            return false;
-        }
         fullScreen_ = true;
+        answerPending_ = true;
+        answerDue_ = SDL_GetTicks() + kLongestAnswerMs;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        checkAnswer();
         if (renderer_) SDL_RenderSetLogicalSize(renderer_, w, h);
         return true;
     }
     void leaveFullScreen() override {
-        if (window_) restoreWindowedSize();
-        fullScreen_ = false;
+        if (window_) backToWindow();
     }
     bool flipSupported() override { return true; }
     bool takeSurfaceLost() override { return false; }
@@ -221,25 +231,34 @@ public:
     }
 
 private:
-    // A window manager takes a moment to carry a switch out; the window then has the size SDL gave it.
-    bool windowTookFullScreenSize() {
-        constexpr Uint32 kPatienceMs = 250;
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        const Uint32 until = SDL_GetTicks() + kPatienceMs;
-        for (;;) {
-            int onScreenW = 0, onScreenH = 0;
-            WindowSizeOnScreen(window_, &onScreenW, &onScreenH);
-            if (onScreenW == w && onScreenH == h) return true;
-            if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) return false;
-            SDL_Delay(10);
-        }
+    // A window manager on a desktop under load may take seconds; one that never answers refuses.
+    static constexpr Uint32 kLongestAnswerMs = 10000;
+
+    void checkAnswer() {
+        if (!ShownFullScreen(window_)) return;
+        answerPending_ = false;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+    }
+
+    void refuseFullScreen() {
+        backToWindow();
+        noteFullScreenRefused();
     }
 
     // Leaving full screen, SDL keeps the display's size as the window's; the window had another.
-    void restoreWindowedSize() {
+    void backToWindow() {
+        if (answerPending_) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+        answerPending_ = false;
+        fullScreen_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        applyFrame();
+    }
+
+    void applyFrame() {
+        if (!window_) return;
+        const bool frameless = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) != 0;
+        if (frameless != borderless_) SDL_SetWindowBordered(window_, borderless_ ? SDL_FALSE : SDL_TRUE);
     }
 
     void noteMouse(int x, int y) {
@@ -250,6 +269,9 @@ private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: postInput(WM_CLOSE, 0, 0); break;
+        case SDL_SYSWMEVENT:
+            if (answerPending_ && TellsOfSizeOrState(window_, e)) checkAnswer();
+            break;
         case SDL_WINDOWEVENT: handleWindow(e.window); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: handleKey(e.key); break;
@@ -341,7 +363,9 @@ private:
     int texW_ = 0, texH_ = 0;
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
-    bool fullScreen_ = false;
+    bool fullScreen_ = false, borderless_ = false;
+    bool answerPending_ = false;
+    Uint32 answerDue_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
     std::array<int, 4> limits_{};
     std::atomic<int> mouseX_{0}, mouseY_{0};

@@ -139,6 +139,45 @@ TEST_F(WindowFit, AltEnterTwiceLeavesAPictureThatFitsTheWindow) {
     }
 }
 
+// A window manager that never carries the switch out: the display had let it pend, refuses it after
+// all, and the client is a window again as after a refusal, with FullScreen off; the next press is
+// a switch like any other.
+TEST_F(WindowFit, ASwitchRefusedAfterItPendedLeavesTheWindowAndFullScreenOff) {
+    auto* picture = new gumptest::TestGump("picture", 0, 0, 640, 480, pattern);
+    picture->keyed = false;
+    picture->AddToParent(nullptr);
+    g_bLoggedIn = true;
+    cfg::AllowWindowResize = true;
+    std::snprintf(cfg::FullScreenRes, sizeof cfg::FullScreenRes, "800x600");
+    headless::SetFullScreenModes({{640, 480}, {800, 600}});
+    headless::PushSize(1024, 768);
+    pump();
+
+    altEnter();
+    ASSERT_TRUE(IsFullScreenActive());
+    ASSERT_EQ(frame().width, 800);
+    headless::RefusePendingFullScreen();
+    pump();
+    EXPECT_FALSE(IsFullScreenActive());
+    EXPECT_FALSE(cfg::FullScreen);
+    EXPECT_EQ(savedFullScreen(), "off");
+    int w = 0, h = 0;
+    GetClientSize(g_hMainWnd, &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    headless::Frame f = frame();
+    ASSERT_EQ(f.width, 1024);
+    ASSERT_EQ(f.height, 768);
+    EXPECT_EQ(patternMisses(f, 0, 0, 640, 480), 0);
+
+    altEnter();
+    EXPECT_TRUE(IsFullScreenActive());
+    EXPECT_EQ(savedFullScreen(), "on");
+    f = frame();
+    ASSERT_EQ(f.width, 800);
+    EXPECT_EQ(patternMisses(f, 0, 0, 640, 480), 0);
+}
+
 // The world view dragged by its right edge into a larger window, then the window made small again:
 // the view comes back inside the window and its edges leave the picture.
 TEST_F(WindowFit, ShrinkingTheWindowBringsAMovedWorldViewBackInside) {

@@ -15,6 +15,7 @@
 #include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
 #include "platform/clipboard.h"
+#include "platform/display.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/messages.h"
@@ -241,6 +242,10 @@ LRESULT CWinApp::WndProc(WindowHandle hwnd, std::uint32_t message, WPARAM wParam
         return 0;
     case WM_CHAR:
         CApp::OnKey(static_cast<int>(LoWord(wParam)));
+        return 0;
+    case WM_DISPLAYCHANGE:
+        // The window system refused a switch to full screen after all: back to the window.
+        if (IsFullScreenActive() && !platform::IsFullScreen()) toggleFullScreen();
         return 0;
     case WM_COMMAND:
         if (LoWord(wParam) == IDM_TOGGLE_FULLSCREEN) {

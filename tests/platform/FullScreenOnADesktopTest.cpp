@@ -1,0 +1,219 @@
+// The SDL backend on an X server of the test's own: Alt+Enter through the keyboard, twice each way,
+// and what the window system then shows, read from the server itself.
+#include "core/CApp.h"
+#include "core/Config.h"
+#include "core/WinApp.h"
+#include "core/WinMain.h"
+#include "gumps/GumpManager.h"
+#include "net/ClientSock.h"
+#include "platform/backend.h"
+#include "platform/desktop/TestDesktop.h"
+#include "platform/messages.h"
+#include "platform/sysinfo.h"
+#include "platform/window.h"
+#include "render/GraphicManager.h"
+#include "render/Surfaces.h"
+#include "support/GumpTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace platform;
+using qxtest::TestDesktop;
+using qxtest::WindowOnScreen;
+
+namespace {
+
+constexpr const char* kTitle = "Quendaro Online";
+constexpr int kPictureW = 640, kPictureH = 480, kMark = 40;
+constexpr Color16 kRed = 0x7C00, kGreen = 0x03E0, kBlue = 0x001F, kGrey = 0x4210;
+constexpr const char* kVariables[] = {"DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+
+// Grey with a mark in three corners (the cursor may stand in the fourth): where the marks show on
+// the screen tells whether the picture fills the window, neither cut nor smaller.
+Color16 marked(int x, int y) {
+    const bool right = x >= kPictureW - kMark, bottom = y >= kPictureH - kMark;
+    if (right && y < kMark) return kGreen;
+    if (right && bottom) return kRed;
+    if (x < kMark && bottom) return kBlue;
+    return kGrey;
+}
+
+char colourName(std::uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    auto high = [](int c) { return c > 0xC0; };
+    auto low = [](int c) { return c < 0x40; };
+    if (high(r) && low(g) && low(b)) return 'r';
+    if (low(r) && high(g) && low(b)) return 'g';
+    if (low(r) && low(g) && high(b)) return 'b';
+    auto near = [](int a, int c) { return a - c < 0x10 && c - a < 0x10; };
+    if (!high(r) && !low(r) && near(r, g) && near(g, b)) return '-';
+    return '?';
+}
+
+char colourName(Color16 c) { return c == kRed ? 'r' : c == kGreen ? 'g' : c == kBlue ? 'b' : '-'; }
+
+class FullScreenOnADesktop : public ::testing::Test {
+protected:
+    void start(bool windowManager) {
+        for (const char* name : kVariables) {
+            const char* v = std::getenv(name);
+            saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        desktop = std::make_unique<TestDesktop>(windowManager);
+        ASSERT_EQ(desktop->Problem(), "");
+        SetEnvironmentVariable("DISPLAY", desktop->Name().c_str());
+        SetEnvironmentVariable("SDL_VIDEODRIVER", "x11");
+        SetEnvironmentVariable("SDL_RENDER_DRIVER", "software");
+        UseSdlBackend();
+        cfg::use565 = false;
+        gumptest::Start();
+        g_pClientSock = &sock; // a frame is drawn with a connection
+        auto* picture = new gumptest::TestGump("picture", 0, 0, kPictureW, kPictureH, marked);
+        picture->keyed = false;
+        picture->AddToParent(nullptr);
+        // Shown, and framed once a window manager has taken it.
+        ASSERT_TRUE(waitUntil([&] {
+            const WindowOnScreen w = desktop->Find(kTitle);
+            return w.found && (!windowManager || (w.framed && w.titleBar > 0));
+        })) << Describe(desktop->Find(kTitle));
+    }
+    void TearDown() override {
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        g_pClientSock = nullptr;
+        // SDL lets go of the server before it ends.
+        UseHeadlessBackend();
+        desktop.reset();
+        for (const auto& [name, value] : saved) SetEnvironmentVariable(name, value ? value->c_str() : nullptr);
+    }
+
+    // The main loop's dispatch between looks at the server, for at most a time a loaded machine
+    // meets: only a failure waits it out.
+    bool waitUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            Msg msg;
+            while (PeekMessage(&msg, true) && msg.message != WM_QUIT) DispatchQueuedMessage(msg);
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            desktop->AwaitActivity(10);
+        }
+    }
+
+    // Each key waits until the client has taken it.
+    void altEnter() {
+        struct Step {
+            TestDesktop::Key key;
+            int vk;
+            bool down;
+        };
+        for (const Step& s : {Step{TestDesktop::Key::Alt, VK_MENU, true}, Step{TestDesktop::Key::Enter, VK_RETURN, true},
+                              Step{TestDesktop::Key::Enter, VK_RETURN, false}, Step{TestDesktop::Key::Alt, VK_MENU, false}}) {
+            desktop->Press(kTitle, s.key, s.down);
+            ASSERT_TRUE(waitUntil([&] { return (GetKeyState(s.vk) < 0) == s.down; }));
+        }
+    }
+
+    // Drawn and presented until the screen shows, at the window's place and size, the picture
+    // scaled to it; the misses of the last look.
+    std::string pictureMisses(const WindowOnScreen& w) {
+        std::string misses;
+        auto look = [&] {
+            GraphicManager::DrawFrame();
+            misses.clear();
+            // Each mark's outer and inner corner, and the grey just inside it.
+            const std::pair<int, int> points[] = {{kPictureW - 1, 0},          {kPictureW - kMark, kMark - 1},
+                                                  {kPictureW - kMark - 1, kMark}, {kPictureW - 1, kPictureH - 1},
+                                                  {kPictureW - kMark, kPictureH - kMark},
+                                                  {kPictureW - kMark - 1, kPictureH - kMark - 1},
+                                                  {0, kPictureH - 1},          {kMark - 1, kPictureH - kMark},
+                                                  {kMark, kPictureH - kMark - 1}};
+            for (auto [px, py] : points) {
+                const int sx = w.x + (2 * px + 1) * w.width / (2 * kPictureW);
+                const int sy = w.y + (2 * py + 1) * w.height / (2 * kPictureH);
+                const std::uint32_t rgb = desktop->PixelAt(sx, sy);
+                const char want = colourName(marked(px, py)), got = colourName(rgb);
+                if (got != want)
+                    misses += "(" + std::to_string(px) + "," + std::to_string(py) + ") at (" + std::to_string(sx) +
+                              "," + std::to_string(sy) + "): " + got + " " + std::to_string(rgb) + " for " + want + "; ";
+            }
+            return misses.empty();
+        };
+        waitUntil(look);
+        return misses;
+    }
+
+    static std::string savedFullScreen() {
+        const std::string text = qxtest::ReadFile(std::string(CApp::installPath) + "qx.cfg");
+        if (text.find("\r\nFullScreen=on\r\n") != std::string::npos) return "on";
+        if (text.find("\r\nFullScreen=off\r\n") != std::string::npos) return "off";
+        return "";
+    }
+
+    CClientSock sock;
+    std::unique_ptr<TestDesktop> desktop;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+} // namespace
+
+// The window manager carries each switch out, however long it takes: the first press goes full
+// screen, the second gives the window back with its size, place and frame.
+TEST_F(FullScreenOnADesktop, WithAWindowManagerEachPressSwitchesAndTheWindowComesBackAsItWas) {
+    start(true);
+    const WindowOnScreen window = desktop->Find(kTitle);
+    EXPECT_EQ(pictureMisses(window), "");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        altEnter();
+        WindowOnScreen full;
+        EXPECT_TRUE(waitUntil([&] {
+            full = desktop->Find(kTitle);
+            return full.fullScreen && full.x == 0 && full.y == 0 && full.width == TestDesktop::kWidth &&
+                   full.height == TestDesktop::kHeight;
+        })) << Describe(full);
+        EXPECT_TRUE(IsFullScreenActive());
+        EXPECT_TRUE(cfg::FullScreen);
+        EXPECT_EQ(savedFullScreen(), "on");
+        EXPECT_EQ(pictureMisses(full), "");
+
+        altEnter();
+        WindowOnScreen back;
+        EXPECT_TRUE(waitUntil([&] {
+            back = desktop->Find(kTitle);
+            return back == window;
+        })) << Describe(back) << " for " << Describe(window);
+        EXPECT_FALSE(IsFullScreenActive());
+        EXPECT_FALSE(cfg::FullScreen);
+        EXPECT_EQ(savedFullScreen(), "off");
+        EXPECT_EQ(pictureMisses(back), "");
+    }
+}
+
+// Nothing carries a switch out: each press is refused at once, and the window stays as it is.
+TEST_F(FullScreenOnADesktop, WithoutAWindowManagerEachPressIsRefusedAndTheWindowStays) {
+    start(false);
+    const WindowOnScreen window = desktop->Find(kTitle);
+    const std::string savedBefore = savedFullScreen();
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        altEnter();
+        EXPECT_FALSE(IsFullScreenActive());
+        EXPECT_FALSE(cfg::FullScreen);
+        EXPECT_EQ(savedFullScreen(), savedBefore);
+        const WindowOnScreen now = desktop->Find(kTitle);
+        EXPECT_TRUE(now == window) << Describe(now) << " for " << Describe(window);
+        EXPECT_EQ(pictureMisses(now), "");
+    }
+}

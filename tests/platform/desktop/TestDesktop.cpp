@@ -1,0 +1,280 @@
+#include "platform/desktop/TestDesktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+// Long enough for a server or window manager starting on a loaded machine; only a failure waits it out.
+constexpr auto kLongestStart = std::chrono::seconds(20);
+
+int msLeft(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::string onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Started with its output dropped; it ends with the test program should that die first.
+long start(const std::string& program, const std::vector<std::string>& arguments, const std::string& display,
+           int keepOpen = -1) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) variables.emplace_back(*e);
+    if (!display.empty()) variables.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Only async-signal-safe calls from here to the exec.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2})
+        if (fd != keepOpen) dup2(null, fd);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+void end(long& pid) {
+    if (pid <= 0) return;
+    kill(static_cast<pid_t>(pid), SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + kLongestStart;
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == 0) {
+        if (msLeft(until) == 0) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            waitpid(static_cast<pid_t>(pid), &status, 0);
+            break;
+        }
+        poll(nullptr, 0, 10);
+    }
+    pid = -1;
+}
+
+std::vector<unsigned long> property(Display* d, Window w, const char* name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (actual == type && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+std::string titleOf(Display* d, Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(d, w, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
+
+} // namespace
+
+struct TestDesktop::Connection {
+    Display* display = nullptr;
+    ~Connection() {
+        if (display) XCloseDisplay(display);
+    }
+
+    // A top-level window: a child of the root, or of a frame that is one.
+    Window find(const std::string& title) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (titleOf(display, children[i]) == title) {
+                found = children[i];
+                break;
+            }
+            Window r = 0, p = 0, *inner = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display, children[i], &r, &p, &inner, &n)) continue;
+            for (unsigned j = 0; j < n && !found; ++j)
+                if (titleOf(display, inner[j]) == title) found = inner[j];
+            if (inner) XFree(inner);
+        }
+        if (children) XFree(children);
+        if (found) XSelectInput(display, found, StructureNotifyMask | PropertyChangeMask);
+        return found;
+    }
+};
+
+std::string Describe(const WindowOnScreen& w) {
+    if (!w.found) return "no window";
+    char text[200];
+    std::snprintf(text, sizeof text, "%dx%d at %d,%d%s, frame %dx%d at %d,%d with a title bar of %d%s", w.width,
+                  w.height, w.x, w.y, w.framed ? "" : " (no frame)", w.frameWidth, w.frameHeight, w.frameX, w.frameY,
+                  w.titleBar, w.fullScreen ? ", full screen" : "");
+    return text;
+}
+
+TestDesktop::TestDesktop(bool windowManager) : connection_(std::make_unique<Connection>()) {
+    const std::string server = onPath("Xvfb");
+    const std::string manager = onPath("openbox");
+    if (server.empty() || (windowManager && manager.empty())) {
+        problem_ = "Xvfb or openbox not found (tools/setup-deps.sh installs them)";
+        return;
+    }
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        problem_ = "no pipe";
+        return;
+    }
+    // The server picks a free display number and writes it once it takes clients.
+    fcntl(ready[1], F_SETFD, 0);
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    serverPid_ = start(server, {"-displayfd", std::to_string(ready[1]), "-screen", "0", size, "-nolisten", "tcp"}, "",
+                       ready[1]);
+    close(ready[1]);
+    const auto until = std::chrono::steady_clock::now() + kLongestStart;
+    std::string number;
+    for (;;) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (poll(&p, 1, msLeft(until)) <= 0) break;
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        problem_ = "the X server did not start";
+        return;
+    }
+    name_ = ":" + number;
+    connection_->display = XOpenDisplay(name_.c_str());
+    if (!connection_->display) {
+        problem_ = "the X server takes no client";
+        return;
+    }
+    if (!windowManager) return;
+    Display* d = connection_->display;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, PropertyChangeMask);
+    managerPid_ = start(manager, {"--sm-disable"}, name_);
+    // It has taken the screen once its own window names itself as the manager's.
+    for (;;) {
+        const auto check = property(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        if (check.size() == 1 && property(d, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check) return;
+        if (msLeft(until) == 0) break;
+        AwaitActivity(msLeft(until));
+    }
+    problem_ = "the window manager did not start";
+}
+
+TestDesktop::~TestDesktop() {
+    end(managerPid_);
+    connection_.reset();
+    end(serverPid_);
+}
+
+WindowOnScreen TestDesktop::Find(const std::string& title) {
+    WindowOnScreen w;
+    if (!problem_.empty()) return w;
+    Display* d = connection_->display;
+    XSync(d, False);
+    const Window window = connection_->find(title);
+    XWindowAttributes a;
+    if (!window || !XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable) return w;
+    w.found = true;
+    w.width = a.width;
+    w.height = a.height;
+    Window child = 0;
+    XTranslateCoordinates(d, window, a.root, 0, 0, &w.x, &w.y, &child);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, window, &root, &parent, &children, &count) && parent != root) {
+        XWindowAttributes f;
+        if (XGetWindowAttributes(d, parent, &f)) {
+            w.framed = true;
+            w.frameWidth = f.width;
+            w.frameHeight = f.height;
+            XTranslateCoordinates(d, parent, a.root, 0, 0, &w.frameX, &w.frameY, &child);
+        }
+    }
+    if (children) XFree(children);
+    const auto extents = property(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) w.titleBar = static_cast<int>(extents[2]);
+    const auto state = property(d, window, "_NET_WM_STATE", XA_ATOM);
+    const unsigned long full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    for (unsigned long s : state) w.fullScreen = w.fullScreen || s == full;
+    return w;
+}
+
+std::uint32_t TestDesktop::PixelAt(int x, int y) {
+    if (!problem_.empty()) return 0;
+    Display* d = connection_->display;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return static_cast<std::uint32_t>(pixel & 0xFFFFFF);
+}
+
+void TestDesktop::Press(const std::string& title, Key key, bool down) {
+    if (!problem_.empty()) return;
+    Display* d = connection_->display;
+    if (const Window window = connection_->find(title)) XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    const KeySym sym = key == Key::Alt ? XK_Alt_L : XK_Return;
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void TestDesktop::AwaitActivity(int milliseconds) {
+    if (!connection_->display) return;
+    Display* d = connection_->display;
+    if (XPending(d) == 0) {
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, milliseconds);
+    }
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
+}
+
+} // namespace qxtest
