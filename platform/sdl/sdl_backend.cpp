@@ -108,8 +108,8 @@ public:
         renderer_ = nullptr;
         window_ = nullptr;
         limits_ = {};
-        if (answerPending_) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
-        answerPending_ = fullScreen_ = borderless_ = false;
+        stopAwaitingAnswer();
+        fullScreen_ = borderless_ = frameDue_ = false;
     }
 
     void setTitle(const char* title) override {
@@ -125,11 +125,7 @@ public:
     }
     bool isMaximized() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void resizeWindow(int w, int h) override {
-        if (!window_ || fullScreen_) return;
-        // Asked for the size it has, SDL would still wait on the window manager for a change.
-        int now = 0, nowH = 0;
-        SDL_GetWindowSize(window_, &now, &nowH);
-        if (now != w || nowH != h) SDL_SetWindowSize(window_, w, h);
+        if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
     }
     void setSizeLimits(int minW, int minH, int maxW, int maxH) override {
         const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
@@ -143,13 +139,16 @@ public:
         const bool fixed = limits[0] == limits[2] && limits[1] == limits[3];
         SDL_SetWindowResizable(window_, fixed ? SDL_FALSE : SDL_TRUE);
     }
-    // The frame follows the style at the next pump, and only in a window: the style changes just
-    // before a switch to full screen and just after one back, and a frame taken off on the way would
-    // move the window and stay off (SDL leaves the frame of a full-screen window alone).
-    void setBorderless(bool borderless) override { borderless_ = borderless; }
+    // A window takes the frame of its style at the next pump. The style set just before a switch to
+    // full screen is the full-screen window's, which has none anyway: taken off on the way, the frame
+    // would move the window, and SDL leaves the frame of a full-screen window alone.
+    void setBorderless(bool borderless) override {
+        borderless_ = borderless;
+        frameDue_ = true;
+    }
 
     void pump() override {
-        if (!fullScreen_) applyFrame();
+        if (frameDue_ && !fullScreen_) applyFrame();
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
         if (answerPending_ && SDL_TICKS_PASSED(SDL_GetTicks(), answerDue_)) refuseFullScreen();
@@ -194,6 +193,7 @@ public:
         SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
         fullScreen_ = true;
+        frameDue_ = false;
         answerPending_ = true;
         answerDue_ = SDL_GetTicks() + kLongestAnswerMs;
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -235,9 +235,12 @@ private:
     static constexpr Uint32 kLongestAnswerMs = 10000;
 
     void checkAnswer() {
-        if (!ShownFullScreen(window_)) return;
+        if (ShownFullScreen(window_)) stopAwaitingAnswer();
+    }
+
+    void stopAwaitingAnswer() {
+        if (answerPending_) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
         answerPending_ = false;
-        SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     }
 
     void refuseFullScreen() {
@@ -247,15 +250,14 @@ private:
 
     // Leaving full screen, SDL keeps the display's size as the window's; the window had another.
     void backToWindow() {
-        if (answerPending_) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
-        answerPending_ = false;
+        stopAwaitingAnswer();
         fullScreen_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
-        applyFrame();
     }
 
     void applyFrame() {
+        frameDue_ = false;
         if (!window_) return;
         const bool frameless = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) != 0;
         if (frameless != borderless_) SDL_SetWindowBordered(window_, borderless_ ? SDL_FALSE : SDL_TRUE);
@@ -363,7 +365,7 @@ private:
     int texW_ = 0, texH_ = 0;
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
-    bool fullScreen_ = false, borderless_ = false;
+    bool fullScreen_ = false, borderless_ = false, frameDue_ = false;
     bool answerPending_ = false;
     Uint32 answerDue_ = 0;
     int windowedW_ = 0, windowedH_ = 0;

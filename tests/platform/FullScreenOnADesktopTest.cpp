@@ -65,12 +65,12 @@ char colourName(Color16 c) { return c == kRed ? 'r' : c == kGreen ? 'g' : c == k
 
 class FullScreenOnADesktop : public ::testing::Test {
 protected:
-    void start(bool windowManager) {
+    void start(TestDesktop::Manager manager) {
         for (const char* name : kVariables) {
             const char* v = std::getenv(name);
             saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
-        desktop = std::make_unique<TestDesktop>(windowManager);
+        desktop = std::make_unique<TestDesktop>(manager);
         ASSERT_EQ(desktop->Problem(), "");
         SetEnvironmentVariable("DISPLAY", desktop->Name().c_str());
         SetEnvironmentVariable("SDL_VIDEODRIVER", "x11");
@@ -85,7 +85,7 @@ protected:
         // Shown, and framed once a window manager has taken it.
         ASSERT_TRUE(waitUntil([&] {
             const WindowOnScreen w = desktop->Find(kTitle);
-            return w.found && (!windowManager || (w.framed && w.titleBar > 0));
+            return w.found && (manager != TestDesktop::Manager::Openbox || (w.framed && w.titleBar > 0));
         })) << Describe(desktop->Find(kTitle));
     }
     void TearDown() override {
@@ -171,7 +171,7 @@ protected:
 // The window manager carries each switch out, however long it takes: the first press goes full
 // screen, the second gives the window back with its size, place and frame.
 TEST_F(FullScreenOnADesktop, WithAWindowManagerEachPressSwitchesAndTheWindowComesBackAsItWas) {
-    start(true);
+    start(TestDesktop::Manager::Openbox);
     const WindowOnScreen window = desktop->Find(kTitle);
     EXPECT_EQ(pictureMisses(window), "");
     for (int round = 1; round <= 2; ++round) {
@@ -203,7 +203,7 @@ TEST_F(FullScreenOnADesktop, WithAWindowManagerEachPressSwitchesAndTheWindowCome
 
 // Nothing carries a switch out: each press is refused at once, and the window stays as it is.
 TEST_F(FullScreenOnADesktop, WithoutAWindowManagerEachPressIsRefusedAndTheWindowStays) {
-    start(false);
+    start(TestDesktop::Manager::None);
     const WindowOnScreen window = desktop->Find(kTitle);
     const std::string savedBefore = savedFullScreen();
     for (int press = 1; press <= 2; ++press) {
@@ -216,4 +216,23 @@ TEST_F(FullScreenOnADesktop, WithoutAWindowManagerEachPressIsRefusedAndTheWindow
         EXPECT_TRUE(now == window) << Describe(now) << " for " << Describe(window);
         EXPECT_EQ(pictureMisses(now), "");
     }
+}
+
+// A window manager that announces full-screen windows and never carries a switch out: the switch
+// pends until the longest answer the backend waits for, then the client is a window again as after
+// a refusal, with FullScreen off and the window as it was.
+TEST_F(FullScreenOnADesktop, ASwitchNoWindowManagerCarriesOutIsRefusedInTheEnd) {
+    start(TestDesktop::Manager::SilentAnnouncement);
+    const WindowOnScreen window = desktop->Find(kTitle);
+    altEnter();
+    EXPECT_TRUE(IsFullScreenActive()) << "pending";
+    EXPECT_TRUE(waitUntil([] { return !IsFullScreenActive(); }));
+    EXPECT_FALSE(cfg::FullScreen);
+    EXPECT_EQ(savedFullScreen(), "off");
+    WindowOnScreen now;
+    EXPECT_TRUE(waitUntil([&] {
+        now = desktop->Find(kTitle);
+        return now == window;
+    })) << Describe(now) << " for " << Describe(window);
+    EXPECT_EQ(pictureMisses(now), "");
 }

@@ -153,10 +153,10 @@ std::string Describe(const WindowOnScreen& w) {
     return text;
 }
 
-TestDesktop::TestDesktop(bool windowManager) : connection_(std::make_unique<Connection>()) {
+TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection>()) {
     const std::string server = onPath("Xvfb");
     const std::string manager = onPath("openbox");
-    if (server.empty() || (windowManager && manager.empty())) {
+    if (server.empty() || (kind == Manager::Openbox && manager.empty())) {
         problem_ = "Xvfb or openbox not found (tools/setup-deps.sh installs them)";
         return;
     }
@@ -191,9 +191,21 @@ TestDesktop::TestDesktop(bool windowManager) : connection_(std::make_unique<Conn
         problem_ = "the X server takes no client";
         return;
     }
-    if (!windowManager) return;
     Display* d = connection_->display;
     const Window root = DefaultRootWindow(d);
+    if (kind == Manager::SilentAnnouncement) {
+        const Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        for (Window w : {root, check})
+            XChangeProperty(d, w, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&check), 1);
+        const Atom supported[] = {XInternAtom(d, "_NET_WM_STATE", False),
+                                  XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)};
+        XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(supported), 2);
+        XSync(d, False);
+    }
+    if (kind != Manager::Openbox) return;
     XSelectInput(d, root, PropertyChangeMask);
     managerPid_ = start(manager, {"--sm-disable"}, name_);
     // It has taken the screen once its own window names itself as the manager's.

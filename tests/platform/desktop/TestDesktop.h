@@ -24,10 +24,13 @@ class TestDesktop {
 public:
     static constexpr int kWidth = 1024, kHeight = 768;
     enum class Key { Alt, Enter };
+    // A real window manager, none, or only the announcement of one that handles full screen, with
+    // nothing behind it to carry a switch out.
+    enum class Manager { Openbox, None, SilentAnnouncement };
 
     // Starts the server on a free display number and waits until it takes clients; with a window
     // manager, until it has announced itself.
-    explicit TestDesktop(bool windowManager);
+    explicit TestDesktop(Manager manager);
     // Ends the window manager and the server.
     ~TestDesktop();
     TestDesktop(const TestDesktop&) = delete;
