@@ -258,7 +258,7 @@ WindowOnScreen TestDesktop::Find(const std::string& title) {
 }
 
 std::uint32_t TestDesktop::PixelAt(int x, int y) {
-    if (!problem_.empty()) return 0;
+    if (!problem_.empty() || x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
     Display* d = connection_->display;
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
@@ -270,7 +270,11 @@ std::uint32_t TestDesktop::PixelAt(int x, int y) {
 void TestDesktop::Press(const std::string& title, Key key, bool down) {
     if (!problem_.empty()) return;
     Display* d = connection_->display;
-    if (const Window window = connection_->find(title)) XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    // Xlib ends the process on a focus given to a window not shown.
+    XWindowAttributes a;
+    const Window window = connection_->find(title);
+    if (window && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable)
+        XSetInputFocus(d, window, RevertToParent, CurrentTime);
     const KeySym sym = key == Key::Alt ? XK_Alt_L : XK_Return;
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
     XSync(d, False);
