@@ -225,8 +225,8 @@ TEST_F(FullScreenOnADesktop, ASwitchNoWindowManagerCarriesOutIsRefusedInTheEnd) 
     start(TestDesktop::Manager::SilentAnnouncement);
     const WindowOnScreen window = desktop->Find(kTitle);
     altEnter();
-    EXPECT_TRUE(IsFullScreenActive()) << "pending";
     EXPECT_TRUE(waitUntil([] { return !IsFullScreenActive(); }));
+    EXPECT_EQ(desktop->FullScreenRequests(), 1) << "the switch was asked for";
     EXPECT_FALSE(cfg::FullScreen);
     EXPECT_EQ(savedFullScreen(), "off");
     WindowOnScreen now;

@@ -193,6 +193,8 @@ TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection
     }
     Display* d = connection_->display;
     const Window root = DefaultRootWindow(d);
+    // A window's requests to the window manager reach whoever listens on the root.
+    XSelectInput(d, root, PropertyChangeMask | SubstructureNotifyMask);
     if (kind == Manager::SilentAnnouncement) {
         const Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
         const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -206,7 +208,6 @@ TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection
         XSync(d, False);
     }
     if (kind != Manager::Openbox) return;
-    XSelectInput(d, root, PropertyChangeMask);
     managerPid_ = start(manager, {"--sm-disable"}, name_);
     // It has taken the screen once its own window names itself as the manager's.
     for (;;) {
@@ -287,9 +288,28 @@ void TestDesktop::AwaitActivity(int milliseconds) {
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         poll(&p, 1, milliseconds);
     }
+    takeEvents();
+}
+
+int TestDesktop::FullScreenRequests() {
+    if (!connection_->display) return 0;
+    XSync(connection_->display, False);
+    takeEvents();
+    return fullScreenRequests_;
+}
+
+void TestDesktop::takeEvents() {
+    Display* d = connection_->display;
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const long full = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    constexpr long kAdd = 1;
     while (XPending(d) > 0) {
         XEvent e;
         XNextEvent(d, &e);
+        const XClientMessageEvent& m = e.xclient;
+        if (e.type == ClientMessage && m.message_type == state && m.format == 32 && m.data.l[0] == kAdd &&
+            (m.data.l[1] == full || m.data.l[2] == full))
+            ++fullScreenRequests_;
     }
 }
 

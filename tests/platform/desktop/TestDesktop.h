@@ -47,6 +47,8 @@ public:
     std::uint32_t PixelAt(int x, int y);
     // A key as the keyboard gives it, to the window with this title.
     void Press(const std::string& title, Key key, bool down);
+    // The requests for full screen that windows sent the window manager, as seen from beside it.
+    int FullScreenRequests();
     // Waits at most the given milliseconds for the server to tell of anything (a change to a
     // window, a property); the caller looks again after it.
     void AwaitActivity(int milliseconds);
@@ -55,6 +57,8 @@ private:
     struct Connection;
     std::string problem_, name_;
     long serverPid_ = -1, managerPid_ = -1;
+    int fullScreenRequests_ = 0;
+    void takeEvents();
     std::unique_ptr<Connection> connection_;
 };
 
