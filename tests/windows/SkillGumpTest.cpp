@@ -219,7 +219,9 @@ TEST_F(Skills, AQuickDragThroughTheMouseMovesTheSkillAndSavesTheGroups) {
         y = std::min(y + 13, to);
         MouseManager::OnMouseMove(x, y);
         MouseManager::Update();
-        if (y == from + 13) EXPECT_TRUE(g->dragging) << "the first move past 4 pixels begins the drag";
+        if (y == from + 13) {
+            EXPECT_TRUE(g->dragging) << "the first move past 4 pixels begins the drag";
+        }
     }
     EXPECT_EQ(g->dropGroup, 1);
     clock->advance(60);
