@@ -35,8 +35,22 @@ void FailSoundCall(SoundCall call, SoundResult code);
 void LoseSoundBuffer(SoundBuffer* buffer);
 // The buffer stays lost: restoring it does not help, every lock answers DSERR_BUFFERLOST.
 void KeepSoundBufferLost(SoundBuffer* buffer);
-// Recording of heard samples and of the mixed output (on by default).
+// Recording of heard samples and of the mixed output, off by default (and after a platform reset):
+// a run that does not ask keeps none of what it played.
 void SetSoundRecording(bool on);
+bool SoundRecording();
+
+// Records for the life of the object, then leaves the setting as it found it.
+class ScopedSoundRecording {
+public:
+    ScopedSoundRecording() : was_(SoundRecording()) { SetSoundRecording(true); }
+    ~ScopedSoundRecording() { SetSoundRecording(was_); }
+    ScopedSoundRecording(const ScopedSoundRecording&) = delete;
+    ScopedSoundRecording& operator=(const ScopedSoundRecording&) = delete;
+
+private:
+    bool was_;
+};
 
 // Mixes that many output frames: every playing buffer's cursors move on at its own rate.
 void AdvanceSound(std::uint32_t outputFrames);

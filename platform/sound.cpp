@@ -52,7 +52,8 @@ struct MixerState {
     std::uint32_t lead = kDefaultLead;
     // Output frames the SDL callback mixes at once; 0 for the headless device.
     std::uint32_t callbackFrames = 0;
-    bool recording = true;
+    // What the tests read back; a player's run keeps no sound it has played.
+    bool recording = false;
     std::array<SoundResult, kCalls> failures{};
     std::vector<std::int16_t> mixed;
     std::array<std::int32_t, kChunkFrames * 2> accumulator{};
@@ -479,6 +480,10 @@ void SetSoundRecording(bool on) {
     std::lock_guard g(state().lock);
     state().recording = on;
 }
+bool SoundRecording() {
+    std::lock_guard g(state().lock);
+    return state().recording;
+}
 
 void AdvanceSound(std::uint32_t outputFrames) {
     MixerState& s = state();
@@ -543,7 +548,7 @@ void resetSound() {
     s.missing = false;
     s.headlessRate = kHeadlessDefaultRate;
     s.lead = kDefaultLead;
-    s.recording = true;
+    s.recording = false;
     s.failures.fill(DS_OK);
     s.mixed.clear();
 }

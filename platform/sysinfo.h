@@ -12,6 +12,8 @@ unsigned ProcessorCount();
 unsigned ProcessorClockMHz();
 // Physical memory in bytes, or 0 when unknown.
 std::uint64_t TotalMemoryBytes();
+// This process's resident memory in bytes, or 0 when unknown.
+std::uint64_t ResidentMemoryBytes();
 // Size in bytes of the largest local disk file system, or 0 when none is found.
 std::uint64_t LargestDiskBytes();
 // The driver name of the display card with this index, or empty.

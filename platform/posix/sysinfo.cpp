@@ -43,6 +43,14 @@ std::uint64_t TotalMemoryBytes() {
     return static_cast<std::uint64_t>(si.totalram) * si.mem_unit;
 }
 
+std::uint64_t ResidentMemoryBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? resident * static_cast<std::uint64_t>(page) : 0;
+}
+
 std::uint64_t LargestDiskBytes() {
     std::ifstream mounts("/proc/mounts");
     std::string line;

@@ -201,6 +201,7 @@ TEST(MovieAudioDecode, OutputLengthsQueued) {
 // moves the play cursor by four bytes. The feeder runs behind a sleep gate.
 class MovieSound : public ::testing::Test {
 protected:
+    hl::ScopedSoundRecording recording;
     void SetUp() override {
         hl::SetSoundDeviceRate(kRate);
         settings.flags = ZF_USE_DIRECTSOUND;

@@ -48,6 +48,7 @@ inline qxfix::GameData SoundData() {
 
 class Sound : public ::testing::Test {
 protected:
+    hl::ScopedSoundRecording recording;
     void SetUp() override {
         qxfix::InstallOptions options;
         options.gameData = SoundData();

@@ -215,6 +215,7 @@ TEST(ZfPlayer, TheFixtureMovieWithSoundPlaysToItsEndOnTheHeadlessMixer) {
     Watchdog dog;
     namespace hls = platform::headless;
     hls::SetSoundDeviceRate(22050);
+    hls::ScopedSoundRecording recording;
     platform::SoundDevice* device = nullptr;
     platform::SoundBuffer* primary = nullptr;
     ASSERT_EQ(platform::DirectSoundCreate(&device), platform::DS_OK);

@@ -48,6 +48,7 @@ int peak(const std::vector<std::int16_t>& samples) {
 
 class RealSequencer : public ::testing::Test {
 protected:
+    hl::ScopedSoundRecording recording;
     void SetUp() override { ASSERT_EQ(DirectSoundCreate(&device_), DS_OK); }
     void TearDown() override {
         if (device_) device_->Release();

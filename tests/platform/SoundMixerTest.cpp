@@ -62,6 +62,7 @@ protected:
         return {out[out.size() - 2], out[out.size() - 1]};
     }
 
+    hl::ScopedSoundRecording recording;
     SoundDevice* device = nullptr;
     SoundBuffer* primary = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "core/Config.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/window.h"
 #include "render/Blitters.h"
 #include "support/ClientLogin.h"
 #include "support/ClientProcess.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +201,38 @@ TEST_F(Skills, ADropOnAClosedGroupHighlightsItAndTakesTheRowAway) {
     EXPECT_EQ(HighlightPixels(g, 3), 0);
     LoadSkillGroups();
     EXPECT_EQ(g_skillGroups.groupOf[slotAt(0)], 1) << "saved";
+}
+
+// The mouse as a quick hand moves it: pressed on a skill, 13 pixels down every 60 ms onto a closed
+// group's header, released well within the double-click time's second.
+TEST_F(Skills, AQuickDragThroughTheMouseMovesTheSkillAndSavesTheGroups) {
+    platform::ScopedFakeClock clock;
+    MouseManager::startup();
+    CSkillGump* g = OpenSplit(3); // H0, s0, s1, s2, H1, H2
+    const int x = g->x + g->listLeft + 25, from = g->y + RowY(g, 1), to = g->y + RowY(g, 4);
+    const std::uint32_t start = platform::GetTickCount();
+    MouseManager::OnMouseMove(x, from);
+    MouseManager::Update();
+    MouseManager::OnLButtonDown(x, from);
+    for (int y = from; y != to;) {
+        clock->advance(60);
+        y = std::min(y + 13, to);
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::Update();
+        if (y == from + 13) {
+            EXPECT_TRUE(g->dragging) << "the first move past 4 pixels begins the drag";
+        }
+    }
+    EXPECT_EQ(g->dropGroup, 1);
+    clock->advance(60);
+    MouseManager::OnLButtonUp(x, to);
+    MouseManager::Update();
+    ASSERT_LT(platform::GetTickCount() - start, platform::GetDoubleClickTime());
+    EXPECT_FALSE(g->dragging);
+    EXPECT_EQ(g_skillGroups.groupOf[slotAt(0)], 1);
+    g_skillGroups = DefaultSkillGroups();
+    LoadSkillGroups();
+    EXPECT_EQ(g_skillGroups.groupOf[slotAt(0)], 1) << "skillgrp.mul holds the move";
 }
 
 TEST_F(Skills, DraggingTheTopRowMovesTheTopToTheNextRow) {

@@ -1,8 +1,11 @@
 // Walking against the loopback test shard: one request per step, the server's acknowledgements
 // moving the player, a rejection snapping it back, a resync answered with the position, the pace
 // of walking and running, and the map streamed when a step crosses a block edge.
+#include "core/WinApp.h"
 #include "fixtures/WorldWriter.h"
+#include "gumps/InputWindow.h"
 #include "net/NetInfo.h"
+#include "platform/window.h"
 #include "support/ClientLogin.h"
 #include "support/WalkResponder.h"
 #include "support/WorldScene.h"
@@ -151,6 +154,49 @@ TEST(WalkStreaming, WalkingAcrossABlockEdgeStreamsTheNextBlock) {
     EXPECT_EQ(MapManager::position.x, 25);
     EXPECT_EQ(MapManager::windowBlockX, 0);
     EXPECT_EQ(treesAt(), std::vector<int>{2});
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+}
+
+// Grass on both sides of the seam at x 5120, where the world goes on from column 0: the first column
+// of blocks from the map, the last three patched in. The player stands at 5119, facing east.
+TEST(WalkStreaming, TheKeysWalkAcrossTheSeamOfTheWorldBothWays) {
+    using namespace platform;
+    qxfix::InstallOptions options;
+    options.gameData.map = qxfix::MakeMap(8 * 512, [](int, int) { return qxfix::MapCell{qxfix::world::kGrass, 0}; });
+    for (int bx = 637; bx < 640; ++bx)
+        for (int by = 0; by < 8; ++by)
+            options.gameData.verdata.push_back(
+                qxfix::VerdataRecord::Of(0, bx * 512 + by, qxfix::MapBlock(qxfix::world::kGrass, 0)));
+    qxtest::WorldScene scene(options);
+    scene.Enter(5119, 26, 0)->direction = 2;
+
+    CNetInfo net;
+    qxtest::WalkResponder server({kPlayerSerial, kHumanBody, 5119, 26, 0, 2, 0, 0, 1});
+    qxtest::TestShard shard;
+    ConnectWalking(shard, server);
+    ASSERT_TRUE(CWinApp::CreateMainWindow(0, 0, "", SW_SHOW));
+    g_pInputWindow = new CInputWindow;
+    g_bInWorld = true;
+    // Each key sends one request; the first key of the other way turns the player where it stands.
+    const struct {
+        int key; // screen down-right is east, up-left west
+        int direction, x;
+    } steps[] = {{VK_NEXT, 2, 0}, {VK_NEXT, 2, 1}, {VK_HOME, 6, 1}, {VK_HOME, 6, 0}, {VK_HOME, 6, 5119}, {VK_HOME, 6, 5118}};
+    std::size_t sent = 0;
+    for (const auto& step : steps) {
+        SendMessage(g_hMainWnd, WM_KEYDOWN, step.key, 1);
+        ASSERT_TRUE(qxtest::PollClientUntil(Settled));
+        const auto requests = server.WalkRequests();
+        ASSERT_EQ(requests.size(), ++sent) << "a request for the step to " << step.x;
+        EXPECT_EQ(requests.back()[1], step.direction);
+        EXPECT_EQ(MapManager::position.x, step.x);
+        EXPECT_EQ(pPlayerObject->location.x, step.x);
+        EXPECT_EQ(pPlayerObject->location.y, 26);
+    }
+    EXPECT_EQ(server.Player().x, 5118);
+    delete g_pInputWindow;
+    g_pInputWindow = nullptr;
     delete g_pClientSock;
     g_pClientSock = nullptr;
 }

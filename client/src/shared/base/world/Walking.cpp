@@ -73,17 +73,12 @@ bool isGhostTest() {
     return p && (p->IsGhost() || p->graphic == 987);
 }
 
-// Below x 5120 both axes wrap, so a cell and its wrapped twin are the same cell.
+// While the player is below x 5120 both axes wrap, so a cell and its wrapped twins are the same
+// cell: the draw items beside the seam keep unwrapped coordinates (x 5120 and on, or below 0).
 bool sameCell(const WorldLoc& at, int x, int y) {
     if (at.x == x && at.y == y) return true;
-    if (at.x >= 5120 || x >= 5120) return false;
-    return (at.x - x) % 5120 == 0 && (at.y - y) % 4096 == 0;
-}
-
-void wrapCell(int& x, int& y) {
-    if (!pPlayerObject || pPlayerObject->location.x >= 5120) return;
-    x = (x % 5120 + 5120) % 5120;
-    y = (y % 4096 + 4096) % 4096;
+    if (MapManager::position.x >= MapManager::kWrapWidth) return false;
+    return (at.x - x) % MapManager::kWrapWidth == 0 && (at.y - y) % MapManager::kWorldHeight == 0;
 }
 
 bool skippedLand(int graphic) { return graphic == 2 || (graphic >= 430 && graphic <= 437) || graphic == 475; }
@@ -477,7 +472,7 @@ bool GetNextWalkTile(int* direction, int* outZ, bool check) {
 
     auto walkable = [&](int d, int* z) {
         int x = start.x + kWalkDx[d], y = start.y + kWalkDy[d];
-        wrapCell(x, y);
+        MapManager::WrapCell(&x, &y);
         return GetWalkableZ(x, y, start.z, d, z);
     };
     int z = 0;
