@@ -165,7 +165,7 @@ TEST_F(Book, PagesAreBoundedAndOnlyThoseTheBookHoldsAreStored) {
     BookText* text = book->Text();
     ASSERT_NE(text->Find(1), nullptr);
     EXPECT_EQ(text->Find(1)->LineCount(), 20);
-    EXPECT_EQ(text->Find(1)->lines[0], std::string(79, 'x'));
+    EXPECT_EQ(text->Find(1)->lines[0].text, std::string(79, 'x'));
     EXPECT_EQ(text->Records().size(), 1u) << "pages 0 and 5 are not the book's";
     EXPECT_TRUE(Inked(book, 224, 32, 380, 200)) << "page 1 is in view: drawn at once";
     EXPECT_FALSE(text->Find(1)->changed);
@@ -323,7 +323,7 @@ TEST_F(Book, ABookLoadedByPageAsksForTheSpreadInView) {
     EXPECT_EQ(shard.ReceivedPackets(), expected);
     Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"one"}}, {3, {"three"}}}));
     EXPECT_EQ(book->Text()->Find(1), nullptr) << "page 1 is no longer in view";
-    EXPECT_EQ(book->Text()->RightPage()->lines, std::vector<std::string>{"three"});
+    EXPECT_EQ(book->Text()->RightPage()->Sent(), std::vector<std::string>{"three"});
 }
 
 TEST_F(Book, TheWindowGoesWithItsItemAndLosingTheFocusRemovesTheCaret) {
@@ -419,7 +419,7 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     PressAt(190, 34);
     ASSERT_EQ(CGumpManager::textFocusGump, book);
     Type(" alpha beta gamma delta epsilon");
-    const std::vector<std::string>& page2 = book->Text()->Find(2)->lines;
+    const std::vector<std::string> page2 = book->Text()->Find(2)->Sent();
     const std::vector<std::string> flowed{"Page two begins here. alpha ", "beta gamma delta epsilon It ", "has two lines."};
     EXPECT_EQ(page2, flowed);
 
@@ -433,7 +433,7 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     ASSERT_EQ(book->Text()->caret.line, 1);
     ASSERT_EQ(book->Text()->caret.column, 0);
     Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(3)->lines, std::vector<std::string>{"Page three. It ends here."});
+    EXPECT_EQ(book->Text()->Find(3)->Sent(), std::vector<std::string>{"Page three. It ends here."});
 
     // A right click closes the book, which sends what changed.
     clock->advance(1000);
@@ -453,10 +453,10 @@ TEST_F(Book, AJoinGivesBackTheTextAsTypedInThePageSent) {
     ASSERT_EQ(CGumpManager::textFocusGump, book);
     Type("abcdefghijklmnopqrstuvwxyzABCD");
     const std::vector<std::string> cut{"abcdefghijklmnopqrstuvwxyz", "ABCD"};
-    ASSERT_EQ(book->Text()->Find(1)->lines, cut) << "a word wider than the page is cut at a letter";
+    ASSERT_EQ(book->Text()->Find(1)->Sent(), cut) << "a word wider than the page is cut at a letter";
     Key(platform::VK_HOME);
     Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(1)->lines, cut);
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), cut);
 
     // On the line after the last: a word, Enter inside it, Backspace.
     Key(platform::VK_DOWN);
@@ -465,7 +465,7 @@ TEST_F(Book, AJoinGivesBackTheTextAsTypedInThePageSent) {
     Type("abcdef");
     for (int i = 0; i < 3; ++i) Key(platform::VK_LEFT);
     Key(platform::VK_RETURN);
-    ASSERT_EQ(book->Text()->Find(1)->lines, (std::vector<std::string>{cut[0], cut[1], "abc", "def"}));
+    ASSERT_EQ(book->Text()->Find(1)->Sent(), (std::vector<std::string>{cut[0], cut[1], "abc", "def"}));
     Key(platform::VK_BACK);
 
     clock->advance(1000);
@@ -490,7 +490,8 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
         for (int line = 0; line < 20; ++line) {
             std::string s;
             while (s.size() < 79) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
-            lines.push_back(s.substr(0, 79));
+            s.resize(79);
+            lines.push_back(s);
             text += lines.back();
         }
         if (page == 1) secondLine = lines[1];
@@ -502,7 +503,7 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
     PressAt(224, 34);
     ASSERT_EQ(book->Text()->caret.column, 0);
     Type("y");
-    const std::vector<std::string>& first = book->Text()->Find(1)->lines;
+    const std::vector<std::string> first = book->Text()->Find(1)->Sent();
     const auto next = std::find(first.begin(), first.end(), secondLine);
     ASSERT_NE(next, first.end()) << "the next line stays as the shard sent it";
     EXPECT_GE(next - first.begin(), 3) << "the typed line became lines of the page's width";

@@ -127,8 +127,8 @@ const std::vector<Case> kCases = {
      {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullLeftPageTheWordGoesToTheRightPage", 3, 2, {{2, fullPage(kFull)}}, {true, 18, 26}, typed("y"),
      {{2, fullPage("abcdefghij klmnopqrst ")}, {3, {"uvwxy"}}}, {false, 0, 5}, 2},
-    {"TheLastPageLosesTheWord", 1, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
-     {{1, fullPage("abcdefghij klmnopqrst ")}}, {false, 18, 21}, 0},
+    {"OnAFullLastPageALetterThatDoesNotFitIsRefused", 1, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
+     {{1, fullPage(kFull)}}, {false, 18, 26}, 0},
     {"EnterSplitsTheLineAndPushesTheLastLineOn", 2, 0, {{1, numbered(19)}}, {false, 5, 2}, {kEnter},
      {{1, [] {
            auto l = numbered(18);
@@ -227,7 +227,7 @@ TEST_P(BookFlow, Keys) {
     for (int key : c.keys) text.OnKey(key, turns);
     for (const auto& [page, lines] : c.expected) {
         const BookPage* p = text.Find(page);
-        EXPECT_EQ(p ? p->lines : std::vector<std::string>{}, lines) << "page " << page;
+        EXPECT_EQ(p ? p->Sent() : std::vector<std::string>{}, lines) << "page " << page;
     }
     EXPECT_EQ(text.caret.left, c.expectedCaret.left);
     EXPECT_EQ(text.caret.line, c.expectedCaret.line);
@@ -268,7 +268,7 @@ TEST(BookFlowSteps, ABookLoadedByPageHoldsOnlyTheSpreadInViewAndTakesNoKeys) {
     EXPECT_EQ(text.RightPage()->LineCount(), 0) << "the records wait for the pages to come";
     EXPECT_TRUE(text.StorePage(3, std::vector<std::string>{"three"}));
     EXPECT_FALSE(text.StorePage(4, std::vector<std::string>{"four"}));
-    EXPECT_EQ(text.RightPage()->lines[0], "three");
+    EXPECT_EQ(text.RightPage()->lines[0].text, "three");
     text.caret = {false, 0, 0};
     EXPECT_FALSE(text.OnKey('x', turns));
 }
@@ -280,7 +280,7 @@ TEST(BookFlowSteps, StoredPagesKeepTwentyLinesOf79Characters) {
     EXPECT_TRUE(text.StorePage(65535, lines));
     EXPECT_FALSE(text.StorePage(65536, lines));
     ASSERT_EQ(text.Find(65535)->LineCount(), 20);
-    EXPECT_EQ(text.Find(65535)->lines[19].size(), 79u);
+    EXPECT_EQ(text.Find(65535)->lines[19].text.size(), 79u);
     EXPECT_EQ(text.Records().size(), 1u) << "a header of 65,535 pages makes no record until one is stored";
 }
 
@@ -298,7 +298,7 @@ TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
         std::string s;
         for (int page = 1; page <= text.PageCount(); ++page)
             if (const BookPage* p = text.Find(page))
-                for (const std::string& line : p->lines) s += line;
+                for (const std::string& line : p->Sent()) s += line;
         return s;
     };
     long measuredForOne = -1;
@@ -319,13 +319,13 @@ TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
         ASSERT_TRUE(text.OnKey('y', turns));
 
         EXPECT_EQ(allText(text), expected) << full << " full pages";
-        const BookPage* first = text.Find(1);
+        const std::vector<std::string> first = text.Find(1)->Sent();
         for (int line = 0; line < 4; ++line) {
-            std::string shown = first->lines[static_cast<std::size_t>(line)];
+            std::string shown = first[static_cast<std::size_t>(line)];
             if (shown.ends_with(' ')) shown.pop_back(); // the blank the wrap broke at may overhang
             EXPECT_LE(font.Width(shown), BookText::kLineWidth) << line;
         }
-        EXPECT_EQ(first->lines[4], serverLine(1, 1)) << "the next server line is as it came";
+        EXPECT_EQ(first[4], serverLine(1, 1)) << "the next server line is as it came";
         for (int page = 1; page <= full + 1; ++page) EXPECT_TRUE(text.Find(page)->changed) << page;
         EXPECT_EQ(text.Find(full + 1)->LineCount(), 3) << "the page with room took the three lines";
         EXPECT_FALSE(text.Find(full + 2)->changed);
@@ -358,8 +358,7 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 text.OnKey(key, turns);
                 for (auto& [page, record] : text.Records()) {
                     ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
-                    for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
-                    ASSERT_EQ(record.ends.size(), record.lines.size()) << "key " << n;
+                    for (const BookLine& line : record.lines) ASSERT_LE(line.Sent().size(), 79u) << "key " << n;
                 }
                 ASSERT_GE(text.CaretPage(), 1);
                 ASSERT_LE(text.CaretPage(), pages);
@@ -368,7 +367,7 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 ASSERT_LE(text.caret.line, count);
                 ASSERT_LT(text.caret.line, BookPage::kLines);
                 const auto line = static_cast<std::size_t>(text.caret.line);
-                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].size()) : 0;
+                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].text.size()) : 0;
                 ASSERT_LE(text.caret.column, length);
             }
         }
