@@ -177,12 +177,18 @@ void BookText::ShowPlace(BookTurns* turns) {
 }
 
 int BookText::Capacity(int page) const {
-    const auto it = countBefore_.find(page);
-    return std::max(Room(), it == countBefore_.end() ? LineCountOf(page) : it->second);
+    const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
+    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : LineCountOf(page));
 }
 
 BookPage& BookText::Touch(int page) {
-    countBefore_.try_emplace(page, LineCountOf(page));
+    // Pages are mostly touched in order: the count goes at the back.
+    if (countBefore_.empty() || countBefore_.back().first < page) {
+        countBefore_.emplace_back(page, LineCountOf(page));
+    } else if (const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
+               it->first != page) {
+        countBefore_.insert(it, {page, LineCountOf(page)});
+    }
     if (keeping_ && !kept_.contains(page)) {
         const auto it = records_.find(page);
         kept_[page] = it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second);
@@ -254,17 +260,17 @@ int BookText::MoveOverflow(int page) {
     if (count <= keep) return 0;
     const int moved = count - keep;
     BookPage& from = Touch(page);
-    std::vector<BookLine> lines(std::make_move_iterator(from.lines.begin() + keep),
-                                std::make_move_iterator(from.lines.end()));
-    from.lines.resize(static_cast<std::size_t>(keep));
     const bool caretMoves = at_.page == page && at_.line >= keep;
     if (page >= pageCount_) {
         // Past the last page the lines are lost; a caret on them stays on the page's last line.
+        from.lines.resize(static_cast<std::size_t>(keep));
         if (caretMoves) at_ = {page, keep - 1, 0};
         return 0;
     }
     BookPage& next = Touch(page + 1);
-    next.lines.insert(next.lines.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
+                      std::make_move_iterator(from.lines.end()));
+    from.lines.resize(static_cast<std::size_t>(keep));
     if (at_.page == page + 1) at_.line += moved;
     if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
     return moved;

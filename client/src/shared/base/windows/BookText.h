@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One line of a page and how it ended, which is what lies between it and the next line of the book.
@@ -195,5 +196,5 @@ private:
     // While an edit runs: the pages as they were before it.
     bool keeping_ = false;
     std::map<int, std::optional<BookPage>> kept_; // empty: the record did not exist
-    std::map<int, int> countBefore_;              // the line count of each page the edit changed
+    std::vector<std::pair<int, int>> countBefore_; // each page the edit changed, with its line count before
 };
