@@ -519,6 +519,8 @@ Expected Expect(const BookText& book, const Reading& before, int key) {
     const int count = p ? p->LineCount() : 0;
     const BookText::Caret& c = book.caret;
     const auto line = [&](int pg, int i) -> const BookLine& { return book.Find(pg)->lines[static_cast<std::size_t>(i)]; };
+    const bool edits = key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 255);
+    if (!edits) return {};
     Expected e{true, before.text, before.caret};
     const auto k = static_cast<std::size_t>(before.caret);
     // Backspace at the start of a line: a line break goes, a blank stays; the caret goes to the
@@ -557,7 +559,6 @@ Expected Expect(const BookText& book, const Reading& before, int key) {
         }
         break;
     default:
-        if (key < 32 || key > 255) return {};
         e.text.insert(k, c.line < count ? std::string(1, static_cast<char>(key)) : std::string(1, static_cast<char>(key)) + ' ');
         ++e.caret;
         break;
@@ -572,8 +573,8 @@ std::string Bounds(const BookText& book) {
         if (!p) continue;
         if (p->LineCount() > BookPage::kLines || book.Overflows(p->LineCount()))
             return "page " + std::to_string(page) + " holds " + std::to_string(p->LineCount()) + " lines";
-        for (const std::string& sent : p->Sent())
-            if (sent.size() > 79u) return "page " + std::to_string(page) + " has a line of " + std::to_string(sent.size());
+        for (const BookLine& line : p->lines)
+            if (line.text.size() + (line.end == End::Blank) > 79u) return "page " + std::to_string(page) + " has a line past 79";
     }
     const BookText::Caret& c = book.caret;
     const BookPage* p = book.Find(book.CaretPage());
@@ -616,49 +617,58 @@ bool TakenWithMorePages(const FakeFont& font, BookText& book, int key, const std
     return past && Read(more, book.PageCount() + 40, more.CaretPage(), more.caret).text == wanted;
 }
 
+void Play(BookText& book, FakeTurns& turns, int key) {
+    if (key < kClick) {
+        book.OnKey(key, turns);
+        return;
+    }
+    const bool left = key & 0x10000;
+    if (left ? book.CurrentPage() >= 1 : book.CurrentPage() + 1 <= book.PageCount())
+        book.PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
+}
+
+// The book after the first `count` keys, as the server filled it and the keys left it.
+std::string LayoutAfter(const Book& s, const std::vector<int>& keys, std::size_t count) {
+    FakeFont font(s.height, s.width);
+    BookText book(font, s.pages, true);
+    FakeTurns turns(book);
+    Store(book, s);
+    for (std::size_t n = 0; n < count; ++n) Play(book, turns, keys[n]);
+    return "the caret on page " + std::to_string(book.CaretPage()) + " at " + std::to_string(book.caret.line) + ":" +
+           std::to_string(book.caret.column) + " of\n" + Layout(book);
+}
+
 // Runs the keys; the first fault found, or nothing.
 std::string Replay(const Book& s, const std::vector<int>& keys) {
     FakeFont font(s.height, s.width);
     BookText book(font, s.pages, true);
     FakeTurns turns(book);
     Store(book, s);
-    book.caret = {false, 0, 0};
     if (std::string fault = Bounds(book); !fault.empty()) return "the server's pages: " + fault;
+    Reading before = Read(book);
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const int key = keys[n];
-        const Reading before = Read(book);
         const Expected expected = Expect(book, before, key);
-        const std::string layout = Layout(book);
-        const int caretPage = book.CaretPage();
-        const BookText::Caret caret = book.caret;
-        if (key >= kClick) {
-            const bool left = key & 0x10000;
-            if (left ? book.CurrentPage() >= 1 : book.CurrentPage() + 1 <= s.pages)
-                book.PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
-        } else {
-            book.OnKey(key, turns);
-        }
-        const Reading after = Read(book);
-        const std::string where = "key " + std::to_string(n + 1) + " " + KeyName(key) + " with the caret on page " +
-                                  std::to_string(caretPage) + " at " + std::to_string(caret.line) + ":" +
-                                  std::to_string(caret.column) + " of\n" + layout + "gives: ";
-        if (std::string fault = Bounds(book); !fault.empty()) return where + fault + "\n" + Layout(book);
-        if (!expected.edits) {
-            if (after.text != before.text) return where + "a key that moves the caret changed the text\n" + Layout(book);
-            continue;
-        }
+        Play(book, turns, key);
+        Reading after = Read(book);
+        const auto fault = [&](const std::string& what) {
+            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + LayoutAfter(s, keys, n) +
+                   "gives: " + what + "\n" + Layout(book);
+        };
+        if (std::string bounds = Bounds(book); !bounds.empty()) return fault(bounds);
         const bool refused = after.text == before.text && after.caret == before.caret;
-        if (refused && (expected.text != before.text || expected.caret != before.caret)) {
+        if (!expected.edits) {
+            if (after.text != before.text) return fault("a key that moves the caret changed the text");
+        } else if (refused && (expected.text != before.text || expected.caret != before.caret)) {
             // The book is as it was before the key.
-            if (!TakenWithMorePages(font, book, key, expected.text))
-                return where + "an edit that fits the book was refused\n" + Layout(book);
-            continue;
+            if (!TakenWithMorePages(font, book, key, expected.text)) return fault("an edit that fits the book was refused");
+        } else if (after.text != expected.text) {
+            return fault("the text is " + Shown(after.text) + ", the model's " + Shown(expected.text));
+        } else if (after.caret != expected.caret) {
+            return fault("the caret is at " + std::to_string(after.caret) + ", the model's at " +
+                         std::to_string(expected.caret) + " in " + Shown(after.text));
         }
-        if (after.text != expected.text)
-            return where + "the text is " + Shown(after.text) + ", the model's " + Shown(expected.text) + "\n" + Layout(book);
-        if (after.caret != expected.caret)
-            return where + "the caret is at " + std::to_string(after.caret) + ", the model's at " +
-                   std::to_string(expected.caret) + " in " + Shown(after.text) + "\n" + Layout(book);
+        before = std::move(after);
     }
     return {};
 }

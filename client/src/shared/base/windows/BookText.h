@@ -4,7 +4,8 @@
 // through an interface of its own, so that it runs without fonts or drawing.
 //
 // The book's text is its lines read through their ends; the flow only lays that text out. Every
-// edit changes the text where the caret is and nothing else, except what passes the last page.
+// edit changes the text where the caret is and nothing else; one that would push text past the
+// last page is refused.
 #include <cstdint>
 #include <map>
 #include <optional>
