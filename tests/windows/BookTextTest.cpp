@@ -1,6 +1,6 @@
 // The book's text flow over a fake font of fixed line height and character width: typing, Enter,
-// Backspace and Delete across lines and pages, the caret keys at the edges, and the bounds of 20
-// lines of 79 characters whatever the font.
+// Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
+// lines of 79 characters whatever the font, and random keys against a plain model of the text.
 #include "windows/BookText.h"
 
 #include <gtest/gtest.h>
