@@ -1,7 +1,8 @@
 // One letter typed at the start of a writable book held whole, through the book window's key path
 // (the text flow and the spread drawn again), in a book of one full page and in one of 300 full
-// pages: every page holds 20 lines of 79 characters, each wider than the page. Each iteration types
-// one letter into the book as the server sent it; "pages" is the pages the letter changed.
+// pages, each followed by an empty page that takes what the full pages pass on: every full page
+// holds 20 lines of 79 characters, each wider than the page. Each iteration types one letter into
+// the book as the server sent it; "pages" is the pages the letter changed.
 #include "gumps/GumpManager.h"
 #include "support/GumpTestSupport.h"
 #include "support/TestEnvironment.h"
@@ -37,11 +38,12 @@ std::vector<std::string> FullPage(int page) {
 void KeyInFullBook(benchmark::State& state) {
     Prepare();
     const int pages = static_cast<int>(state.range(0));
-    auto* book = new CBookGump(0, 0, CBookGump::kBookArt, nullptr, "Notes", "Anon", pages, true, true);
+    auto* book = new CBookGump(0, 0, CBookGump::kBookArt, nullptr, "Notes", "Anon", pages + 1, true, true);
     book->AddToParent(nullptr);
     std::vector<std::vector<std::string>> sent;
     for (int page = 1; page <= pages; ++page) sent.push_back(FullPage(page));
-    for (int page = 1; page <= pages; ++page) book->SetPage(page, sent[static_cast<std::size_t>(page) - 1]);
+    sent.emplace_back();
+    for (int page = 1; page <= pages + 1; ++page) book->SetPage(page, sent[static_cast<std::size_t>(page) - 1]);
     BookText* text = book->Text();
     int changed = 0;
     for (auto _ : state) {

@@ -165,7 +165,7 @@ TEST_F(Book, PagesAreBoundedAndOnlyThoseTheBookHoldsAreStored) {
     BookText* text = book->Text();
     ASSERT_NE(text->Find(1), nullptr);
     EXPECT_EQ(text->Find(1)->LineCount(), 20);
-    EXPECT_EQ(text->Find(1)->lines[0], std::string(79, 'x'));
+    EXPECT_EQ(text->Find(1)->lines[0].text, std::string(79, 'x'));
     EXPECT_EQ(text->Records().size(), 1u) << "pages 0 and 5 are not the book's";
     EXPECT_TRUE(Inked(book, 224, 32, 380, 200)) << "page 1 is in view: drawn at once";
     EXPECT_FALSE(text->Find(1)->changed);
@@ -323,7 +323,7 @@ TEST_F(Book, ABookLoadedByPageAsksForTheSpreadInView) {
     EXPECT_EQ(shard.ReceivedPackets(), expected);
     Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"one"}}, {3, {"three"}}}));
     EXPECT_EQ(book->Text()->Find(1), nullptr) << "page 1 is no longer in view";
-    EXPECT_EQ(book->Text()->RightPage()->lines, std::vector<std::string>{"three"});
+    EXPECT_EQ(book->Text()->RightPage()->Sent(), std::vector<std::string>{"three"});
 }
 
 TEST_F(Book, TheWindowGoesWithItsItemAndLosingTheFocusRemovesTheCaret) {
@@ -419,7 +419,7 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     PressAt(190, 34);
     ASSERT_EQ(CGumpManager::textFocusGump, book);
     Type(" alpha beta gamma delta epsilon");
-    const std::vector<std::string>& page2 = book->Text()->Find(2)->lines;
+    const std::vector<std::string> page2 = book->Text()->Find(2)->Sent();
     const std::vector<std::string> flowed{"Page two begins here. alpha ", "beta gamma delta epsilon It ", "has two lines."};
     EXPECT_EQ(page2, flowed);
 
@@ -433,7 +433,7 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     ASSERT_EQ(book->Text()->caret.line, 1);
     ASSERT_EQ(book->Text()->caret.column, 0);
     Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(3)->lines, std::vector<std::string>{"Page three. It ends here."});
+    EXPECT_EQ(book->Text()->Find(3)->Sent(), std::vector<std::string>{"Page three. It ends here."});
 
     // A right click closes the book, which sends what changed.
     clock->advance(1000);
@@ -453,10 +453,10 @@ TEST_F(Book, AJoinGivesBackTheTextAsTypedInThePageSent) {
     ASSERT_EQ(CGumpManager::textFocusGump, book);
     Type("abcdefghijklmnopqrstuvwxyzABCD");
     const std::vector<std::string> cut{"abcdefghijklmnopqrstuvwxyz", "ABCD"};
-    ASSERT_EQ(book->Text()->Find(1)->lines, cut) << "a word wider than the page is cut at a letter";
+    ASSERT_EQ(book->Text()->Find(1)->Sent(), cut) << "a word wider than the page is cut at a letter";
     Key(platform::VK_HOME);
     Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(1)->lines, cut);
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), cut);
 
     // On the line after the last: a word, Enter inside it, Backspace.
     Key(platform::VK_DOWN);
@@ -465,7 +465,7 @@ TEST_F(Book, AJoinGivesBackTheTextAsTypedInThePageSent) {
     Type("abcdef");
     for (int i = 0; i < 3; ++i) Key(platform::VK_LEFT);
     Key(platform::VK_RETURN);
-    ASSERT_EQ(book->Text()->Find(1)->lines, (std::vector<std::string>{cut[0], cut[1], "abc", "def"}));
+    ASSERT_EQ(book->Text()->Find(1)->Sent(), (std::vector<std::string>{cut[0], cut[1], "abc", "def"}));
     Key(platform::VK_BACK);
 
     clock->advance(1000);
@@ -490,7 +490,8 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
         for (int line = 0; line < 20; ++line) {
             std::string s;
             while (s.size() < 79) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
-            lines.push_back(s.substr(0, 79));
+            s.resize(79);
+            lines.push_back(s);
             text += lines.back();
         }
         if (page == 1) secondLine = lines[1];
@@ -502,7 +503,7 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
     PressAt(224, 34);
     ASSERT_EQ(book->Text()->caret.column, 0);
     Type("y");
-    const std::vector<std::string>& first = book->Text()->Find(1)->lines;
+    const std::vector<std::string> first = book->Text()->Find(1)->Sent();
     const auto next = std::find(first.begin(), first.end(), secondLine);
     ASSERT_NE(next, first.end()) << "the next line stays as the shard sent it";
     EXPECT_GE(next - first.begin(), 3) << "the typed line became lines of the page's width";
@@ -519,6 +520,171 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
         }
     EXPECT_EQ(back, text);
     EXPECT_EQ(sent.count(kFull + 2), 0u);
+}
+
+// Every 0x66 page the client sent, in the order sent.
+std::vector<std::vector<std::string>> EveryPageSent(const std::vector<Bytes>& packets) {
+    std::vector<std::vector<std::string>> pages;
+    for (const Bytes& p : packets)
+        if (p.size() >= 13 && p[0] == 0x66) pages.push_back(SentPages({p}).begin()->second);
+    return pages;
+}
+
+// The words of the pages sent, page after page, a line's end parting words.
+std::vector<std::string> Words(const std::map<int, std::vector<std::string>>& pages) {
+    std::vector<std::string> words;
+    for (const auto& [number, lines] : pages)
+        for (const std::string& line : lines)
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                if (end > at) words.push_back(line.substr(at, end - at));
+                at = end + 1;
+            }
+    return words;
+}
+
+class BookTyping : public Book {
+protected:
+    void SetUp() override {
+        Book::SetUp();
+        ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
+        int w = 0, a = 0;
+        FontManager::GetStringExtent(4, "Aq", w, h, a);
+        ASSERT_EQ(h, 9) << "19 lines fill a page";
+        ASSERT_EQ(FontManager::GetStringWidth(4, 2, "x "), 10) << "letters 6 pixels wide, the blank 4";
+    }
+    // A press on a line of the right page of the spread in view, then End.
+    void EndOfLine(int line) {
+        clock->advance(1000);
+        MouseManager::Update();
+        PressAt(230, 32 + line * h + h / 2);
+        Key(platform::VK_END);
+    }
+    std::map<int, std::vector<std::string>> Close(CBookGump* book, std::size_t pages) {
+        clock->advance(1000);
+        MouseManager::Update();
+        return CloseAndTakePages(shard, book, pages);
+    }
+
+    qxtest::TestShard shard;
+    int h = 0;
+};
+
+// Words typed at the end of a line the wrap broke, and on a line Enter opened there, stay words of
+// their own: nothing is glued to the first word of the line below.
+TEST_F(BookTyping, WordsTypedAtTheEndOfAWrappedLineStayWhole) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    const std::string typed = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww";
+    PressAt(230, 34);
+    Type(typed);
+    ASSERT_GE(book->Text()->Find(1)->LineCount(), 3);
+    Key(platform::VK_UP);
+    Key(platform::VK_END);
+    Type(" XX YY ZZ");
+    Key(platform::VK_UP);
+    Key(platform::VK_UP);
+    Key(platform::VK_END);
+    Type(" PP");
+    Key(platform::VK_DOWN);
+    Key(platform::VK_END);
+    Key(platform::VK_RETURN);
+    Type("QQ RR");
+
+    std::vector<std::string> words = Words(Close(book, 1));
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < typed.size(); at += 3) expected.push_back(typed.substr(at, 2));
+    const auto group = [&](std::vector<std::string> added) {
+        const auto at = std::search(words.begin(), words.end(), added.begin(), added.end());
+        EXPECT_NE(at, words.end()) << added.front() << " whole and together";
+        if (at != words.end()) words.erase(at, at + static_cast<std::ptrdiff_t>(added.size()));
+    };
+    group({"XX", "YY", "ZZ"});
+    group({"PP"});
+    group({"QQ", "RR"});
+    EXPECT_EQ(words, expected) << "every typed word once and whole";
+}
+
+// A word that no longer fits a full right page goes to line 0 of the next page, the book turns,
+// and the next letters follow it there.
+TEST_F(BookTyping, TheCaretFollowsAWordCarriedToTheNextSpread) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    std::vector<std::string> page(18, "x");
+    page.push_back(std::string(25, 'x'));
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
+    EndOfLine(18);
+    Type(" 1t09");
+    EXPECT_EQ(book->currentPage, 2);
+    const auto sent = Close(book, 2);
+    page.back() += ' ';
+    EXPECT_EQ(sent.at(1), page);
+    EXPECT_EQ(sent.at(2), std::vector<std::string>{"1t09"});
+}
+
+// On a full last page nothing on the page is lost: letters that no longer fit, Enter, and letters
+// that would carry a line ended by Enter past the page are refused; what fits is taken.
+TEST_F(BookTyping, AFullLastPageRefusesWhatDoesNotFitAndLosesNothing) {
+    CBookGump* book = Open(1);
+    ASSERT_NE(book, nullptr);
+    std::vector<std::string> page;
+    for (int i = 0; i < 17; ++i) page.push_back("line " + std::to_string(i));
+    page.push_back(std::string(24, 'x'));
+    page.push_back(std::string(23, 'x') + " ov");
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
+
+    EndOfLine(18);
+    Type("erflowing");
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), page) << "the letters are refused";
+    Key(platform::VK_RETURN);
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), page) << "Enter would push the last line off";
+    EndOfLine(0);
+    Type("!");
+    page[0] += "!";
+    EXPECT_EQ(Close(book, 1).at(1), page);
+
+    // Enter in the page's last line but one fills it; letters past the end of the line Enter ended
+    // stop where the line is full.
+    book = Open(1);
+    page.pop_back();
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
+    EndOfLine(17);
+    for (int i = 0; i < 12; ++i) Key(platform::VK_LEFT);
+    Key(platform::VK_RETURN);
+    Key(platform::VK_UP);
+    Key(platform::VK_END);
+    Type(std::string(20, 'y'));
+    page[17] = std::string(12, 'x') + std::string(14, 'y');
+    page.push_back(std::string(12, 'x'));
+    clock->advance(1000);
+    MouseManager::Update();
+    PressAt(300, 100, false);
+    ASSERT_TRUE(qxtest::PollClientUntil([&] { return EveryPageSent(shard.ReceivedPackets()).size() >= 2; }));
+    EXPECT_EQ(EveryPageSent(shard.ReceivedPackets()).back(), page);
+}
+
+// A letter that cuts a wide server line into lines of the page's width moves the caret over the
+// spread; the pages go to the server only once they hold what fits, and the text comes back whole.
+TEST_F(BookTyping, PagesAreSentOnlyOnceTheyHoldWhatFits) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    std::vector<std::string> page(17, "x");
+    std::string wide;
+    while (wide.size() < 79) wide += "Page 1 line 17. ";
+    wide.resize(79);
+    page.push_back(wide);
+    page.push_back("last");
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
+    EndOfLine(17);
+    Type("y");
+    EXPECT_EQ(book->currentPage, 2) << "the caret went on with its line";
+    const auto sent = Close(book, 2);
+    for (const auto& lines : EveryPageSent(shard.ReceivedPackets())) {
+        EXPECT_LE(lines.size(), 19u);
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 79u);
+    }
+    page[17] += 'y';
+    EXPECT_EQ(Words({{1, sent.at(1)}, {2, sent.at(2)}}), Words({{1, page}})) << "every word once and whole";
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player

@@ -1,10 +1,11 @@
 // The book's text flow over a fake font of fixed line height and character width: typing, Enter,
-// Backspace and Delete across lines and pages, the caret keys at the edges, and the bounds of 20
-// lines of 79 characters whatever the font.
+// Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
+// lines of 79 characters whatever the font, and random keys against a plain model of the text.
 #include "windows/BookText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <random>
@@ -127,8 +128,8 @@ const std::vector<Case> kCases = {
      {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullLeftPageTheWordGoesToTheRightPage", 3, 2, {{2, fullPage(kFull)}}, {true, 18, 26}, typed("y"),
      {{2, fullPage("abcdefghij klmnopqrst ")}, {3, {"uvwxy"}}}, {false, 0, 5}, 2},
-    {"TheLastPageLosesTheWord", 1, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
-     {{1, fullPage("abcdefghij klmnopqrst ")}}, {false, 18, 21}, 0},
+    {"OnAFullLastPageALetterThatDoesNotFitIsRefused", 1, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
+     {{1, fullPage(kFull)}}, {false, 18, 26}, 0},
     {"EnterSplitsTheLineAndPushesTheLastLineOn", 2, 0, {{1, numbered(19)}}, {false, 5, 2}, {kEnter},
      {{1, [] {
            auto l = numbered(18);
@@ -227,7 +228,7 @@ TEST_P(BookFlow, Keys) {
     for (int key : c.keys) text.OnKey(key, turns);
     for (const auto& [page, lines] : c.expected) {
         const BookPage* p = text.Find(page);
-        EXPECT_EQ(p ? p->lines : std::vector<std::string>{}, lines) << "page " << page;
+        EXPECT_EQ(p ? p->Sent() : std::vector<std::string>{}, lines) << "page " << page;
     }
     EXPECT_EQ(text.caret.left, c.expectedCaret.left);
     EXPECT_EQ(text.caret.line, c.expectedCaret.line);
@@ -268,7 +269,7 @@ TEST(BookFlowSteps, ABookLoadedByPageHoldsOnlyTheSpreadInViewAndTakesNoKeys) {
     EXPECT_EQ(text.RightPage()->LineCount(), 0) << "the records wait for the pages to come";
     EXPECT_TRUE(text.StorePage(3, std::vector<std::string>{"three"}));
     EXPECT_FALSE(text.StorePage(4, std::vector<std::string>{"four"}));
-    EXPECT_EQ(text.RightPage()->lines[0], "three");
+    EXPECT_EQ(text.RightPage()->lines[0].text, "three");
     text.caret = {false, 0, 0};
     EXPECT_FALSE(text.OnKey('x', turns));
 }
@@ -280,7 +281,7 @@ TEST(BookFlowSteps, StoredPagesKeepTwentyLinesOf79Characters) {
     EXPECT_TRUE(text.StorePage(65535, lines));
     EXPECT_FALSE(text.StorePage(65536, lines));
     ASSERT_EQ(text.Find(65535)->LineCount(), 20);
-    EXPECT_EQ(text.Find(65535)->lines[19].size(), 79u);
+    EXPECT_EQ(text.Find(65535)->lines[19].text.size(), 79u);
     EXPECT_EQ(text.Records().size(), 1u) << "a header of 65,535 pages makes no record until one is stored";
 }
 
@@ -298,7 +299,7 @@ TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
         std::string s;
         for (int page = 1; page <= text.PageCount(); ++page)
             if (const BookPage* p = text.Find(page))
-                for (const std::string& line : p->lines) s += line;
+                for (const std::string& line : p->Sent()) s += line;
         return s;
     };
     long measuredForOne = -1;
@@ -319,13 +320,13 @@ TEST(BookFlowSteps, OneKeyInABookOfWideServerLinesCostsOnlyThePagesItChanges) {
         ASSERT_TRUE(text.OnKey('y', turns));
 
         EXPECT_EQ(allText(text), expected) << full << " full pages";
-        const BookPage* first = text.Find(1);
+        const std::vector<std::string> first = text.Find(1)->Sent();
         for (int line = 0; line < 4; ++line) {
-            std::string shown = first->lines[static_cast<std::size_t>(line)];
+            std::string shown = first[static_cast<std::size_t>(line)];
             if (shown.ends_with(' ')) shown.pop_back(); // the blank the wrap broke at may overhang
             EXPECT_LE(font.Width(shown), BookText::kLineWidth) << line;
         }
-        EXPECT_EQ(first->lines[4], serverLine(1, 1)) << "the next server line is as it came";
+        EXPECT_EQ(first[4], serverLine(1, 1)) << "the next server line is as it came";
         for (int page = 1; page <= full + 1; ++page) EXPECT_TRUE(text.Find(page)->changed) << page;
         EXPECT_EQ(text.Find(full + 1)->LineCount(), 3) << "the page with room took the three lines";
         EXPECT_FALSE(text.Find(full + 2)->changed);
@@ -358,8 +359,7 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 text.OnKey(key, turns);
                 for (auto& [page, record] : text.Records()) {
                     ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
-                    for (const std::string& line : record.lines) ASSERT_LE(line.size(), 79u) << "key " << n;
-                    ASSERT_EQ(record.ends.size(), record.lines.size()) << "key " << n;
+                    for (const BookLine& line : record.lines) ASSERT_LE(line.Sent().size(), 79u) << "key " << n;
                 }
                 ASSERT_GE(text.CaretPage(), 1);
                 ASSERT_LE(text.CaretPage(), pages);
@@ -368,10 +368,342 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 ASSERT_LE(text.caret.line, count);
                 ASSERT_LT(text.caret.line, BookPage::kLines);
                 const auto line = static_cast<std::size_t>(text.caret.line);
-                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].size()) : 0;
+                const int length = text.caret.line < count ? static_cast<int>(p->lines[line].text.size()) : 0;
                 ASSERT_LE(text.caret.column, length);
             }
         }
+    }
+}
+
+// ---- The book against a plain model of its text ----------------------------------------------
+//
+// Random keys and clicks on books of 1 to 40 pages held whole, empty or filled with server pages,
+// on fonts of different widths and heights. The model is the text as a plain string and the caret
+// as a place in it; each key makes the edit the model expects at that place. After every key the
+// book's text, read through its line ends, is the model's, the caret stands at the model's place,
+// and every page keeps within its room, 20 lines and 79 characters. An edit the book refuses must
+// be one that a book with more pages takes, with text on a page past the last one.
+namespace model {
+
+using End = BookLine::End;
+
+std::string_view endText(End e) { return e == End::Enter ? "\n" : e == End::Cut ? "" : " "; }
+
+struct Reading {
+    std::string text;
+    int caret = -1; // the caret's place in the text
+};
+
+Reading Read(const BookText& book, int pages, int caretPage, const BookText::Caret& caret) {
+    Reading r;
+    for (int page = 1; page <= pages; ++page) {
+        const BookPage* p = book.Find(page);
+        const int count = p ? p->LineCount() : 0;
+        for (int line = 0; line < count; ++line) {
+            const BookLine& l = p->lines[static_cast<std::size_t>(line)];
+            if (page == caretPage && line == caret.line) r.caret = static_cast<int>(r.text.size()) + caret.column;
+            r.text += l.text;
+            r.text += endText(l.end);
+        }
+        if (page == caretPage && caret.line >= count) r.caret = static_cast<int>(r.text.size());
+    }
+    return r;
+}
+
+Reading Read(const BookText& book) { return Read(book, book.PageCount(), book.CaretPage(), book.caret); }
+
+constexpr int kClick = 0x100000;
+
+std::string KeyName(int key) {
+    using namespace bookkeys;
+    switch (key) {
+    case kEnter: return "<Enter>";
+    case kBackspace: return "<Bs>";
+    case kDelete: return "<Del>";
+    case kHome: return "<Home>";
+    case kEnd: return "<End>";
+    case kLeft: return "<Left>";
+    case kRight: return "<Right>";
+    case kUp: return "<Up>";
+    case kDown: return "<Down>";
+    case kPageUp: return "<PgUp>";
+    case kPageDown: return "<PgDn>";
+    default: break;
+    }
+    if (key >= kClick)
+        return "<click " + std::string(key & 0x10000 ? "left " : "right ") + std::to_string((key >> 8) & 0xFF) + "," +
+               std::to_string(key & 0xFF) + ">";
+    return std::string(1, static_cast<char>(key));
+}
+
+struct Book {
+    unsigned seed;
+    int pages, height, width;
+    bool served;
+};
+
+std::ostream& operator<<(std::ostream& os, const Book& s) {
+    return os << "seed " << s.seed << ", " << s.pages << " pages, font " << s.height << " high " << s.width
+              << " wide, " << (s.served ? "server pages" : "empty");
+}
+
+// Words of a few letters, now and then one wider than the page, a doubled blank, a blank at
+// either end or an empty line.
+std::string ServerLine(std::mt19937& random) {
+    std::uniform_int_distribution<int> roll(0, 99);
+    if (roll(random) < 5) return {};
+    std::string line;
+    const auto limit = static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 79)(random));
+    if (roll(random) < 10) line += ' ';
+    while (line.size() < limit) {
+        const int size = roll(random) < 8 ? std::uniform_int_distribution<int>(20, 79)(random)
+                                          : std::uniform_int_distribution<int>(1, 7)(random);
+        for (int i = 0; i < size; ++i) line += static_cast<char>('k' + roll(random) % 8);
+        line += roll(random) < 10 ? "  " : " ";
+    }
+    line.resize(limit);
+    return line;
+}
+
+void Store(BookText& book, const Book& s) {
+    if (!s.served) return;
+    std::mt19937 random(s.seed * 7 + 1);
+    const int room = std::clamp(BookText::kPageHeight / std::max(s.height, 1), 1, 20);
+    const int filled = s.pages <= 3 ? s.pages : std::uniform_int_distribution<int>(1, 4)(random);
+    for (int n = 0; n < filled; ++n) {
+        const int page = s.pages <= 3 ? n + 1 : std::uniform_int_distribution<int>(1, s.pages)(random);
+        std::vector<std::string> lines(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, room)(random)));
+        for (std::string& line : lines) line = ServerLine(random);
+        book.StorePage(page, lines);
+    }
+}
+
+std::vector<int> Keys(const Book& s) {
+    using namespace bookkeys;
+    std::mt19937 random(s.seed);
+    std::uniform_int_distribution<int> roll(0, 99);
+    const int navigation[] = {kHome, kEnd, kLeft, kRight, kUp, kDown, kPageUp, kPageDown};
+    std::vector<int> keys(static_cast<std::size_t>(std::uniform_int_distribution<int>(20, 120)(random)));
+    for (int& key : keys) {
+        const int r = roll(random);
+        if (r < 45)
+            key = "aabcdeXY"[roll(random) % 8];
+        else if (r < 60)
+            key = ' ';
+        else if (r < 66)
+            key = kEnter;
+        else if (r < 75)
+            key = kBackspace;
+        else if (r < 79)
+            key = kDelete;
+        else if (r < 95)
+            key = navigation[roll(random) % 8];
+        else
+            key = kClick | (roll(random) % 2) << 16 | (roll(random) * 160 / 100) << 8 | roll(random) * 180 / 100;
+    }
+    return keys;
+}
+
+// The edit a key makes in the model: the text after it and the caret's place, or none for a key
+// that only moves the caret.
+struct Expected {
+    bool edits = false;
+    std::string text;
+    int caret = 0;
+};
+
+Expected Expect(const BookText& book, const Reading& before, int key) {
+    using namespace bookkeys;
+    const int page = book.CaretPage();
+    const BookPage* p = book.Find(page);
+    const int count = p ? p->LineCount() : 0;
+    const BookText::Caret& c = book.caret;
+    const auto line = [&](int pg, int i) -> const BookLine& { return book.Find(pg)->lines[static_cast<std::size_t>(i)]; };
+    const bool edits = key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 255);
+    if (!edits) return {};
+    Expected e{true, before.text, before.caret};
+    const auto k = static_cast<std::size_t>(before.caret);
+    // Backspace at the start of a line: a line break goes, a blank stays; the caret goes to the
+    // end of the line above.
+    const auto join = [&](int at) {
+        const BookLine* upper = nullptr;
+        if (c.line > 0) {
+            upper = &line(page, c.line - 1);
+        } else if (page > 1) {
+            const BookPage* previous = book.Find(page - 1);
+            if (previous && previous->LineCount() > 0) upper = &previous->lines.back();
+        }
+        if (!upper) return;
+        e.caret = at - static_cast<int>(endText(upper->end).size());
+        if (upper->end == End::Enter && c.line < count) e.text.erase(static_cast<std::size_t>(e.caret), 1);
+    };
+    switch (key) {
+    case kEnter:
+        e.text.insert(k, "\n");
+        e.caret = before.caret + (c.line >= count && !book.Fits(c.line + 1) && page == book.PageCount() ? 0 : 1);
+        break;
+    case kBackspace:
+        if (c.column > 0) {
+            e.text.erase(k - 1, 1);
+            --e.caret;
+        } else if (page > 1 || c.line > 0) {
+            join(before.caret);
+        }
+        break;
+    case kDelete:
+        // Right, then Backspace.
+        if (c.line < count && c.column < static_cast<int>(line(page, c.line).text.size())) {
+            e.text.erase(k, 1);
+        } else if (c.line + 1 < count && book.Fits(c.line + 1) && line(page, c.line).end == End::Enter) {
+            e.text.erase(k, 1);
+        }
+        break;
+    default:
+        e.text.insert(k, c.line < count ? std::string(1, static_cast<char>(key)) : std::string(1, static_cast<char>(key)) + ' ');
+        ++e.caret;
+        break;
+    }
+    return e;
+}
+
+// Every page within its room, 20 lines and 79 characters; the caret on a line and column that exist.
+std::string Bounds(const BookText& book) {
+    for (int page = 1; page <= book.PageCount(); ++page) {
+        const BookPage* p = book.Find(page);
+        if (!p) continue;
+        if (p->LineCount() > BookPage::kLines || book.Overflows(p->LineCount()))
+            return "page " + std::to_string(page) + " holds " + std::to_string(p->LineCount()) + " lines";
+        for (const BookLine& line : p->lines)
+            if (line.text.size() + (line.end == End::Blank) > 79u) return "page " + std::to_string(page) + " has a line past 79";
+    }
+    const BookText::Caret& c = book.caret;
+    const BookPage* p = book.Find(book.CaretPage());
+    const int count = p ? p->LineCount() : 0;
+    if (book.CaretPage() < 1 || book.CaretPage() > book.PageCount() || c.line > count || !book.Fits(c.line) ||
+        c.column < 0 || c.column > (c.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(c.line)].text.size()) : 0))
+        return "the caret stands outside the text";
+    return {};
+}
+
+std::string Shown(const std::string& s) {
+    std::string out;
+    for (char ch : s) out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return '"' + out + '"';
+}
+
+std::string Layout(const BookText& book) {
+    std::string out;
+    for (int page = 1; page <= book.PageCount(); ++page)
+        if (const BookPage* p = book.Find(page); p && p->LineCount() > 0) {
+            out += "  page " + std::to_string(page) + ":";
+            for (const std::string& sent : p->Sent()) out += " " + Shown(sent);
+            out += "\n";
+        }
+    return out;
+}
+
+// The same key in a book with more pages: it must take the edit, with text past the last page.
+bool TakenWithMorePages(const FakeFont& font, BookText& book, int key, const std::string& wanted) {
+    BookText more(font, book.PageCount() + 40, true);
+    FakeTurns turns(more);
+    more.Records() = book.Records();
+    more.ShowSpread(book.CurrentPage());
+    more.caret = book.caret;
+    if (key >= kClick) return false;
+    more.OnKey(key, turns);
+    bool past = false;
+    for (int page = book.PageCount() + 1; page <= more.PageCount(); ++page)
+        past = past || (more.Find(page) && more.Find(page)->LineCount() > 0);
+    return past && Read(more, book.PageCount() + 40, more.CaretPage(), more.caret).text == wanted;
+}
+
+void Play(BookText& book, FakeTurns& turns, int key) {
+    if (key < kClick) {
+        book.OnKey(key, turns);
+        return;
+    }
+    const bool left = key & 0x10000;
+    if (left ? book.CurrentPage() >= 1 : book.CurrentPage() + 1 <= book.PageCount())
+        book.PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
+}
+
+// The book after the first `count` keys, as the server filled it and the keys left it.
+std::string LayoutAfter(const Book& s, const std::vector<int>& keys, std::size_t count) {
+    FakeFont font(s.height, s.width);
+    BookText book(font, s.pages, true);
+    FakeTurns turns(book);
+    Store(book, s);
+    for (std::size_t n = 0; n < count; ++n) Play(book, turns, keys[n]);
+    return "the caret on page " + std::to_string(book.CaretPage()) + " at " + std::to_string(book.caret.line) + ":" +
+           std::to_string(book.caret.column) + " of\n" + Layout(book);
+}
+
+// Runs the keys; the first fault found, or nothing.
+std::string Replay(const Book& s, const std::vector<int>& keys) {
+    FakeFont font(s.height, s.width);
+    BookText book(font, s.pages, true);
+    FakeTurns turns(book);
+    Store(book, s);
+    if (std::string fault = Bounds(book); !fault.empty()) return "the server's pages: " + fault;
+    Reading before = Read(book);
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        const int key = keys[n];
+        const Expected expected = Expect(book, before, key);
+        Play(book, turns, key);
+        Reading after = Read(book);
+        const auto fault = [&](const std::string& what) {
+            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + LayoutAfter(s, keys, n) +
+                   "gives: " + what + "\n" + Layout(book);
+        };
+        if (std::string bounds = Bounds(book); !bounds.empty()) return fault(bounds);
+        const bool refused = after.text == before.text && after.caret == before.caret;
+        if (!expected.edits) {
+            if (after.text != before.text) return fault("a key that moves the caret changed the text");
+        } else if (refused && (expected.text != before.text || expected.caret != before.caret)) {
+            // The book is as it was before the key.
+            if (!TakenWithMorePages(font, book, key, expected.text)) return fault("an edit that fits the book was refused");
+        } else if (after.text != expected.text) {
+            return fault("the text is " + Shown(after.text) + ", the model's " + Shown(expected.text));
+        } else if (after.caret != expected.caret) {
+            return fault("the caret is at " + std::to_string(after.caret) + ", the model's at " +
+                         std::to_string(expected.caret) + " in " + Shown(after.text));
+        }
+        before = std::move(after);
+    }
+    return {};
+}
+
+} // namespace model
+
+TEST(BookModel, EveryKeyEditsTheTextWhereTheCaretIsAndNowhereElse) {
+    using namespace model;
+    const std::pair<int, int> fonts[] = {{9, 6}, {30, 12}, {8, 4}, {1, 1}};
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed * 31);
+        const auto [height, width] = fonts[seed % std::size(fonts)];
+        const int pages = seed % 2 ? std::uniform_int_distribution<int>(1, 3)(random)
+                                   : std::uniform_int_distribution<int>(1, 40)(random);
+        const Book setup{seed, pages, height, width, seed % 3 != 0};
+        std::vector<int> keys = Keys(setup);
+        std::string fault = Replay(setup, keys);
+        if (fault.empty()) continue;
+        // The shortest sequence that still fails, one key left out at a time.
+        for (std::size_t chunk = keys.size() / 2; chunk >= 1; chunk /= 2) {
+            for (std::size_t i = 0; i + chunk <= keys.size();) {
+                std::vector<int> fewer = keys;
+                fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i),
+                            fewer.begin() + static_cast<std::ptrdiff_t>(i + chunk));
+                if (std::string f = Replay(setup, fewer); !f.empty()) {
+                    keys = std::move(fewer);
+                    fault = std::move(f);
+                } else {
+                    ++i;
+                }
+            }
+        }
+        std::string typed;
+        for (int key : keys) typed += KeyName(key);
+        FAIL() << setup << "\nkeys: " << typed << "\n" << fault;
     }
 }
 

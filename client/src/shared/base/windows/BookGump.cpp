@@ -144,13 +144,13 @@ void CBookGump::DrawPageLines(const BookPage* page, bool leftSide, int h, int a)
     for (int i = 0; i < count; ++i) {
         const int top = kPageTop + i * h;
         if (top + h > kPageBottom) break;
-        FontManager::DrawString(x0, top + a, kTextFont, kTextHue, page->lines[static_cast<std::size_t>(i)].c_str(),
+        FontManager::DrawString(x0, top + a, kTextFont, kTextHue, page->lines[static_cast<std::size_t>(i)].text.c_str(),
                                 f->Pixels(), f->width, within(f, rect));
     }
     const BookText::Caret& c = text_->caret;
     if (!HasFocus() || c.left != leftSide) return;
-    const int offset = c.line < count ? metrics_->Width(page->lines[static_cast<std::size_t>(c.line)].substr(
-                                            0, static_cast<std::size_t>(c.column)))
+    const int offset = c.line < count ? metrics_->Width(std::string_view(page->lines[static_cast<std::size_t>(c.line)].text)
+                                                            .substr(0, static_cast<std::size_t>(c.column)))
                                       : 0;
     FontManager::DrawString(x0 + offset, kPageTop + c.line * h + a + 4, kTextFont, kCaretHue, "_", f->Pixels(),
                             f->width, {0, 0, f->width, f->height});
@@ -180,7 +180,7 @@ void CBookGump::DrawPages() {
     if (currentPage + 1 <= pageCount) DrawPageLines(text_->RightPage(), false, h, a);
 
     const auto number = [&](int page, int centre) {
-        char digits[8];
+        char digits[12];
         std::snprintf(digits, sizeof digits, "%d", page);
         int nw = 0, nh = 0, na = 0;
         FontManager::GetStringExtent(kNumberFont, digits, nw, nh, na);
@@ -339,8 +339,11 @@ void CBookGump::FlushChanges() {
     }
     for (auto& [number, page] : text_->Records()) {
         if (!page.changed) continue;
-        const std::vector<std::string_view> lines(page.lines.begin(), page.lines.end());
-        sendPacket(packet, BuildBookPages(packet, serial, static_cast<std::uint16_t>(number), lines));
+        const std::vector<std::string> sent = page.Sent();
+        const std::vector<std::string_view> lines(sent.begin(), sent.end());
+        const int length = BuildBookPages(packet, serial, static_cast<std::uint16_t>(number), lines);
+        if (length <= 0) continue; // kept for the next time rather than lost
+        sendPacket(packet, length);
         page.changed = false;
     }
 }

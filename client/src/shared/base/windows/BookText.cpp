@@ -6,6 +6,8 @@
 
 namespace {
 
+using End = BookLine::End;
+
 // The break of a line past 79 characters, found as the font's wrap finds one when the 80th
 // character overflows: before the last blank (after index 1) up to there, else after index 78.
 int characterBreak(const std::string& line) {
@@ -15,31 +17,40 @@ int characterBreak(const std::string& line) {
     return candidate >= 0 ? candidate : BookPage::kLineChars - 1;
 }
 
-// Two pieces of text that meet where a line ended, with what that end stood for between them: one
-// blank where it parted two words (none where either side already has one), else nothing.
-std::string meet(std::string_view front, BookPage::End end, std::string_view back) {
-    std::string joined(front);
-    if (end == BookPage::End::Parted && !front.empty() && !back.empty() && front.back() != ' ' && back.front() != ' ')
-        joined += ' ';
-    joined += back;
-    return joined;
+int length(const std::string& s) { return static_cast<int>(s.size()); }
+int sentLength(const BookLine& line) { return length(line.text) + (line.end == End::Blank ? 1 : 0); }
+
+// Cuts a line at `cut` (below its length as sent): the line keeps the front, ending at the blank
+// the cut fell after or inside a word, and the tail, returned, keeps the line's end.
+BookLine cutAt(BookLine& line, int cut) {
+    BookLine tail{line.text.substr(static_cast<std::size_t>(cut)), line.end};
+    line.text.resize(static_cast<std::size_t>(cut));
+    if (!line.text.empty() && line.text.back() == ' ') {
+        line.text.pop_back();
+        line.end = End::Blank;
+    } else {
+        line.end = End::Cut;
+    }
+    return tail;
 }
 
 } // namespace
 
-void BookPage::Insert(int at, std::string text, End end) {
-    lines.insert(lines.begin() + at, std::move(text));
-    ends.insert(ends.begin() + at, end);
+std::string_view BookLine::EndText() const {
+    switch (end) {
+    case End::Server:
+    case End::Blank: return " ";
+    case End::Enter: return "\n";
+    case End::Cut: break;
+    }
+    return {};
 }
 
-void BookPage::Erase(int at) {
-    lines.erase(lines.begin() + at);
-    ends.erase(ends.begin() + at);
-}
-
-void BookPage::Clear() {
-    lines.clear();
-    ends.clear();
+std::vector<std::string> BookPage::Sent() const {
+    std::vector<std::string> sent;
+    sent.reserve(lines.size());
+    for (const BookLine& line : lines) sent.push_back(line.Sent());
+    return sent;
 }
 
 BookText::BookText(const BookMetrics& metrics, int pageCount, bool holdsAllPages)
@@ -67,48 +78,66 @@ BookPage* BookText::Edit(int page) {
 void BookText::ShowSpread(int current) {
     current_ = std::clamp(current, 0, pageCount_);
     if (!holdsAll_)
-        for (BookPage& p : spread_) p.Clear();
+        for (BookPage& p : spread_) p.lines.clear();
 }
 
+// A server line that ends in a blank reads as broken there; one before a line that begins with a
+// blank runs on into it without another.
 bool BookText::StorePage(int page, std::span<const std::string> lines) {
     BookPage* record = Edit(page);
     if (!record) return false;
-    record->Clear();
-    for (const std::string& line : lines.first(std::min<std::size_t>(lines.size(), BookPage::kLines)))
-        record->Append(line.substr(0, BookPage::kLineChars), BookPage::End::Parted);
+    record->lines.clear();
+    const std::size_t count = std::min<std::size_t>(lines.size(), BookPage::kLines);
+    for (std::size_t i = 0; i < count; ++i) {
+        BookLine line{lines[i].substr(0, BookPage::kLineChars), End::Server};
+        if (!line.text.empty() && line.text.back() == ' ') {
+            line.text.pop_back();
+            line.end = End::Blank;
+        } else if (i + 1 < count && lines[i + 1].starts_with(' ')) {
+            line.end = End::Cut;
+        }
+        record->lines.push_back(std::move(line));
+    }
     return true;
 }
 
+// The first line always fits, so that a font taller than the page still writes one line a page.
 bool BookText::Fits(int line) const {
-    return line >= 0 && line < BookPage::kLines && (line + 1) * metrics_.LineHeight() <= kPageHeight;
+    return line == 0 || (line > 0 && line < BookPage::kLines && (line + 1) * metrics_.LineHeight() <= kPageHeight);
 }
 
-bool BookText::Overflows(int count) const {
-    return count > BookPage::kLines || count * metrics_.LineHeight() > kPageHeight;
+int BookText::Room() const {
+    const int h = metrics_.LineHeight();
+    return h <= 0 ? BookPage::kLines : std::clamp(kPageHeight / h, 1, static_cast<int>(BookPage::kLines));
+}
+
+int BookText::LineCountOf(int page) const {
+    const BookPage* p = Find(page);
+    return p ? p->LineCount() : 0;
 }
 
 int BookText::LineLength(int page, int line) const {
     const BookPage* p = Find(page);
-    return p && line >= 0 && line < p->LineCount() ? static_cast<int>(p->lines[static_cast<std::size_t>(line)].size()) : 0;
+    return p && line >= 0 && line < p->LineCount() ? length(p->lines[static_cast<std::size_t>(line)].text) : 0;
 }
 
-int BookText::LastLine(int page) const {
-    const BookPage* p = Find(page);
-    return p ? std::max(p->LineCount() - 1, 0) : 0;
-}
+int BookText::LastLine(int page) const { return std::max(LineCountOf(page) - 1, 0); }
 
-int BookText::CutPoint(const std::string& line) const {
-    const int length = static_cast<int>(line.size());
+int BookText::CutPoint(const BookLine& bookLine) const {
+    const std::string line = bookLine.Sent();
+    const int size = length(line);
     int wrap = metrics_.WrapPoint(line, kLineWidth);
-    if (length > BookPage::kLineChars) {
+    if (size > BookPage::kLineChars) {
         const int limit = characterBreak(line);
         wrap = wrap < 0 ? limit : std::min(wrap, limit);
     }
-    if (wrap < 0) return length;
+    if (wrap < 0) return size;
     int cut = wrap + 1;
-    if (cut < length && line[static_cast<std::size_t>(cut)] == ' ') ++cut;
+    if (cut < size && line[static_cast<std::size_t>(cut)] == ' ') ++cut;
     return std::min(cut, BookPage::kLineChars);
 }
+
+bool BookText::FitsWidth(const BookLine& line) const { return CutPoint(line) >= sentLength(line); }
 
 void BookText::PlaceCaret(bool leftPage, int x, int y) {
     caret.left = leftPage;
@@ -116,10 +145,10 @@ void BookText::PlaceCaret(bool leftPage, int x, int y) {
     const int count = p ? p->LineCount() : 0;
     const int h = metrics_.LineHeight();
     int line = std::clamp(h > 0 ? y / h : 0, 0, count);
-    if (count == 1 && p->lines[0].empty()) line = 0;
+    if (count == 1 && p->lines[0].text.empty()) line = 0;
     if (line > 0 && !Fits(line)) --line;
     caret.line = line;
-    caret.column = line < count ? metrics_.CharsThatFit(p->lines[static_cast<std::size_t>(line)], x) : 0;
+    caret.column = line < count ? metrics_.CharsThatFit(p->lines[static_cast<std::size_t>(line)].text, x) : 0;
     ClampCaret();
 }
 
@@ -128,375 +157,386 @@ void BookText::ClampCaret() {
         caret.left = false;
     else if (current_ + 1 > pageCount_)
         caret.left = true;
-    const BookPage* p = Find(CaretPage());
-    caret.line = std::clamp(caret.line, 0, p ? p->LineCount() : 0);
+    caret.line = std::clamp(caret.line, 0, LineCountOf(CaretPage()));
     while (caret.line > 0 && !Fits(caret.line)) --caret.line;
     caret.column = std::clamp(caret.column, 0, LineLength(CaretPage(), caret.line));
 }
 
-bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns) {
-    const bool cut = WrapStep(page, line, movedToNextPage, turns);
-    Settle(turns);
-    return cut;
+void BookText::ShowPlace(BookTurns* turns) {
+    for (int was = -1; turns && at_.page > current_ + 1 && current_ != was;) {
+        was = current_;
+        turns->TurnForward();
+    }
+    for (int was = -1; turns && at_.page < current_ && current_ != was;) {
+        was = current_;
+        turns->TurnBack();
+    }
+    // Set after the turn: drawing the new spread clamps the caret it finds.
+    caret = {at_.page == current_, at_.line, at_.column};
+    ClampCaret();
 }
 
-bool BookText::WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns) {
-    movedToNextPage = false;
-    BookPage* p = Find(page);
-    if (!p || line < 0 || line >= p->LineCount()) return false;
-    const auto at = static_cast<std::size_t>(line);
-    const int cut = CutPoint(p->lines[at]);
-    if (cut >= static_cast<int>(p->lines[at].size())) return false;
-    std::string tail = p->lines[at].substr(static_cast<std::size_t>(cut));
-    p->lines[at].resize(static_cast<std::size_t>(cut));
-    const BookPage::End end = std::exchange(p->ends[at], BookPage::End::Wrapped);
-    const bool caretHere = CaretPage() == page && caret.line == line;
-    p->changed = true;
-    if (line == p->LineCount() - 1 && !Fits(p->LineCount())) {
-        if (page >= pageCount_) {
-            // Past the last page the tail is lost.
-            p->ends[at] = end;
-            if (caretHere && caret.column > cut) caret.column = cut - 1;
-            return false;
-        }
-        PutInFront(page + 1, 0, std::move(tail), end);
-        movedToNextPage = true;
-        if (caretHere && caret.column >= cut) {
-            caret.column = std::max(caret.column - cut, 0);
-            caret.line = 0;
-            if (caret.left) {
-                caret.left = false;
-            } else {
-                turns.TurnForward();
-                caret.left = true;
-            }
-        }
-        return true;
-    }
-    if (line == p->LineCount() - 1)
-        p->Append(std::move(tail), end);
-    else
-        PutInFront(page, line + 1, std::move(tail), end);
-    if (caretHere && caret.column >= cut) {
-        caret.line = line + 1;
-        caret.column = std::max(caret.column - cut, 0);
-    }
-    return true;
+int BookText::Capacity(int page) const {
+    const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
+    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : LineCountOf(page));
 }
 
-// The tail runs on into the line where both fit the page's width and no Enter ended its line, as a
+BookPage& BookText::Touch(int page) {
+    // Pages are mostly touched in order: the count goes at the back.
+    if (countBefore_.empty() || countBefore_.back().first < page) {
+        countBefore_.emplace_back(page, LineCountOf(page));
+    } else if (const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
+               it->first != page) {
+        countBefore_.insert(it, {page, LineCountOf(page)});
+    }
+    if (keeping_ && !kept_.contains(page)) {
+        const auto it = records_.find(page);
+        kept_[page] = it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second);
+    }
+    BookPage& p = *Edit(page);
+    p.changed = true;
+    return p;
+}
+
+void BookText::InsertLine(int page, int at, BookLine line) {
+    BookPage& p = Touch(page);
+    p.lines.insert(p.lines.begin() + at, std::move(line));
+    if (at_.page == page && at_.line >= at) ++at_.line;
+}
+
+void BookText::EraseLine(int page, int at) {
+    BookPage& p = Touch(page);
+    p.lines.erase(p.lines.begin() + at);
+    if (at_.page == page && at_.line > at) --at_.line;
+}
+
+// The tail runs on into the line where both fit the page's width and no Enter ended it, as a
 // paragraph reflows. Otherwise it becomes a line of its own, so that a line wider than the page (as
-// a server may send) is never joined to what is carried on; what the page then cannot hold goes on
-// to the pages after it once the walk is done.
-void BookText::PutInFront(int page, int line, std::string tail, BookPage::End end) {
-    BookPage* p = Edit(page);
-    p->changed = true;
-    if (line < p->LineCount()) {
-        std::string& next = p->lines[static_cast<std::size_t>(line)];
-        if (end != BookPage::End::Enter && FitsWidth(tail) && FitsWidth(next)) {
-            next = meet(tail, end, next);
-            return;
-        }
+// a server may send) is never joined to what is carried on.
+void BookText::PutInFront(int page, int line, BookLine tail) {
+    BookPage& p = Touch(page);
+    if (line < p.LineCount() && tail.end != End::Enter && FitsWidth(tail) &&
+        FitsWidth(p.lines[static_cast<std::size_t>(line)])) {
+        const std::string front = tail.text + std::string(tail.EndText());
+        p.lines[static_cast<std::size_t>(line)].text.insert(0, front);
+        if (at_.page == page && at_.line == line) at_.column += length(front);
+        return;
     }
-    p->Insert(line, std::move(tail), end);
-    if (!grown_.empty() && grown_.back().first == page)
-        ++grown_.back().second;
-    else
-        grown_.emplace_back(page, 1);
+    InsertLine(page, line, std::move(tail));
 }
 
-// Pushes the lines the walk added on, in one move a page, up to the page that has room.
-void BookText::Settle(BookTurns& turns) {
-    std::size_t next = 0;
+// The tail goes in front of the next line; from a page's last line it becomes a line of its own
+// when the page has room for one more, else it goes in front of the next page. On the last page it
+// becomes a line of its own even without room: what passes the page is settled after the walk.
+BookText::Place BookText::WrapStep(int page, int line) {
+    const BookPage* p = Find(page);
+    if (!p || line < 0 || line >= p->LineCount()) return {};
+    const int cut = CutPoint(p->lines[static_cast<std::size_t>(line)]);
+    if (cut >= sentLength(p->lines[static_cast<std::size_t>(line)])) return {};
+    BookPage& edited = Touch(page);
+    BookLine tail = cutAt(edited.lines[static_cast<std::size_t>(line)], cut);
+    Place to{page, line + 1, 0};
+    if (line + 1 < edited.LineCount()) {
+        PutInFront(page, line + 1, std::move(tail));
+    } else if (Fits(line + 1) || page >= pageCount_) {
+        InsertLine(page, line + 1, std::move(tail));
+    } else {
+        to = {page + 1, 0, 0};
+        PutInFront(page + 1, 0, std::move(tail));
+    }
+    if (at_.page == page && at_.line == line && at_.column >= cut) at_ = {to.page, to.line, at_.column - cut};
+    return to;
+}
+
+int BookText::Reflow(int page, int line) {
+    int last = page;
+    for (Place at{page, line, 0}; at.page != 0; at = WrapStep(at.page, at.line)) last = std::max(last, at.page);
+    return last;
+}
+
+int BookText::MoveOverflow(int page) {
+    const int count = LineCountOf(page);
+    const int keep = Capacity(page);
+    if (count <= keep) return 0;
+    const int moved = count - keep;
+    BookPage& from = Touch(page);
+    const bool caretMoves = at_.page == page && at_.line >= keep;
+    if (page >= pageCount_) {
+        // Past the last page the lines are lost; a caret on them stays on the page's last line.
+        from.lines.resize(static_cast<std::size_t>(keep));
+        if (caretMoves) at_ = {page, keep - 1, 0};
+        return 0;
+    }
+    BookPage& next = Touch(page + 1);
+    next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
+                      std::make_move_iterator(from.lines.end()));
+    from.lines.resize(static_cast<std::size_t>(keep));
+    if (at_.page == page + 1) at_.line += moved;
+    if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
+    return moved;
+}
+
+void BookText::Settle(Range pages) {
+    for (int page = pages.first, carried = 0; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
+        carried = MoveOverflow(page);
+}
+
+int BookText::LinesPastTheEnd(Range pages) const {
     int carried = 0;
-    for (int page = 0; next < grown_.size() || carried > 0; ++page) {
-        if (carried == 0) page = grown_[next].first;
-        for (; next < grown_.size() && grown_[next].first == page; ++next) carried += grown_[next].second;
-        carried = PushOverflow(page, carried, turns);
-    }
-    grown_.clear();
+    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
+        carried = std::max(LineCountOf(page) + carried - Capacity(page), 0);
+    return carried;
 }
 
-int BookText::PushOverflow(int page, int count, BookTurns& turns) {
-    BookPage* p = Find(page);
-    if (!p) return 0;
-    int moved = 0;
-    while (moved < count && Overflows(p->LineCount() - moved)) ++moved;
-    if (moved == 0) return 0;
-    const int keep = p->LineCount() - moved;
-    const bool last = page >= pageCount_;
-    p->changed = true;
-    if (!last) {
-        BookPage* next = Edit(page + 1);
-        next->lines.insert(next->lines.begin(), std::make_move_iterator(p->lines.begin() + keep),
-                           std::make_move_iterator(p->lines.end()));
-        next->ends.insert(next->ends.begin(), p->ends.begin() + keep, p->ends.end());
-        next->changed = true;
-        if (CaretPage() == page + 1) caret.line += moved;
-    }
-    p->lines.erase(p->lines.begin() + keep, p->lines.end());
-    p->ends.erase(p->ends.begin() + keep, p->ends.end());
-    if (!last && CaretPage() == page && caret.line >= keep) {
-        // The caret goes with its line.
-        caret.line -= keep;
-        if (caret.left) {
-            caret.left = false;
-        } else {
-            turns.TurnForward();
-            caret.left = true;
+template <class EditFn>
+bool BookText::Try(EditFn edit) {
+    const Place before = at_;
+    countBefore_.clear();
+    keeping_ = true;
+    const Range pages = edit();
+    const bool fits = pages.first == 0 || LinesPastTheEnd(pages) == 0;
+    if (!fits) {
+        for (auto& [page, record] : kept_) {
+            if (record)
+                records_[page] = std::move(*record);
+            else
+                records_.erase(page);
         }
+        at_ = before;
     }
-    return last ? 0 : moved;
+    keeping_ = false;
+    kept_.clear();
+    if (fits && pages.first != 0) Settle(pages);
+    countBefore_.clear();
+    return fits && pages.first != 0;
 }
 
-bool BookText::PushOverflowLine(int page) {
-    BookPage* p = Find(page);
-    if (!p || !Overflows(p->LineCount())) return false;
-    std::string last = std::move(p->lines.back());
-    const BookPage::End end = p->ends.back();
-    p->Erase(p->LineCount() - 1);
-    p->changed = true;
-    if (page >= pageCount_) return false; // dropped past the last page
-    BookPage* next = Edit(page + 1);
-    next->Insert(0, std::move(last), end);
-    next->changed = true;
-    return true;
+// A letter on the line after the last begins a new line, a blank apart from what follows.
+BookText::Range BookText::TypeLetter(char c) {
+    BookPage& p = Touch(at_.page);
+    if (at_.line >= p.LineCount()) p.lines.push_back({{}, End::Server});
+    p.lines[static_cast<std::size_t>(at_.line)].text.insert(static_cast<std::size_t>(at_.column), 1, c);
+    ++at_.column;
+    return {at_.page, Reflow(at_.page, at_.line)};
 }
 
-bool BookText::RemoveLine(int page, int line) {
-    BookPage* p = Find(page);
+BookText::Range BookText::Enter() {
+    const Place at = at_;
+    BookPage& p = Touch(at.page);
+    if (at.line >= p.LineCount()) {
+        p.lines.push_back({{}, End::Enter});
+    } else {
+        BookLine& line = p.lines[static_cast<std::size_t>(at.line)];
+        BookLine rest{line.text.substr(static_cast<std::size_t>(at.column)), std::exchange(line.end, End::Enter)};
+        line.text.resize(static_cast<std::size_t>(at.column));
+        InsertLine(at.page, at.line + 1, std::move(rest));
+    }
+    at_ = {at.page, at.line + 1, 0};
+    // Past the room the caret goes with its line; the line after the last, when it does not fit,
+    // is line 0 of the next page.
+    if (!Fits(at_.line) && at_.line >= LineCountOf(at.page)) {
+        if (at.page < pageCount_)
+            at_ = {at.page + 1, 0, 0};
+        else
+            at_.line = at.line;
+    }
+    return {at.page, at.page};
+}
+
+bool BookText::RemoveLineAt(int page, int line) {
+    const BookPage* p = Find(page);
     if (!p) return false;
     const bool full = !Fits(p->LineCount());
     if (line < 0 || line >= p->LineCount()) return full;
-    p->Erase(line);
-    p->changed = true;
-    if (full && page < pageCount_) {
-        BookPage* next = Find(page + 1);
-        if (next && next->LineCount() > 0) {
-            p->Append(next->lines[0], next->ends[0]);
-            next->lines[0].clear();
-            next->changed = true;
-            return true;
-        }
-    }
-    return false;
+    EraseLine(page, line);
+    const BookPage* next = Find(page + 1);
+    if (!full || page >= pageCount_ || !next || next->LineCount() == 0) return false;
+    // The next page's first line comes up; its place there is removed by the caller.
+    BookPage& from = Touch(page + 1);
+    BookPage& to = Touch(page);
+    to.lines.push_back(std::exchange(from.lines[0], {{}, End::Cut}));
+    if (at_.page == page + 1 && at_.line == 0) at_ = {page, to.LineCount() - 1, at_.column};
+    return true;
 }
 
-void BookText::Rewrap(int page, int line, BookTurns& turns) {
-    for (;;) {
-        bool moved = false;
-        if (!WrapStep(page, line, moved, turns)) break;
-        if (moved) {
-            ++page;
-            line = 0;
-        } else {
-            ++line;
-        }
+BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
+    const bool lowerExists = lowerLine < LineCountOf(lowerPage);
+    if (upperPage != lowerPage && LineCountOf(upperPage) == 0) {
+        // Nothing to join: the line moves up onto the empty page before.
+        at_ = {upperPage, 0, 0};
+        if (!lowerExists) return {upperPage, upperPage};
+        Touch(upperPage).lines.push_back(Touch(lowerPage).lines[0]);
+        bool more = RemoveLineAt(lowerPage, 0);
+        for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLineAt(page, 0);
+        return {upperPage, lowerPage};
     }
-    Settle(turns);
+    const int upperLine = upperPage == lowerPage ? lowerLine - 1 : LineCountOf(upperPage) - 1;
+    const int former = LineLength(upperPage, upperLine);
+    at_ = {upperPage, upperLine, former};
+    if (!lowerExists) return {upperPage, upperPage};
+    BookLine lower = Touch(lowerPage).lines[static_cast<std::size_t>(lowerLine)];
+    BookLine& upper = Touch(upperPage).lines[static_cast<std::size_t>(upperLine)];
+    // The join gives back what the break took: a line break goes, a blank stays.
+    if (upper.end != End::Enter) upper.text += upper.EndText();
+    upper.text += lower.text;
+    upper.end = lower.end;
+    const int cut = CutPoint(upper);
+    if (cut >= sentLength(upper)) {
+        bool more = RemoveLineAt(lowerPage, lowerLine);
+        for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLineAt(page, 0);
+        return {upperPage, lowerPage};
+    }
+    // It no longer fits: the part after the cut stays below, and flows on when it is too long.
+    Touch(lowerPage).lines[static_cast<std::size_t>(lowerLine)] = cutAt(upper, cut);
+    if (former > length(upper.text)) at_ = {lowerPage, lowerLine, former - cut};
+    return {upperPage, Reflow(lowerPage, lowerLine)};
 }
 
-void BookText::Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turns) {
-    BookPage* lower = Edit(lowerPage);
-    BookPage* upper = Edit(upperPage);
-    if (!lower || !upper) return;
-    const bool lowerExists = lowerLine < lower->LineCount();
-    const std::string lowerText = lowerExists ? lower->lines[static_cast<std::size_t>(lowerLine)] : std::string();
-    if (upper->lines.empty()) {
-        if (!lowerText.empty()) upper->Append({}, BookPage::End::Parted);
-        else if (lowerExists) RemoveLine(lowerPage, lowerLine);
-    }
-    const int upperLine = upperPage == lowerPage ? lowerLine - 1 : std::max(upper->LineCount() - 1, 0);
-    int former = 0;
-    if (upperLine < upper->LineCount()) {
-        const auto at = static_cast<std::size_t>(upperLine);
-        std::string& up = upper->lines[at];
-        former = static_cast<int>(up.size());
-        if (lowerExists) {
-            // The join gives back what the line's end stood for; the joined line ends as the lower one.
-            const std::string joined = meet(up, upper->ends[at], lowerText);
-            const int cut = CutPoint(joined);
-            upper->changed = lower->changed = true;
-            if (cut < static_cast<int>(joined.size())) {
-                up = joined.substr(0, static_cast<std::size_t>(cut));
-                upper->ends[at] = BookPage::End::Wrapped;
-                lower->lines[static_cast<std::size_t>(lowerLine)] = joined.substr(static_cast<std::size_t>(cut));
-                // What stays below may itself be too long now: it flows on.
-                Rewrap(lowerPage, lowerLine, turns);
-            } else {
-                up = joined;
-                upper->ends[at] = lower->ends[static_cast<std::size_t>(lowerLine)];
-                bool more = RemoveLine(lowerPage, lowerLine);
-                for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLine(page, 0);
-            }
-        }
-    }
-    caret.line = upperLine;
-    caret.column = std::min(former, LineLength(upperPage, upperLine));
-}
-
+// An emptied page sends no lines, unless its one empty line still stands for a blank or a line
+// break between the text before it and after it.
 void BookText::EmptyPageKeepsNoLine(int page) {
-    BookPage* p = Find(page);
-    if (p && p->LineCount() == 1 && p->lines[0].empty()) {
-        p->Clear();
-        p->changed = true;
+    const BookPage* p = Find(page);
+    if (p && p->LineCount() == 1 && p->lines[0].text.empty() && p->lines[0].end == End::Cut) {
+        Touch(page).lines.clear();
+        if (at_.page == page) at_.line = 0;
     }
 }
 
-void BookText::Backspace(BookTurns& turns) {
-    const int page = CaretPage();
-    BookPage* p = Edit(page);
-    if (caret.column > 0) {
-        p->lines[static_cast<std::size_t>(caret.line)].erase(static_cast<std::size_t>(caret.column) - 1, 1);
-        --caret.column;
-        p->changed = true;
-    } else if (caret.line > 0) {
-        Join(page, page, caret.line, turns);
+BookText::Range BookText::Backspace() {
+    const int page = at_.page;
+    Range changed{page, page};
+    if (at_.column > 0) {
+        Touch(page).lines[static_cast<std::size_t>(at_.line)].text.erase(static_cast<std::size_t>(at_.column) - 1, 1);
+        --at_.column;
+    } else if (at_.line > 0) {
+        changed = Join(page, page, at_.line);
     } else if (page > 1) {
-        Join(page - 1, page, 0, turns);
-        if (caret.left) {
-            turns.TurnBack();
-            caret.left = false;
-        } else {
-            caret.left = true;
-        }
+        changed = Join(page - 1, page, 0);
         EmptyPageKeepsNoLine(page - 1);
+    } else {
+        return {};
     }
     EmptyPageKeepsNoLine(page);
-    ClampCaret();
-}
-
-void BookText::Enter(BookTurns& turns) {
-    const int page = CaretPage();
-    BookPage* p = Edit(page);
-    const int line = caret.line;
-    if (line >= p->LineCount()) {
-        p->Append({}, BookPage::End::Parted);
-    } else {
-        const auto at = static_cast<std::size_t>(line);
-        std::string tail = p->lines[at].substr(static_cast<std::size_t>(caret.column));
-        p->lines[at].resize(static_cast<std::size_t>(caret.column));
-        p->Insert(line + 1, std::move(tail), std::exchange(p->ends[at], BookPage::End::Enter));
-    }
-    p->changed = true;
-    for (int next = page; next <= pageCount_ && PushOverflowLine(next); ++next) {
-    }
-    caret.column = 0;
-    if (Fits(line + 1)) {
-        caret.line = line + 1;
-    } else if (caret.left && current_ < pageCount_) {
-        caret.left = false;
-        caret.line = 0;
-    } else if (!caret.left && current_ + 1 < pageCount_) {
-        turns.TurnForward();
-        caret.left = true;
-        caret.line = 0;
-    }
-    ClampCaret();
+    return changed;
 }
 
 bool BookText::MoveRight() {
-    const int page = CaretPage();
-    if (caret.column < LineLength(page, caret.line)) {
-        ++caret.column;
+    if (at_.column < LineLength(at_.page, at_.line)) {
+        ++at_.column;
         return true;
     }
-    const BookPage* p = Find(page);
-    if (p && caret.line < p->LineCount() && Fits(caret.line + 1)) {
-        ++caret.line;
-        caret.column = 0;
+    if (at_.line < LineCountOf(at_.page) && Fits(at_.line + 1)) {
+        at_ = {at_.page, at_.line + 1, 0};
         return true;
     }
     return false;
+}
+
+bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns) {
+    countBefore_.clear();
+    at_ = {CaretPage(), caret.line, caret.column};
+    const Place to = WrapStep(page, line);
+    movedToNextPage = to.page > page;
+    if (to.page != 0) Settle({page, to.page});
+    ShowPlace(&turns);
+    return to.page != 0;
+}
+
+bool BookText::PushOverflowLine(int page) {
+    countBefore_.clear();
+    at_ = {CaretPage(), caret.line, caret.column};
+    const bool moved = MoveOverflow(page) > 0;
+    if (at_.page == current_ || at_.page == current_ + 1) ShowPlace(nullptr);
+    return moved;
+}
+
+bool BookText::RemoveLine(int page, int line) {
+    countBefore_.clear();
+    at_ = {CaretPage(), caret.line, caret.column};
+    const bool more = RemoveLineAt(page, line);
+    if (at_.page == current_ || at_.page == current_ + 1) ShowPlace(nullptr);
+    return more;
 }
 
 bool BookText::OnKey(int key, BookTurns& turns) {
     using namespace bookkeys;
     if (!holdsAll_ || CaretPage() < 1 || CaretPage() > pageCount_) return false;
     ClampCaret();
-    const int page = CaretPage();
-    const int count = Find(page) ? Find(page)->LineCount() : 0;
-    const auto clampColumn = [this] { caret.column = std::min(caret.column, LineLength(CaretPage(), caret.line)); };
+    at_ = {CaretPage(), caret.line, caret.column};
+    const int page = at_.page;
+    const bool left = caret.left;
+    const int count = LineCountOf(page);
+    const auto clampColumn = [this] { at_.column = std::min(at_.column, LineLength(at_.page, at_.line)); };
+    bool changed = true;
     switch (key) {
-    case kEnter: Enter(turns); return true;
-    case kBackspace: Backspace(turns); return true;
-    case kDelete:
+    case kEnter: changed = Try([this] { return Enter(); }); break;
+    case kBackspace: changed = Try([this] { return Backspace(); }); break;
+    case kDelete: {
         // Deletes the character after the caret: nothing at the end of the text.
-        if (MoveRight()) Backspace(turns);
-        return true;
+        const Place start = at_;
+        changed = MoveRight() && Try([this] { return Backspace(); });
+        if (!changed) at_ = start;
+        break;
+    }
     case kHome:
-        if (caret.column == 0) return false;
-        caret.column = 0;
-        return true;
+        if (at_.column == 0) return false;
+        at_.column = 0;
+        break;
     case kEnd: {
-        const int end = LineLength(page, caret.line);
-        if (caret.column == end) return false;
-        caret.column = end;
-        return true;
+        const int end = LineLength(page, at_.line);
+        if (at_.column == end) return false;
+        at_.column = end;
+        break;
     }
     case kLeft:
-        if (caret.column > 0) {
-            --caret.column;
-        } else if (caret.line > 0) {
-            --caret.line;
-            caret.column = LineLength(page, caret.line);
+        if (at_.column > 0) {
+            --at_.column;
+        } else if (at_.line > 0) {
+            --at_.line;
+            at_.column = LineLength(page, at_.line);
         }
-        return true;
-    case kRight: MoveRight(); return true;
+        break;
+    case kRight: MoveRight(); break;
     case kUp:
-        if (caret.line > 0) {
-            --caret.line;
-        } else if (!caret.left && current_ > 0) {
-            caret.left = true;
-            const int lines = Find(current_) ? Find(current_)->LineCount() : 0;
-            caret.line = Fits(lines) ? lines : std::max(lines - 1, 0);
+        if (at_.line > 0) {
+            --at_.line;
+        } else if (!left && current_ > 0) {
+            const int lines = LineCountOf(current_);
+            at_ = {current_, Fits(lines) ? lines : std::max(lines - 1, 0), at_.column};
         }
         clampColumn();
-        return true;
+        break;
     case kDown:
-        if (caret.line < count && Fits(caret.line + 1)) {
-            ++caret.line;
-        } else if (caret.left && current_ < pageCount_) {
-            caret.left = false;
-            caret.line = 0;
-        } else {
+        if (at_.line < count && Fits(at_.line + 1))
+            ++at_.line;
+        else if (left && current_ < pageCount_)
+            at_ = {current_ + 1, 0, at_.column};
+        else
             return false;
-        }
         clampColumn();
-        return true;
+        break;
     case kPageUp:
-        if (caret.line > 0) {
-            caret.line = 0;
-        } else if (!caret.left && current_ > 0) {
-            caret.left = true;
-        } else if (caret.left && current_ > 0) {
-            turns.TurnBack();
-            caret.left = false;
-        }
+        if (at_.line > 0)
+            at_.line = 0;
+        else if (current_ > 0)
+            at_.page = left ? current_ - 1 : current_;
         clampColumn();
-        return true;
+        break;
     case kPageDown:
-        if (caret.line < LastLine(page)) {
-            caret.line = LastLine(page);
-        } else if (caret.left && current_ < pageCount_) {
-            caret.left = false;
-        } else if (!caret.left && current_ + 1 < pageCount_) {
-            turns.TurnForward();
-            caret.left = true;
-        }
-        caret.line = std::min(caret.line, LastLine(CaretPage()));
+        if (at_.line < LastLine(page))
+            at_.line = LastLine(page);
+        else if (left && current_ < pageCount_)
+            at_.page = current_ + 1;
+        else if (!left && current_ + 1 < pageCount_)
+            at_.page = current_ + 2;
+        at_.line = std::min(at_.line, LastLine(at_.page));
         clampColumn();
-        return true;
-    default: break;
+        break;
+    default:
+        if (key < 32 || key > 255 || !metrics_.CanType(key)) return false;
+        changed = Try([this, key] { return TypeLetter(static_cast<char>(key)); });
+        break;
     }
-    if (key < 32 || key > 255 || !metrics_.CanType(key)) return false;
-    BookPage* p = Edit(page);
-    if (caret.line >= p->LineCount()) p->Append({}, BookPage::End::Parted);
-    p->lines[static_cast<std::size_t>(caret.line)].insert(static_cast<std::size_t>(caret.column), 1,
-                                                          static_cast<char>(key));
-    ++caret.column;
-    p->changed = true;
-    Rewrap(page, caret.line, turns);
-    ClampCaret();
-    return true;
+    ShowPlace(&turns);
+    return changed || key > 0xE000;
 }

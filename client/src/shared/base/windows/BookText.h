@@ -2,35 +2,46 @@
 // The pages of a book and their editing: the records, the spread in view, the caret, the key table
 // and the text flow (wrapping, pushing, removing and joining lines across pages). It measures text
 // through an interface of its own, so that it runs without fonts or drawing.
+//
+// The book's text is its lines read through their ends; the flow only lays that text out. Every
+// edit changes the text where the caret is and nothing else; one that would push text past the
+// last page is refused.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// One page: its lines (the line count is their number), how each line ended, and whether it was
-// edited since it was sent.
+// One line of a page and how it ended, which is what lies between it and the next line of the book.
+struct BookLine {
+    enum class End : std::uint8_t {
+        Server, // as the server sent it, or begun after the last line: one blank
+        Blank,  // broken at a blank: the blank, which the line keeps as its last character when sent
+        Cut,    // cut inside a word, or a server line before one that begins with a blank: nothing
+        Enter,  // split by Enter: a line break
+    };
+
+    std::string text; // without the blank of a break at a blank: that blank is the end's
+    End end = End::Server;
+
+    // What the end stands for in the text.
+    std::string_view EndText() const;
+    // The line as the server gets it.
+    std::string Sent() const { return end == End::Blank ? text + ' ' : text; }
+};
+
+// One page: its lines (the line count is their number) and whether it was edited since it was sent.
 struct BookPage {
     static constexpr int kLines = 20, kLineChars = 79;
 
-    // What lies between a line and the next one, which is what joining them gives back.
-    enum class End : std::uint8_t {
-        Parted,  // as the server sent it, or begun after the last line: the words stay a blank apart
-        Wrapped, // cut by the wrap (at a blank, which stays on the line, or inside a word): nothing
-        Enter,   // split by Enter: nothing, and a wrapped tail does not run on into the next line
-    };
-
-    std::vector<std::string> lines;
-    std::vector<End> ends; // one for each line
+    std::vector<BookLine> lines;
     bool changed = false;
 
     int LineCount() const { return static_cast<int>(lines.size()); }
-    void Insert(int at, std::string text, End end);
-    void Append(std::string text, End end) { Insert(LineCount(), std::move(text), end); }
-    void Erase(int at);
-    void Clear();
+    std::vector<std::string> Sent() const;
 };
 
 // What the flow measures of the page font.
@@ -105,47 +116,86 @@ public:
     void PlaceCaret(bool leftPage, int x, int y);
     // Keeps the caret on a line and column that exist (a page may have changed under it).
     void ClampCaret();
-    // One key while the book has the focus; true when the spread needs drawing again.
+    // One key while the book has the focus; true when the spread needs drawing again. Any page turn
+    // it asks for comes once the pages have settled.
     bool OnKey(int key, BookTurns& turns);
 
     // Line index `line` fits on a page: 20 lines at most, within the page height.
     bool Fits(int line) const;
     // A page of n lines is past the page height or the 20 lines.
-    bool Overflows(int count) const;
+    bool Overflows(int count) const { return count > 0 && !Fits(count - 1); }
 
-    // The text-flow steps; pages are 1-based and must hold records.
+    // The text-flow steps; pages are 1-based and must hold records. Each leaves the pages settled.
     bool WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns);
     bool PushOverflowLine(int page);
     bool RemoveLine(int page, int line);
 
 private:
-    // Where a line too long for the page width (or past 79 characters) is cut; its length when it fits.
-    int CutPoint(const std::string& line) const;
-    bool FitsWidth(const std::string& line) const { return CutPoint(line) >= static_cast<int>(line.size()); }
-    // One step of the walk; the lines it adds wait for Settle.
-    bool WrapStep(int page, int line, bool& movedToNextPage, BookTurns& turns);
-    // Puts the tail a wrap cut off (with the end of the line it came from) in front of a line.
-    void PutInFront(int page, int line, std::string tail, BookPage::End end);
-    void Settle(BookTurns& turns);
-    // Moves up to `count` of a page's last lines to the front of the next page while it is past its
-    // height or 20 lines (past the last page they are lost); returns how many went on.
-    int PushOverflow(int page, int count, BookTurns& turns);
-    void Rewrap(int page, int line, BookTurns& turns);
-    void Enter(BookTurns& turns);
-    void Backspace(BookTurns& turns);
-    // Appends line `lowerLine` of `lowerPage` to the line above (the last line of the page before
-    // it at line 0) and reflows; the caret goes to the join point.
-    void Join(int upperPage, int lowerPage, int lowerLine, BookTurns& turns);
+    // The caret while an edit runs: on any page, so that the turn it asks for waits for the end.
+    struct Place {
+        int page = 0, line = 0, column = 0;
+    };
+
+    // The pages an edit changed: from `first` to `last` they may hold more than their room.
+    struct Range {
+        int first = 0, last = 0;
+    };
+
+    // Where a line too long for the page width (or past 79 characters) is cut, as sent; its length
+    // when it fits.
+    int CutPoint(const BookLine& line) const;
+    bool FitsWidth(const BookLine& line) const;
+    // The lines a page holds within its height and the 20 lines.
+    int Room() const;
+    // The lines a page may keep after an edit: its room, or as many as it held before (a server may
+    // send more than fit, which stay as they came).
+    int Capacity(int page) const;
+    int LineCountOf(int page) const;
+    // A record about to change: marked changed, and kept while an edit may still be refused.
+    BookPage& Touch(int page);
+    void InsertLine(int page, int at, BookLine line);
+    void EraseLine(int page, int at);
+    // Puts the tail a wrap cut off in front of a line, or as a line of its own there.
+    void PutInFront(int page, int line, BookLine tail);
+    // Cuts a line that does not fit and puts its tail on; the place of the tail, page 0 when the
+    // line fits. A caret at or past the cut follows the tail.
+    Place WrapStep(int page, int line);
+    // Wraps from a line on up to the first line that fits; returns the last page it changed.
+    int Reflow(int page, int line);
+    // Moves the lines past a page's capacity in front of the next page, or drops them past the last
+    // page; returns how many went on.
+    int MoveOverflow(int page);
+    // From `first` on, each page passes on what it cannot hold, up to the first page past `last`
+    // that takes all it is given.
+    void Settle(Range pages);
+    // The lines Settle would move past the last page.
+    int LinesPastTheEnd(Range pages) const;
+    // Runs an edit and settles it; one that would push text past the last page is undone.
+    template <class EditFn>
+    bool Try(EditFn edit);
+    Range TypeLetter(char c);
+    Range Enter();
+    Range Backspace();
+    // Joins line `lowerLine` of `lowerPage` to the line above it (the last line of the page before
+    // at line 0); the caret goes to the join point.
+    Range Join(int upperPage, int lowerPage, int lowerLine);
+    bool RemoveLineAt(int page, int line);
     bool MoveRight();
+    void EmptyPageKeepsNoLine(int page);
     int LineLength(int page, int line) const;
     int LastLine(int page) const;
-    void EmptyPageKeepsNoLine(int page);
+    // Shows the caret at its place, after turning to its spread when `turns` is given.
+    void ShowPlace(BookTurns* turns);
 
     const BookMetrics& metrics_;
     int pageCount_;
     bool holdsAll_;
     int current_ = 0;
     std::map<int, BookPage> records_;
-    std::vector<std::pair<int, int>> grown_; // pages the walk added lines to, with how many
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
+    Place at_;
+    // While an edit runs: the pages as they were before it.
+    bool keeping_ = false;
+    std::map<int, std::optional<BookPage>> kept_; // empty: the record did not exist
+    std::vector<std::pair<int, int>> countBefore_; // each page the edit changed, with its line count before
 };
