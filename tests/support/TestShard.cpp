@@ -168,8 +168,10 @@ struct TestShard::State {
         std::lock_guard lock(mutex);
         for (const Bytes& packet : complete) {
             if (hook) hook(shard, packet);
-            for (const std::string& name : noteNames("got", packet[0])) WriteFile(noteFolder + "/" + name, "");
+            // Once its answers have gone out: a script that waits for the note meets them.
+            for (std::string& name : noteNames("got", packet[0])) pendingNotes.emplace_back(queuedBytes, std::move(name));
         }
+        writeDueNotes();
     }
 
     // The names of the next note of a packet of this id; none without a folder.

@@ -490,7 +490,7 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
         for (int line = 0; line < 20; ++line) {
             std::string s;
             while (s.size() < 79) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
-            lines.push_back(s.substr(0, 79));
+            lines.emplace_back(s, 0, 79);
             text += lines.back();
         }
         if (page == 1) secondLine = lines[1];
