@@ -27,7 +27,11 @@ struct ScriptEvent {
     std::vector<std::string> args;
 };
 
-enum class Hold { None, Note, Frame };
+// What holds the script: a note of its peer, with the client's clock standing still or running on
+// (for what the client does over time with its peer, a walk), or the client's next frame.
+enum class Hold { None, Note, NoteWhileRunning, Frame };
+
+bool waitsForNote(Hold h) { return h == Hold::Note || h == Hold::NoteWhileRunning; }
 
 struct HeadlessState {
     int screenW = 1024, screenH = 768;
@@ -181,7 +185,8 @@ void runScriptEvent(const ScriptEvent& e) {
 
 // "<ms> await <note>" holds the script until the file <note> appears in QX_HEADLESS_AWAIT_DIR (the
 // test's peer writes it once it has sent what the next lines need), so the script waits for the peer
-// and not for a time.
+// and not for a time. The client's clock stands still meanwhile; "<ms> await-running <note>" lets it
+// run on, for what the client does in its own time until its peer notes it (a walk).
 bool noteCame(const std::string& note) {
     const char* folder = std::getenv("QX_HEADLESS_AWAIT_DIR");
     return folder && *folder && std::ifstream(std::string(folder) + "/" + note).good();
@@ -206,16 +211,16 @@ bool frameCame(HeadlessState& s) {
 // A hold that never ends is given up after a long wait on the wall clock, so a failing run ends.
 bool holdEnded(HeadlessState& s) {
     constexpr auto kGiveUp = std::chrono::seconds(60);
-    if (s.hold == Hold::Note ? noteCame(s.awaited) : frameCame(s)) return true;
+    if (waitsForNote(s.hold) ? noteCame(s.awaited) : frameCame(s)) return true;
     if (std::chrono::steady_clock::now() - s.holdSince < kGiveUp) return false;
     std::fprintf(stderr, "[headless script] gave up waiting for '%s'\n",
-                 s.hold == Hold::Note ? s.awaited.c_str() : "a frame");
+                 waitsForNote(s.hold) ? s.awaited.c_str() : "a frame");
     return true;
 }
 
 void beginHold(HeadlessState& s, Hold hold, const ScriptEvent& e) {
     s.hold = hold;
-    s.awaited = hold == Hold::Note ? e.args[0] : std::string();
+    s.awaited = waitsForNote(hold) ? e.args[0] : std::string();
     s.holdSince = std::chrono::steady_clock::now();
     s.inputTaken = false;
     s.scriptClock = e.atMs;
@@ -243,6 +248,7 @@ void stepScript() {
     while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock) {
         const ScriptEvent& e = s.script[s.scriptPos++];
         if (e.verb == "await" && !e.args.empty()) return beginHold(s, Hold::Note, e);
+        if (e.verb == "await-running" && !e.args.empty()) return beginHold(s, Hold::NoteWhileRunning, e);
         if (e.verb == "frame") return beginHold(s, Hold::Frame, e);
         runScriptEvent(e);
     }
