@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/internal.h"
 #include "platform/sleep_gate.h"
 
 #include <algorithm>
@@ -12,7 +13,11 @@
 namespace platform {
 namespace {
 
-std::atomic<Clock*> g_clock{nullptr};
+// A function's static, so that a tick read during start-up already finds a scripted run's clock.
+std::atomic<Clock*>& installed() {
+    static std::atomic<Clock*> clock{detail::startClock()};
+    return clock;
+}
 
 std::uint32_t systemTicks() {
     using namespace std::chrono;
@@ -50,17 +55,17 @@ bool releaseOne(GateState& g) {
 } // namespace
 
 std::uint32_t GetTickCount() {
-    Clock* c = g_clock.load();
+    Clock* c = installed().load();
     return c ? c->ticks() : systemTicks();
 }
 
 std::time_t CurrentTime() {
-    Clock* c = g_clock.load();
+    Clock* c = installed().load();
     return c ? c->seconds() : std::time(nullptr);
 }
 
 void Sleep(std::uint32_t ms) {
-    if (Clock* c = g_clock.load(); c && c->takeSleep(ms)) return;
+    if (Clock* c = installed().load(); c && c->takeSleep(ms)) return;
     if (!g_gateOn.load()) return realSleep(ms);
     GateState& g = gate();
     std::unique_lock lock(g.m);
@@ -133,7 +138,7 @@ std::uint32_t SleepGate::SleepsEntered() const {
     return g.entered;
 }
 
-void SetClock(Clock* clock) { g_clock.store(clock); }
+void SetClock(Clock* clock) { installed().store(clock); }
 
 void FakeClock::advance(std::uint32_t ms) {
     ticks_ += ms;

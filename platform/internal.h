@@ -1,5 +1,6 @@
 #pragma once
 // Shared state of the platform layer and the interface its backends implement. Not for subsystems.
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/types.h"
 
@@ -81,6 +82,12 @@ void noteSystemResize(int w, int h);
 void noteFullScreenRefused();
 // Tells the backend the smallest and largest sizes the window procedure allows now.
 void refreshSizeLimits();
+
+// The clock a process starts on: a scripted headless run's own, else none (the system's).
+Clock* startClock();
+// The calling thread waited this long for an outside event that did not come (a socket's select):
+// a scripted run's main thread spent that much of its clock.
+void waitRanOut(std::uint32_t ms);
 
 std::unique_ptr<Backend> makeSdlBackend();
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -1,6 +1,7 @@
 // The headless backend: no display; input comes from tests or a script file, frames are kept.
 #include "platform/headless.h"
 
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/internal.h"
 #include "platform/keys.h"
@@ -8,11 +9,14 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace platform::headless {
 namespace {
@@ -23,7 +27,11 @@ struct ScriptEvent {
     std::vector<std::string> args;
 };
 
-enum class Hold { None, Note, Frame };
+// What holds the script: a note of its peer, with the client's clock standing still or running on
+// (for what the client does over time with its peer, a walk), or the client's next frame.
+enum class Hold { None, Note, NoteWhileRunning, Frame };
+
+bool waitsForNote(Hold h) { return h == Hold::Note || h == Hold::NoteWhileRunning; }
 
 struct HeadlessState {
     int screenW = 1024, screenH = 768;
@@ -44,12 +52,13 @@ struct HeadlessState {
     std::vector<ScriptEvent> script;
     std::size_t scriptPos = 0;
     std::uint32_t scriptClock = 0, lastStep = 0;
-    bool scriptLoaded = false;
-    // What holds the script and since when: a note of the test's peer (named), or the client's next
-    // frame (once it has taken the input queued so far, and with the frames it had drawn by then).
+    bool scriptLoaded = false, scripted = false;
+    // What holds the script and since when (on the wall clock): a note of the test's peer (named), or
+    // the client's next frame (once it has taken the input queued so far, and with the frames it had
+    // drawn by then).
     Hold hold = Hold::None;
     std::string awaited;
-    std::uint32_t holdSince = 0;
+    std::chrono::steady_clock::time_point holdSince;
     bool inputTaken = false;
     std::uint32_t framesBefore = 0;
 };
@@ -67,6 +76,52 @@ HeadlessState& hs() {
     return *s;
 }
 
+// A scripted run's clock: the client's time is its script's, so what a frame shows at a time of the
+// script is the same however fast the machine is. It runs one millisecond at each turn of the
+// client's loop (a pump that finds every message taken) and by each sleep of the main thread, and
+// stands still while the script waits for a note of its peer.
+class ScriptClock final : public Clock {
+public:
+    std::uint32_t ticks() override { return kStartTicks + elapsed_.load(); }
+    std::time_t seconds() override { return startSeconds_ + elapsed_.load() / 1000; }
+    bool takeSleep(std::uint32_t ms) override {
+        if (!runsFor(ms)) return false;
+        std::this_thread::yield(); // what the sleeper waits for may be another thread's
+        return true;
+    }
+    void waited(std::uint32_t ms) { runsFor(ms); }
+
+    std::uint32_t elapsed() const { return elapsed_.load(); }
+    void run(std::uint32_t ms) { elapsed_ += ms; }
+    void standStill(bool still) { still_ = still; }
+    void start() { running_ = true; }
+    void reset() {
+        running_ = false;
+        elapsed_ = 0;
+        still_ = false;
+    }
+
+private:
+    static constexpr std::uint32_t kStartTicks = 1'000'000;
+    // The main thread's waits are the client's time; a wait while the clock stands still passes on
+    // the wall clock alone.
+    bool runsFor(std::uint32_t ms) {
+        if (!running_.load() || still_.load() || !detail::onMainThread()) return false;
+        run(ms);
+        return true;
+    }
+    std::atomic<std::uint32_t> elapsed_{0};
+    std::atomic<bool> running_{false}, still_{false};
+    const std::time_t startSeconds_ = std::time(nullptr);
+};
+
+ScriptClock& scriptClock() {
+    static auto* c = new ScriptClock(); // outlives the exit list
+    return *c;
+}
+
+bool scriptGiven() { return std::getenv("QX_HEADLESS_SCRIPT") != nullptr; }
+
 constexpr std::size_t kMaxFrames = 64;
 
 std::uint32_t keyLParam(int vk, bool repeat, bool up) {
@@ -78,6 +133,9 @@ void loadScript() {
     s.scriptLoaded = true;
     const char* path = std::getenv("QX_HEADLESS_SCRIPT");
     if (!path) return;
+    s.scripted = true;
+    scriptClock().start();
+    SetClock(&scriptClock());
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -88,7 +146,7 @@ void loadScript() {
         while (ls >> a) e.args.push_back(a);
         s.script.push_back(std::move(e));
     }
-    s.lastStep = GetTickCount();
+    s.lastStep = scriptClock().elapsed();
 }
 
 int argInt(const ScriptEvent& e, std::size_t i) { return i < e.args.size() ? std::atoi(e.args[i].c_str()) : 0; }
@@ -127,7 +185,8 @@ void runScriptEvent(const ScriptEvent& e) {
 
 // "<ms> await <note>" holds the script until the file <note> appears in QX_HEADLESS_AWAIT_DIR (the
 // test's peer writes it once it has sent what the next lines need), so the script waits for the peer
-// and not for a time.
+// and not for a time. The client's clock stands still meanwhile; "<ms> await-running <note>" lets it
+// run on, for what the client does in its own time until its peer notes it (a walk).
 bool noteCame(const std::string& note) {
     const char* folder = std::getenv("QX_HEADLESS_AWAIT_DIR");
     return folder && *folder && std::ifstream(std::string(folder) + "/" + note).good();
@@ -149,44 +208,48 @@ bool frameCame(HeadlessState& s) {
     return false;
 }
 
-// A hold that never ends is given up after a long wait, so a failing run ends.
-bool holdEnded(HeadlessState& s, std::uint32_t now) {
-    constexpr std::uint32_t kGiveUpMs = 60000;
-    if (s.hold == Hold::Note ? noteCame(s.awaited) : frameCame(s)) return true;
-    if (now - s.holdSince < kGiveUpMs) return false;
+// A hold that never ends is given up after a long wait on the wall clock, so a failing run ends.
+bool holdEnded(HeadlessState& s) {
+    constexpr auto kGiveUp = std::chrono::seconds(60);
+    if (waitsForNote(s.hold) ? noteCame(s.awaited) : frameCame(s)) return true;
+    if (std::chrono::steady_clock::now() - s.holdSince < kGiveUp) return false;
     std::fprintf(stderr, "[headless script] gave up waiting for '%s'\n",
-                 s.hold == Hold::Note ? s.awaited.c_str() : "a frame");
+                 waitsForNote(s.hold) ? s.awaited.c_str() : "a frame");
     return true;
 }
 
-void beginHold(HeadlessState& s, Hold hold, const ScriptEvent& e, std::uint32_t now) {
+void beginHold(HeadlessState& s, Hold hold, const ScriptEvent& e) {
     s.hold = hold;
-    s.awaited = hold == Hold::Note ? e.args[0] : std::string();
-    s.holdSince = now;
+    s.awaited = waitsForNote(hold) ? e.args[0] : std::string();
+    s.holdSince = std::chrono::steady_clock::now();
     s.inputTaken = false;
     s.scriptClock = e.atMs;
+    scriptClock().standStill(hold == Hold::Note);
 }
 
 void stepScript() {
     auto& s = hs();
     if (!s.scriptLoaded) loadScript();
-    // The script's clock runs with the client's: a stall (a slow start, a loaded machine) holds it
-    // back rather than firing every event it missed at once.
-    constexpr std::uint32_t kLongestStep = 100;
-    const std::uint32_t now = GetTickCount();
+    if (!s.scripted) return;
+    ScriptClock& clock = scriptClock();
+    if (s.hold != Hold::Note && detail::inputQueueEmpty()) clock.run(1);
+    // The script's clock runs with the client's, but not while the script is held.
+    const std::uint32_t now = clock.elapsed();
     if (s.hold != Hold::None) {
-        if (!holdEnded(s, now)) {
+        if (!holdEnded(s)) {
             s.lastStep = now;
             return;
         }
         s.hold = Hold::None;
+        clock.standStill(false);
     }
-    s.scriptClock += std::min(now - s.lastStep, kLongestStep);
+    s.scriptClock += now - s.lastStep;
     s.lastStep = now;
     while (s.scriptPos < s.script.size() && s.script[s.scriptPos].atMs <= s.scriptClock) {
         const ScriptEvent& e = s.script[s.scriptPos++];
-        if (e.verb == "await" && !e.args.empty()) return beginHold(s, Hold::Note, e, now);
-        if (e.verb == "frame") return beginHold(s, Hold::Frame, e, now);
+        if (e.verb == "await" && !e.args.empty()) return beginHold(s, Hold::Note, e);
+        if (e.verb == "await-running" && !e.args.empty()) return beginHold(s, Hold::NoteWhileRunning, e);
+        if (e.verb == "frame") return beginHold(s, Hold::Frame, e);
         runScriptEvent(e);
     }
 }
@@ -368,6 +431,19 @@ namespace platform::detail {
 
 std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<headless::HeadlessBackend>(); }
 
-void resetHeadless() { headless::hs() = headless::initialState(); }
+void resetHeadless() {
+    headless::hs() = headless::initialState();
+    headless::scriptClock().reset();
+}
+
+void waitRanOut(std::uint32_t ms) {
+    headless::scriptClock().waited(ms);
+}
+
+Clock* startClock() {
+    if (GetBackendKind() != BackendKind::Headless || !headless::scriptGiven()) return nullptr;
+    headless::scriptClock().start();
+    return &headless::scriptClock();
+}
 
 } // namespace platform::detail

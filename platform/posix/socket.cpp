@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include "platform/internal.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -325,6 +327,7 @@ int select(SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet, int ti
         r = ::poll(polls, static_cast<nfds_t>(n), timeoutMs);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return failErrno();
+    if (r == 0 && timeoutMs > 0) detail::waitRanOut(static_cast<std::uint32_t>(timeoutMs));
 
     int ready = 0;
     auto keep = [&](SocketSet* set, short events) {

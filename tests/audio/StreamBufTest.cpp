@@ -5,11 +5,11 @@
 #include "audio/AudioLock.h"
 #include "core/WinApp.h"
 #include "gumps/MouseManager.h"
+#include "platform/sleep_gate.h"
 #include "platform/window.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <tuple>
@@ -234,14 +234,19 @@ TEST_F(Sound, TheCursorTurnIsSkippedWhileTheFlagIsHeld) {
 TEST_F(Sound, TheMainThreadWaitsWhileTheTimerHoldsTheFlag) {
     ASSERT_TRUE(g_pBusyLock->tryTake()); // the timer's turn
     std::atomic<bool> locked{false};
-    std::thread main([&] {
-        LockAudio();
-        locked = true;
-        UnlockAudio();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(locked);
-    g_pBusyLock->release();
+    std::thread main;
+    {
+        // The waiting thread's sleeps wait for the gate: it is seen in one, still short of the flag.
+        platform::SleepGate gate;
+        main = std::thread([&] {
+            LockAudio();
+            locked = true;
+            UnlockAudio();
+        });
+        EXPECT_TRUE(gate.WaitForSleeper(10000));
+        EXPECT_FALSE(locked);
+        g_pBusyLock->release();
+    }
     main.join();
     EXPECT_TRUE(locked);
 }

@@ -363,7 +363,9 @@ TEST_F(ParentlessDialog, ChatOpensOnlyOverAnOpenGameConnection) {
     ASSERT_TRUE(g_pClientSock->IsOpen());
     OpenChat();
     EXPECT_EQ(Sent().size(), 1u);
-    if (!Sent().empty()) EXPECT_EQ(Sent()[0][0], 0xB5);
+    if (!Sent().empty()) {
+        EXPECT_EQ(Sent()[0][0], 0xB5);
+    }
     delete g_pClientSock; // its socket goes before the sockets' start-up is undone
     g_pClientSock = nullptr;
     platform::WSACleanup();

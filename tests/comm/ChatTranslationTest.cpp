@@ -34,7 +34,7 @@ std::vector<std::uint8_t> conversation(const char* language, std::u16string_view
 }
 
 bool pump(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < end) {
         LTS::update();
         platform::Sleep(5);

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,10 +233,7 @@ class LinkClicks : public testing::Test {
 protected:
     void SetUp() override {
         commtest::Start();
-        const std::string bin = qxtest::MakeTempDir("bin");
-        qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
-        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        ::setenv("PATH", bin.c_str(), 1);
+        path.emplace("PATH", qxtest::StandInBrowserFolder());
         window = new BoxWindow();
     }
     // Clicks the first link of a read-only box showing page.
@@ -249,6 +246,7 @@ protected:
         return box;
     }
     BoxWindow* window = nullptr;
+    std::optional<qxtest::ScopedEnvironment> path;
 };
 
 TEST_F(LinkClicks, AnInternalLinkAsksTheServiceAndAnExternalOneStartsTheBrowserWithTheAddress) {

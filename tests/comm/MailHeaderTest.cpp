@@ -1,10 +1,12 @@
 // Mail dates into UT under any time zone of the process, and fields between delimiters.
 #include "comm/MailHeader.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace {
@@ -44,12 +46,20 @@ const DateCase kDates[] = {
     {"Mon, Dec 13 10:00:00 99999999999", -3},
 };
 
+// Each zone for the test's own time; the process's zone comes back after it.
 class MailDate : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        ::setenv("TZ", GetParam(), 1);
+        zone.emplace("TZ", GetParam());
         ::tzset();
     }
+    void TearDown() override {
+        zone.reset();
+        ::tzset();
+    }
+
+private:
+    std::optional<qxtest::ScopedEnvironment> zone;
 };
 
 TEST_P(MailDate, ReadsEveryRowAsUniversalTime) {

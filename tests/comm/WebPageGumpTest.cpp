@@ -9,11 +9,10 @@
 #include "gumps/Desktop.h"
 #include "net/ClientSock.h"
 #include "platform/headless.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -115,10 +114,7 @@ TEST_F(WebPage, AnInternalLinkAsksTheServiceAndKeepsThePageUntilTheAnswer) {
 }
 
 TEST_F(WebPage, AnExternalLinkReachesOnlyTheBoxesOpener) {
-    const std::string bin = qxtest::MakeTempDir("bin");
-    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    ::setenv("PATH", bin.c_str(), 1);
+    const qxtest::ScopedEnvironment path("PATH", qxtest::StandInBrowserFolder());
     CWebPageGump* w = Open();
     Reply(u"/h\r\n<A HREF=\"https://example.invalid/a\">out</A>");
     ClickLink(w);

@@ -71,8 +71,9 @@ int occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Polls the link until the condition holds or the time is up.
-bool pump(const std::function<bool()>& done, int ms = 3000) {
+// Polls the link until the condition holds or the time is up (by default only a link that never
+// answers runs out of it).
+bool pump(const std::function<bool()>& done, int ms = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 
 TEST(HWProfile, StoredCopyRoundTripsAndAMissingOneAsksForASend) {
     HWProfile stored;
@@ -28,10 +27,8 @@ TEST(HWProfile, StoredCopyRoundTripsAndAMissingOneAsksForASend) {
 
 TEST(WebPages, TheAddressIsOneArgumentAndOptionLikeAddressesAreRefused) {
     // A browser launcher on the path; the headless backend records instead of starting it.
-    const std::string bin = qxtest::MakeTempDir("bin");
-    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    ::setenv("PATH", bin.c_str(), 1);
+    std::optional<qxtest::ScopedEnvironment> path;
+    path.emplace("PATH", qxtest::StandInBrowserFolder());
 
     EXPECT_GT(LaunchHtmlHandler("http://example.invalid/a b;rm -rf x", ""), 0);
     ASSERT_EQ(platform::headless::StartedPrograms().size(), 1u);
@@ -41,6 +38,7 @@ TEST(WebPages, TheAddressIsOneArgumentAndOptionLikeAddressesAreRefused) {
     EXPECT_EQ(LaunchHtmlHandler("--help", ""), -1);
     EXPECT_EQ(platform::headless::StartedPrograms().size(), 1u);
 
-    ::setenv("PATH", qxtest::MakeTempDir("empty-bin").c_str(), 1);
+    path.reset();
+    path.emplace("PATH", qxtest::MakeTempDir("empty-bin"));
     EXPECT_EQ(LaunchHtmlHandler("http://example.invalid/", ""), 0); // no browser known
 }

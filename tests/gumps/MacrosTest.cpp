@@ -63,7 +63,7 @@ Bytes TextCommand(int type, const std::string& text) {
     Bytes b{0x12};
     put16(b, static_cast<unsigned>(text.size() + 5));
     b.push_back(static_cast<std::uint8_t>(type));
-    b.insert(b.end(), text.begin(), text.end());
+    for (char c : text) b.push_back(static_cast<std::uint8_t>(c));
     b.push_back(0);
     return b;
 }

@@ -210,10 +210,10 @@ TEST(ClientPathWalk, ARightDoubleClickWalksTheRunningClientsPlayerThroughTheGap)
     // left of its cell and 5 rows up.
     const int x = 319 - 22 * 7, y = 242 - 22 * 5;
     // A double click: both clicks in one step. The close waits until the shard has answered the
-    // step onto the spot behind the wall.
+    // step onto the spot behind the wall; the client walks in its own time meanwhile.
     run.script.push_back("8200 rclick " + std::to_string(x) + " " + std::to_string(y));
     run.script.push_back("8200 rclick " + std::to_string(x) + " " + std::to_string(y));
-    run.script.push_back("8200 await at-" + std::to_string(kBehindWallX) + "-" + std::to_string(kBehindWallY));
+    run.script.push_back("8200 await-running at-" + std::to_string(kBehindWallX) + "-" + std::to_string(kBehindWallY));
     run.script.push_back("8500 close");
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

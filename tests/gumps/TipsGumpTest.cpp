@@ -246,7 +246,7 @@ TEST(Tips, TheTipPacketOpensTheWindow) {
     cfg::LastTip = 0;
     const std::string text = "One\rTwo\rThree";
     qxtest::Bytes b{0, 0, 0, 0, 5, 0, static_cast<std::uint8_t>(text.size())}; // tip 5
-    b.insert(b.end(), text.begin(), text.end());
+    qxtest::putText(b, text);
     HandleTipWindow(qxtest::Variable(0xA6, b));
     ASSERT_NE(CGumpManager::frontGump, nullptr);
     ASSERT_STREQ(CGumpManager::frontGump->name, "tips gump");
@@ -344,7 +344,9 @@ TEST(ResizeFrame, HeldBetweenItsLimitsWithEvenWidths) {
         EXPECT_EQ(top->Pixels()[c.width - 1], 0) << c.what << ": the line is width - 1 long";
         const FrameBitmap* left = frame.edges[CResizeGump::Left]->Frame(0);
         EXPECT_EQ(left->Pixels()[(c.height - 2) * left->width], 0x7FFF) << c.what;
-        if (c.height < left->height) EXPECT_EQ(left->Pixels()[(c.height - 1) * left->width], 0) << c.what;
+        if (c.height < left->height) {
+            EXPECT_EQ(left->Pixels()[(c.height - 1) * left->width], 0) << c.what;
+        }
         EXPECT_FALSE(frame.IsPointInside(5, 5));
     }
 }

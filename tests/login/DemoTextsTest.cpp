@@ -75,22 +75,26 @@ TEST(DemoTexts, LabelsMeetTheirValuesAndEachKindOfLineHasAColourThatReads) {
     s.at(500, "await sent-a9").at(0, "frame").click(500, 350, 165).click(200, 621, 456);
     s.at(200, "await sent-3a").at(0, "frame").click(300, 460, 300, "rclick").at(300, "frame");
     // A party with the guard, whose greeting is a party line; a cancelled target a system line.
-    s.say(300, "party").at(1000, "frame").say(300, "/accept").at(1500, "frame");
-    s.say(300, "target").at(800, "frame").at(300, "key 27").at(800, "frame").at(0, "shot " + shots + "lines.png");
+    s.say(300, "party").at(0, "await sent-bf-1").at(300, "frame").say(300, "/accept").at(0, "await sent-bf-3");
+    s.at(300, "frame").say(300, "target").at(0, "await sent-6c").at(300, "frame").at(300, "key 27");
+    s.at(0, "await got-6c").at(800, "frame").at(0, "shot " + shots + "lines.png");
     // The party chat window (Alt+P) with a line of the player's.
     s.at(300, "keydown 18").at(50, "key 80").at(50, "keyup 18").at(1000, "frame").say(300, "/hello all");
-    s.at(1500, "frame").at(0, "shot " + shots + "party-chat.png").click(0, 100, 40, "rclick").at(300, "frame");
-    // The board and its first message.
-    s.doubleClick(300, kBoardX, kBoardY).at(1500, "frame").doubleClick(300, kFirstLineX, kFirstLineY);
-    s.at(1500, "frame").at(0, "shot " + shots + "message.png");
+    s.at(0, "await sent-bf-4").at(300, "frame").at(0, "shot " + shots + "party-chat.png");
+    s.click(0, 100, 40, "rclick").at(300, "frame");
+    // The board (its four messages' summaries asked for and sent) and its first message.
+    s.doubleClick(300, kBoardX, kBoardY).at(0, "await got-71-4").at(300, "frame");
+    s.doubleClick(300, kFirstLineX, kFirstLineY).at(0, "await got-71-5").at(300, "frame");
+    s.at(0, "shot " + shots + "message.png");
     s.click(0, kMessageX + 100, kMessageY + 100, "rclick").click(300, 320, 300, "rclick").at(300, "frame");
     // The paperdoll's status window.
-    s.doubleClick(300, kPlayerX, kPlayerY).at(1000, "frame").click(300, kStatusButtonX, kStatusButtonY);
-    s.at(1000, "frame").at(0, "shot " + shots + "status.png");
+    s.doubleClick(300, kPlayerX, kPlayerY).at(0, "await got-06-2").at(300, "frame");
+    s.click(300, kStatusButtonX, kStatusButtonY).at(1000, "frame").at(0, "shot " + shots + "status.png");
     // The book on the ground, then the skills window.
-    s.doubleClick(300, kBookX, kBookY).at(1500, "frame").at(0, "shot " + shots + "book.png");
+    s.doubleClick(300, kBookX, kBookY).at(0, "await got-06-3").at(300, "frame").at(0, "shot " + shots + "book.png");
     s.click(300, 100, 100, "rclick").at(300, "frame");
-    s.click(300, kStatusButtonX, kSkillsButtonY).at(1000, "frame").at(0, "shot " + shots + "skills.png").at(300, "close");
+    s.click(300, kStatusButtonX, kSkillsButtonY).at(0, "await sent-3a-2").at(300, "frame");
+    s.at(0, "shot " + shots + "skills.png").at(300, "close");
     run.script = s.lines();
     const auto result = qxtest::RunClient(run);
     ASSERT_EQ(result.exitCode, 0);

@@ -183,9 +183,12 @@ TEST(DemoTour, TheReadmesTourLogsNoErrorAndThePlayerStaysDrawn) {
         s.at(i ? 400 : 0, "frame").at(0, "shot " + samples.back());
     }
     // Dead, as a ghost, and back; then the paperdoll again, and its log-out button with Yes.
-    s.say(200, "die").at(0, "await got-2c").at(0, "frame").at(500, "frame").at(0, "shot " + shots + "ghost.png");
+    // The death fade takes 32 of the client's frames (over three seconds) before it tells the shard.
+    s.say(200, "die").at(0, "await sent-2c").at(4000, "await got-2c").at(0, "frame").at(500, "frame");
+    s.at(0, "shot " + shots + "ghost.png");
     s.at(0, "await sent-2c-2").at(0, "frame").at(300, "frame").at(0, "shot " + shots + "revived.png");
-    s.doubleClick(300, kPlayerX, kPlayerY - 40).at(1000, "frame").at(0, "shot " + shots + "paperdoll-again.png");
+    s.doubleClick(300, kPlayerX, kPlayerY - 40).at(0, "await sent-88-2").at(300, "frame");
+    s.at(0, "shot " + shots + "paperdoll-again.png");
     s.click(300, kDollButtonX, kLogOutY).at(300, "frame").click(0, kYesX, kYesY).at(1000, "frame");
     s.at(0, "shot " + shots + "main-menu.png").at(300, "close");
     run.script = s.lines();

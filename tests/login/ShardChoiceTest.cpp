@@ -64,13 +64,16 @@ protected:
         HandleServerList(qxtest::AsHandled(qxtest::ServerListPacket(1, shards)));
         ASSERT_NE(g_pShardGump, nullptr);
     }
-    // The select-server requests the shard has received.
-    std::vector<Bytes> selects() {
+    // The select-server requests the shard has received, once it has as many as expected.
+    std::vector<Bytes> selects(std::size_t expected) {
         g_pClientSock->FlushAll();
-        qxtest::WaitUntil([&] { return !shard.ReceivedPackets().empty(); }, 500);
         std::vector<Bytes> out;
-        for (const Bytes& p : shard.ReceivedPackets())
-            if (p[0] == 0xA0) out.push_back(p);
+        qxtest::WaitUntil([&] {
+            out.clear();
+            for (const Bytes& p : shard.ReceivedPackets())
+                if (p[0] == 0xA0) out.push_back(p);
+            return out.size() >= expected;
+        });
         return out;
     }
 
@@ -110,7 +113,7 @@ TEST_F(ShardChoice, TheRememberedShardIsPreselectedForEveryWayOfChoosing) {
         EXPECT_FALSE(g_pWaitingGump->firstChild->visible);
         CloseWaitingGump();
     }
-    EXPECT_EQ(selects(), (std::vector<Bytes>(3, Bytes{0xA0, 0x00, 0x02})));
+    EXPECT_EQ(selects(3), (std::vector<Bytes>(3, Bytes{0xA0, 0x00, 0x02})));
 
     // An unknown remembered shard: entry 0 is offered, the memory keeps its old value until a choice.
     cfg::LastServerID = 9;
@@ -129,7 +132,7 @@ TEST_F(ShardChoice, ANamelessPreselectionIsTakenByNextButNotByChoose) {
     OnShardNextButton(screen());
     CGumpManager::DrainDeferredDeletes();
     EXPECT_STREQ(ShardName, "Before");
-    EXPECT_EQ(selects(), (std::vector<Bytes>{{0xA0, 0x00, 0x05}}));
+    EXPECT_EQ(selects(1), (std::vector<Bytes>{{0xA0, 0x00, 0x05}}));
 }
 
 TEST_F(ShardChoice, SortsKeepEqualKeysInPlaceAndShardsOfZone50Last) {
@@ -166,7 +169,7 @@ TEST_F(ShardChoice, AChosenRowNamesTheShardAndAPressChoosesOnTheNextTick) {
     CGumpManager::DrainDeferredDeletes();
     EXPECT_EQ(g_pShardGump, nullptr);
     EXPECT_STREQ(ShardName, "Two");
-    EXPECT_EQ(selects(), (std::vector<Bytes>{{0xA0, 0x00, 0x02}}));
+    EXPECT_EQ(selects(1), (std::vector<Bytes>{{0xA0, 0x00, 0x02}}));
 }
 
 TEST_F(ShardChoice, BackGivesAFreshMainMenuWithoutTheLoginConnection) {

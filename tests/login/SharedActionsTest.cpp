@@ -181,8 +181,10 @@ TEST(SharedActions, AWindowThatHasClosedIsSkipped) {
         &OnMenuCancel,          &OnStringQueryOk,     &OnStringQueryCancel,
     };
     CGump* const front = CGumpManager::frontGump;
-    auto* gone = new Window(0, 0, 300, 300, 100, 100);
-    delete gone;
+    // A window closed as the manager closes one: the actions find it among no live windows.
+    CGump* const gone = new Window(0, 0, 300, 300, 100, 100);
+    CGumpManager::DeleteGump(gone);
+    ASSERT_FALSE(MemoryManager::isLive(gone));
     for (ButtonCallback action : actions) {
         action(gone);
         action(nullptr);

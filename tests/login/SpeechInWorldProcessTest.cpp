@@ -4,9 +4,9 @@
 #include "support/ClientLogin.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/clock.h"
 #include "platform/markers.h"
 #include "support/LoopbackListener.h"
+#include "support/TestShard.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,8 @@ TEST(ClientSpeech, TheGuardsForeignLineIsShownTranslated) {
                                          "[translated] Guten Tag, Reisender.\n")
         << result.log();
     EXPECT_NE(result.log().find("LanguageTranslationServer::connect: connected"), std::string::npos);
-    bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
-        ended = !platform::NamedMarker::Exists("Quendaro Online Local Translation Server");
-        if (!ended) platform::Sleep(20);
-    }
-    EXPECT_TRUE(ended) << "the client ends the program it started";
+    const auto programRuns = [] { return platform::NamedMarker::Exists("Quendaro Online Local Translation Server"); };
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return !programRuns(); })) << "the client ends the program it started";
 }
 
 } // namespace

@@ -125,7 +125,10 @@ TEST_F(LoginFlow, ARelayWithoutAddressOrUnreachableEndsQuietly) {
     EXPECT_EQ(qxtest::ReadFile(QXReport::reportFilePath()).find("Connection lost"), std::string::npos);
 
     // Three refused connects leave a fresh unconnected object; the login one goes after its poll.
+    // The relay goes to this connection once the shard has it.
+    const int connections = shard.Login().Connections();
     ASSERT_EQ(g_pClientSock->Connect(qxtest::TestShard::Address(), shard.Login().Port()), 1);
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return shard.Login().Connections() > connections; }));
     g_bConnectionExpected = true;
     std::uint16_t refused;
     {

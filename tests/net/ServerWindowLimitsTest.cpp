@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -250,7 +249,7 @@ struct OpenerCase {
 TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCloses) {
     cfg::CurrentVer = 0;
     // No browser: each web page the start limit lets through shows its notice.
-    ::setenv("PATH", qxtest::MakeTempDir("nobrowser").c_str(), 1);
+    const qxtest::ScopedEnvironment path("PATH", qxtest::MakeTempDir("nobrowser"));
     const std::vector<OpenerCase> cases{
         {"tips gump", "HandleTipWindow", [](int i) { return Tip(0, 100 + i); }},
         {"sign gump", "HandleSignGump", Sign},
@@ -519,10 +518,7 @@ TEST_F(ServerWindows, AStreamOfTipNumbersWritesAFewTimesAndTheNewestAtTheEnd) {
 
 // Each web page starts a program of its own: a stream starts a few, then one for every gap.
 TEST_F(ServerWindows, AStreamOfWebPagesStartsTheBrowserAFewTimes) {
-    const std::string bin = qxtest::MakeTempDir("bin");
-    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    ::setenv("PATH", bin.c_str(), 1);
+    const qxtest::ScopedEnvironment path("PATH", qxtest::StandInBrowserFolder());
     const std::size_t before = LogSize();
     Bytes page;
     putZ(page, "https://example.invalid/");

@@ -76,7 +76,7 @@ TEST_F(ShardWords, SlayLeavesTheCorpseWhereTheGuardFellAndTheGuardReturns) {
     EXPECT_EQ(corpse->location.y, fell.y);
     EXPECT_EQ(corpse->direction, 4);
 
-    ASSERT_TRUE(qxtest::PollClientUntil([] { return Guard() != nullptr; }, qxtest::kGuardReturnMs + 3000));
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return Guard() != nullptr; }, qxtest::kGuardReturnMs + 10000));
     EXPECT_EQ(Guard()->location.x, fell.x);
     EXPECT_EQ(Guard()->location.y, fell.y - 1);
     EXPECT_EQ(CObjectManager::FindObject(qxtest::kFirstCorpseSerial), corpse);

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -481,10 +480,7 @@ TEST_F(WindowPackets, LengthFieldsPastThePacketSkipIt) {
 }
 
 TEST_F(WindowPackets, OnlyWebAddressesReachTheBrowser) {
-    const std::string bin = qxtest::MakeTempDir("bin");
-    qxtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    ::setenv("PATH", bin.c_str(), 1);
+    const qxtest::ScopedEnvironment path("PATH", qxtest::StandInBrowserFolder());
     for (const char* address : {"http://example.invalid/a", "https://example.invalid/b", "file:///etc/passwd",
                                 "-http://example.invalid/", "mailto:someone@example.invalid"}) {
         Bytes b;

@@ -76,7 +76,7 @@ template <class T, std::size_t N> void keep(T (&value)[N]) {
 
 // Variables the tests set; restored, or unset when they were not set.
 constexpr const char* kEnvironment[] = {"QX_REGISTRY_FILE", "QX_SOUNDFONT", "QX_LOG_STDERR", "QX_HEADLESS_SCRIPT",
-                                        "LANG", "LC_ALL", "LC_MESSAGES", "PATH"};
+                                        "QX_HEADLESS_AWAIT_DIR", "LANG", "LC_ALL", "LC_MESSAGES", "PATH"};
 
 void keepEnvironment() {
     for (const char* name : kEnvironment) {

@@ -17,7 +17,7 @@ Bytes ProfilePacket(std::uint32_t serial, const std::string& header, const std::
                     const std::u16string& body, bool terminated) {
     Bytes payload;
     put32(payload, serial);
-    payload.insert(payload.end(), header.begin(), header.end());
+    putText(payload, header);
     payload.push_back(0);
     putWide(payload, footer, true);
     putWide(payload, body, terminated);

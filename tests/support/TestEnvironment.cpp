@@ -40,6 +40,20 @@ void PrepareProcess() {
     });
 }
 
+ScopedEnvironment::ScopedEnvironment(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* v = std::getenv(name_.c_str())) before_ = v;
+    platform::SetEnvironmentVariable(name_, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { platform::SetEnvironmentVariable(name_, before_ ? before_->c_str() : nullptr); }
+
+std::string StandInBrowserFolder() {
+    const std::string bin = MakeTempDir("bin");
+    WriteFile(bin + "/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    return bin;
+}
+
 std::string MakeTempDir(const std::string& name) {
     const std::string dir = g_scratch + "/" + name;
     std::error_code ec;

@@ -168,8 +168,10 @@ struct TestShard::State {
         std::lock_guard lock(mutex);
         for (const Bytes& packet : complete) {
             if (hook) hook(shard, packet);
-            for (const std::string& name : noteNames("got", packet[0])) WriteFile(noteFolder + "/" + name, "");
+            // Once its answers have gone out: a script that waits for the note meets them.
+            for (std::string& name : noteNames("got", packet[0])) pendingNotes.emplace_back(queuedBytes, std::move(name));
         }
+        writeDueNotes();
     }
 
     // The names of the next note of a packet of this id; none without a folder.
@@ -403,8 +405,10 @@ bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs) {
 bool ConnectPlainClient(TestShard& shard) {
     delete g_pClientSock;
     g_pClientSock = new CClientSock;
+    // The seed of this connection, not of one before it that the shard has not yet seen go.
+    const int before = shard.Connections();
     if (g_pClientSock->Connect(TestShard::Address(), shard.Port()) != 1) return false;
-    if (!WaitUntil([&] { return shard.Seed().has_value(); })) return false;
+    if (!WaitUntil([&] { return shard.Connections() > before && shard.Seed().has_value(); })) return false;
     shard.SetCipher(TestShard::Cipher::None);
     g_pClientSock->SetGameConnection(true);
     return true;

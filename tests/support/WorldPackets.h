@@ -3,6 +3,7 @@
 // for handler tests. Variable packets carry their length in network order, as on the wire;
 // AsHandled turns it into the machine's order, as a handler sees it.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace qxtest {
@@ -18,6 +19,10 @@ inline void put16(Bytes& b, std::uint32_t v) {
 inline void put32(Bytes& b, std::uint32_t v) {
     put16(b, v >> 16);
     put16(b, v & 0xFFFF);
+}
+// A text's bytes as they stand, without a terminator.
+inline void putText(Bytes& b, std::string_view text) {
+    for (char c : text) put8(b, static_cast<unsigned char>(c));
 }
 
 struct WorldItem {

@@ -490,8 +490,7 @@ TEST_F(Book, OneLetterInAServersBookOfWideLinesSendsItsTextBackWhole) {
         for (int line = 0; line < 20; ++line) {
             std::string s;
             while (s.size() < 79) s += "Page " + std::to_string(page) + " line " + std::to_string(line) + ". ";
-            s.resize(79);
-            lines.push_back(s);
+            lines.emplace_back(s, 0, 79);
             text += lines.back();
         }
         if (page == 1) secondLine = lines[1];
@@ -699,11 +698,12 @@ TEST(ClientBook, TheShardsBookOpensAndAWrittenPageReachesTheShardAtTheTurn) {
     // left of its cell and two rows down.
     const std::string book = std::to_string(319 - 44) + " " + std::to_string(242 + 44);
     // A double click (both clicks in one step) opens the book the shard sends; the close waits until
-    // the shard has the page.
+    // the shard has the page, which the client sends once the double-click time has told the turn's
+    // click from a double click.
     for (const std::string& line :
          std::vector<std::string>{"7000 click " + book, "7000 click " + book, "7000 await sent-66", "7000 frame",
                                   "8500 click 230 40", "8500 frame", "8700 text Hello", "9200 click 401 3",
-                                  "9200 await got-66", "9500 close"})
+                                  "9800 await got-66", "10100 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);

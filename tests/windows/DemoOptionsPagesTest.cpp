@@ -107,7 +107,9 @@ TEST_F(DemoOptions, EveryTabDrawnHasATitleAndAPageOfWhatAPlayerCanSet) {
         if (w * h == 0) continue;
         EXPECT_FALSE(g->tabTitle[static_cast<std::size_t>(tab)].empty()) << "tab " << tab;
         EXPECT_FALSE(g->tabDescription[static_cast<std::size_t>(tab)].empty()) << "tab " << tab;
-        if (tab != 4 && tab != 9) EXPECT_GT(itemsOfTab(*g, tab), 0) << "tab " << tab << " opens an empty page";
+        if (tab != 4 && tab != 9) {
+            EXPECT_GT(itemsOfTab(*g, tab), 0) << "tab " << tab << " opens an empty page";
+        }
     }
     // No entry of the source is left out for naming nothing, and every built one names an option.
     EXPECT_EQ(static_cast<int>(g->items.size()), directivesInSource());

@@ -673,7 +673,7 @@ TEST_F(Paperdoll, LoggingOutEndsTheGMChatAndLeavesTheWebPageOnTheService) {
     EXPECT_EQ(CWebPageGump::Instance(), nullptr);
 
     const std::vector<std::u16string> expected{u"/e 42 Aria\r\n", u"ECHO: leaving\r\n"};
-    EXPECT_TRUE(qxtest::WaitUntil([&] { return receivedCommands().size() >= expected.size(); }, 3000));
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return receivedCommands().size() >= expected.size(); }));
     EXPECT_EQ(servicetest::Commands(received), expected);
 }
 

@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                               u"bc", 2},
                       KeyCase{"TabAndOtherKeysAreIgnored", u"ab", {9, 0xE021, 0x0001}, u"ab", 2},
                       KeyCase{"TypingStopsPast510Units", std::u16string(510, u'x'), {'y', 'z'},
-                              std::u16string(510, u'x') + u"y", 511}),
+                              std::u16string(510, u'x').append(1, u'y'), 511}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Profile, EscapeAndTheFocusLostThroughTheManagerEndTheEdit) {

@@ -285,7 +285,9 @@ TEST_F(Radar, ShowsTheSamePictureIn555And565WithEveryMapPixelSet) {
     const int centre = (r->height / 2) * r->width + r->width / 2;
     EXPECT_EQ(wide[centre], 0xFFFF) << "the mark";
     for (int i = 0; i < r->width * r->height; ++i)
-        if (i != centre) ASSERT_EQ(wide[i], Widen555To565(narrow[static_cast<std::size_t>(i)])) << i;
+        if (i != centre) {
+            ASSERT_EQ(wide[i], Widen555To565(narrow[static_cast<std::size_t>(i)])) << i;
+        }
     const Color16* map = r->Frame(0)->Pixels();
     for (int i = 0; i < r->MapWidth() * r->MapHeight(); ++i) ASSERT_NE(map[i], 0) << i;
 }

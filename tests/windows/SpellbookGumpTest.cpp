@@ -241,7 +241,7 @@ TEST_F(Spellbook, CastsFromTheBookAndFromAnIconReachThePeer) {
     };
     const auto command = [](std::uint8_t type, const std::string& text) {
         Bytes b{0x12, 0, static_cast<std::uint8_t>(text.size() + 5), type};
-        b.insert(b.end(), text.begin(), text.end());
+        qxtest::putText(b, text);
         b.push_back(0);
         return b;
     };

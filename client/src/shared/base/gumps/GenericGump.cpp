@@ -232,8 +232,9 @@ void forRange(std::size_t from, std::size_t to, F f) {
 }
 
 void darkOutline(Color16* pixels, int scratchWidth, int scratchHeight, int width, int height) {
+    // No pixel lies between the first and the element's last: nothing to outline.
+    if (scratchWidth <= 1 || scratchHeight <= 1 || width <= 2 || height <= 2) return;
     const int inkRight = std::min(scratchWidth, width - 1), inkBottom = std::min(scratchHeight, height - 1);
-    if (inkRight <= 1 || inkBottom <= 1) return;
     // Row by row, three rows at a time: the columns with ink at or beside them. A 1 is no ink, so the
     // outline written does not spread.
     const auto across = static_cast<std::size_t>(scratchWidth);

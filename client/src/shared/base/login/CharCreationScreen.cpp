@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -370,8 +371,10 @@ void OnAppearanceNext(CGump* g) {
         ShowFrontEndMessage(refusal, screen, false);
         return;
     }
+    // The name field, zero-filled, takes as much of the typed name as it holds.
     std::memset(CApp::name, 0, sizeof CApp::name);
-    std::snprintf(CApp::name, sizeof CApp::name, "%s", typed);
+    const std::string_view name = std::string_view(typed).substr(0, sizeof CApp::name - 1);
+    name.copy(CApp::name, name.size());
     OpenStartCityScreen();
 }
 

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,12 +180,11 @@ void CBookGump::DrawPages() {
     if (currentPage + 1 <= pageCount) DrawPageLines(text_->RightPage(), false, h, a);
 
     const auto number = [&](int page, int centre) {
-        char digits[12];
-        std::snprintf(digits, sizeof digits, "%d", page);
+        const std::string digits = std::to_string(page);
         int nw = 0, nh = 0, na = 0;
-        FontManager::GetStringExtent(kNumberFont, digits, nw, nh, na);
-        FontManager::DrawString(centre - nw / 2, kPageBottom - 8 + na, kNumberFont, kLabelHue, digits, pixels, w,
-                                {0, 0, w, hgt});
+        FontManager::GetStringExtent(kNumberFont, digits.c_str(), nw, nh, na);
+        FontManager::DrawString(centre - nw / 2, kPageBottom - 8 + na, kNumberFont, kLabelHue, digits.c_str(), pixels,
+                                w, {0, 0, w, hgt});
     };
     if (currentPage >= 1 && currentPage <= pageCount) number(currentPage, 116);
     if (currentPage + 1 <= pageCount) number(currentPage + 1, 302);

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -50,6 +51,15 @@ constexpr std::uint8_t kUseCommand = 36;
 
 CSkillGump* g_player = nullptr;
 bool g_openOnList = false;
+
+// A group's name field, zero-filled, takes the first characters of the text that fit a name.
+void nameGroup(int group, const char* text) {
+    static_assert(CSkillGump::kMaxNameChars < SkillGroups::kNameBytes, "a name leaves its field's zero");
+    char* field = g_skillGroups.names[group];
+    std::memset(field, 0, SkillGroups::kNameBytes);
+    const std::string_view name = std::string_view(text).substr(0, CSkillGump::kMaxNameChars);
+    name.copy(field, name.size());
+}
 
 int skillCount() { return std::clamp<int>(g_skillNames.count, 0, CSkillGump::kSlots); }
 int slotAt(int position) { return g_skillNames.alphabetical[position]; }
@@ -195,8 +205,7 @@ CSkillGump::CSkillGump(int gx, int gy, bool player)
 
 CSkillGump::~CSkillGump() {
     if (renaming && liveGump(renameField) && renameField->text[0]) {
-        std::memset(g_skillGroups.names[renamedGroup], 0, SkillGroups::kNameBytes);
-        std::strncpy(g_skillGroups.names[renamedGroup], renameField->text, kMaxNameChars);
+        nameGroup(renamedGroup, renameField->text);
         SaveSkillGroups();
     }
     if (g_player == this) g_player = nullptr;
@@ -547,8 +556,7 @@ void CSkillGump::EndGroupNameEdit() {
     if (!renaming) return;
     if (liveGump(renameField)) {
         if (renameField->text[0] && renamedGroup >= 0 && renamedGroup < g_skillGroups.count) {
-            std::memset(g_skillGroups.names[renamedGroup], 0, SkillGroups::kNameBytes);
-            std::strncpy(g_skillGroups.names[renamedGroup], renameField->text, kMaxNameChars);
+            nameGroup(renamedGroup, renameField->text);
         }
         CGumpManager::DeleteGump(renameField);
     }
