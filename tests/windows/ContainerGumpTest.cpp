@@ -319,14 +319,14 @@ TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAreClickedThereAndRecomposeTh
         // Markers just inside and just outside the piece's rectangle (30, 40) .. (39, 49), then the hover.
         FrameBitmap* f = g->Frame(0);
         const auto mark = [f](int px, int py) { f->Pixels()[py * f->width + px] = 0x0421; };
-        for (const auto [px, py] : {std::pair{39, 49}, std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+        for (const auto& [px, py] : {std::pair{39, 49}, std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
             mark(px, py);
         MouseManager::OnMouseMove(g->x + 35, g->y + 45);
         MouseManager::Update();
         ASSERT_NE(g->Hovered(), nullptr);
         EXPECT_NE(Pixel(g, 35, 45), kPiece) << "the hovered piece takes the hover hue";
         EXPECT_NE(Pixel(g, 39, 49), 0x0421) << "inside the rectangle: recomposed";
-        for (const auto [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+        for (const auto& [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
             EXPECT_EQ(Pixel(g, px, py) == 0x0421, margin == 0) << px << ", " << py;
         MouseManager::OnMouseMove(g->x + 60, g->y + 60 + margin);
         MouseManager::Update();

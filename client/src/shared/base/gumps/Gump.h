@@ -148,8 +148,9 @@ public:
 
     // Front of the parent's children, or of the top-level list with a null parent.
     void AddToParent(CGump* newParent);
-    // In the manager's list, or a child of a gump that is, however deep.
+    // In the manager's list of top-level gumps.
     bool IsTopLevel() const;
+    // In that list, or a child of a gump in it however deep.
     bool IsOpen() const;
     void BringToFront(bool keepFocus);
     void MoveBy(int dx, int dy, bool clamp);

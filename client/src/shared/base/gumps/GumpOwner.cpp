@@ -2,7 +2,6 @@
 
 #include "core/MemoryManager.h"
 #include "gumps/Gump.h"
-#include "gumps/GumpManager.h"
 #include "world/Objects.h"
 
 GumpOwner::GumpOwner(CGump* gump, CObj* object) : gump_(gump) { *this = object; }
