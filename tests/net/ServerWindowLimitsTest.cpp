@@ -1,8 +1,9 @@
 // A stream of packets that each open a window: every kind stops at its limit of open windows (one
 // logged error for the stream) and opens again once one of them closes, and so do the windows of
-// objects, whose open ones still answer their packets; server gumps stop at their count, bytes and
-// drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
-// end, and web pages start the browser a few times in a row.
+// objects (boards, their messages and the shops of sell lists among them), whose open ones still
+// answer their packets; the lines of the open boards stop at their bound together; server gumps
+// stop at their count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the
+// newest at the end, and web pages start the browser a few times in a row.
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
 
