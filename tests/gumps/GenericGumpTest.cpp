@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "render/Blitters.h"
 #include "render/HueManager.h"
+#include "render/Surfaces.h"
 #include "render/UnicodeFont.h"
 #include "support/ShardChoices.h"
 #include "support/ShardGumps.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -703,35 +705,45 @@ TEST_F(GenericGumps, EachTextIsMeasuredOnceHoweverManyElementsNameIt) {
 
 struct PlaceCase {
     const char* name;
-    std::uint32_t x, y; // as sent
+    std::int32_t x, y; // as sent
     int placedX, placedY;
 };
 
-// A place further out than any screen is taken at the edge of the range: the walks between screen
-// and gump coordinates at every mouse update stay within 32 bits.
-TEST_F(GenericGumps, APlaceFarOffTheScreenIsTakenAtTheEdgeOfItsRange) {
-    constexpr int kFar = GenericGump::kMaxPlace;
-    auto sent = [](int v) { return static_cast<std::uint32_t>(v); };
+// A place where none of the gump shows is brought onto the screen, its top-left corner inside and
+// all of it shown; a place that shows any part of it stays. Either way a right click reaches it
+// and closes it.
+TEST_F(GenericGumps, AGumpPlacedWhollyOffTheScreenIsBroughtOnAndOnePartlyOnStays) {
+    const int w = g_screenWidth, h = g_screenHeight, right = w - 20, bottom = h - 20; // a 20 x 20 picture
     const std::vector<PlaceCase> cases{
-        {"the least 32-bit place", 0x80000000u, 0x80000000u, -kFar, -kFar},
-        {"the greatest", 0x7FFFFFFFu, 0x7FFFFFFFu, kFar, kFar},
-        {"just past the edges", sent(kFar + 1), sent(-kFar - 1), kFar, -kFar},
-        {"on the edges of the range", sent(-kFar), 100, -kFar, 100},
+        {"far right", 70000, 10, right, 10},
+        {"far left", -70000, 10, 0, 10},
+        {"far below", 10, 100000, 10, bottom},
+        {"far above", 10, -100000, 10, 0},
+        {"at 65,536 either way", 65536, 65536, right, bottom},
+        {"the least 32-bit place", INT32_MIN, INT32_MIN, 0, 0},
+        {"the greatest", INT32_MAX, INT32_MAX, right, bottom},
+        {"just past the right edge", w, 30, right, 30},
+        {"just above the top", 30, -20, 30, 0},
+        {"a column on the left", -19, 10, -19, 10},
+        {"a row at the bottom", 10, h - 1, 10, h - 1},
+        {"the bottom-right pixel", w - 1, h - 1, w - 1, h - 1},
+        {"its top-left corner off", -10, -10, -10, -10},
     };
     Connect();
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GenericGump* g = Receive("{gumppic 0 0 7000}", {}, c.x, c.y);
+        GenericGump* g = Receive("{gumppic 0 0 7000}", {}, static_cast<std::uint32_t>(c.x), static_cast<std::uint32_t>(c.y));
         ASSERT_TRUE(g);
         EXPECT_EQ(g->x, c.placedX);
         EXPECT_EQ(g->y, c.placedY);
-        Press(5, 105);
-        int px = 5, py = 105;
-        CGump::ScreenToGumpCoords(g, px, py);
-        EXPECT_EQ(px, 5 - c.placedX);
-        EXPECT_EQ(py, 105 - c.placedY);
-        delete g;
+        const int px = std::clamp(g->x, 0, w - 1), py = std::clamp(g->y, 0, h - 1);
+        MouseManager::OnMouseMove(px, py);
+        MouseManager::OnRButtonDown(px, py);
+        MouseManager::OnRButtonUp(px, py);
+        EXPECT_FALSE(MemoryManager::isLive(g)) << "closed by the right click";
+        if (MemoryManager::isLive(g)) delete g;
     }
+    EXPECT_EQ(Replies(cases.size()).size(), cases.size()) << "each replied with button 0";
 }
 
 struct TextReadCase {

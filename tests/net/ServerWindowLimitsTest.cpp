@@ -1,8 +1,9 @@
 // A stream of packets that each open a window: every kind stops at its limit of open windows (one
 // logged error for the stream) and opens again once one of them closes, and so do the windows of
-// objects, whose open ones still answer their packets; server gumps stop at their count, bytes and
-// drawing; the tip numbers reach qx.cfg a few times in a row and the newest at the
-// end, and web pages start the browser a few times in a row.
+// objects (boards, their messages and the shops of sell lists among them), whose open ones still
+// answer their packets; the lines of the open boards stop at their bound together; server gumps
+// stop at their count, bytes and drawing; the tip numbers reach qx.cfg a few times in a row and the
+// newest at the end, and web pages start the browser a few times in a row.
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
 
@@ -15,12 +16,15 @@
 #include "gumps/ServerWindowLimits.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
+#include "windows/BulletinBoard.h"
 #include "net/DispatchTable.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "render/Blitters.h"
 #include "render/FontManager.h"
+#include "support/ShardBoard.h"
 #include "support/ShardGumps.h"
+#include "support/ShardShop.h"
 #include "support/ShardSpeech.h"
 #include "gumps/BarkGump.h"
 #include "render/GraphicManager.h"
@@ -296,7 +300,14 @@ struct ObjectWindowCase {
     bool mobiles;     // else items
     std::function<Bytes(std::uint32_t)> packet;
     bool toFront;     // the packet of an open window brings it to the front
+    int limit = ServerWindowLimits::kObjectWindows;
 };
+
+Bytes BoardMessage(std::uint32_t serial) {
+    return qxtest::BoardMessagePacket(0, {serial, 0, "Aldric", "Lost cat", "Day 3", {"Seen by the pond"}});
+}
+
+Bytes SellList(std::uint32_t vendor) { return qxtest::SellListPacket(vendor, {{0x40300000, 0x0EED, 5, 0, 10, "a sword"}}); }
 
 // Each object opens its own window: past the limit a new one is refused, while the open ones still
 // answer their packets, and a window closed makes room for another object's.
@@ -321,34 +332,83 @@ TEST_F(ServerWindows, WindowsOfObjectsStopAtTheirLimitAndTheOpenOnesStillAnswer)
         {"book gump", "HandleBookHeader", false, BookHeader, false},
         {"paperdoll gump", "HandleOpenPaperdoll", true, Paperdoll, true},
         {"paperdoll gump", "HandleOpenContainer", true, [](std::uint32_t s) { return OpenContainer(s, 10); }, true},
+        {"bulletinboard gump", "HandleBulletinBoard", false,
+         [](std::uint32_t s) { return qxtest::BoardOpenPacket(s, "Town Board"); }, true},
+        {"bbmsg gump", "HandleBulletinBoard", false, BoardMessage, true},
+        // The shop's bill comes to the front with it.
+        {"shop gump", "HandleSellList", true, SellList, false, ServerWindowLimits::kPerKind},
     };
     for (const ObjectWindowCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + c.handler);
         const std::size_t before = LogSize();
-        for (int i = 0; i <= kLimit; ++i) Dispatch(c.packet(serialOf(c.mobiles, i)));
-        EXPECT_EQ(OpenCount(c.name), kLimit);
-        const std::string refusal = std::string(c.handler) + ": " + std::to_string(kLimit) + " windows of this kind";
+        for (int i = 0; i <= c.limit; ++i) Dispatch(c.packet(serialOf(c.mobiles, i)));
+        EXPECT_EQ(OpenCount(c.name), c.limit);
+        const std::string refusal = std::string(c.handler) + ": " + std::to_string(c.limit) + " windows of this kind";
         EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
 
         CDynamicObj* first = CObjectManager::FindObject(serialOf(c.mobiles, 0));
         ASSERT_TRUE(first);
         Dispatch(c.packet(serialOf(c.mobiles, 0)));
-        EXPECT_EQ(OpenCount(c.name), kLimit);
+        EXPECT_EQ(OpenCount(c.name), c.limit);
         if (c.toFront) {
             EXPECT_EQ(CGumpManager::frontGump->owner, first) << "the open window comes to the front";
         }
 
         CGumpManager::DeleteGump(FirstNamed(c.name));
         CGumpManager::DrainDeferredDeletes();
-        Dispatch(c.packet(serialOf(c.mobiles, kLimit)));
-        EXPECT_EQ(OpenCount(c.name), kLimit) << "one closed, the refused object's opens";
+        Dispatch(c.packet(serialOf(c.mobiles, c.limit)));
+        EXPECT_EQ(OpenCount(c.name), c.limit) << "one closed, the refused object's opens";
         ASSERT_TRUE(FirstNamed(c.name));
-        EXPECT_EQ(FirstNamed(c.name)->owner, CObjectManager::FindObject(serialOf(c.mobiles, kLimit)));
+        EXPECT_EQ(FirstNamed(c.name)->owner, CObjectManager::FindObject(serialOf(c.mobiles, c.limit)));
         EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
         CGumpManager::CloseAllGumps();
         CGumpManager::DrainDeferredDeletes();
         EXPECT_EQ(OpenCount(c.name), 0);
     }
+}
+
+// The subject lines of the open boards count together: past the bound a line is not added (one
+// logged error for the stream) while a line already there still answers, and a message the server
+// takes away makes room for the one refused.
+TEST_F(ServerWindows, BoardLinesStopAtTheirBoundTogetherAndOneTakenAwayMakesRoom) {
+    constexpr int kLines = ServerWindowLimits::kBoardLines;
+    constexpr std::uint32_t kBoards[] = {0x40100000, 0x40100001}, kMessages = 0x40200000;
+    for (std::uint32_t board : kBoards) {
+        Dispatch(qxtest::GroundItemPacket(board, qxfix::containers::kBackpack, w::kStartX + 1, w::kStartY));
+        Dispatch(qxtest::BoardOpenPacket(board, "Town Board"));
+    }
+    const auto boardOf = [&](std::uint32_t board) {
+        auto* item = static_cast<CContainerObj*>(CObjectManager::FindObject(board));
+        return item && item->openGump && item->openGump->IsBBGump() ? static_cast<CBBGump*>(item->openGump) : nullptr;
+    };
+    ASSERT_TRUE(boardOf(kBoards[0]) && boardOf(kBoards[1]));
+    // Every second message answers the one before it, on the same board.
+    const auto summary = [&](int i) {
+        const std::uint32_t board = kBoards[i / 2 % 2];
+        return qxtest::BoardSummaryPacket(board, {kMessages + i, i % 2 ? kMessages + i - 1 : 0, "Aldric", "Lost cat",
+                                                  "Day 3", {}});
+    };
+    const std::size_t before = LogSize();
+    for (int i = 0; i <= kLines; ++i) {
+        Dispatch(qxtest::ContainerAddPacket({kMessages + i, 0x0EB1, 0, 1, 40, 40, kBoards[i / 2 % 2], 0}));
+        Dispatch(summary(i));
+    }
+    const auto lines = [&] { return boardOf(kBoards[0])->Lines().size() + boardOf(kBoards[1])->Lines().size(); };
+    const std::string refusal = "CBBGump::AddLine: " + std::to_string(kLines) + " lines are on the open boards";
+    EXPECT_EQ(lines(), std::size_t{kLines});
+    EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
+    CBBGump* refusedBoard = boardOf(kBoards[kLines / 2 % 2]);
+    EXPECT_FALSE(refusedBoard->LineOf(kMessages + kLines));
+    Dispatch(summary(0));
+    EXPECT_EQ(lines(), std::size_t{kLines});
+    EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u) << "a line already there is no refusal";
+
+    Dispatch(qxtest::DeletePacket(kMessages + 2));
+    EXPECT_EQ(lines(), std::size_t{kLines - 1});
+    Dispatch(summary(kLines));
+    EXPECT_EQ(lines(), std::size_t{kLines});
+    EXPECT_TRUE(refusedBoard->LineOf(kMessages + kLines)) << "the refused line is added";
+    EXPECT_EQ(Occurrences(LogSince(before), refusal), 1u);
 }
 
 // System text without a speaker stacks in the message area: past the play window's height its oldest

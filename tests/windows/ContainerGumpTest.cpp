@@ -255,7 +255,7 @@ TEST_F(Container, CompositionDrawsTailToHeadHoverAndTheGumpItemsMargin) {
         // The bottle's lower part, below the cloak.
         EXPECT_EQ(Pixel(g, 106, 108), format(static_cast<Color16>((20 << 10) | (20 << 5) | 20)));
         g->HandleMouseMove(106, 108);
-        EXPECT_EQ(g->hoveredItem->graphic, kBottle);
+        EXPECT_EQ(g->Hovered()->graphic, kBottle);
         const HueRecord* hover = HueManager::Find(53);
         EXPECT_EQ(Pixel(g, 106, 108), format(hover->colors[20]));
         g->HandleMouseMoveAway();
@@ -323,14 +323,14 @@ TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAreClickedThereAndRecomposeTh
             mark(px, py);
         MouseManager::OnMouseMove(g->x + 35, g->y + 45);
         MouseManager::Update();
-        ASSERT_NE(g->hoveredItem, nullptr);
+        ASSERT_NE(g->Hovered(), nullptr);
         EXPECT_NE(Pixel(g, 35, 45), kPiece) << "the hovered piece takes the hover hue";
         EXPECT_NE(Pixel(g, 39, 49), 0x0421) << "inside the rectangle: recomposed";
         for (const auto& [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
             EXPECT_EQ(Pixel(g, px, py) == 0x0421, margin == 0) << px << ", " << py;
         MouseManager::OnMouseMove(g->x + 60, g->y + 60 + margin);
         MouseManager::Update();
-        EXPECT_EQ(g->hoveredItem, nullptr);
+        EXPECT_EQ(g->Hovered(), nullptr);
         EXPECT_EQ(Pixel(g, 35, 45), kPiece);
         CGumpManager::DeleteGump(g);
         CObjectManager::DeleteAll();
@@ -404,9 +404,14 @@ TEST_F(Container, AHoveredItemDeletedByTheServerLeavesNothingHovered) {
     Put(kBottleSerial, kBottle, 100, 90);
     CContainerGump* g = Open(pack);
     g->HandleMouseMove(kBottleX, kBottleY);
-    ASSERT_NE(g->hoveredItem, nullptr);
+    ASSERT_NE(g->Hovered(), nullptr);
+    const CObj* hovered = g->Hovered();
     CObjectManager::HandleDelete(kBottleSerial);
-    EXPECT_EQ(g->hoveredItem, nullptr);
+    EXPECT_EQ(g->Hovered(), nullptr);
+    // Another item in the freed object's place is not the hovered one.
+    Put(kBottleSerial + 1, kBottle, 100, 90);
+    EXPECT_EQ(CObjectManager::FindObject(kBottleSerial + 1), hovered) << "the pool gives the slot again";
+    EXPECT_EQ(g->Hovered(), nullptr);
     g->HandleMouseMoveAway();
     g->OnLButtonDown(kBottleX, kBottleY);
     g->OnLButtonUp(kBottleX, kBottleY);

@@ -131,7 +131,7 @@ void CBarkGump::Make() {
         wrapWidth = kOwnerWrap;
         ownerStack = true;
         // Items in a container or worn by a mobile are barked over the window that shows them.
-        inContainer = owner->IsServerObject() && static_cast<CDynamicObj*>(owner)->parent;
+        inContainer = owner->IsServerObject() && static_cast<CDynamicObj*>(owner.get())->parent;
         if (inContainer && !gump) gump = CGumpManager::FindGumpOfObject(owner);
         anchored = Anchor(ax, ay, kind == TextManager::Label);
         // An older bark of the owner is the newest of its stack.
@@ -234,14 +234,14 @@ void CBarkGump::Delete(CBarkGump* bark) {
 
 CBarkGump* CBarkGump::MessageAreaNewest() { return g_messageAreaNewest; }
 
-CObj* CBarkGump::GetOwner() const { return liveObject(owner) ? owner : nullptr; }
+CObj* CBarkGump::GetOwner() const { return liveObject(owner) ? owner.get() : nullptr; }
 
 // The owner's screen point (play-window pixels, or screen pixels over a container gump); false
 // for an item in a container that no gump shows.
 bool CBarkGump::Anchor(int& ax, int& ay, bool label) const {
     if (inContainer) {
         // A worn item's place is its wearer's paperdoll, whichever paperdoll the bark belongs to.
-        const CGump* shown = static_cast<CDynamicObj*>(owner)->parent->IsMobile() ? CGumpManager::FindGumpOfObject(owner) : gump;
+        const CGump* shown = static_cast<CDynamicObj*>(owner.get())->parent->IsMobile() ? CGumpManager::FindGumpOfObject(owner) : gump;
         if (!shown || !MemoryManager::isLive(shown)) return false;
         int gx = 0, gy = 0;
         GumpToScreenCoords(shown, gx, gy);
@@ -253,7 +253,7 @@ bool CBarkGump::Anchor(int& ax, int& ay, bool label) const {
     ax = (r.left + r.right) / 2 - g_viewX;
     if (owner->IsMobile()) {
         ScreenRect body{};
-        static_cast<CMobile*>(owner)->UpdateBodyTop(&body);
+        static_cast<CMobile*>(owner.get())->UpdateBodyTop(&body);
         ay = body.top + 4 - g_viewY;
     } else if (label && !owner->IsCorpse() && GraphicManager::pMapGump) {
         ax = GraphicManager::pMapGump->pressX;

@@ -14,6 +14,7 @@
 #include "net/TargetHandlers.h"
 #include "render/Blitters.h"
 #include "render/HueManager.h"
+#include "render/Surfaces.h"
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
@@ -591,7 +592,15 @@ GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::spa
         QXReport::error("GenericGump::GenericGump: %d HTML boxes past the %zu text units of one gump are dropped.\n",
                         droppedBoxes_, kMaxHtmlText);
     Rebuild();
+    BringOntoScreen();
     AddToParent(nullptr);
+}
+
+void GenericGump::BringOntoScreen() {
+    // Where none of the gump shows, the player could neither answer nor close it.
+    if (RectsOverlap(ScreenRectangle(), {0, 0, g_screenWidth, g_screenHeight})) return;
+    x = restoreX = std::clamp(x, 0, std::max(g_screenWidth - width, 0));
+    y = restoreY = std::clamp(y, 0, std::max(g_screenHeight - height, 0));
 }
 
 GenericGump::~GenericGump() {

@@ -87,7 +87,7 @@ void RectUnion(const ScreenRect& a, ScreenRect& b) {
 CGump::CGump() = default;
 
 CGump::CGump(int gx, int gy, CObj* gumpOwner, int count, int w, int h)
-    : stride((w + 7) & ~7), width(w), height(h), x(gx), y(gy), owner(gumpOwner), restoreX(gx), restoreY(gy),
+    : stride((w + 7) & ~7), width(w), height(h), x(gx), y(gy), owner(this, gumpOwner), restoreX(gx), restoreY(gy),
       iconX(gx), iconY(gy) {
     MakeFrameTable(count);
     if (owner && MemoryManager::isLive(owner) && owner->IsPlayer()) art = 0;
@@ -113,13 +113,13 @@ CGump::~CGump() {
 
     if (owner && MemoryManager::isLive(owner)) {
         if (owner->IsServerObject()) {
-            auto* object = static_cast<CDynamicObj*>(owner);
+            auto* object = static_cast<CDynamicObj*>(owner.get());
             for (CGump*& g : object->linkedGump)
                 if (g == this) g = nullptr;
             if (object->attachedWindow == this) object->attachedWindow = nullptr;
         }
         if (owner->IsContainerLike()) {
-            auto* container = static_cast<CContainerObj*>(owner);
+            auto* container = static_cast<CContainerObj*>(owner.get());
             if (container->openGump == this) container->openGump = nullptr;
         }
     }
@@ -158,7 +158,9 @@ void CGump::Unlink() {
 }
 
 void CGump::AddToParent(CGump* newParent) {
+    static std::uint64_t links = 0;
     Unlink();
+    linkOrder = ++links;
     parent = newParent;
     CGump*& front = listFront(parent);
     CGump*& back = listBack(parent);
@@ -169,6 +171,14 @@ void CGump::AddToParent(CGump* newParent) {
     else
         back = this;
     front = this;
+}
+
+bool CGump::IsTopLevel() const { return !parent && (prevSibling || CGumpManager::frontGump == this); }
+
+bool CGump::IsOpen() const {
+    const CGump* root = this;
+    while (root->parent) root = root->parent;
+    return root->IsTopLevel();
 }
 
 void CGump::BringToFront(bool keepFocus) {

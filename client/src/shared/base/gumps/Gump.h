@@ -5,6 +5,7 @@
 // IsColorKeyed and IsClosable.
 #include "core/SharedTypes.h"
 #include "core/MemoryManager.h"
+#include "gumps/GumpOwner.h"
 #include "render/DrawItem.h"
 #include "render/PixelFormat.h"
 
@@ -147,6 +148,10 @@ public:
 
     // Front of the parent's children, or of the top-level list with a null parent.
     void AddToParent(CGump* newParent);
+    // In the manager's list of top-level gumps.
+    bool IsTopLevel() const;
+    // In that list, or a child of a gump in it however deep.
+    bool IsOpen() const;
     void BringToFront(bool keepFocus);
     void MoveBy(int dx, int dy, bool clamp);
 
@@ -175,13 +180,15 @@ public:
     std::int32_t minimizedWidth = 0, minimizedHeight = 0;
     std::int32_t x = 0, y = 0;
     // The world object the gump shows; the object clears it when it is destroyed.
-    CObj* owner = nullptr;
+    GumpOwner owner{this, nullptr};
     FrameBitmap** frames = nullptr;
     CGump* nextSibling = nullptr; // toward the back
     CGump* prevSibling = nullptr; // toward the front
     CGump* firstChild = nullptr;  // front-most
     CGump* parent = nullptr;
     CGump* lastChild = nullptr;   // back-most
+    // Rises with every linking: of two siblings, the one linked later is nearer the front.
+    std::uint64_t linkOrder = 0;
     std::int32_t art = -1;
     std::uint8_t group = 0;
     std::int32_t minimized = 0;

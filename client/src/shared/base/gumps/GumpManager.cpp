@@ -14,6 +14,7 @@
 #include "gumps/Desktop.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
+#include "gumps/GumpOwner.h"
 #include "gumps/HelpTextGump.h"
 #include "gumps/InputGump.h"
 #include "gumps/InputWindow.h"
@@ -140,11 +141,10 @@ void closeTopLevel(Pick pick, bool wholesale = false) {
 // The world model's view of the windows: deleting through the manager and clearing owners.
 class GumpWorldWindows final : public WorldWindows {
 public:
+    // The object's own gumps let go of it as it goes; nothing else holds it by pointer.
     void ObjectDestroyed(CDynamicObj* object) override {
-        forgetOwner(CGumpManager::frontGump, object);
         ForgetTargetMobile(object);
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
-        forEachContainerGump(CGumpManager::frontGump, [object](CContainerGump& g) { g.ForgetObject(object); });
     }
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
         if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
@@ -177,14 +177,13 @@ public:
         else
             CGumpManager::DeleteGump(gump);
     }
-    CGump* FindGumpByOwner(CObj* owner) override {
-        return CGumpManager::FindGumpByOwner(owner, false, false, CGumpManager::frontGump);
-    }
+    CGump* FindGumpByOwner(CObj* owner) override { return CGumpManager::FindGumpByOwner(owner, false, false); }
     void BringToFront(CGump* gump) override {
         if (IsLiveGump(gump)) gump->BringToFront(false);
     }
     void CloseGumpsOwnedBy(CObj* owner) override {
-        closeTopLevel([owner](CGump* g) { return g->owner == owner; });
+        for (CGump* g : TopLevelGumpsOf(owner))
+            if (IsLiveGump(g) && g->owner == owner) CGumpManager::DeleteGump(g);
     }
     void CloseTargetGumps(std::uint32_t serial) override {
         if (g_lastTarget.kind != LastTarget::Object || g_lastTarget.serial != serial) return;
@@ -249,19 +248,6 @@ private:
         CGump* g = container->openGump;
         return IsLiveGump(g) && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
     }
-    template <typename F>
-    static void forEachContainerGump(CGump* first, F f) {
-        for (CGump* g = first; IsLiveGump(g); g = g->nextSibling) {
-            if (g->IsContainerGump()) f(*static_cast<CContainerGump*>(g));
-            forEachContainerGump(g->firstChild, f);
-        }
-    }
-    static void forgetOwner(CGump* first, const CObj* object) {
-        for (CGump* g = first; IsLiveGump(g); g = g->nextSibling) {
-            if (g->owner == object) g->owner = nullptr;
-            forgetOwner(g->firstChild, object);
-        }
-    }
 };
 
 GumpWorldWindows g_worldWindows;
@@ -316,6 +302,19 @@ CGump* findTopLevel(bool (CGump::*kind)() const) {
     for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
         if ((g->*kind)()) return g;
     return nullptr;
+}
+
+// Whether the walk of the manager's list (front to back, each gump before its children) comes to a
+// before b: the first gumps on their ways from the top level that differ are siblings.
+bool walksBefore(const CGump* a, const CGump* b) {
+    std::vector<const CGump*> pathA, pathB;
+    for (const CGump* g = a; g; g = g->parent) pathA.push_back(g);
+    for (const CGump* g = b; g; g = g->parent) pathB.push_back(g);
+    auto ia = pathA.rbegin(), ib = pathB.rbegin();
+    while (ia != pathA.rend() && ib != pathB.rend() && *ia == *ib) ++ia, ++ib;
+    if (ia == pathA.rend()) return true; // a holds b
+    if (ib == pathB.rend()) return false;
+    return (*ia)->linkOrder > (*ib)->linkOrder;
 }
 
 bool isBarkOfMobileOrCorpse(const CGump* g) {
@@ -622,7 +621,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int id, CGump* parent, bool asContain
     auto& s = state();
     if (owner && !MemoryManager::isLive(owner)) owner = nullptr;
     if (owner)
-        if (CGump* open = FindGumpByOwner(owner, id == 10, id == 48, frontGump)) return frontAndRestore(open);
+        if (CGump* open = FindGumpByOwner(owner, id == 10, id == 48)) return frontAndRestore(open);
     if (id == 5000 && IsLiveGump(optionsGump)) return frontAndRestore(optionsGump);
     if ((id == 5010 || id == 5011) && IsLiveGump(radarGump)) {
         CGump* radar = radarGump;
@@ -632,7 +631,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int id, CGump* parent, bool asContain
     }
     if (id == 7)
         if (CGump* journal = findTopLevel(&CGump::IsTextGump)) return frontAndRestore(journal);
-    if (id == 48) closeTopLevel([](CGump* g) { return g->IsShopGump(); });
+    if (id == 48) CloseShopWindows();
 
     GumpOpenRequest request{owner, id, parent, 0, 0, 0, 0};
     GetGumpArtSize(id, request.artWidth, request.artHeight);
@@ -710,33 +709,33 @@ CGump* CGumpManager::OpenGump(CObj* owner, int id, CGump* parent, bool asContain
     return made;
 }
 
-CGump* CGumpManager::FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantShop, CGump* first) {
+CGump* CGumpManager::FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantShop) {
     if (!owner || !MemoryManager::isLive(owner)) return nullptr;
     const bool containerLike = owner->IsContainerLike();
     const bool mobile = owner->IsMobile();
-    for (CGump* g = first; g; g = g->nextSibling) {
-        if (!QX_VALID(g)) break;
+    const auto wanted = [&](const CGump* g) {
         // A bark over the object is not one of its windows.
-        if (g->owner == owner && !g->IsBarkGump()) {
-            if (g->IsCourseGump() || g->IsStackGump()) return g;
-            if (containerLike && !wantPaperdoll && !wantShop && g->IsContainerGump()) return g;
-            if (mobile && ((wantPaperdoll && g->IsPaperdollGump()) || (wantShop && g->IsShopGump()))) return g;
-            if (mobile && !wantPaperdoll && !wantShop && !g->IsPaperdollGump() && !g->IsShopGump()) return g;
-        }
-        if (CGump* found = FindGumpByOwner(owner, wantPaperdoll, wantShop, g->firstChild)) return found;
-    }
-    return nullptr;
+        if (g->IsBarkGump()) return false;
+        if (g->IsCourseGump() || g->IsStackGump()) return true;
+        if (containerLike && !wantPaperdoll && !wantShop && g->IsContainerGump()) return true;
+        if (mobile && ((wantPaperdoll && g->IsPaperdollGump()) || (wantShop && g->IsShopGump()))) return true;
+        return mobile && !wantPaperdoll && !wantShop && !g->IsPaperdollGump() && !g->IsShopGump();
+    };
+    CGump* found = nullptr;
+    for (CGump* g : GumpsOf(owner))
+        if (IsLiveGump(g) && g->IsOpen() && wanted(g) && (!found || walksBefore(g, found))) found = g;
+    return found;
 }
 
 CGump* CGumpManager::FindGumpOfObject(CObj* object) {
     if (!object || !MemoryManager::isLive(object) || !object->IsServerObject()) return nullptr;
     CContainerObj* holder = static_cast<CDynamicObj*>(object)->parent;
     if (!holder || !MemoryManager::isLive(holder)) return nullptr;
-    for (CGump* g = frontGump; IsLiveGump(g); g = g->nextSibling) {
-        if (g->owner != holder) continue;
-        if (holder->IsMobile() ? g->IsPaperdollGump() : g->IsContainerGump()) return g;
-    }
-    return nullptr;
+    CGump* found = nullptr;
+    for (CGump* g : TopLevelGumpsOf(holder))
+        if ((holder->IsMobile() ? g->IsPaperdollGump() : g->IsContainerGump()) && (!found || walksBefore(g, found)))
+            found = g;
+    return found;
 }
 
 void CGumpManager::SetTextFocus(CGump* gump) {

@@ -66,7 +66,9 @@ public:
     static void RegisterOpener(int id, GumpOpener opener);
     static void RegisterContainerOpener(GumpOpener opener);
 
-    static CGump* FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantShop, CGump* first);
+    // The open gump of the owner that the walk of the list (front to back, each gump before its
+    // children) would come to first; the owner's own gumps are looked at, no others.
+    static CGump* FindGumpByOwner(CObj* owner, bool wantPaperdoll, bool wantShop);
     static CGump* FindGumpOfObject(CObj* object);
 
     static void SetTextFocus(CGump* gump);

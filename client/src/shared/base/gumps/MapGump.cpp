@@ -89,7 +89,7 @@ void useCorpsesAt(CCorpse* corpse) {
 // The mobile's health bar pulled off it: its status gump follows the mouse as if pressed at the
 // middle of its minimized form.
 void pullStatusBar(CMobile* mobile) {
-    CGump* g = CGumpManager::FindGumpByOwner(mobile, false, false, CGumpManager::frontGump);
+    CGump* g = CGumpManager::FindGumpByOwner(mobile, false, false);
     if (!g) {
         // Pulled out of the world every mobile's status starts as its bar, the player's too.
         g = new CStatusGump(mobile, true);

@@ -81,3 +81,12 @@ bool ServerWindowLimits::MayOpenGenericGump() {
                         open.count, open.bytes, open.work, kGenericGumps, kGenericGumpBytes, kGenericGumpWork);
     return false;
 }
+
+bool ServerWindowLimits::MayAddBoardLine(int lines) {
+    bool log = false;
+    if (room("bbline gump", lines < kBoardLines, log)) return true;
+    if (log)
+        QXReport::error("CBBGump::AddLine: %d lines are on the open boards, as many as a server may add. not added.\n",
+                        lines);
+    return false;
+}

@@ -11,9 +11,12 @@ class ServerWindowLimits {
 public:
     // Windows of one small kind (tips, signs, menus, queries, trade, profiles...) open at once.
     static constexpr int kPerKind = 16;
-    // Windows of one kind tied to an object (containers, spellbooks, books, paperdolls) open at once;
-    // a player opens a few dozen at most.
+    // Windows of one kind tied to an object (containers, spellbooks, books, paperdolls, bulletin
+    // boards and their messages) open at once; a player opens a few dozen at most.
     static constexpr int kObjectWindows = 128;
+    // Subject lines on the open bulletin boards together, each a strip of about 9 KB; a real board
+    // holds a few hundred messages at most.
+    static constexpr int kBoardLines = 1024;
     // Course maps, and the pixels of their frames together (one frame of the largest size: each may
     // be up to 4096 x 4096 pixels).
     static constexpr int kCourseMaps = 4;
@@ -33,4 +36,6 @@ public:
     static bool MayOpen(std::string_view name, int limit, const char* handler, std::size_t pixels = SIZE_MAX);
     // The same for a server gump, over the count, the bytes and the work of the open ones.
     static bool MayOpenGenericGump();
+    // The same for one more subject line, with `lines` on the open boards.
+    static bool MayAddBoardLine(int lines);
 };

@@ -7,6 +7,7 @@
 #include "core/Utilities.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/GumpOwner.h"
 #include "gumps/ServerWindowLimits.h"
 #include "gumps/SignGump.h"
 #include "gumps/TextManager.h"
@@ -74,7 +75,7 @@ CGump* openSpellbook(CDynamicObj* owner) {
 
 // An object's window counts only when it opens anew: one already open just comes to the front.
 bool mayOpenWindowOf(CObj* owner, bool paperdoll, std::string_view name, const char* handler) {
-    return CGumpManager::FindGumpByOwner(owner, paperdoll, false, CGumpManager::frontGump) ||
+    return CGumpManager::FindGumpByOwner(owner, paperdoll, false) ||
            ServerWindowLimits::MayOpen(name, ServerWindowLimits::kObjectWindows, handler);
 }
 
@@ -89,8 +90,8 @@ void openRadar(std::uint32_t serial, int id) {
 }
 
 CGump* openSignOf(CDynamicObj* owner) {
-    for (CGump* g = CGumpManager::frontGump; live(g); g = g->nextSibling)
-        if (g->IsSignGump() && g->owner == owner) return g;
+    for (CGump* g : TopLevelGumpsOf(owner))
+        if (g->IsSignGump()) return g;
     return nullptr;
 }
 
@@ -356,7 +357,7 @@ void HandleOpenPaperdoll(PacketBytes packet) {
     if (PacketMalformed(r, "HandleOpenPaperdoll")) return;
     CDynamicObj* object = objectOf(serial);
     if (!object || !object->IsMobile()) return;
-    if (CGump* open = CGumpManager::FindGumpByOwner(object, true, false, CGumpManager::frontGump)) {
+    if (CGump* open = CGumpManager::FindGumpByOwner(object, true, false)) {
         if (open->minimized) RestoreGump(open);
         open->BringToFront(false);
         return;

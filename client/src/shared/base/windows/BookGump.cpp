@@ -81,7 +81,7 @@ CBookGump::CBookGump(int px, int py, int bookArt, CObj* ownerItem, std::string_v
     name = "book gump";
     art = -bookArt;
     if (live(owner) && owner->IsServerObject()) {
-        auto* item = static_cast<CDynamicObj*>(owner);
+        auto* item = static_cast<CDynamicObj*>(owner.get());
         CGump*& slot = live(item->linkedGump[0]) ? item->linkedGump[1] : item->linkedGump[0];
         if (!live(slot)) slot = this;
     }
@@ -117,11 +117,11 @@ CBookGump::~CBookGump() {
     FlushChanges();
     playPageSound();
     if (live(owner) && owner->IsServerObject()) {
-        auto* item = static_cast<CDynamicObj*>(owner);
+        auto* item = static_cast<CDynamicObj*>(owner.get());
         for (CGump*& g : item->linkedGump)
             if (g == this) g = nullptr;
         if (owner->IsGumpItem()) {
-            auto* map = static_cast<CGumpItemObj*>(owner);
+            auto* map = static_cast<CGumpItemObj*>(owner.get());
             if (map->openMapGump == this) map->openMapGump = nullptr;
         }
     }
@@ -133,7 +133,7 @@ void CBookGump::TakeFocus() { CGumpManager::SetTextFocus(this); }
 
 std::uint32_t CBookGump::OwnerSerial() const {
     if (!live(owner) || !owner->IsServerObject()) return 0;
-    return static_cast<const CDynamicObj*>(owner)->serial;
+    return static_cast<const CDynamicObj*>(owner.get())->serial;
 }
 
 void CBookGump::DrawPageLines(const BookPage* page, bool leftSide, int h, int a) {

@@ -4,7 +4,9 @@
 #include "core/QXReport.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/GumpOwner.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/PacketBuilders.h"
 #include "net/WindowHandlers.h"
 #include "platform/clock.h"
@@ -35,6 +37,9 @@ ReadRequest g_read;
 
 bool liveGump(const CGump* g) { return g && MemoryManager::isLive(g) && QX_VALID(g); }
 
+// The subject lines on every board together, which a server's stream may not grow past its bound.
+int g_lineCount = 0;
+
 CBBGump* boardOf(CGump* g) { return liveGump(g) && g->IsBBGump() ? static_cast<CBBGump*>(g) : nullptr; }
 
 std::uint32_t serialOf(const CObj* o) {
@@ -57,13 +62,10 @@ class BoardOpeners final : public ChainedWindowOpeners {
 public:
     bool FrontBoardGumps(CObj* board) override {
         bool any = false;
-        for (CGump* g = CGumpManager::frontGump; liveGump(g);) {
-            CGump* next = g->nextSibling;
-            if (g->IsBBGump() && g->owner == board) {
-                g->BringToFront(false);
-                any = true;
-            }
-            g = next;
+        for (CGump* g : TopLevelGumpsOf(board)) {
+            if (!liveGump(g) || !g->IsBBGump() || g->owner != board) continue;
+            g->BringToFront(false);
+            any = true;
         }
         return any;
     }
@@ -116,7 +118,7 @@ CBBGump::~CBBGump() {
     if (g_read.board == this) ClearBoardReadRequest();
     // The message items go: the server sends them again at the next opening.
     if (owner && MemoryManager::isLive(owner) && owner->IsContainerLike())
-        static_cast<CContainerObj*>(owner)->DeleteContents();
+        static_cast<CContainerObj*>(owner.get())->DeleteContents();
     FreeFrames("bboard frame pBMP", "bboard framedata");
 }
 
@@ -143,9 +145,8 @@ std::vector<CBBLineGump*> CBBGump::ShownLines() const {
 }
 
 CBBLineGump* CBBGump::LineOf(std::uint32_t messageSerial) const {
-    for (CBBLineGump* l : lines_)
-        if (l->messageSerial == messageSerial) return l;
-    return nullptr;
+    const auto it = bySerial_.find(messageSerial);
+    return it == bySerial_.end() ? nullptr : it->second;
 }
 
 void CBBGump::Layout() {
@@ -167,7 +168,7 @@ void CBBGump::PlaceThumb(int minimum) {
 
 void CBBGump::AddLine(CDynamicObj* message, CDynamicObj* threadParent, std::string_view poster,
                       std::string_view subject, std::string_view time) {
-    if (!message || LineOf(message->serial)) return;
+    if (!message || LineOf(message->serial) || !ServerWindowLimits::MayAddBoardLine(g_lineCount)) return;
     const bool reply = threadParent != nullptr;
     const int left = reply ? listLeft + kPostIndent : listLeft;
     const int lineWidth = reply ? listRight - listLeft - 19 : listRight - listLeft + 1;
@@ -179,8 +180,8 @@ void CBBGump::AddLine(CDynamicObj* message, CDynamicObj* threadParent, std::stri
             if (post->expandState == -1) {
                 post->expandState = 0;
                 post->DrawExpandBox();
-                // The post has a reply now: it may no longer be removed.
-                for (CGump* g = CGumpManager::frontGump; liveGump(g); g = g->nextSibling)
+                // The post has a reply now: its open message may no longer be removed.
+                for (CGump* g : TopLevelGumpsOf(post->owner))
                     if (g->IsBBMsgGump() && static_cast<CBBMsgGump*>(g)->messageSerial == post->messageSerial)
                         static_cast<CBBMsgGump*>(g)->DropRemoveButton();
             }
@@ -189,6 +190,7 @@ void CBBGump::AddLine(CDynamicObj* message, CDynamicObj* threadParent, std::stri
         }
     }
     lines_.insert(at, line);
+    bySerial_.emplace(line->messageSerial, line);
     if (!firstVisibleLine) firstVisibleLine = line;
     Layout();
     PlaceThumb();
@@ -218,14 +220,14 @@ void CBBGump::RemoveLine(CBBLineGump* line) {
         // At the bottom of the list the list scrolls up one line.
         firstVisibleLine = next ? next : before;
     }
-    lines_.erase(std::find(lines_.begin(), lines_.end(), line));
+    line->LeaveBoard(*this);
     CGumpManager::DeleteGump(line);
     Layout();
     PlaceThumb();
 }
 
 void CBBGump::OpenNewPost(std::uint32_t replyTo, std::string_view subject) {
-    auto* item = serialOf(owner) ? static_cast<CDynamicObj*>(owner) : nullptr;
+    auto* item = serialOf(owner) ? static_cast<CDynamicObj*>(owner.get()) : nullptr;
     auto* post = new CBBMsgGump(item, replyTo, CApp::name, subject, "Date/Time", true);
     post->AddToParent(nullptr);
 }
@@ -289,6 +291,7 @@ CBBLineGump::CBBLineGump(int lx, int ly, int w, CDynamicObj* message, CDynamicOb
                          std::string_view poster, std::string_view subject, std::string_view time)
     : CGump(lx, ly, message, 1, w, CBBGump::kLineHeight) {
     name = "bbline gump";
+    ++g_lineCount;
     messageSerial = message ? message->serial : 0;
     threadParent = parentItem ? parentItem->serial : 0;
     if (message) message->linkedGump[0] = this;
@@ -305,9 +308,16 @@ CBBLineGump::CBBLineGump(int lx, int ly, int w, CDynamicObj* message, CDynamicOb
 }
 
 CBBLineGump::~CBBLineGump() {
+    --g_lineCount;
     // A line deleted with its board or by the world leaves the board's list as it goes.
-    if (CBBGump* board = boardOf(parent)) std::erase(board->lines_, this);
+    if (CBBGump* board = boardOf(parent)) LeaveBoard(*board);
     FreeFrames("bbline frame pBMP", "bbline framedata");
+}
+
+void CBBLineGump::LeaveBoard(CBBGump& board) {
+    std::erase(board.lines_, this);
+    if (const auto it = board.bySerial_.find(messageSerial); it != board.bySerial_.end() && it->second == this)
+        board.bySerial_.erase(it);
 }
 
 CBBGump* CBBLineGump::Board() const { return boardOf(parent); }
@@ -422,6 +432,8 @@ bool TakeLineOffBoard(CGump* gump) {
 }
 
 CGump* OpenBoardGump(CContainerObj* board, std::string_view name) {
+    if (!ServerWindowLimits::MayOpen("bulletinboard gump", ServerWindowLimits::kObjectWindows, "HandleBulletinBoard"))
+        return nullptr;
     auto* g = new CBBGump(board, name);
     g->AddToParent(nullptr);
     return g;
@@ -430,8 +442,12 @@ CGump* OpenBoardGump(CContainerObj* board, std::string_view name) {
 CGump* OpenBoardMessageGump(CObj* message, const BoardMessage& m) {
     if (!serialOf(message)) return nullptr;
     auto* item = static_cast<CDynamicObj*>(message);
-    // A second copy of the same message replaces the first, so the item's link stays true.
-    if (CGump* old = item->linkedGump[1]; liveGump(old) && old->IsBBMsgGump()) CGumpManager::DeleteGump(old);
+    // A second copy of the same message replaces the first, so the item's link stays true; a
+    // message without a window counts with the others.
+    if (CGump* old = item->linkedGump[1]; liveGump(old) && old->IsBBMsgGump())
+        CGumpManager::DeleteGump(old);
+    else if (!ServerWindowLimits::MayOpen("bbmsg gump", ServerWindowLimits::kObjectWindows, "HandleBulletinBoard"))
+        return nullptr;
     const std::uint32_t replyTo = g_read.pending ? g_read.replyTo : 0;
     ClearBoardReadRequest();
     auto* g = new CBBMsgGump(item, replyTo, m.poster, m.subject, m.time, false);

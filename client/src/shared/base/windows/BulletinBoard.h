@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CButtonGump;
@@ -64,6 +65,7 @@ private:
     friend class CBBLineGump;
     int ShownBefore(const CBBLineGump* line) const;
     std::vector<CBBLineGump*> lines_;
+    std::unordered_map<std::uint32_t, CBBLineGump*> bySerial_;
 };
 
 class CBBLineGump : public CGump {
@@ -86,6 +88,8 @@ public:
     bool IsClosable() const override { return true; }
 
     CBBGump* Board() const;
+    // Off the board's list and out of its index.
+    void LeaveBoard(CBBGump& board);
 
     std::uint32_t messageSerial = 0;
     std::uint32_t threadParent = 0; // the serial of the message this one answers; 0 for a post

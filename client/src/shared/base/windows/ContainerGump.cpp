@@ -122,7 +122,7 @@ CContainerGump::CContainerGump(int px, int py, CGump* parentWindow, CObj* c, int
     }
     DrawContents({0, 0, width - 1, height - 1});
     if (owner && liveObject(owner) && owner->IsServerObject()) {
-        const auto* item = static_cast<const CDynamicObj*>(owner);
+        const auto* item = static_cast<const CDynamicObj*>(owner.get());
         if (item->layer == kWornContainerLayer && pPlayerObject && item->parent == pPlayerObject)
             g_pWornContainerGump = this;
     }
@@ -142,7 +142,7 @@ CContainerGump::~CContainerGump() {
     ContainerDrawLock = true;
     if (holder && !holder->IsCorpse()) holder->DeleteContents();
     ContainerDrawLock = false;
-    hoveredItem = nullptr;
+    SetHovered(nullptr);
     if (g_pWornContainerGump == this) {
         g_pWornContainerGump = nullptr;
         if (holder) {
@@ -156,7 +156,7 @@ CContainerGump::~CContainerGump() {
 
 CContainerObj* CContainerGump::container() const {
     if (!liveObject(owner) || !owner->IsContainerLike()) return nullptr;
-    return static_cast<CContainerObj*>(owner);
+    return static_cast<CContainerObj*>(owner.get());
 }
 
 bool CContainerGump::ItemRect(const CObj* item, ScreenRect& r) const {
@@ -180,7 +180,7 @@ bool CContainerGump::ItemRect(const CObj* item, ScreenRect& r) const {
 }
 
 void CContainerGump::DrawItem(const CObj* item, const ScreenRect& clip, Color16* target) {
-    const bool hovered = item == hoveredItem;
+    const bool hovered = item == Hovered();
     const int entry = hueEntry(item, hovered);
     const int ix = item->location.x, iy = item->location.y;
     if (isGumpItemsArt(containerArt)) {
@@ -270,8 +270,16 @@ CObj* CContainerGump::ItemAtPoint(int x, int y) {
     return nullptr;
 }
 
-void CContainerGump::ForgetObject(const CObj* object) {
-    if (hoveredItem == object) hoveredItem = nullptr;
+CObj* CContainerGump::Hovered() const {
+    if (!hovered_ || !MemoryManager::isLive(hovered_) || !hovered_->IsServerObject() ||
+        static_cast<const CDynamicObj*>(hovered_)->serial != hoveredSerial_)
+        return nullptr;
+    return hovered_;
+}
+
+void CContainerGump::SetHovered(CObj* item) {
+    hovered_ = item;
+    hoveredSerial_ = item && item->IsServerObject() ? static_cast<const CDynamicObj*>(item)->serial : 0;
 }
 
 void CContainerGump::Draw(const ScreenRect& clip) {
@@ -297,28 +305,28 @@ void CContainerGump::HandleMouseMove(int x, int y) {
         ResetCursorForType(0);
     if (minimized) return;
     CObj* now = ItemAtPoint(x, y);
-    if (now == hoveredItem) return;
-    CObj* old = hoveredItem;
-    hoveredItem = now;
+    if (now == Hovered()) return;
+    CObj* old = Hovered();
+    SetHovered(now);
     if (old) RedrawItemArea(old);
     if (now) RedrawItemArea(now);
 }
 
 void CContainerGump::HandleMouseMoveAway() {
-    CObj* old = hoveredItem;
-    hoveredItem = nullptr;
+    CObj* old = Hovered();
+    SetHovered(nullptr);
     if (old) RedrawItemArea(old);
 }
 
 void CContainerGump::OnLButtonDown(int x, int y) {
     Front();
     click.Press(x, y);
-    hoveredItem = minimized ? nullptr : ItemAtPoint(x, y);
+    SetHovered(minimized ? nullptr : ItemAtPoint(x, y));
 }
 
 void CContainerGump::HandleMouseDrag(int x, int y) {
     if (!click.held) return;
-    if (hoveredItem) {
+    if (Hovered()) {
         if (click.state == 0 || click.dragStarted || !click.MovedAway(x, y)) return;
         click.dragStarted = true;
         click.state = 0;
@@ -331,20 +339,20 @@ void CContainerGump::HandleMouseDrag(int x, int y) {
 
 void CContainerGump::PickUpHovered() {
     if (tradeLink && !tradeOwnSide) {
-        hoveredItem = nullptr;
+        SetHovered(nullptr);
         return;
     }
-    if (!hoveredItem || CObjectManager::holding || (pPlayerObject && pPlayerObject->IsGhost())) return;
-    if (!hoveredItem->IsServerObject()) return;
-    CObjectManager::GetObject(static_cast<CDynamicObj*>(hoveredItem), 0);
+    if (!Hovered() || CObjectManager::holding || (pPlayerObject && pPlayerObject->IsGhost())) return;
+    if (!Hovered()->IsServerObject()) return;
+    CObjectManager::GetObject(static_cast<CDynamicObj*>(Hovered()), 0);
     click.held = false;
     click.dragStarted = false;
     click.state = 0;
 }
 
 void CContainerGump::SingleClickHovered() {
-    if (!hoveredItem || !hoveredItem->IsServerObject()) return;
-    auto* item = static_cast<CDynamicObj*>(hoveredItem);
+    if (!Hovered() || !Hovered()->IsServerObject()) return;
+    auto* item = static_cast<CDynamicObj*>(Hovered());
     if (CApp::IsTargeting() && CApp::HasTargetCallback()) {
         CApp::CompleteTarget(item, item->location.x, item->location.y, item->location.z);
         return;
@@ -373,10 +381,10 @@ void CContainerGump::OnLButtonUp(int, int) {
         if (!CApp::IsTargeting()) {
             if (minimized)
                 RestoreGump(this);
-            else if (hoveredItem && !(pPlayerObject && pPlayerObject->IsGhost()))
-                CObjectManager::UseObject(hoveredItem);
+            else if (Hovered() && !(pPlayerObject && pPlayerObject->IsGhost()))
+                CObjectManager::UseObject(Hovered());
         }
-    } else if (!click.suppressed && click.state == 0 && hoveredItem) {
+    } else if (!click.suppressed && click.state == 0 && Hovered()) {
         SingleClickHovered();
     }
     click.suppressed = false;
@@ -445,5 +453,5 @@ int CContainerGump::DropDraggedItem(int x, int y) {
     if (py + h > area.bottom) py = area.bottom - h;
     if (px < area.left) px = area.left;
     if (py < area.top) py = area.top;
-    return send(px, py, 0, static_cast<CDynamicObj*>(owner)->serial);
+    return send(px, py, 0, static_cast<CDynamicObj*>(owner.get())->serial);
 }

@@ -39,13 +39,13 @@ public:
     CObj* ItemAtPoint(int x, int y);
     // The drop of the item in hand at a window point: 1 when a drop request went out, 0 refused.
     int DropDraggedItem(int x, int y);
-    // An object that is going: the window no longer hovers it.
-    void ForgetObject(const CObj* object);
+    // The item under the mouse; null once it is freed, however its slot is used again.
+    CObj* Hovered() const;
+    void SetHovered(CObj* item);
 
     std::int32_t closing = 0;
     std::int32_t topMargin = 0;
     std::int32_t containerArt = 0;
-    CObj* hoveredItem = nullptr;
     // Set by the trade window on both of its containers; only its own side takes drops and pick-ups.
     CGump* tradeLink = nullptr;
     bool tradeOwnSide = false;
@@ -59,6 +59,8 @@ public:
     static int AnimationInterval;
 
 private:
+    CObj* hovered_ = nullptr;
+    std::uint32_t hoveredSerial_ = 0;
     CContainerObj* container() const;
     // The rectangle an item covers (exclusive right and bottom), false for an item without art.
     bool ItemRect(const CObj* item, ScreenRect& r) const;

@@ -228,7 +228,7 @@ CCourseGump* CCourseGump::Of(CGump* gump) {
 
 CGumpItemObj* CCourseGump::Item() const {
     if (!owner || !MemoryManager::isLive(owner) || !owner->IsServerObject()) return nullptr;
-    auto* object = static_cast<CDynamicObj*>(owner);
+    auto* object = static_cast<CDynamicObj*>(owner.get());
     return object->IsGumpItem() ? static_cast<CGumpItemObj*>(object) : nullptr;
 }
 

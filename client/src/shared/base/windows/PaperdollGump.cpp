@@ -97,7 +97,7 @@ void statusButton(CGump* parent) {
     CPaperdollGump* doll = dollOf(parent);
     CMobile* m = doll ? doll->OwnerMobile() : nullptr;
     if (!m) return;
-    if (CGump* open = CGumpManager::FindGumpByOwner(m, false, false, CGumpManager::frontGump)) {
+    if (CGump* open = CGumpManager::FindGumpByOwner(m, false, false)) {
         if (open->minimized && m->IsPlayer()) RestoreGump(open);
         open->BringToFront(false);
     } else {
@@ -179,7 +179,7 @@ void MarkPaperdollsOf(const CMobile* mobile) {
 
 CGump* OpenPaperdollGump(CMobile* mobile, std::string_view name, std::uint8_t flags, int x, int y) {
     if (!mobile || !MemoryManager::isLive(mobile)) return nullptr;
-    if (CGump* open = CGumpManager::FindGumpByOwner(mobile, true, false, CGumpManager::frontGump)) {
+    if (CGump* open = CGumpManager::FindGumpByOwner(mobile, true, false)) {
         if (open->minimized) RestoreGump(open);
         open->BringToFront(false);
         return open;
@@ -269,7 +269,7 @@ void CPaperdollGump::SetWarArt(bool war) {
 
 CMobile* CPaperdollGump::OwnerMobile() const {
     if (!owner || !MemoryManager::isLive(owner) || !owner->IsMobile()) return nullptr;
-    return static_cast<CMobile*>(owner);
+    return static_cast<CMobile*>(owner.get());
 }
 
 CDynamicObj* CPaperdollGump::WornItem(int layer) const {

@@ -5,8 +5,10 @@
 #include "core/MemoryManager.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/GumpOwner.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/TextManager.h"
 #include "net/PacketBuilders.h"
 #include "render/Blitters.h"
@@ -132,10 +134,16 @@ void billMinus(CGump* p) {
     if (CBillGump* b = billOf(p)) b->ChangeLine(static_cast<std::uint32_t>(p->rememberedButtonId), -1);
 }
 
+// The open shop windows, newest first: fewer than a server may open of one kind and the buy list's one.
+std::vector<CShopGump*>& openShops() {
+    static auto* shops = new std::vector<CShopGump*>; // outlives the exit list
+    return *shops;
+}
+
 std::vector<CShopGump*> shopsOf(const CObj* vendor) {
     std::vector<CShopGump*> found;
-    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
-        if (g->IsShopGump() && g->owner == vendor) found.push_back(static_cast<CShopGump*>(g));
+    for (CGump* g : TopLevelGumpsOf(vendor))
+        if (g->IsShopGump()) found.push_back(static_cast<CShopGump*>(g));
     return found;
 }
 
@@ -147,8 +155,12 @@ CGump* openShop(const GumpOpenRequest& r) {
 // The handlers' calls into the shop and trade windows.
 class ShopWindows final : public ShopTradeWindows {
 public:
+    // The vendor's open window takes the list whatever the limit; another vendor's counts anew.
     void OpenSellList(CMobile* vendor, std::span<const SellEntry> list) override {
-        for (CShopGump* s : shopsOf(vendor)) CGumpManager::DeleteGump(s);
+        const std::vector<CShopGump*> open = shopsOf(vendor);
+        if (open.empty() && !ServerWindowLimits::MayOpen("shop gump", ServerWindowLimits::kPerKind, "HandleSellList"))
+            return;
+        for (CShopGump* s : open) CGumpManager::DeleteGump(s);
         auto* shop = new CShopGump(100, 0, vendor, list);
         shop->AddToParent(nullptr);
         shop->BringToFront(false);
@@ -160,8 +172,7 @@ public:
         for (CShopGump* s : shopsOf(vendor)) CGumpManager::DeleteGump(s);
     }
     void ShopGold(std::uint32_t value) override {
-        for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
-            if (g->IsShopGump()) static_cast<CShopGump*>(g)->SetGold(value);
+        for (CShopGump* s : std::vector<CShopGump*>(openShops())) s->SetGold(value);
     }
     void OpenTrade(CMobile* partner, std::uint32_t own, std::uint32_t other,
                    std::optional<std::string_view> partnerName) override {
@@ -193,6 +204,7 @@ CShopGump::CShopGump(int px, int py, CMobile* vendor, std::span<const SellEntry>
 
 void CShopGump::Build(int px, int py, CMobile* vendor) {
     name = "shop gump";
+    openShops().insert(openShops().begin(), this);
     art = sellMode ? kSellArt : kBuyArt;
     stride = width;
     MakeFrame(0);
@@ -211,6 +223,7 @@ void CShopGump::Build(int px, int py, CMobile* vendor) {
 
 CShopGump::~CShopGump() {
     closing = true;
+    std::erase(openShops(), this);
     lines.clear();
     entries.clear();
     // The vendor's stock is sent anew with every opening.
@@ -227,7 +240,7 @@ CShopGump::~CShopGump() {
 
 CMobile* CShopGump::Vendor() const {
     if (!owner || !MemoryManager::isLive(owner) || !owner->IsMobile()) return nullptr;
-    return static_cast<CMobile*>(owner);
+    return static_cast<CMobile*>(owner.get());
 }
 
 CBillGump* CShopGump::Bill() const { return IsLiveGump(bill) ? bill : nullptr; }
@@ -851,6 +864,10 @@ void ShopStockChanged(CContainerObj* stock, CDynamicObj* item) {
         s->CheckShoppingList(item->serial);
         s->RedrawList();
     }
+}
+
+void CloseShopWindows() {
+    for (CShopGump* s : std::vector<CShopGump*>(openShops())) CGumpManager::DeleteGump(s);
 }
 
 void RegisterShopGump() {

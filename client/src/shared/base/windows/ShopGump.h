@@ -168,5 +168,7 @@ void SendBillReply(CShopGump* shop);
 // An item entered or left a vendor's stock: the vendor's buy-mode shops that have not replied
 // check their list and redraw.
 void ShopStockChanged(CContainerObj* stock, CDynamicObj* item);
+// Every shop window goes with its bill (a buy list opening).
+void CloseShopWindows();
 // Registers the opener of gump 48 and the shop and trade calls of the packet handlers.
 void RegisterShopGump();

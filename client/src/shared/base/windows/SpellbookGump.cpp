@@ -134,7 +134,7 @@ CSpellbookGump::~CSpellbookGump() {
 
 CContainerObj* CSpellbookGump::book() const {
     if (!live(owner) || !owner->IsContainerLike()) return nullptr;
-    return static_cast<CContainerObj*>(owner);
+    return static_cast<CContainerObj*>(owner.get());
 }
 
 CObj* CSpellbookGump::ItemAt(int position) const {

@@ -52,7 +52,7 @@ StackGump::StackGump(int px, int py, CDynamicObj* pile)
 
 CDynamicObj* StackGump::Pile() const {
     if (!owner || !MemoryManager::isLive(owner) || !owner->ReleasedOnCull()) return nullptr;
-    return static_cast<CDynamicObj*>(owner);
+    return static_cast<CDynamicObj*>(owner.get());
 }
 
 void StackGump::DrawAmount() {

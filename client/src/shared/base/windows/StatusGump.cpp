@@ -237,7 +237,7 @@ CStatusGump::~CStatusGump() {
 
 CMobile* CStatusGump::OwnerMobile() const {
     if (!owner || !MemoryManager::isLive(owner) || !owner->IsMobile()) return nullptr;
-    return static_cast<CMobile*>(owner);
+    return static_cast<CMobile*>(owner.get());
 }
 
 bool CStatusGump::OwnerIsPlayer() const {
@@ -505,7 +505,7 @@ void CStatusGump::OnLButtonDown(int px, int py) {
             CApp::EndTargeting();
             ShowCriminalWarning(m->serial);
         } else if (owner && MemoryManager::isLive(owner) && owner->IsServerObject()) {
-            CApp::CompleteTarget(static_cast<CDynamicObj*>(owner), owner->location.x, owner->location.y,
+            CApp::CompleteTarget(static_cast<CDynamicObj*>(owner.get()), owner->location.x, owner->location.y,
                                  owner->location.z);
         }
     }

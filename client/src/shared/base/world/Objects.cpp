@@ -115,6 +115,7 @@ CObj::CObj() {
 }
 
 CObj::~CObj() {
+    ForgetGumps();
     if (IsPlaced()) CObj::RemoveFromWorld();
     DeleteOverheadTexts();
     g_objects.multiComponents.Remove(this);
@@ -329,6 +330,10 @@ void CObj::RemoveOverheadText(CGump* bark) {
     }
 }
 
+void CObj::ForgetGumps() {
+    while (ownedGumps) *ownedGumps = nullptr;
+}
+
 int CObj::OverheadTextCount() const {
     int n = 0;
     for (const OverheadText* t = overheadTexts; t; t = t->older) ++n;
@@ -347,10 +352,8 @@ CDynamicObj::~CDynamicObj() {
     // Parked objects are out of the world already; every link goes all the same.
     active = 1;
     CDynamicObj::RemoveFromWorld();
-    for (CGump*& g : linkedGump) {
-        if (g && MemoryManager::isLive(g) && g->owner == this) g->owner = nullptr;
-        g = nullptr;
-    }
+    ForgetGumps();
+    for (CGump*& g : linkedGump) g = nullptr;
     GetWorldWindows().ObjectDestroyed(this);
     MzeduRanager::FreeComponentList(componentList);
     componentList = nullptr;

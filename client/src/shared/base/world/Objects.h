@@ -8,6 +8,7 @@
 #include <string>
 
 class CGump;
+class GumpOwner;
 class CBigMobComponent;
 class CContainerObj;
 class CMobile;
@@ -113,6 +114,8 @@ public:
     // A bark that ends by itself takes its text off the object.
     void RemoveOverheadText(CGump* bark);
     int OverheadTextCount() const;
+    // Every gump that shows the object lets go of it.
+    void ForgetGumps();
 
     std::uint16_t graphic = 0; // masked with 0x3FFF
     std::int8_t graphicIncrement = 0;
@@ -125,6 +128,8 @@ public:
     ObjLinks<CObj> foliageLinks;
     ObjLinks<CObj> multiLinks;
     OverheadText* overheadTexts = nullptr;
+    // The gumps whose owner the object is (gumps/GumpOwner.h).
+    GumpOwner* ownedGumps = nullptr;
     std::uint8_t notPlaced = 1;
     std::uint8_t direction = 0;
     std::uint8_t active = 1; // 0 while a party member's object is parked out of range
