@@ -145,15 +145,16 @@ void BM_EffectsOnOneMobile(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectsOnOneMobile)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-// n speech lines (kept texts) over n / 4 mobiles, a frame drawn, then their lifetime passed.
+// n speech lines (kept texts) over 1,000 mobiles, a frame drawn, then their lifetime passed.
 void BM_SpeechOverACrowd(benchmark::State& state) {
     Crowd crowd;
+    constexpr int kSpeakers = 1000;
     const int n = static_cast<int>(state.range(0));
-    crowd.AddMobiles(n / 4);
+    crowd.AddMobiles(kSpeakers);
     std::vector<Bytes> packets;
     for (int i = 0; i < n; ++i)
-        packets.push_back(qxtest::AsciiSpeechPacket(kFirstMobile + static_cast<std::uint32_t>(i % (n / 4)), 400, 10, 0,
-                                                    3, "someone", "Hail and well met"));
+        packets.push_back(qxtest::AsciiSpeechPacket(kFirstMobile + static_cast<std::uint32_t>(i % kSpeakers), 400, 10,
+                                                    0, 3, "someone", "Hail and well met"));
     int alive = 0;
     for (auto _ : state) {
         for (const Bytes& p : packets) Dispatch(p);
