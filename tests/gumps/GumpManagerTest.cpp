@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
+#include "render/MissileGump.h"
 #include "render/Surfaces.h"
 #include "world/Mobiles.h"
 
@@ -303,6 +304,25 @@ TEST(Callbacks, AGumpClosedInsideACallbackGoesWhenTheCallbackReturns) {
     EXPECT_EQ(CGumpManager::textFocusGump, nullptr);
 }
 
+TEST(Callbacks, AGumpQueuedTwiceOrGoneWithItsParentIsDeletedOnce) {
+    Start();
+    TestGump* parent = TopLevel("parent", 0, 0, 10, 10);
+    TestGump* child = Child(parent, "child", 0, 0, 5, 5);
+    TestGump* other = TopLevel("other", 0, 0, 10, 10);
+    Destroyed().clear();
+    {
+        GumpCallbackScope scope;
+        CGumpManager::DeleteGump(child);
+        CGumpManager::DeleteGump(other);
+        CGumpManager::DeleteGump(other);
+        CGumpManager::DeleteGump(child);
+        delete parent; // takes the queued child along
+        EXPECT_EQ(Destroyed(), (std::vector<std::string>{"parent", "child"}));
+    }
+    EXPECT_EQ(Destroyed(), (std::vector<std::string>{"parent", "child", "other"}));
+    EXPECT_EQ(CGumpManager::frontGump, nullptr);
+}
+
 TEST(Callbacks, AnUpdateMayCloseItsGumpAndTheNext) {
     Start();
     struct Closer : TestGump {
@@ -381,8 +401,11 @@ TEST(CloseOperations, EachSparesItsKinds) {
     CGumpManager::CloseGumpsExcept();
     EXPECT_EQ(remaining(), (std::vector<std::string>{"party", "fixed"}));
     openAll();
+    // Closing the effects closes those made as effects; a gump that only answers as one stays.
+    auto* lightning = new CMissileGump(WorldLoc{100, 100, 0});
     CGumpManager::CloseAllEffects();
-    EXPECT_EQ(remaining().size(), 7u);
+    EXPECT_FALSE(MemoryManager::isLive(lightning));
+    EXPECT_EQ(remaining().size(), 8u);
 }
 
 TEST(ToolTips, ShowAfterThePreDelayAwayFromTheNearEdges) {

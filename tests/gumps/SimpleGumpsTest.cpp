@@ -65,6 +65,23 @@ TEST(WaitingGump, TheButtonClosesItAndAClosedWaitedForGumpIsForgotten) {
     EXPECT_EQ(CGumpManager::frontGump, nullptr);
 }
 
+TEST(WaitingGump, OnlyTheBoxesWaitingForAClosedGumpForgetIt) {
+    Start();
+    TestGump* first = TopLevel("first", 0, 0, 10, 10);
+    TestGump* second = TopLevel("second", 0, 0, 10, 10);
+    CWaitingGump* a = CGumpManager::ShowWaitingGump("a", first, false, false);
+    CWaitingGump* b = CGumpManager::ShowWaitingGump("b", first, false, false);
+    CWaitingGump* c = CGumpManager::ShowWaitingGump("c", second, false, false);
+    CGumpManager::DeleteGump(b);
+    CGumpManager::DeleteGump(first);
+    EXPECT_EQ(a->waitedFor, nullptr);
+    EXPECT_EQ(c->waitedFor, second);
+    CGumpManager::DeleteGump(c);
+    CGumpManager::DeleteGump(second); // no box is left to tell
+    EXPECT_EQ(a->waitedFor, nullptr);
+    CGumpManager::DeleteGump(a);
+}
+
 TEST(WaitingGump, LargeCatchesEveryPointAndStaysSmallIsDragged) {
     Start();
     CWaitingGump* large = CGumpManager::ShowWaitingGump("Please wait", nullptr, true, false);

@@ -20,6 +20,7 @@
 #include "support/GumpTestSupport.h"
 #include "support/PacketBytes.h"
 #include "support/ShardParty.h"
+#include "support/StatusPackets.h"
 #include "support/ShardSpeech.h"
 #include "support/TestShard.h"
 #include "support/TextFixture.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,12 @@ TEST_F(Extended, PartyListsAndRemovals) {
          {"add"}, {}, {}},
         {"the player removed", {kAldo, kPlayer, kBea}, PartyMemberRemovedPacket(kPlayer, {kAldo, kBea}), {}, 1,
          {"add"}, {}, {}},
+        {"the same list again", {kPlayer, kAldo, kBea}, PartyMemberListPacket({kPlayer, kAldo, kBea}),
+         {kPlayer, kAldo, kBea}, 1, {}, {}, {kPlayer, kAldo, kBea}},
+        {"a new member", {kPlayer, kAldo}, PartyMemberListPacket({kPlayer, kAldo, kBea}), {kPlayer, kAldo, kBea}, 1,
+         {"add"}, {kBea}, {kPlayer, kAldo, kBea}},
+        {"the same members in another order", {kAldo, kPlayer, kBea}, PartyMemberListPacket({kPlayer, kBea, kAldo}),
+         {kPlayer, kBea, kAldo}, 1, {"add"}, {}, {kPlayer, kAldo, kBea}},
     };
     for (const PartyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +266,21 @@ TEST_F(Extended, PartyListsAndRemovals) {
         CGumpManager::DrainDeferredDeletes();
         g_partyList = PartyList{};
     }
+}
+
+TEST_F(Extended, AChangedListKeepsTheNamesItHeldAndAsksWhoIsNewOrNewlyInRange) {
+    Mobile(kAldo);
+    Dispatch(qxtest::PartyMemberListPacket({kPlayer, kAldo, kFar}));
+    Dispatch(qxtest::MobileStatusPacket(kAldo, "Aldo", 10, 10, false, std::nullopt));
+    Mobile(kFar);
+    g_sent.clear();
+    Dispatch(qxtest::PartyMemberListPacket({kPlayer, kAldo, kFar, kBea}));
+    EXPECT_EQ(StatusRequests(), (std::vector<std::uint32_t>{kFar, kBea}));
+    EXPECT_STREQ(g_partyList.members[1].name, "Aldo");
+    EXPECT_STREQ(g_partyList.members[3].name, "<Not Online>");
+    g_sent.clear();
+    for (int i = 0; i < 100; ++i) Dispatch(qxtest::PartyMemberListPacket({kPlayer, kAldo, kFar, kBea}));
+    EXPECT_TRUE(g_sent.empty());
 }
 
 TEST_F(Extended, AMemberWithAnOpenBarKeepsItAndGainsThePartyButtons) {

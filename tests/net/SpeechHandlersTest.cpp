@@ -10,6 +10,7 @@
 #include "gumps/BarkGump.h"
 #include "gumps/GumpManager.h"
 #include "gumps/HelpTextGump.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/TipsGump.h"
 #include "login/ButtonCallbacks.h"
 #include "gumps/InputWindow.h"
@@ -205,6 +206,37 @@ TEST_F(Speech, AsciiSpeechByType) {
     Dispatch(AsciiSpeechPacket(kGuard, 400, 0, 0, 3, "a guard", "UNHEARD"));
     EXPECT_EQ(guard->overheadTexts->text, "ALONE") << "nothing while the death fade runs";
     g_deathFadeFrame = 0;
+}
+
+TEST_F(Speech, PastTheLimitTheOldestTextLeavesTheScreenAndItsSpeakerButNotTheJournal) {
+    // Kept lines are never trimmed by their speaker, and 20 lines fit one stack.
+    constexpr int kLimit = ServerWindowLimits::kOverheadTexts, kSpeakers = 64, kLines = 20 * kSpeakers;
+    static_assert(kLines > kLimit);
+    std::vector<CMobile*> speakers;
+    for (int i = 0; i < kSpeakers; ++i)
+        speakers.push_back(scene.AddMobile(0x3000 + static_cast<std::uint32_t>(i), 400, w::kStartX - 4 + i % 8,
+                                           w::kStartY - 4 + i / 8, w::kStartZ, 0));
+    for (int i = 0; i < kLines; ++i) {
+        Dispatch(qxtest::AsciiSpeechPacket(speakers[i % kSpeakers]->serial, 400, 10, 0, 3, "someone",
+                                           "line " + std::to_string(i)));
+        ASSERT_LE(CBarkGump::ShownCount(), kLimit) << i;
+    }
+    EXPECT_EQ(Barks(), kLimit);
+    EXPECT_EQ(Journal(), "someone: line " + std::to_string(kLines - 1));
+    // Each speaker keeps the lines past the first ones dropped, newest first, on its texts and in
+    // the links of its stack alike.
+    for (int k = 0; k < kSpeakers; ++k) {
+        std::vector<std::string> said, texts, stack;
+        for (int i = kLines - 1; i >= kLines - kLimit; --i)
+            if (i % kSpeakers == k) said.push_back("line " + std::to_string(i));
+        for (const OverheadText* t = speakers[k]->overheadTexts; t; t = t->older) {
+            texts.push_back(t->text);
+            if (t == speakers[k]->overheadTexts)
+                for (auto* b = static_cast<CBarkGump*>(t->bark); b; b = b->older) stack.push_back(b->text);
+        }
+        EXPECT_EQ(texts, said) << k;
+        EXPECT_EQ(stack, said) << k;
+    }
 }
 
 TEST_F(Speech, NumberedMessagesWithAndWithoutArguments) {

@@ -259,6 +259,8 @@ TEST_F(Handlers, ASeasonChangeDropsTheStaticsAndLandButKeepsServerObjects) {
 
     handle(&HandleSeasonChange, qxtest::SeasonPacket(2, 0));
     EXPECT_EQ(g_season, 2);
+    EXPECT_EQ(StaticPoolCounts().live, statics) << "the statics go with the next frame's stream";
+    MapManager::ApplyStream();
     EXPECT_EQ(StaticPoolCounts().live, statics - 1);
     // The land is made again about the player, from the map (none here) instead of graphic 3.
     EXPECT_EQ(LandPoolCounts().live, 37u * 37u);

@@ -78,9 +78,12 @@ TEST(SeasonRemap, TheSeasonPacketReloadsTheStaticsInTheNewArt) {
     ASSERT_NE(staticAt(x, y), nullptr);
     EXPECT_EQ(staticAt(x, y)->graphic, 3239);
     HandleSeasonChange(qxtest::AsHandled(qxtest::SeasonPacket(2, 0)));
+    EXPECT_EQ(staticAt(x, y)->graphic, 3239) << "the statics come again with the next frame's stream";
+    MapManager::ApplyStream();
     ASSERT_NE(staticAt(x, y), nullptr);
     EXPECT_EQ(staticAt(x, y)->graphic, 3144);
     HandleSeasonChange(qxtest::AsHandled(qxtest::SeasonPacket(0, 0)));
+    MapManager::ApplyStream();
     EXPECT_EQ(staticAt(x, y)->graphic, 3204);
 }
 
@@ -95,6 +98,7 @@ TEST(SeasonRemap, ALogOutAndANewEntryStartInTheFirstSeason) {
     const auto dispatch = [](const qxtest::Bytes& packet) {
         const qxtest::Bytes handled = qxtest::AsHandled(packet);
         GetPacketHandler(handled[0])(handled);
+        MapManager::ApplyStream(); // the next frame's stream
     };
     cfg::Desolation = true;
     dispatch(qxtest::SeasonPacket(4, 0));

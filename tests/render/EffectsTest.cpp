@@ -7,6 +7,7 @@
 #include "core/QXReport.h"
 #include "fixtures/EffectArt.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/DispatchTable.h"
 #include "net/EffectHandlers.h"
 #include "net/HandlerSeams.h"
@@ -493,6 +494,57 @@ TEST_F(Effects, AHomingTargetDeletedInFlightIsFlownToAndAMobileTakesItsEffectsAl
     EXPECT_LT(std::abs(ty - lastY), 24);
     ASSERT_EQ(liveEffects().size(), 1u);
     EXPECT_EQ(liveEffects()[0]->firstGraphic, qxfix::kHomingExplosion);
+}
+
+TEST_F(Effects, PastTheLimitANewEffectEndsTheOldest) {
+    // Each kind in turn, told apart by its graphic: moving, fixed at a location, fixed on the
+    // guard, and lightning on the guard (whose art is its own).
+    constexpr int kLimit = ServerWindowLimits::kEffects, kMade = kLimit + 100;
+    for (int i = 0; i < kMade; ++i) {
+        qxtest::GraphicEffect e = fixedPacket(0x3000 + i, 200, at(i % 5 - 2, i % 3 - 1));
+        e.type = static_cast<std::uint8_t>(i % 4 == 0 ? 0 : i % 4 == 2 ? 3 : 2);
+        if (i % 4 == 0) e.toX = static_cast<std::uint16_t>(w::kStartX + 6), e.toY = e.fromY, e.toZ = e.fromZ;
+        if (i % 4 == 2) e.source = kGuard;
+        if (i == kMade - 1) e = {.type = 1, .source = kGuard};
+        Dispatch(qxtest::GraphicEffectPacket(e));
+        ASSERT_LE(LiveEffectCount(), kLimit) << i;
+    }
+    const std::vector<CMissileGump*> left = liveEffects();
+    ASSERT_EQ(static_cast<int>(left.size()), kLimit);
+    int onGuard = 0, drawn = 0;
+    for (CMissileGump* g : left) {
+        if (g->kind != CMissileGump::Kind::Lightning) {
+            EXPECT_GE(g->firstGraphic, 0x3000 + kMade - kLimit);
+        }
+        onGuard += g->kind == CMissileGump::Kind::FixedOnObject;
+    }
+    int listed = 0;
+    for (auto* e = static_cast<CMissileGump*>(guard->attachedEffects); e; e = e->nextOnMobile) ++listed;
+    EXPECT_EQ(listed, onGuard);
+    for (int cy = 0; cy < 64; ++cy)
+        for (int cx = 0; cx < 64; ++cx)
+            for (const CDrawItem* e = DrawMapThingie::table[cy][cx]; e; e = e->next) drawn += e->IsEffect();
+    EXPECT_EQ(drawn, kLimit - onGuard);
+    EXPECT_GT(RunOut(), 0);
+    EXPECT_EQ(LiveEffectCount(), 0);
+    EXPECT_EQ(guard->attachedEffects, nullptr);
+}
+
+TEST_F(Effects, EffectsOnAMobileKeepTheOrderTheyCameInAsTheyEnd) {
+    std::vector<CMissileGump*> model;
+    for (const int duration : {5, 2, 9, 2, 7, 1, 9})
+        model.push_back(new CMissileGump(*guard, EffectArt{kSpark}, FixedLook{10, duration, false, false}));
+    for (int t = 0; !model.empty(); ++t) {
+        ASSERT_LT(t, 20);
+        std::vector<CMissileGump*> listed;
+        for (auto* e = static_cast<CMissileGump*>(guard->attachedEffects); e; e = e->nextOnMobile) listed.push_back(e);
+        EXPECT_EQ(listed, model) << "tick " << t;
+        Tick();
+        std::erase_if(model, [](CMissileGump* g) { return !live(g); });
+        // One more joins the end while the first ones end.
+        if (t == 3) model.push_back(new CMissileGump(*guard, EffectArt{kSpark}, FixedLook{10, 3, false, false}));
+    }
+    EXPECT_EQ(guard->attachedEffects, nullptr);
 }
 
 TEST_F(Effects, EffectsKeepTheirWorldPlaceWhenTheViewScrolls) {

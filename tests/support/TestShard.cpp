@@ -7,6 +7,7 @@
 #include "platform/socket.h"
 #include "support/ShardCipher.h"
 #include "support/TestEnvironment.h"
+#include "world/MapManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -397,6 +398,8 @@ bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs) {
     return WaitUntil(
         [&] {
             if (g_pClientSock) g_pClientSock->SelectPoll();
+            // As the main loop does after each poll.
+            MapManager::ApplyStream();
             return condition();
         },
         timeoutMs);

@@ -1,8 +1,13 @@
 // Map cells and statics streamed about the player: the window of blocks, block edges, the wrap of
-// the world below x 5120, the band above it, the land cut-off and the choice of stretched land.
+// the world below x 5120, the band above it, the land cut-off, the choice of stretched land, and
+// runs of places and seasons streamed once a frame.
 #include "core/CApp.h"
 #include "fixtures/WorldWriter.h"
+#include "gumps/GumpManager.h"
+#include "net/DispatchTable.h"
+#include "render/AnimatedArt.h"
 #include "render/DrawManager.h"
+#include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/LandTiles.h"
 #include "world/MapManager.h"
@@ -11,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -185,6 +193,108 @@ TEST(MapStreaming, TexturedCellsNearAHeightChangeAreStretched) {
     EXPECT_TRUE(landAt(11, 40)->IsStretchedLand()); // its corners differ
     EXPECT_FALSE(landAt(9, 40)->IsStretchedLand()); // the bump is three cells east
     EXPECT_FALSE(landAt(26, 30)->IsStretchedLand());
+}
+
+// A tree in every block of the first 48 x 48, at a place of its own in each.
+qxfix::InstallOptions wood() {
+    qxfix::InstallOptions options = streamingWorld();
+    auto& statics = options.gameData.items[2];
+    for (int bx = 0; bx < 48; ++bx)
+        for (int by = 0; by < 48; ++by)
+            qxfix::SetItem(statics, bx * 512 + by,
+                           qxfix::IndexedItem::Of(qxfix::MakeStaticsBlock(
+                               {{static_cast<std::uint16_t>(kTree), static_cast<std::uint8_t>((bx + by) & 7),
+                                 static_cast<std::uint8_t>(bx & 7), 0, 0}})));
+    return options;
+}
+
+// What streaming leaves: the statics, the land of the table, the loaded blocks, the window, the
+// place, the view, the season and the cut-offs.
+struct StreamedState {
+    std::vector<std::tuple<int, int, int, int>> statics, land;
+    std::vector<std::int32_t> blocks;
+    std::vector<int> rest;
+    bool operator==(const StreamedState&) const = default;
+};
+
+StreamedState streamedState() {
+    StreamedState s;
+    for (const CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o))
+        if (!o->IsServerObject()) s.statics.emplace_back(o->location.x, o->location.y, o->location.z, o->graphic);
+    for (auto& row : DrawMapThingie::table)
+        for (const CDrawItem* head : row)
+            for (const CDrawItem* e = head; e; e = e->next)
+                if (e->IsLand()) s.land.emplace_back(e->location.x, e->location.y, e->location.z, landGraphic(e));
+    std::sort(s.statics.begin(), s.statics.end());
+    std::sort(s.land.begin(), s.land.end());
+    s.blocks.assign(MapManager::loadedBlocks.begin(), MapManager::loadedBlocks.end());
+    std::sort(s.blocks.begin(), s.blocks.end());
+    const WorldLoc& p = MapManager::position;
+    s.rest = {MapManager::windowBlockX, MapManager::windowBlockY, p.x, p.y, p.z, g_viewX, g_viewY, g_season,
+              DrawManager::landZCutoffMode, DrawManager::landCutoffZ, pPlayerObject->drawZ};
+    return s;
+}
+
+// The serial the scene gives the player.
+constexpr std::uint32_t kPlayer = 0x1000;
+
+// Player updates by steps, jumps and teleports, and season changes, from a seed.
+std::vector<qxtest::Bytes> updatesAndSeasons(unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<qxtest::Bytes> packets;
+    int x = 120, y = 120;
+    for (int i = 0; i < 60; ++i) {
+        const int kind = static_cast<int>(random() % 10);
+        if (kind < 2) {
+            packets.push_back(qxtest::SeasonPacket(static_cast<std::uint8_t>(random() % 4), 0));
+            continue;
+        }
+        const int reach = kind < 6 ? 2 : kind < 8 ? 20 : 150;
+        x = std::clamp(x + static_cast<int>(random() % (2 * reach + 1)) - reach, 40, 330);
+        y = std::clamp(y + static_cast<int>(random() % (2 * reach + 1)) - reach, 40, 330);
+        if (kind == 9) x = y = 120;
+        packets.push_back(qxtest::PlayerUpdatePacket(
+            {kPlayer, 400, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0, 0, 0, 0}));
+    }
+    return packets;
+}
+
+// The packets through the dispatch, with a frame after those for which frameAfter says so and one
+// at the end; what the stream left, and whether the statics stood still until the first frame.
+StreamedState play(const std::vector<qxtest::Bytes>& packets, const std::function<bool(std::size_t)>& frameAfter,
+                   bool* stillUntilAFrame) {
+    qxtest::WorldScene scene(wood());
+    CGumpManager::startup();
+    scene.Enter(120, 120, 0);
+    const auto before = streamedState().statics;
+    bool framed = false;
+    *stillUntilAFrame = true;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const qxtest::Bytes p = qxtest::AsHandled(packets[i]);
+        GetPacketHandler(p[0])(p);
+        if (!framed && streamedState().statics != before) *stillUntilAFrame = false;
+        if (!frameAfter(i)) continue;
+        CApp::Update(true);
+        framed = true;
+    }
+    CApp::Update(true);
+    StreamedState after = streamedState();
+    CGumpManager::shutdown();
+    return after;
+}
+
+TEST(MapStreaming, ARunOfPlacesAndSeasonsStreamsOnceAFrameAndLeavesWhatEachPacketWould) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        const auto packets = updatesAndSeasons(seed);
+        bool still = false;
+        const StreamedState eachPacket = play(packets, [](std::size_t) { return true; }, &still);
+        const StreamedState once = play(packets, [](std::size_t) { return false; }, &still);
+        EXPECT_TRUE(still) << "nothing is streamed before the frame";
+        EXPECT_TRUE(once == eachPacket);
+        const StreamedState some = play(packets, [](std::size_t i) { return i % 7 == 3; }, &still);
+        EXPECT_TRUE(some == eachPacket);
+    }
 }
 
 } // namespace

@@ -203,6 +203,8 @@ void CApp::shutdown() {
 bool CApp::started() { return g_started; }
 
 void CApp::Update(bool skipDraw) {
+    // The places and seasons the last packets asked for, streamed once.
+    MapManager::ApplyStream();
     const std::uint32_t now = platform::GetTickCount();
     currentTick = now;
     currentTime = platform::CurrentTime();

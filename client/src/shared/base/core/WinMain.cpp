@@ -249,6 +249,8 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
         }
         if (quit) break;
         if (g_pClientSock) g_pClientSock->SelectPoll();
+        // Input after the poll finds the map streamed about the place the packets left.
+        MapManager::ApplyStream();
         if (g_pGMSSock) g_pGMSSock->SelectPoll();
         SoundManager::Update();
         // A reply must not wait for the next window message.

@@ -10,6 +10,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/TextManager.h"
 #include "gumps/TextOutline.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -56,6 +58,19 @@ public:
 private:
     int saved_;
 };
+
+// The newest bark of each owner's stack.
+std::unordered_map<const CObj*, CBarkGump*>& stackHeads() {
+    static auto* heads = new std::unordered_map<const CObj*, CBarkGump*>; // outlives the exit list
+    return *heads;
+}
+
+struct ShownBarks {
+    CBarkGump* oldest = nullptr;
+    CBarkGump* newest = nullptr;
+    int count = 0;
+};
+ShownBarks g_shown;
 
 CBarkGump* newestOf(CBarkGump* b) {
     while (b && b->newer) b = b->newer;
@@ -135,15 +150,11 @@ void CBarkGump::Make() {
         if (inContainer && !gump) gump = CGumpManager::FindGumpOfObject(owner);
         anchored = Anchor(ax, ay, kind == TextManager::Label);
         // An older bark of the owner is the newest of its stack.
-        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) {
-            if (!QX_VALID(g)) break;
-            if (g == this || !g->IsBarkGump()) continue;
-            auto* b = static_cast<CBarkGump*>(g);
-            if (b->ownerStack && b->owner == owner && !b->newer) {
-                older = b;
-                break;
-            }
-        }
+        CBarkGump*& head = stackHeads()[owner];
+        if (head && MemoryManager::isLive(head) && head->ownerStack && head->owner == owner && !head->newer)
+            older = head;
+        head = this;
+        stackKey_ = owner;
     } else {
         older = g_messageAreaNewest;
         g_messageAreaNewest = this;
@@ -201,7 +212,29 @@ void CBarkGump::Make() {
         visible = 0;
         lifetime = 0;
     }
+    enlistShown();
+    while (g_shown.count > ServerWindowLimits::kOverheadTexts) Delete(g_shown.oldest);
 }
+
+void CBarkGump::enlistShown() {
+    olderShown_ = g_shown.newest;
+    newerShown_ = nullptr;
+    (g_shown.newest ? g_shown.newest->newerShown_ : g_shown.oldest) = this;
+    g_shown.newest = this;
+    shown_ = true;
+    ++g_shown.count;
+}
+
+void CBarkGump::unlistShown() {
+    if (!shown_) return;
+    (olderShown_ ? olderShown_->newerShown_ : g_shown.oldest) = newerShown_;
+    (newerShown_ ? newerShown_->olderShown_ : g_shown.newest) = olderShown_;
+    olderShown_ = newerShown_ = nullptr;
+    shown_ = false;
+    --g_shown.count;
+}
+
+int CBarkGump::ShownCount() { return g_shown.count; }
 
 CBarkGump::~CBarkGump() {
     Unstack(!g_restacking && !CGumpManager::shuttingDown);
@@ -209,6 +242,17 @@ CBarkGump::~CBarkGump() {
 }
 
 void CBarkGump::Unstack(bool restack) {
+    unlistShown();
+    if (stackKey_) {
+        auto& heads = stackHeads();
+        if (const auto it = heads.find(stackKey_); it != heads.end() && it->second == this) {
+            if (older)
+                it->second = older;
+            else
+                heads.erase(it);
+        }
+        stackKey_ = nullptr;
+    }
     if (!older && !newer && g_messageAreaNewest != this) {
         if (ownerStack && liveObject(owner)) owner->RemoveOverheadText(this);
         owner = nullptr;

@@ -43,6 +43,8 @@ public:
     static void Delete(CBarkGump* bark);
     // The newest bark of the message area.
     static CBarkGump* MessageAreaNewest();
+    // The barks shown (made and not yet taken off their stacks).
+    static int ShownCount();
 
     std::uint32_t startTime = 0, lifetime = 0;
     int anchorX = 0, anchorY = 0;
@@ -79,7 +81,15 @@ private:
     int BottomBound() const;
     void Unstack(bool restack);
     void SingleClick();
+    // The barks shown, oldest first: past the limit a new bark takes the oldest off.
+    void enlistShown();
+    void unlistShown();
     bool hovered = false;
+    bool shown_ = false;
+    CBarkGump* olderShown_ = nullptr;
+    CBarkGump* newerShown_ = nullptr;
+    // The owner whose newest bark this is in the index of stacks (kept when the owner is forgotten).
+    const CObj* stackKey_ = nullptr;
 };
 
 class CUnicodeBarkGump : public CBarkGump {

@@ -6,6 +6,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
+#include "gumps/WaitingGump.h"
 #include "login/IconSlots.h"
 #include "render/Blitters.h"
 #include "render/Surfaces.h"
@@ -108,8 +109,7 @@ CGump::~CGump() {
         if (*held == this) *held = nullptr;
     CGumpManager::ForgetGump(this);
 
-    for (CGump* g = CGumpManager::frontGump; IsLiveGump(g); g = g->nextSibling)
-        if (g != this && g->IsWaitingGump()) g->ForgetWaitedFor(this);
+    CWaitingGump::ForgetEverywhere(this);
 
     if (owner && MemoryManager::isLive(owner)) {
         if (owner->IsServerObject()) {

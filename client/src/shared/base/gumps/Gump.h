@@ -141,8 +141,6 @@ public:
         (void)now;
         return false;
     }
-    // A waiting gump forgets a waited-for gump that is being deleted.
-    virtual void ForgetWaitedFor(CGump* gump) { (void)gump; }
     // The gump that comes to the front whenever this one does (a shop window's bill).
     virtual CGump* FrontedWith() const { return nullptr; }
 

@@ -65,6 +65,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 CGump* CGumpManager::frontGump = nullptr;
@@ -107,6 +108,8 @@ struct ManagerState {
     std::uint32_t toolTipArrival = 0;
     CGump* toolTipGump = nullptr;
     std::vector<CGump*> deferred;
+    // The gumps of the queue still to delete; deleting one elsewhere takes it out.
+    std::unordered_set<const CGump*> queued;
     int callbackDepth = 0;
     std::map<int, GumpOpener> openers;
     GumpOpener containerOpener = nullptr;
@@ -444,6 +447,7 @@ void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
     auto& s = state();
     s.deferred.clear();
+    s.queued.clear();
     const bool outerWholesale = closingWholesale;
     closingWholesale = true;
     shuttingDown = true;
@@ -793,14 +797,9 @@ void CGumpManager::CloseGumpsExcept() {
     closeTopLevel([](CGump* g) { return g->IsClosable() && !g->IsPartyGump(); });
 }
 
-void CGumpManager::CloseAllEffects() {
-    closeTopLevel([](CGump* g) { return g->IsMissileGump(); });
-}
+void CGumpManager::CloseAllEffects() { CloseEveryEffect(); }
 
-void CGumpManager::OffsetEffects(int dx, int dy) {
-    for (CGump* g = frontGump; IsLiveGump(g); g = g->nextSibling)
-        if (g->IsMissileGump()) static_cast<CMissileGump*>(g)->Offset(dx, dy);
-}
+void CGumpManager::OffsetEffects(int dx, int dy) { OffsetEveryEffect(dx, dy); }
 
 void CGumpManager::SetQuestArrow(int targetX, int targetY, int on) {
     if (!IsLiveGump(questArrow)) {
@@ -850,18 +849,18 @@ void CGumpManager::DeleteGump(CGump* gump) {
         delete gump;
         return;
     }
-    if (std::find(s.deferred.begin(), s.deferred.end(), gump) != s.deferred.end()) return;
+    if (!s.queued.insert(gump).second) return;
     gump->visible = 0;
     s.deferred.push_back(gump);
 }
 
 void CGumpManager::DrainDeferredDeletes() {
-    auto& deferred = state().deferred;
-    while (!deferred.empty()) {
-        CGump* g = deferred.back();
-        deferred.pop_back();
-        // A gump's destructor takes it (and its children) off the list, so what remains is live.
-        if (IsLiveGump(g)) delete g;
+    auto& s = state();
+    while (!s.deferred.empty()) {
+        CGump* g = s.deferred.back();
+        s.deferred.pop_back();
+        // A gump deleted meanwhile (with its parent, or directly) has left the queued set.
+        if (s.queued.erase(g) && IsLiveGump(g)) delete g;
     }
 }
 
@@ -874,7 +873,8 @@ void CGumpManager::LeaveCallback() {
 
 void CGumpManager::ForgetGump(CGump* gump) {
     auto& s = state();
-    std::erase(s.deferred, gump);
+    // Its entry in the queue stays and is skipped.
+    s.queued.erase(gump);
     if (s.toolTipSubject == gump) s.toolTipSubject = nullptr;
     if (s.toolTipGump == gump) s.toolTipGump = nullptr;
 }

@@ -29,6 +29,12 @@ public:
     static constexpr int kGenericGumps = 32;
     static constexpr std::size_t kGenericGumpBytes = std::size_t{64} << 20;
     static constexpr std::size_t kGenericGumpWork = std::size_t{4096} * 4096;
+    // Graphical effects alive at once; a new one past them ends the oldest (a spell's few dozen
+    // never reach it).
+    static constexpr int kEffects = 512;
+    // Overhead texts and message-area lines shown at once; a new one past them takes the oldest
+    // off the screen (the journal keeps its line).
+    static constexpr int kOverheadTexts = 1024;
 
     // True when fewer than `limit` windows named `name` are open, and their frames hold fewer than
     // `pixels`. Otherwise logs an error naming the handler (once, until there is room again), and

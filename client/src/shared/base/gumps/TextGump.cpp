@@ -5,6 +5,7 @@
 #include "core/Utilities.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "login/ButtonCallbacks.h"
@@ -15,6 +16,7 @@
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,11 +31,18 @@ Color16 rampColour(int hue) {
     return cfg::use565 ? Widen555To565(c) : c;
 }
 
+// The journal windows made and not yet deleted; a new line visits those at top level.
+std::vector<CTextGump*>& journals() {
+    static auto* made = new std::vector<CTextGump*>; // outlives the exit list
+    return *made;
+}
+
 } // namespace
 
 CTextGump::CTextGump(int gx, int gy)
     : CGump(gx, gy, nullptr, 2, (GetGumpArt(kBackgroundArt).width + 7) & ~7, 300) {
     name = "text gump";
+    journals().push_back(this);
     art = -1;
     GetGumpArtSize(kMinimizedArt, minimizedWidth, minimizedHeight);
     MakeFrame(0);
@@ -62,6 +71,7 @@ CTextGump::CTextGump(int gx, int gy)
 }
 
 CTextGump::~CTextGump() {
+    std::erase(journals(), this);
     if (frames) {
         FreeFrameBitmap(frames[0], "text frame0 pBMP");
         FreeFrameBitmap(frames[1], "text frame1 pBMP");
@@ -292,10 +302,10 @@ void CTextGump::LineAdded() {
 }
 
 void ForEachJournal(const std::function<void(CTextGump*)>& visit) {
-    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) {
-        if (!QX_VALID(g)) break;
-        if (g->IsTextGump()) visit(static_cast<CTextGump*>(g));
-    }
+    // A copy: a visit may open or close a journal.
+    const std::vector<CTextGump*> open = journals();
+    for (CTextGump* g : open)
+        if (IsLiveGump(g) && !g->parent && (g->prevSibling || CGumpManager::frontGump == g)) visit(g);
 }
 
 CGump* OpenJournalGump(const GumpOpenRequest& request) { return new CTextGump(request.x, request.y); }

@@ -17,6 +17,7 @@
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -31,6 +32,21 @@ void setCursorAsLoggedIn(int id) {
     g_bLoggedIn = true;
     MouseManager::SetCursor(id);
     g_bLoggedIn = saved;
+}
+
+// The boxes by the gump each waits for.
+std::unordered_multimap<const CGump*, CWaitingGump*>& waiters() {
+    static auto* boxes = new std::unordered_multimap<const CGump*, CWaitingGump*>; // outlives the exit list
+    return *boxes;
+}
+
+void forgetWaiter(const CGump* waited, const CWaitingGump* box) {
+    auto [it, end] = waiters().equal_range(waited);
+    for (; it != end; ++it)
+        if (it->second == box) {
+            waiters().erase(it);
+            return;
+        }
 }
 
 } // namespace
@@ -49,6 +65,7 @@ CWaitingGump::CWaitingGump(int, int, const char16_t* text, CGump* waited, bool i
 
 void CWaitingGump::Build() {
     name = "waiting gump";
+    if (waitedFor) waiters().emplace(waitedFor, this);
     art = kFrameArt;
     previousFocus = CGumpManager::textFocusGump;
     CGumpManager::SetTextFocus(this);
@@ -106,6 +123,7 @@ void CWaitingGump::DrawText(FrameBitmap* frame) const {
 }
 
 CWaitingGump::~CWaitingGump() {
+    if (waitedFor) forgetWaiter(waitedFor, this);
     if (busy && large) {
         MouseManager::PopBusy();
         setCursorAsLoggedIn(17);
@@ -164,8 +182,13 @@ CButtonGump* CWaitingGump::Button() const {
                                                                              : nullptr;
 }
 
-void CWaitingGump::ForgetWaitedFor(CGump* gump) {
-    if (waitedFor == gump) waitedFor = nullptr;
+void CWaitingGump::ForgetEverywhere(const CGump* gump) {
+    auto [it, end] = waiters().equal_range(gump);
+    while (it != end) {
+        CWaitingGump* box = it->second;
+        it = waiters().erase(it);
+        if (MemoryManager::isLive(box) && box != gump && box->waitedFor == gump) box->waitedFor = nullptr;
+    }
 }
 
 void CloseWaitingGumpAndLogOut(CGump* box) {

@@ -21,13 +21,14 @@ public:
     void OnLButtonUp(int x, int y) override;
     void HandleMouseDrag(int x, int y) override;
     void OnKey(int key) override;
-    void ForgetWaitedFor(CGump* gump) override;
     bool IsGameAreaRelative() const override { return true; }
     bool IsWaitingGump() const override { return true; }
     bool IsClosable() const override { return false; }
 
     // The box's one button; Enter does what it does.
     CButtonGump* Button() const;
+    // Every box waiting for the gump forgets it (the gump is going); the boxes are found by it.
+    static void ForgetEverywhere(const CGump* gump);
 
     std::int32_t dragging = 0;
     std::int32_t large = 0;

@@ -137,22 +137,43 @@ void leaderIs(std::uint32_t first) {
         GetPartyWindows().RemoveLeaderButtons();
 }
 
+// The list held, in order, and whether the player leads it, are those of the serials.
+bool holdsList(const std::vector<std::uint32_t>& serials) {
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (g_partyList.members[i].serial != (i < serials.size() ? serials[i] : 0)) return false;
+    return (g_partyList.playerLeads != 0) == isPlayer(serials.empty() ? 0 : serials.front());
+}
+
+const PartyList::Member* heldMember(const PartyList& held, std::uint32_t serial) {
+    for (const PartyList::Member& m : held.members)
+        if (m.serial == serial) return &m;
+    return nullptr;
+}
+
+// The same list again changes nothing; a member already held keeps its name and is asked again
+// only when it has come into range since.
 void newMemberList(PacketReader& r) {
     const int count = r.GetByte();
     const std::vector<std::uint32_t> serials = readMembers(r, count);
     if (PacketMalformed(r, kPartyHandler)) return;
+    if (holdsList(serials)) return;
+    const PartyList held = g_partyList;
     g_partyList.Clear();
     for (std::size_t i = 0; i < serials.size(); ++i) {
         PartyList::Member& member = g_partyList.members[i];
         member.serial = serials[i];
+        const PartyList::Member* before = heldMember(held, serials[i]);
+        bool ask = !before;
         if (CMobile* m = mobileOf(serials[i])) {
             const auto open = CStatusGump::WindowsOf(m);
             for (CStatusGump* g : open) g->AddButtons();
             if (open.empty()) openPartyBar(m, i);
+            ask = ask || std::strcmp(before->name, kNotOnline) == 0;
+            if (!ask) std::memcpy(member.name, before->name, sizeof member.name);
         } else {
             std::snprintf(member.name, sizeof member.name, "%s", kNotOnline);
         }
-        requestStatus(serials[i]);
+        if (ask) requestStatus(serials[i]);
     }
     leaderIs(serials.empty() ? 0 : serials.front());
 }

@@ -126,8 +126,8 @@ void HandlePlayerUpdate(PacketBytes packet) {
     p->graphic = static_cast<std::uint16_t>(body & 0x3FFF);
     p->direction = static_cast<std::uint8_t>(direction & 7);
     p->UpdateDrawZ();
-    // The player stands at the new place before the view streams about it.
-    MapManager::SetPlayerPosition(x, y, z, map);
+    // The player stands at the new place before the view follows it; the map streams once a frame.
+    MapManager::AskForPlayerPosition(x, y, z, map);
     p->AddToDrawList();
     p->hue = NormalizeHue(hue);
     const bool changed = p->status != status;
@@ -419,19 +419,13 @@ void HandleSeasonChange(PacketBytes packet) {
     // The player leaves with its light, so the global level keeps no part of it.
     if (placed) p->RemoveFromWorld();
     if (p) p->personalLight = 0;
-    // The statics go; server objects and multi components stay.
-    for (CObj* o = g_objects.world.head; o;) {
-        CObj* next = g_objects.world.Next(o);
-        if (o != p && !o->ReleasedOnCull() && !o->IsMultiComponent()) o->Release();
-        o = next;
-    }
-    DropCellObjectsForSeason();
-    // The statics come back, in the new season's art, with the refresh below.
-    MapManager::ForgetStatics();
+    // The statics and the land go (server objects and multi components stay) and come back in the
+    // new season's art, once a frame.
+    MapManager::AskForSeasonStream();
     ResetWalkState();
     if (placed) {
         p->AddToWorld(p->location.x, p->location.y, p->location.z);
-        MapManager::SetPlayerPosition(p->location.x, p->location.y, p->location.z, MapManager::mapNumber);
+        MapManager::AskForPlayerPosition(p->location.x, p->location.y, p->location.z, MapManager::mapNumber);
     }
     CApp::ClearBackBuffer();
     DrawManager::UpdateRoofCutoff();

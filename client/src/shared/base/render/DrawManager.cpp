@@ -26,6 +26,7 @@ std::int32_t g_viewX = 0, g_viewY = 0;
 CDrawItem* DrawMapThingie::table[64][64] = {};
 std::int32_t DrawManager::lastWindowX = -128, DrawManager::lastWindowY = -128;
 std::int32_t DrawManager::firstColumn = 0, DrawManager::firstRow = 0;
+std::uint32_t DrawManager::cellCulls[64][64];
 std::int32_t DrawManager::landZCutoffMode = 0, DrawManager::landCutoffZ = 0;
 
 namespace {
@@ -194,6 +195,8 @@ void DrawManager::ClearTable() {
     std::memset(DrawMapThingie::table, 0, sizeof DrawMapThingie::table);
     firstColumn = firstRow = 0;
     lastWindowX = lastWindowY = -128;
+    for (auto& row : cellCulls)
+        for (std::uint32_t& culls : row) ++culls;
 }
 
 void DrawManager::RecenterTable() {
@@ -231,6 +234,7 @@ void DrawManager::CullAll() {
 }
 
 void DrawManager::CullCell(int cx, int cy) {
+    ++cellCulls[cy & 63][cx & 63];
     CDrawItem*& head = DrawMapThingie::table[cy & 63][cx & 63];
     CDrawItem* player = nullptr;
     for (CDrawItem* e = head; e;) {

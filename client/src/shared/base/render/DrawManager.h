@@ -45,6 +45,9 @@ public:
 
     // Window state: the world cell at the corner (-128, -128 when empty) and its table cell.
     static std::int32_t lastWindowX, lastWindowY, firstColumn, firstRow;
+    // How often each cell of the table was culled or cleared: what was asked of a cell before its
+    // count moved was asked of another place.
+    static std::uint32_t cellCulls[64][64];
     // Land z cut-off mode (the player is below the land surface) and its height.
     static std::int32_t landZCutoffMode, landCutoffZ;
 };

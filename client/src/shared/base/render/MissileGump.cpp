@@ -2,6 +2,7 @@
 
 #include "core/CApp.h"
 #include "gumps/GumpManager.h"
+#include "gumps/ServerWindowLimits.h"
 #include "net/EffectHandlers.h"
 #include "net/HandlerSeams.h"
 #include "render/AnimatedArt.h"
@@ -25,6 +26,14 @@ constexpr int kExplosionSpeed = 10, kArrivalDuration = 13, kHomingDuration = 9;
 constexpr int kLightningArt = 20000, kLightningFrames = 10, kLightningTicks = 6;
 constexpr double kArrivalWindow = 24.0;
 constexpr int kItemArtBase = 0x4000;
+
+// The effects alive, oldest first.
+struct EffectList {
+    CMissileGump* oldest = nullptr;
+    CMissileGump* newest = nullptr;
+    int count = 0;
+};
+EffectList g_effects;
 
 CMobile* findMobile(std::uint32_t serial) {
     CDynamicObj* o = serial ? CObjectManager::FindObject(serial) : nullptr;
@@ -253,13 +262,7 @@ CMissileGump::CMissileGump(CMobile& on, const EffectArt& art, const FixedLook& l
     mobile = &on;
     beginFixed(art, look);
     place();
-    if (!on.attachedEffects) {
-        on.attachedEffects = this;
-    } else {
-        auto* last = static_cast<CMissileGump*>(on.attachedEffects);
-        while (last->nextOnMobile) last = last->nextOnMobile;
-        last->nextOnMobile = this;
-    }
+    attachTo(on);
     relistMobile();
 }
 
@@ -268,27 +271,69 @@ CMissileGump::CMissileGump(CDynamicObj& on) : kind(Kind::Lightning) { beginLight
 CMissileGump::CMissileGump(const WorldLoc& at) : kind(Kind::Lightning) { beginLightning(at); }
 
 CMissileGump::~CMissileGump() {
+    unlist();
     delete item;
     item = nullptr;
-    if (mobile && MemoryManager::isLive(mobile)) {
-        if (mobile->attachedEffects == this) {
-            mobile->attachedEffects = nextOnMobile;
-        } else {
-            for (auto* e = static_cast<CMissileGump*>(mobile->attachedEffects); e; e = e->nextOnMobile)
-                if (e->nextOnMobile == this) {
-                    e->nextOnMobile = nextOnMobile;
-                    break;
-                }
-        }
-        relistMobile();
-    }
+    detachFromMobile();
     // A sequence still attached goes with the effect: only an end in its own update continues it.
+}
+
+void CMissileGump::enlist() {
+    olderEffect = g_effects.newest;
+    newerEffect = nullptr;
+    (g_effects.newest ? g_effects.newest->newerEffect : g_effects.oldest) = this;
+    g_effects.newest = this;
+    enlisted_ = true;
+    ++g_effects.count;
+    while (g_effects.count > ServerWindowLimits::kEffects) g_effects.oldest->Close();
+}
+
+void CMissileGump::unlist() {
+    if (!enlisted_) return;
+    (olderEffect ? olderEffect->newerEffect : g_effects.oldest) = newerEffect;
+    (newerEffect ? newerEffect->olderEffect : g_effects.newest) = olderEffect;
+    olderEffect = newerEffect = nullptr;
+    enlisted_ = false;
+    --g_effects.count;
+}
+
+void CMissileGump::Close() {
+    unlist();
+    CGumpManager::DeleteGump(this);
+}
+
+void CMissileGump::attachTo(CMobile& on) {
+    auto* head = static_cast<CMissileGump*>(on.attachedEffects);
+    if (!head) {
+        on.attachedEffects = this;
+        prevOnMobile = this;
+        return;
+    }
+    CMissileGump* last = head->prevOnMobile;
+    last->nextOnMobile = this;
+    prevOnMobile = last;
+    head->prevOnMobile = this;
+}
+
+void CMissileGump::detachFromMobile() {
+    if (!mobile || !MemoryManager::isLive(mobile)) return;
+    auto* head = static_cast<CMissileGump*>(mobile->attachedEffects);
+    if (head == this) {
+        mobile->attachedEffects = nextOnMobile;
+        if (nextOnMobile) nextOnMobile->prevOnMobile = prevOnMobile;
+    } else if (head && prevOnMobile) {
+        prevOnMobile->nextOnMobile = nextOnMobile;
+        (nextOnMobile ? nextOnMobile : head)->prevOnMobile = prevOnMobile;
+    }
+    nextOnMobile = prevOnMobile = nullptr;
+    relistMobile();
 }
 
 void CMissileGump::beginMoving(double sx, double sy, const WorldLoc& from, const WorldLoc& to, const EffectArt& art,
                                const MovingLook& look) {
     name = "missile gump";
     AddToParent(nullptr);
+    enlist();
     screenX = sx;
     screenY = sy;
     tile = to;
@@ -327,6 +372,7 @@ void CMissileGump::beginMoving(double sx, double sy, const WorldLoc& from, const
 void CMissileGump::beginFixed(const EffectArt& art, const FixedLook& look) {
     name = "missile gump";
     AddToParent(nullptr);
+    enlist();
     hue = art.hue;
     renderMode = art.renderMode;
     stationary = true;
@@ -340,6 +386,7 @@ void CMissileGump::beginFixed(const EffectArt& art, const FixedLook& look) {
 void CMissileGump::beginLightning(const WorldLoc& at) {
     name = "missile gump";
     AddToParent(nullptr);
+    enlist();
     tile = at;
     EffectScreenPoint(at, true, &screenX, &screenY);
     stationary = true;
@@ -451,6 +498,7 @@ void CMissileGump::explodeAt(int art, const WorldLoc& at, int duration) {
 
 void CMissileGump::finish() {
     finished_ = true;
+    unlist();
     delete item;
     item = nullptr;
     std::unique_ptr<CSequence> next = std::move(sequence);
@@ -469,6 +517,8 @@ void CMissileGump::Offset(int dx, int dy) {
 void CMissileGump::Update() {
     // Queued for deletion (closed, or gone with its mobile): nothing more happens.
     if (finished_ || !visible) return;
+    // An explosion or a sequence's next effect may end the oldest, which may be this one.
+    GumpCallbackScope scope;
     if (!item && !(stationary && kind == Kind::FixedOnObject && mobile)) {
         finish();
         return;
@@ -601,13 +651,23 @@ void DeleteAttachedEffects(CMobile& mobile) {
     mobile.attachedEffects = nullptr;
     while (e && MemoryManager::isLive(e)) {
         CMissileGump* next = e->nextOnMobile;
-        e->nextOnMobile = nullptr;
+        e->nextOnMobile = e->prevOnMobile = nullptr;
         e->ForgetMobile();
         e->sequence.reset();
         e->visible = 0;
-        CGumpManager::DeleteGump(e);
+        e->Close();
         e = next;
     }
+}
+
+int LiveEffectCount() { return g_effects.count; }
+
+void CloseEveryEffect() {
+    while (CMissileGump* e = g_effects.oldest) e->Close();
+}
+
+void OffsetEveryEffect(int dx, int dy) {
+    for (CMissileGump* e = g_effects.oldest; e; e = e->newerEffect) e->Offset(dx, dy);
 }
 
 EffectMaker& GumpEffectMaker() {

@@ -82,6 +82,8 @@ public:
     void Offset(int dx, int dy);
     // The mobile it is fixed on is going: forget it without re-listing it.
     void ForgetMobile() { mobile = nullptr; }
+    // Leaves the effects alive and is deleted (after the callback that closes it), its sequence with it.
+    void Close();
 
     Kind kind;
     double screenX = 0, screenY = 0;
@@ -102,7 +104,12 @@ public:
     std::uint32_t hue = 0, renderMode = 0;
     // The sequence this effect's end continues.
     std::unique_ptr<CSequence> sequence;
+    // The mobile's list; the head's previous is the last, so appending takes one step.
     CMissileGump* nextOnMobile = nullptr;
+    CMissileGump* prevOnMobile = nullptr;
+    // The effects alive, oldest first (one that is going has left it).
+    CMissileGump* olderEffect = nullptr;
+    CMissileGump* newerEffect = nullptr;
 
 private:
     void beginMoving(double sx, double sy, const WorldLoc& from, const WorldLoc& to, const EffectArt& art,
@@ -119,7 +126,13 @@ private:
     // Ends the effect in its own update: the sequence goes on, the gump is deleted.
     void finish();
     void place();
+    // Joins the effects alive as the newest, ending the oldest past the limit; leaves them.
+    void enlist();
+    void unlist();
+    void attachTo(CMobile& on);
+    void detachFromMobile();
     bool finished_ = false;
+    bool enlisted_ = false;
 };
 
 // Screen point (play-window pixels) of a tile location for effects; lightning without the + 43.
@@ -144,6 +157,11 @@ void DrawStaticArt(int graphic, const ScreenRect& rect, const ScreenRect& clip, 
 void DrawAttachedEffects(const CMobile& mobile, const ScreenRect& clip);
 // The mobile is going: its fixed effects are deleted without touching it again.
 void DeleteAttachedEffects(CMobile& mobile);
+
+// The effects alive (not yet ended or going); the gump manager's closing and offsetting walk them.
+int LiveEffectCount();
+void CloseEveryEffect();
+void OffsetEveryEffect(int dx, int dy);
 
 // The effect maker the gump manager installs behind the effect packets.
 EffectMaker& GumpEffectMaker();

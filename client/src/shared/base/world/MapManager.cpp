@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 WorldLoc MapManager::position;
@@ -186,6 +187,73 @@ void updateLandCutoff() {
 
 bool playerPlaced() { return pPlayerObject && pPlayerObject->IsPlaced(); }
 
+bool inWrappingPart(int x) { return x < MapManager::kWrapWidth; }
+
+// What the next stream does, gathered from the places and seasons asked for since the last one:
+// the land cells their ranges covered (a cell culled since was asked for another place), the
+// blocks of statics inside every window since (the others went and come again), and whether a
+// season change drops the statics and the land first.
+struct PendingStream {
+    struct LandCell {
+        std::int16_t x = 0, y = 0;
+        std::uint32_t culls = 0;
+        bool wanted = false;
+    };
+    struct Blocks {
+        int left = -(1 << 20), top = -(1 << 20), right = 1 << 20, bottom = 1 << 20; // inclusive
+        bool Has(int bx, int by) const { return bx >= left && bx <= right && by >= top && by <= bottom; }
+    };
+    bool due = false, season = false, wrapping = true;
+    // A handler placed the player before the stream: its draw height, the view and the roof
+    // cut-off are taken again from what was streamed.
+    bool settle = false;
+    Blocks keep;
+    LandCell land[64][64];
+};
+PendingStream g_pending;
+
+void forgetWantedLand() {
+    for (auto& row : g_pending.land)
+        for (PendingStream::LandCell& c : row) c.wanted = false;
+}
+
+// One place of a run: the table follows the player at once (so what arrives next is listed where
+// it belongs); the land about it and its statics window are noted for the stream.
+void askForPlace() {
+    DrawManager::RecenterTable();
+    const WorldLoc& p = MapManager::position;
+    const int wx = (p.x - MapManager::kRange) >> 3, wy = (p.y - MapManager::kRange) >> 3;
+    if (!g_pending.due) g_pending.wrapping = inWrappingPart(p.x);
+    g_pending.due = true;
+    PendingStream::Blocks& keep = g_pending.keep;
+    keep = {std::max(keep.left, wx), std::max(keep.top, wy), std::min(keep.right, wx + 5), std::min(keep.bottom, wy + 5)};
+    for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
+        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x)
+            g_pending.land[y & 63][x & 63] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                              DrawManager::cellCulls[y & 63][x & 63], true};
+}
+
+void makeWantedLand() {
+    for (int cy = 0; cy < 64; ++cy)
+        for (int cx = 0; cx < 64; ++cx) {
+            const PendingStream::LandCell& c = g_pending.land[cy][cx];
+            if (c.wanted && c.culls == DrawManager::cellCulls[cy][cx] && !hasLandTileAt(c.x, c.y)) makeLandTile(c.x, c.y);
+        }
+    forgetWantedLand();
+}
+
+// The statics of a season change go, with the land of every cell: they come again in its art.
+void dropForSeason() {
+    CPlayerMobile* p = pPlayerObject;
+    for (CObj* o = g_objects.world.head; o;) {
+        CObj* next = g_objects.world.Next(o);
+        if (o != p && !o->ReleasedOnCull() && !o->IsMultiComponent()) o->Release();
+        o = next;
+    }
+    DropCellObjectsForSeason();
+    MapManager::ForgetStatics();
+}
+
 } // namespace
 
 void MapManager::startup() {
@@ -194,10 +262,12 @@ void MapManager::startup() {
     mapNumber = -1;
     loadedBlocks.fill(-1);
     windowBlockX = windowBlockY = -9999;
+    g_pending = {};
 }
 
 void MapManager::Reset() {
     ForgetStatics();
+    g_pending = {};
     mapNumber = -1;
     DrawManager::CullAll();
 }
@@ -208,16 +278,56 @@ void MapManager::ForgetStatics() {
 }
 
 void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
+    askForPosition(x, y, z, map, false);
+    ApplyStream();
+}
+
+void MapManager::AskForPlayerPosition(int x, int y, int z, int map) { askForPosition(x, y, z, map, true); }
+
+void MapManager::askForPosition(int x, int y, int z, int map, bool later) {
     DirtyRect_All();
+    // The land of another part is made another way: what the run asked before goes first.
+    if (x != -1 && g_pending.due && inWrappingPart(x) != g_pending.wrapping) ApplyStream();
     if (x != -1) position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     mapNumber = map;
     if (x == -1 || !playerPlaced()) return;
     CenterViewOnPlayer();
-    Refresh();
+    askForPlace();
+    g_pending.settle = g_pending.settle || later;
     CGumpManager::CloseAllEffects();
 }
 
+void MapManager::AskForSeasonStream() {
+    // Whatever the run asked for before goes with the statics and the land.
+    g_pending.season = g_pending.settle = true;
+    g_pending.due = false;
+    g_pending.keep = {};
+    forgetWantedLand();
+}
+
+void MapManager::ApplyStream() {
+    if (!g_pending.due && !g_pending.season) return;
+    if (g_pending.season) dropForSeason();
+    if (g_pending.due && playerPlaced()) {
+        StreamStatics();
+        makeWantedLand();
+        // The statics streamed above marked it; it is rebuilt here once.
+        MarkRadarChanged();
+        RebuildMarkedRadar();
+        updateLandCutoff();
+    }
+    const bool settle = g_pending.settle;
+    g_pending.due = g_pending.season = g_pending.settle = false;
+    forgetWantedLand();
+    if (!settle || !pPlayerObject) return;
+    pPlayerObject->UpdateDrawZ();
+    CenterViewOnPlayer();
+    DrawManager::UpdateRoofCutoff();
+}
+
 void MapManager::MovePlayer(int dx, int dy, int z) {
+    // A wrap moves the table under what the run asked for.
+    ApplyStream();
     int x = position.x + dx, y = position.y + dy;
     int shiftX = 0, shiftY = 0;
     if (position.x < kWrapWidth) {
@@ -235,31 +345,29 @@ void MapManager::MovePlayer(int dx, int dy, int z) {
 }
 
 void MapManager::Refresh() {
-    DrawManager::RecenterTable();
-    StreamStatics();
-    for (int y = position.y - kRange; y <= position.y + kRange; ++y)
-        for (int x = position.x - kRange; x <= position.x + kRange; ++x)
-            if (!hasLandTileAt(x, y)) makeLandTile(x, y);
-    // The statics streamed above marked it; it is rebuilt here once.
-    MarkRadarChanged();
-    RebuildMarkedRadar();
-    updateLandCutoff();
+    askForPlace();
+    ApplyStream();
 }
 
 void MapManager::StreamStatics() {
     const int wx = (position.x - kRange) >> 3, wy = (position.y - kRange) >> 3;
-    if (wx == windowBlockX && wy == windowBlockY) return;
+    // Only blocks inside every window since the last stream kept their statics.
+    const PendingStream::Blocks keep = std::exchange(g_pending.keep, {});
+    if (keep.Has(wx, wy) && keep.Has(wx + 5, wy + 5) && wx == windowBlockX && wy == windowBlockY) return;
     for (CObj* o = g_objects.world.head; o;) {
         CObj* next = g_objects.world.Next(o);
         const int bx = o->location.x >> 3, by = o->location.y >> 3;
         // Statics moved along by a wrap lie outside the world and stay while in the window.
         const bool otherPart = (bx >= kWrapWidth / 8) != (position.x >= kWrapWidth);
-        if (!o->IsServerObject() && !o->IsMultiComponent() && (!insideWindow(bx, by, wx, wy) || otherPart))
+        if (!o->IsServerObject() && !o->IsMultiComponent() &&
+            (!insideWindow(bx, by, wx, wy) || !keep.Has(bx, by) || otherPart))
             o->Release();
         o = next;
     }
     for (std::int32_t& entry : loadedBlocks)
-        if (entry != -1 && !insideWindow(entry / kBlocksY, entry % kBlocksY, wx, wy)) entry = -1;
+        if (entry != -1 && (!insideWindow(entry / kBlocksY, entry % kBlocksY, wx, wy) ||
+                            !keep.Has(entry / kBlocksY, entry % kBlocksY)))
+            entry = -1;
     for (int bx = wx; bx < wx + 6; ++bx)
         for (int by = wy; by < wy + 6; ++by) {
             const std::int32_t number = bx * kBlocksY + by;

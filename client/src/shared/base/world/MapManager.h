@@ -26,6 +26,13 @@ public:
     // Stores the player's map position (x -1 keeps it) and the map number; redraws the whole view,
     // and streams about the player when it is placed.
     static void SetPlayerPosition(int x, int y, int z, int mapNumber);
+    // The same, with the stream left to the next ApplyStream: a run of places streams once, with
+    // what the run's last place would have left. The view and the draw table follow at once.
+    static void AskForPlayerPosition(int x, int y, int z, int mapNumber);
+    // A season change: the next ApplyStream drops the statics and the land and streams them again.
+    static void AskForSeasonStream();
+    // Streams what was asked for since the last stream (once a frame, and before any other stream).
+    static void ApplyStream();
     // An acknowledged step; below x 5120 the position wraps and the draw table moves with it.
     static void MovePlayer(int dx, int dy, int z);
     // The draw table's window, the statics and the land tiles about the player, and the land cut-off.
@@ -52,6 +59,9 @@ public:
     // first block of the statics window (-9999 when none).
     static std::array<std::int32_t, kLoadedBlocks> loadedBlocks;
     static int windowBlockX, windowBlockY;
+
+private:
+    static void askForPosition(int x, int y, int z, int mapNumber, bool later);
 };
 
 // Tiles between two locations, the shorter way across the wrap below x 5120; 9999 between the
