@@ -184,7 +184,8 @@ bool IsSittingOnChair(const CMobile& m, Seat* seat) {
     if (!m.listed || m.graphic < 400 || m.graphic > 999 || m.IsGhost() || m.layers[25]) return false;
     if (m.IsPlayer() ? g_walk.framesIntoStep != 0 : m.framesLeft != 0) return false;
     const WorldLoc& at = m.location;
-    for (CDrawItem* e = DrawMapThingie::table[at.y & 63][at.x & 63]; e; e = e->next) {
+    for (CDrawItem* e = CDrawItem::FirstFurniture(at.x, at.y); e; e = e->NextFurniture()) {
+        ++g_cellWalkSteps;
         if (!e->IsItem() || e->IsMobile() || e->location.x != at.x || e->location.y != at.y ||
             std::abs(e->location.z - at.z) > 1)
             continue;
