@@ -11,6 +11,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
 #include "net/WorldHandlers.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -319,14 +320,14 @@ TEST_F(GumpArtContainer, PiecesStandAtTheirOwnPointAreClickedThereAndRecomposeTh
         // Markers just inside and just outside the piece's rectangle (30, 40) .. (39, 49), then the hover.
         FrameBitmap* f = g->Frame(0);
         const auto mark = [f](int px, int py) { f->Pixels()[py * f->width + px] = 0x0421; };
-        for (const auto [px, py] : {std::pair{39, 49}, std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+        for (const auto& [px, py] : {std::pair{39, 49}, std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
             mark(px, py);
         MouseManager::OnMouseMove(g->x + 35, g->y + 45);
         MouseManager::Update();
         ASSERT_NE(g->hoveredItem, nullptr);
         EXPECT_NE(Pixel(g, 35, 45), kPiece) << "the hovered piece takes the hover hue";
         EXPECT_NE(Pixel(g, 39, 49), 0x0421) << "inside the rectangle: recomposed";
-        for (const auto [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
+        for (const auto& [px, py] : {std::pair{40, 45}, std::pair{35, 50}, std::pair{29, 45}})
             EXPECT_EQ(Pixel(g, px, py) == 0x0421, margin == 0) << px << ", " << py;
         MouseManager::OnMouseMove(g->x + 60, g->y + 60 + margin);
         MouseManager::Update();
@@ -397,6 +398,34 @@ TEST_F(Container, TheContentsPacketKeepsTheWindowAndRecomposesOnce) {
         {0x40000106, static_cast<std::uint16_t>(kBottle), 0, 1, 150, 120, kPack, 0})));
     EXPECT_EQ(f->Pixels()[10 * f->width + 100], 0x1234);
     EXPECT_NE(g->ItemAtPoint(156, 130), nullptr);
+}
+
+TEST_F(Container, ItemsComingAndGoingAreComposedOnceAtTheNextDrawing) {
+    CContainerObj* pack = Pack();
+    CContainerGump* g = Open(pack);
+    const int before = g->compositions;
+    const Color16 emptyLeft = Pixel(g, 40, 70), emptyRight = Pixel(g, 156, 130);
+    const auto dispatch = [](const Bytes& p) { GetPacketHandler(p[0])(qxtest::AsHandled(p)); };
+    const auto bottle = [](std::uint32_t serial, int x, int y) {
+        return qxtest::ContainerAddPacket({serial, static_cast<std::uint16_t>(kBottle), 0, 1,
+                                           static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), kPack, 0});
+    };
+    // A bottle at (40, 60) and a row of overlapping ones to its right, one more at (150, 120), and
+    // the first deleted.
+    dispatch(bottle(0x40000200, 40, 60));
+    for (std::uint32_t i = 1; i < 300; ++i) dispatch(bottle(0x40000200 + i, 41 + static_cast<int>(i % 40), 60));
+    dispatch(bottle(0x40000400, 150, 120));
+    dispatch(qxtest::DeletePacket(0x40000200));
+    EXPECT_EQ(g->compositions, before) << "nothing is composed before the drawing";
+    EXPECT_EQ(Pixel(g, 156, 130), emptyRight);
+
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, false);
+    EXPECT_EQ(g->compositions, before + 1);
+    EXPECT_EQ(Pixel(g, 156, 130), Pixel(g, 60, 70)) << "the last bottle is drawn as the row is";
+    EXPECT_NE(Pixel(g, 156, 130), emptyRight);
+    EXPECT_EQ(Pixel(g, 40, 70), emptyLeft) << "the deleted bottle is gone";
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, false);
+    EXPECT_EQ(g->compositions, before + 1) << "nothing changed since";
 }
 
 TEST_F(Container, AHoveredItemDeletedByTheServerLeavesNothingHovered) {

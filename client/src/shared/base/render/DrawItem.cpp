@@ -80,7 +80,7 @@ void CDrawItem::LinkIntoCell(int x, int y, bool landRule) {
         head = this;
     JoinRuns();
     furniture_ = IsFurniture();
-    if (furniture_) LinkFurniture();
+    if (furniture_) LinkFurniture(land);
 }
 
 bool CDrawItem::SameRun(const CDrawItem& other) const {
@@ -112,11 +112,11 @@ void CDrawItem::LeaveRun() {
     runFirst_ = runLast_ = nullptr;
 }
 
-void CDrawItem::LinkFurniture() {
-    // The cell's furniture in draw order: after every piece whose key is not above this one's.
+void CDrawItem::LinkFurniture(bool land) {
+    // The cell's furniture in draw order: after every piece the cell has before this one.
     CDrawItem*& tail = furnitureTail(listedCell_);
     CDrawItem* before = tail;
-    while (before && before->sortKey > sortKey) {
+    while (before && (before->sortKey > sortKey || (before->sortKey == sortKey && land && !before->landEntry_))) {
         ++g_cellWalkSteps;
         before = before->furniturePrev_;
     }

@@ -92,7 +92,7 @@ private:
     bool SameRun(const CDrawItem& other) const;
     void JoinRuns();
     void LeaveRun();
-    void LinkFurniture();
+    void LinkFurniture(bool land);
     void UnlinkFurniture();
 
     // The table cell (y and 63) * 64 + (x and 63) the item was linked into. Removal uses it, so an
