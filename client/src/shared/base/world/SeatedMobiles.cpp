@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -173,11 +174,18 @@ void drawChairPart(const ScreenRect& clip) {
 } // namespace
 
 const ChairEntry* FindChair(int graphic) {
-    for (const ChairEntry& c : kChairs) {
-        if (c.graphic == 0) break;
-        if (c.graphic == graphic) return &c;
-    }
-    return nullptr;
+    // Every item listed asks whether it is a chair: the entries in graphic order, searched.
+    static constexpr std::size_t kCount = std::size(kChairs) - 1;
+    static constexpr auto byGraphic = [] {
+        std::array<const ChairEntry*, kCount> order{};
+        for (std::size_t i = 0; i < kCount; ++i) order[i] = &kChairs[i];
+        std::sort(order.begin(), order.end(),
+                  [](const ChairEntry* a, const ChairEntry* b) { return a->graphic < b->graphic; });
+        return order;
+    }();
+    const auto at = std::lower_bound(byGraphic.begin(), byGraphic.end(), graphic,
+                                     [](const ChairEntry* c, int g) { return c->graphic < g; });
+    return at != byGraphic.end() && (*at)->graphic == graphic ? *at : nullptr;
 }
 
 bool IsSittingOnChair(const CMobile& m, Seat* seat) {
