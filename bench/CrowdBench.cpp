@@ -46,16 +46,28 @@ qxtest::WorldScene& Scene() {
     return *scene;
 }
 
+// Every server object but the player, also those in no list of the world (a worn item that an
+// item on its layer took off).
+void ReleaseAll() {
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    CObjectManager::DeleteAll();
+    for (;;) {
+        CDynamicObj* o = g_objects.dynamic.head;
+        if (o == pPlayerObject) o = g_objects.dynamic.Next(o);
+        if (!o) break;
+        o->Release();
+    }
+    pPlayerObject->AddToWorld(kStartX, kStartY, kStartZ);
+}
+
 // Dispatches the packets once an iteration, then deletes every object they made.
 void Run(benchmark::State& state, const std::vector<Bytes>& packets, void (*afterwards)() = nullptr) {
     for (auto _ : state) {
         for (const Bytes& p : packets) Dispatch(p);
         if (afterwards) afterwards();
         state.PauseTiming();
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CObjectManager::DeleteAll();
-        pPlayerObject->AddToWorld(kStartX, kStartY, kStartZ);
+        ReleaseAll();
         state.ResumeTiming();
     }
     state.counters["objects"] = static_cast<double>(state.range(0));
