@@ -20,6 +20,8 @@
 #include "windows/PartyList.h"
 #include "world/ObjectManager.h"
 
+#include "BenchPackets.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,21 +29,13 @@
 
 namespace {
 
+using qxbench::Dispatch;
+using qxbench::TopLevelCount;
+
 using qxtest::Bytes;
 namespace w = qxfix::world;
 
 constexpr std::uint32_t kFirstMobile = 0x2000;
-
-void Dispatch(const Bytes& packet) {
-    const Bytes p = qxtest::AsHandled(packet);
-    GetPacketHandler(p[0])(p);
-}
-
-int TopLevelCount() {
-    int n = 0;
-    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) ++n;
-    return n;
-}
 
 // The world about the player, with the gump manager, fonts and texts started.
 struct Crowd {

@@ -17,6 +17,8 @@
 #include "windows/BulletinBoard.h"
 #include "world/ObjectManager.h"
 
+#include "BenchPackets.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,23 +26,15 @@
 
 namespace {
 
+using qxbench::Dispatch;
+using qxbench::TopLevelCount;
+
 using qxtest::Bytes;
 namespace w = qxfix::world;
 namespace b = qxfix::boards;
 
 constexpr int kObjects = 4000, kLines = 6000;
 constexpr std::uint32_t kBoards = 0x40100000, kMessages = 0x40200000, kVendors = 0x00010000;
-
-void Dispatch(const Bytes& packet) {
-    const Bytes p = qxtest::AsHandled(packet);
-    GetPacketHandler(p[0])(p);
-}
-
-int TopLevelCount() {
-    int n = 0;
-    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) ++n;
-    return n;
-}
 
 void CloseAll() {
     CGumpManager::CloseAllGumps();

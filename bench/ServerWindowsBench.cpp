@@ -4,6 +4,7 @@
 // what it opened; "open" is the windows it left open. Besides: server gumps that a click turns to a
 // page of the largest frame, and a stream of 0x55. Peak memory: run one benchmark alone under
 // /usr/bin/time -v (--benchmark_filter) and compare with BM_Start.
+#include "BenchPackets.h"
 #include "CourseWorld.h"
 #include "core/Config.h"
 #include "core/FileManager.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using qxbench::Dispatch;
+using qxbench::TopLevelCount;
+
 using qxtest::Bytes;
 constexpr int kStream = 2000;
 constexpr int kFrame = 7010; // nine 16 x 16 pieces
@@ -48,17 +52,6 @@ void Prepare() {
         return true;
     }();
     (void)prepared;
-}
-
-void Dispatch(const Bytes& packet) {
-    const Bytes p = qxtest::AsHandled(packet);
-    GetPacketHandler(p[0])(p);
-}
-
-int TopLevelCount() {
-    int n = 0;
-    for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) ++n;
-    return n;
 }
 
 // Sends packet(i) for i below kStream, counts what stays open, then closes it all.

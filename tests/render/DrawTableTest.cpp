@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace rendertest;
 
@@ -48,6 +53,70 @@ TEST_F(DrawTable, EqualKeysKeepLandFirstAndLaterItemsLater) {
     staticA.location.z = 9;
     staticA.AddToDrawList();
     EXPECT_EQ(CellNames(10, 10), (std::vector<std::string>{"land", "staticB", "staticA"}));
+}
+
+TEST_F(DrawTable, ACellKeepsTheOrderOfAWalkFromItsHeadThroughAnyListingAndRemoval) {
+    // The plain model of a cell: an entry goes before the first of a higher key, a land entry
+    // also before the first entry of its key that is not land.
+    using Cell = std::vector<const CDrawItem*>;
+    const auto modelInsert = [](Cell& cell, const CDrawItem& e) {
+        auto at = std::find_if(cell.begin(), cell.end(), [&](const CDrawItem* c) {
+            return c->sortKey > e.sortKey || (c->sortKey == e.sortKey && e.IsLand() && !c->IsLand());
+        });
+        cell.insert(at, &e);
+    };
+    const auto listed = [](int x) {
+        Cell out;
+        for (const CDrawItem* e = DrawMapThingie::table[5][x]; e; e = e->next) out.push_back(e);
+        return out;
+    };
+    const auto furniture = [](int x, bool backwards) {
+        Cell out;
+        for (const CDrawItem* e = backwards ? CDrawItem::LastFurniture(x, 5) : CDrawItem::FirstFurniture(x, 5); e;
+             e = backwards ? e->PrevFurniture() : e->NextFurniture())
+            out.push_back(e);
+        if (backwards) std::reverse(out.begin(), out.end());
+        return out;
+    };
+    // The runs from the head start exactly where the key or the land-ness changes.
+    const auto runStarts = [](int x) {
+        Cell out;
+        for (const CDrawItem* r = DrawMapThingie::table[5][x]; r; r = r->NextRun()) out.push_back(r);
+        return out;
+    };
+
+    std::vector<std::unique_ptr<TestItem>> items;
+    for (int i = 0; i < 40; ++i) {
+        items.push_back(std::make_unique<TestItem>("e" + std::to_string(i), 5 + i % 2, 5, 0, i % 5 == 0));
+        items.back()->furniture = i % 3 == 0;
+    }
+    std::map<int, Cell> model;
+    std::mt19937 random(119);
+    for (int step = 0; step < 3000; ++step) {
+        TestItem& t = *items[random() % items.size()];
+        Cell& cell = model[t.location.x];
+        std::erase(cell, &t);
+        if (random() % 3 == 0) {
+            t.RemoveFromDrawList();
+        } else {
+            t.location.z = static_cast<std::int16_t>(random() % 4);
+            t.AddToDrawList();
+            modelInsert(cell, t);
+        }
+        for (const int x : {5, 6}) {
+            const Cell& m = model[x];
+            ASSERT_EQ(listed(x), m) << "step " << step;
+            Cell pieces, starts;
+            for (std::size_t i = 0; i < m.size(); ++i) {
+                if (static_cast<const TestItem*>(m[i])->furniture) pieces.push_back(m[i]);
+                if (i == 0 || m[i]->sortKey != m[i - 1]->sortKey || m[i]->IsLand() != m[i - 1]->IsLand())
+                    starts.push_back(m[i]);
+            }
+            ASSERT_EQ(furniture(x, false), pieces) << "step " << step;
+            ASSERT_EQ(furniture(x, true), pieces) << "step " << step;
+            ASSERT_EQ(runStarts(x), starts) << "step " << step;
+        }
+    }
 }
 
 TEST_F(DrawTable, ContainerLikeItemsUseTheirCellOffset) {

@@ -3,13 +3,16 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "fixtures/WorldWriter.h"
+#include "net/DispatchTable.h"
 #include "render/BigMobComponent.h"
 #include "render/Blitters.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/ObjectPlacement.h"
+#include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/ObjectManager.h"
+#include "world/SeatedMobiles.h"
 #include "world/Walking.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +242,48 @@ TEST_F(Placement, AMobileUnderAFiveCellRoofIsHiddenButThePlayerIsNot) {
     EXPECT_TRUE(m->IsHidden());
     MovePlayerTo(mx, my, 0);
     EXPECT_FALSE(pPlayerObject->IsHidden());
+}
+
+TEST_F(Placement, ListingOnAPileUnderARoofAndOnAChairCostsTheSameHoweverHighThePile) {
+    constexpr int mx = 20, my = 50, kChair = 2895;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{1, 0}, std::pair{0, 1}, std::pair{2, 2}})
+        Static(kRoof, mx + dx, my + dy, 20);
+    Static(kChair, mx, my, 0);
+    const auto dispatch = [](const qxtest::Bytes& p) { GetPacketHandler(p[0])(qxtest::AsHandled(p)); };
+    const auto mobile = [](std::uint32_t serial) {
+        return qxtest::MobileIncomingPacket({serial, kHumanBody, mx, my, 0, 4, 0, 0, 1}, {});
+    };
+    const auto item = [](std::uint32_t serial) { return qxtest::GroundItemPacket(serial, kArrows, mx, my, 0); };
+    const struct {
+        const char* name;
+        qxtest::Bytes (*packet)(std::uint32_t);
+        std::uint32_t first;
+        bool landCutoff;
+    } cases[] = {{"mobiles", mobile, 0x300, false},
+                 {"items", item, 0x40000300, false},
+                 {"mobiles below the land", mobile, 0x300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int cutoffMode = DrawManager::landZCutoffMode, cutoffZ = DrawManager::landCutoffZ;
+        DrawManager::landZCutoffMode = c.landCutoff;
+        DrawManager::landCutoffZ = 100;
+        std::vector<std::uint64_t> cost;
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            const std::uint64_t before = g_cellWalkSteps;
+            dispatch(c.packet(c.first + i));
+            cost.push_back(g_cellWalkSteps - before);
+        }
+        EXPECT_EQ(cost[10], cost.back());
+        const CDynamicObj* top = CObjectManager::FindObject(c.first + 1999);
+        ASSERT_NE(top, nullptr);
+        if (top->IsMobile()) {
+            EXPECT_TRUE(IsSittingOnChair(*static_cast<const CMobile*>(top)));
+            EXPECT_TRUE(top->IsHidden()) << "under the roof";
+        }
+        for (std::uint32_t i = 0; i < 2000; ++i) dispatch(qxtest::DeletePacket(c.first + i));
+        DrawManager::landZCutoffMode = cutoffMode;
+        DrawManager::landCutoffZ = cutoffZ;
+    }
 }
 
 TEST_F(Placement, FoliageInFrontOfThePlayerHidesOnTheNextRoofUpdate) {

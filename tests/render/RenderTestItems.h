@@ -33,10 +33,12 @@ public:
     bool IsLand() const override { return land_; }
     bool ReleasedOnCull() const override { return releasedOnCull; }
     bool IsHidden() const override { return hidden || CDrawItem::IsHidden(); }
+    bool IsFurniture() const override { return furniture; }
 
     ScreenRect worldRect;
     bool releasedOnCull = true;
     bool hidden = false;
+    bool furniture = false;
 
 private:
     std::string name_;

@@ -11,6 +11,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
 #include "net/WorldHandlers.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -397,6 +398,34 @@ TEST_F(Container, TheContentsPacketKeepsTheWindowAndRecomposesOnce) {
         {0x40000106, static_cast<std::uint16_t>(kBottle), 0, 1, 150, 120, kPack, 0})));
     EXPECT_EQ(f->Pixels()[10 * f->width + 100], 0x1234);
     EXPECT_NE(g->ItemAtPoint(156, 130), nullptr);
+}
+
+TEST_F(Container, ItemsComingAndGoingAreComposedOnceAtTheNextDrawing) {
+    CContainerObj* pack = Pack();
+    CContainerGump* g = Open(pack);
+    const int before = g->compositions;
+    const Color16 emptyLeft = Pixel(g, 40, 70), emptyRight = Pixel(g, 156, 130);
+    const auto dispatch = [](const Bytes& p) { GetPacketHandler(p[0])(qxtest::AsHandled(p)); };
+    const auto bottle = [](std::uint32_t serial, int x, int y) {
+        return qxtest::ContainerAddPacket({serial, static_cast<std::uint16_t>(kBottle), 0, 1,
+                                           static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), kPack, 0});
+    };
+    // A bottle at (40, 60) and a row of overlapping ones to its right, one more at (150, 120), and
+    // the first deleted.
+    dispatch(bottle(0x40000200, 40, 60));
+    for (std::uint32_t i = 1; i < 300; ++i) dispatch(bottle(0x40000200 + i, 41 + static_cast<int>(i % 40), 60));
+    dispatch(bottle(0x40000400, 150, 120));
+    dispatch(qxtest::DeletePacket(0x40000200));
+    EXPECT_EQ(g->compositions, before) << "nothing is composed before the drawing";
+    EXPECT_EQ(Pixel(g, 156, 130), emptyRight);
+
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, false);
+    EXPECT_EQ(g->compositions, before + 1);
+    EXPECT_EQ(Pixel(g, 156, 130), Pixel(g, 60, 70)) << "the last bottle is drawn as the row is";
+    EXPECT_NE(Pixel(g, 156, 130), emptyRight);
+    EXPECT_EQ(Pixel(g, 40, 70), emptyLeft) << "the deleted bottle is gone";
+    CGumpManager::DrawAllGumps({0, 0, 640, 480}, false);
+    EXPECT_EQ(g->compositions, before + 1) << "nothing changed since";
 }
 
 TEST_F(Container, AHoveredItemDeletedByTheServerLeavesNothingHovered) {

@@ -7,6 +7,9 @@
 #include "support/WorldPackets.h"
 #include "world/WorldFixture.h"
 
+#include <random>
+#include <vector>
+
 namespace {
 
 using namespace worldtest;
@@ -371,6 +374,94 @@ TEST_F(World, TheObjectAtACellIsTheNewestWhoseHeightHoldsZ) {
     CDynamicObj* newer = Item(2, kWall, 101, 101);
     EXPECT_EQ(CObjectManager::GetObjectAt(101, 101, 5), newer);
     EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), pPlayerObject);
+}
+
+constexpr auto kPlainGraphic = static_cast<std::uint16_t>(kPlain);
+
+// The object a walk of every object finds: the player for its serial, else the newest of the serial.
+CDynamicObj* walkFind(std::uint32_t serial) {
+    if (pPlayerObject && pPlayerObject->serial == serial) return pPlayerObject;
+    for (CDynamicObj* o = g_objects.dynamic.head; o; o = g_objects.dynamic.Next(o))
+        if (o->serial == serial && o != pPlayerObject) return o;
+    return nullptr;
+}
+
+void dispatch(const Bytes& packet) { GetPacketHandler(packet[0])(qxtest::AsHandled(packet)); }
+
+TEST_F(World, FindingBySerialAnswersAsAWalkOfEveryObjectWould) {
+    // Items, containers, mobiles wearing them, deaths (a dying mobile's serial takes the top bit, and
+    // a new mobile may come under the old one) and deletions, in a long random run.
+    std::mt19937 random(119);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto anItem = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300)); };
+    const auto aMobile = [&] { return 0x100u + static_cast<std::uint32_t>(pick(40)); };
+    const auto near = [&] { return static_cast<std::uint16_t>(95 + pick(11)); };
+    std::vector<std::uint32_t> probes{kPlayerSerial, 0x7777, kItemSerialBit | 0x7777};
+    for (std::uint32_t s = 1; s <= 300; ++s) probes.push_back(kItemSerialBit | s);
+    for (std::uint32_t s = 0x100; s < 0x140; ++s) probes.insert(probes.end(), {s, s | 0x80000000u});
+
+    for (int step = 0; step < 2000; ++step) {
+        switch (pick(8)) {
+        case 0: {
+            const auto graphic = static_cast<std::uint16_t>(pick(2) ? kBackpack : kPlain);
+            dispatch(qxtest::WorldItemPacket({anItem(), graphic, 0, 0, near(), near()}));
+            break;
+        }
+        case 1: {
+            std::vector<qxtest::WornItem> worn;
+            for (int i = pick(4); i > 0; --i)
+                worn.push_back({anItem(), kPlainGraphic, static_cast<std::uint8_t>(1 + pick(24))});
+            dispatch(qxtest::MobileIncomingPacket({aMobile(), kHumanBody, near(), near(), 0, 2, 0, 0, 1}, worn));
+            break;
+        }
+        case 2:
+            dispatch(qxtest::ContainerAddPacket({anItem(), kPlainGraphic, 0, 1, 10, 10, anItem()}));
+            break;
+        case 3: dispatch(qxtest::EquipPacket(anItem(), kPlain, static_cast<std::uint8_t>(1 + pick(24)), aMobile()));
+            break;
+        case 4: dispatch(qxtest::DeletePacket(pick(2) ? anItem() : aMobile()));
+            break;
+        case 5: {
+            Bytes death{0xAF};
+            qxtest::put32(death, aMobile());
+            qxtest::put32(death, kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300)));
+            qxtest::put32(death, 0);
+            dispatch(death);
+            break;
+        }
+        default:
+            // Deaths end, and what walked out of range goes.
+            clock->advance(400);
+            CObjectManager::UpdateMovement();
+            break;
+        }
+        for (int i = 0; i < 40; ++i) {
+            const std::uint32_t serial = probes[static_cast<std::size_t>(pick(static_cast<int>(probes.size())))];
+            ASSERT_EQ(CObjectManager::FindObject(serial), walkFind(serial)) << "step " << step << " serial " << serial;
+        }
+    }
+    for (const std::uint32_t serial : probes) EXPECT_EQ(CObjectManager::FindObject(serial), walkFind(serial)) << serial;
+    EXPECT_EQ(g_objects.bySerial.size(), g_objects.dynamic.count);
+}
+
+TEST_F(World, FillingTheWorldLooksAtAFewObjectsForEachWhateverItHolds) {
+    // 160 mobiles wearing 24 items each: 4,000 objects, where a walk of every object would look at
+    // some two thousand for each packet's serial.
+    const std::uint64_t start = g_objects.bySerial.steps();
+    std::uint32_t item = kItemSerialBit | 1;
+    for (std::uint32_t m = 0; m < 160; ++m) {
+        std::vector<qxtest::WornItem> worn;
+        for (std::uint8_t layer = 1; layer <= 24; ++layer)
+            worn.push_back({item++, kPlainGraphic, layer});
+        dispatch(qxtest::MobileIncomingPacket({0x100 + m, kHumanBody, 100, 102, 0, 2, 0, 0, 1}, worn));
+    }
+    EXPECT_EQ(g_objects.bySerial.size(), 4001u); // and the player
+    EXPECT_EQ(g_objects.dynamic.count, 4001u);
+    EXPECT_LT(g_objects.bySerial.steps() - start, 4000u * 16);
+    const std::uint64_t lookups = g_objects.bySerial.steps();
+    for (std::uint32_t s = kItemSerialBit | 1; s < item; ++s) ASSERT_NE(CObjectManager::FindObject(s), nullptr);
+    for (std::uint32_t s = 0; s < 4000; ++s) ASSERT_EQ(CObjectManager::FindObject(0x5000 + s), nullptr);
+    EXPECT_LT(g_objects.bySerial.steps() - lookups, 8000u * 3);
 }
 
 } // namespace

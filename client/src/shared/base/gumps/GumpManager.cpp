@@ -150,14 +150,14 @@ public:
         if (GraphicManager::pMapGump) GraphicManager::pMapGump->ForgetObject(object);
     }
     void ItemEnteredContainer(CContainerObj* container, CDynamicObj* item) override {
-        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+        if (CContainerGump* g = openContainerGump(container)) g->MarkItemArea(item);
         RedrawSpellbookOf(container);
         BoardItemEntered(container, item);
     }
     void VendorStockChanged(CContainerObj* stock, CDynamicObj* item) override { ShopStockChanged(stock, item); }
     void CancelTrade(CMobile* partner, CGump* tradeGump) override { CancelTradeWith(partner, tradeGump); }
     void ContainerItemLeft(CContainerObj* container, CDynamicObj* item) override {
-        if (CContainerGump* g = openContainerGump(container)) g->RedrawItemArea(item);
+        if (CContainerGump* g = openContainerGump(container)) g->MarkItemArea(item);
     }
     void RedrawContainerGump(CContainerObj* container) override {
         if (CContainerGump* g = openContainerGump(container)) g->DrawContents({0, 0, g->width - 1, g->height - 1});

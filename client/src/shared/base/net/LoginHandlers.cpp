@@ -479,7 +479,7 @@ void HandleEnterWorld(PacketBytes packet) {
     MapManager::area = area;
     if (pPlayerObject) {
         CPlayerMobile* p = pPlayerObject;
-        p->serial = serial;
+        p->SetSerial(serial);
         for (std::int32_t& stat : p->rememberedStats) stat = -1;
         p->graphic = body & 0x3FFF;
         CApp::ResetWorld();

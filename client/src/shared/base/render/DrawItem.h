@@ -49,6 +49,20 @@ public:
     virtual void RemoveFromWorld() {}
     // The draw-cell offset n of container-like items: they are listed in (x + n, y - n).
     virtual std::int32_t GetDrawCellOffset() const { return 0; }
+    // Furniture: entries a mobile can sit on or stand under (chairs, roofs, surfaces). Each cell
+    // keeps its furniture in draw order as well, so a mobile looks for a seat or a cover there
+    // and not through everything piled on the tile.
+    virtual bool IsFurniture() const { return false; }
+    static CDrawItem* FirstFurniture(int x, int y);
+    static CDrawItem* LastFurniture(int x, int y);
+    CDrawItem* NextFurniture() const { return furnitureNext_; }
+    CDrawItem* PrevFurniture() const { return furniturePrev_; }
+    // A cell runs back to front in key order, land first among equal keys. A run is the entries
+    // of one key and land-ness back to back; from the first entry of one, the first of the next.
+    CDrawItem* CellHead() const;
+    CDrawItem* NextRun() const { return runLast_ ? runLast_->next : next; }
+    // Unlinks from the cell it was linked into; listed, next and previous become 0.
+    void UnlinkFromCell(const char* who);
 
     // Dirties the item's rectangle when listed; 0 when not listed.
     int DirtyOwnRect() const;
@@ -73,11 +87,26 @@ protected:
     // Links the item into cell (x, y) (each taken and 63) after every entry whose key is lower
     // or equal; with the land rule a land item goes before the first non-land entry of its key.
     void LinkIntoCell(int x, int y, bool landRule);
-    // Unlinks from the cell it was linked into; listed, next and previous become 0.
-    void UnlinkFromCell(const char* who);
 
 private:
+    bool SameRun(const CDrawItem& other) const;
+    void JoinRuns();
+    void LeaveRun();
+    void LinkFurniture(bool land);
+    void UnlinkFurniture();
+
     // The table cell (y and 63) * 64 + (x and 63) the item was linked into. Removal uses it, so an
     // item whose location changed while listed still leaves the cell it is in.
     std::int32_t listedCell_ = 0;
+    // The first entry of a run knows its last, the last its first.
+    CDrawItem* runFirst_ = nullptr;
+    CDrawItem* runLast_ = nullptr;
+    CDrawItem* furnitureNext_ = nullptr;
+    CDrawItem* furniturePrev_ = nullptr;
+    // Taken when linked, as a destructor's base no longer answers for the whole object.
+    bool landEntry_ = false;
+    bool furniture_ = false;
 };
+
+// Runs and entries looked at by the cell walks of listing (the tests count them).
+extern std::uint64_t g_cellWalkSteps;

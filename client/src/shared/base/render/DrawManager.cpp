@@ -24,6 +24,8 @@
 
 std::int32_t g_viewX = 0, g_viewY = 0;
 CDrawItem* DrawMapThingie::table[64][64] = {};
+CDrawItem* DrawMapThingie::furnitureHead[64][64] = {};
+CDrawItem* DrawMapThingie::furnitureTail[64][64] = {};
 std::int32_t DrawManager::lastWindowX = -128, DrawManager::lastWindowY = -128;
 std::int32_t DrawManager::firstColumn = 0, DrawManager::firstRow = 0;
 std::uint32_t DrawManager::cellCulls[64][64];
@@ -193,6 +195,8 @@ std::span<const std::uint16_t> DrawManager::VisibleCellOrder() {
 
 void DrawManager::ClearTable() {
     std::memset(DrawMapThingie::table, 0, sizeof DrawMapThingie::table);
+    std::memset(DrawMapThingie::furnitureHead, 0, sizeof DrawMapThingie::furnitureHead);
+    std::memset(DrawMapThingie::furnitureTail, 0, sizeof DrawMapThingie::furnitureTail);
     firstColumn = firstRow = 0;
     lastWindowX = lastWindowY = -128;
     for (auto& row : cellCulls)
@@ -241,11 +245,7 @@ void DrawManager::CullCell(int cx, int cy) {
         CDrawItem* following = e->next;
         if (e->ReleasedOnCull() || e->IsLand()) {
             // Unlink without dirtying: the cell is leaving the window.
-            if (e->prev) e->prev->next = e->next;
-            else head = e->next;
-            if (e->next) e->next->prev = e->prev;
-            e->next = e->prev = nullptr;
-            e->listed = 0;
+            e->UnlinkFromCell("DrawManager::CullCell");
             if (e->IsPlayer()) {
                 player = e;
                 DirtyRect_All();

@@ -15,6 +15,9 @@ class DrawMapThingie {
 public:
     // Heads of the cell lists, indexed [y and 63][x and 63] of the world cell; back to front.
     static CDrawItem* table[64][64];
+    // Each cell's furniture, back to front.
+    static CDrawItem* furnitureHead[64][64];
+    static CDrawItem* furnitureTail[64][64];
 };
 
 class DrawManager {

@@ -149,10 +149,15 @@ bool foliageHidesNow(const CObj& o) {
     return false;
 }
 
-// Land in the same cell, behind the entry, that reaches the land cut-off.
+// Land in the same cell, behind the entry, that reaches the land cut-off. Behind an entry that is
+// not land lies the land of no higher key, in the land runs from the cell's head.
 bool landBehindAtOrAbove(const CDrawItem& e, int z, bool orEqual) {
-    for (const CDrawItem* b = e.prev; b; b = b->prev)
-        if (b->IsLand() && (orEqual ? b->location.z >= z : b->location.z > z)) return true;
+    for (const CDrawItem* run = e.CellHead(); run && run->sortKey <= e.sortKey; run = run->NextRun()) {
+        ++g_cellWalkSteps;
+        if (!run->IsLand()) continue;
+        for (const CDrawItem* b = run; b && b != run->NextRun(); b = b->next)
+            if (orEqual ? b->location.z >= z : b->location.z > z) return true;
+    }
     return false;
 }
 
@@ -306,6 +311,12 @@ bool CObj::IsHidden() const {
     return foliageHidden != 0;
 }
 
+bool CObj::IsFurniture() const {
+    if (IsMobile()) return false;
+    const ChairEntry* chair = FindChair(EffectiveGraphic());
+    return (chair && chair->facings != 0) || (GetTileFlags() & (TileFlags::Roof | TileFlags::Surface));
+}
+
 void CDynamicObj::GetScreenPos(int* x, int* y) const {
     *x = rect.left + (rect.right - rect.left) / 2;
     *y = rect.top + (rect.bottom - rect.top) / 2;
@@ -418,11 +429,15 @@ bool CMobile::IsHidden() const {
     if (location.z >= g_roofCutoffZ) return true;
     if (DrawManager::landZCutoffMode && landBehindAtOrAbove(*this, DrawManager::landCutoffZ, false)) return true;
     static constexpr int kCovering[5][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}};
+    // Only furniture covers, and furniture stands at most one above its key: the walk goes from
+    // the cell's front down to the keys that can still be 20 above.
     for (const auto& d : kCovering) {
         bool covered = false;
-        for (const CDrawItem* e = DrawMapThingie::table[(location.y + d[1]) & 63][(location.x + d[0]) & 63];
-             e && !covered; e = e->next)
+        for (const CDrawItem* e = CDrawItem::LastFurniture(location.x + d[0], location.y + d[1]);
+             e && !covered && e->sortKey >= location.z + 19; e = e->PrevFurniture()) {
+            ++g_cellWalkSteps;
             covered = coversMobile(*e, location.z);
+        }
         if (!covered) return false;
     }
     return true;

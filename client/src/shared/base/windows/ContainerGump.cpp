@@ -212,6 +212,8 @@ void CContainerGump::DrawContents(const ScreenRect& r) {
     RectIntersect({r.left, r.top, r.right + 1, r.bottom + 1}, {0, 0, bitmap->width, bitmap->height}, clip);
     if (topMargin) clip = {0, 0, bitmap->width, bitmap->height};
     if (clip.right <= clip.left || clip.bottom <= clip.top) return;
+    ++compositions;
+    if (clip == ScreenRect{0, 0, bitmap->width, bitmap->height}) marked_ = false;
     Color16* pixels = bitmap->Pixels();
     for (int row = clip.top; row < clip.bottom; ++row)
         std::fill_n(pixels + static_cast<std::ptrdiff_t>(row) * bitmap->width + clip.left, clip.right - clip.left, 0);
@@ -234,13 +236,33 @@ void CContainerGump::DrawContents(const ScreenRect& r) {
         }
 }
 
-void CContainerGump::RedrawItemArea(CObj* item) {
-    if (!item || CObjectManager::contentsLoading) return;
-    ScreenRect r;
-    if (!ItemRect(item, r)) return;
+bool CContainerGump::ItemArea(const CObj* item, ScreenRect& r) const {
+    if (!item || CObjectManager::contentsLoading || !ItemRect(item, r)) return false;
     const auto clampTo = [](int v, int hi) { return std::clamp(v, 0, std::max(hi - 1, 0)); };
-    DrawContents({clampTo(r.left, width), clampTo(r.top, height), clampTo(r.right - 1, width),
-                  clampTo(r.bottom - 1, height)});
+    r = {clampTo(r.left, width), clampTo(r.top, height), clampTo(r.right - 1, width), clampTo(r.bottom - 1, height)};
+    return true;
+}
+
+void CContainerGump::RedrawItemArea(CObj* item) {
+    ScreenRect r;
+    if (ItemArea(item, r)) DrawContents(r);
+}
+
+void CContainerGump::MarkItemArea(CObj* item) {
+    ScreenRect r;
+    if (!ItemArea(item, r)) return;
+    if (marked_) {
+        r = {std::min(r.left, markedArea_.left), std::min(r.top, markedArea_.top),
+             std::max(r.right, markedArea_.right), std::max(r.bottom, markedArea_.bottom)};
+    }
+    markedArea_ = r;
+    marked_ = true;
+}
+
+void CContainerGump::ComposeMarked() {
+    if (!marked_ || ContainerDrawLock) return;
+    marked_ = false;
+    DrawContents(markedArea_);
 }
 
 bool CContainerGump::HitsItem(const CObj* item, int x, int y) const {
@@ -284,11 +306,13 @@ void CContainerGump::SetHovered(CObj* item) {
 
 void CContainerGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    ComposeMarked();
     currentFrame = minimized && Frame(1) ? 1 : 0;
     BlitFrame(Frame(currentFrame), clip, true);
 }
 
 bool CContainerGump::IsPointInside(int x, int y) {
+    ComposeMarked();
     currentFrame = minimized && Frame(1) ? 1 : 0;
     return FramePixelHit(*this, x, y);
 }

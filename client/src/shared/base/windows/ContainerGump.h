@@ -36,6 +36,11 @@ public:
     void DrawContents(const ScreenRect& r);
     // Recomposes the rectangle an item covers at its container coordinates.
     void RedrawItemArea(CObj* item);
+    // Marks that rectangle for the next drawing, which recomposes what was marked once: an item
+    // coming or going costs no more than a frame.
+    void MarkItemArea(CObj* item);
+    // Recomposes what was marked, if anything.
+    void ComposeMarked();
     CObj* ItemAtPoint(int x, int y);
     // The drop of the item in hand at a window point: 1 when a drop request went out, 0 refused.
     int DropDraggedItem(int x, int y);
@@ -52,6 +57,8 @@ public:
     ClickTiming click;
     std::int32_t animationCount = 0;
     std::int32_t animationFrame = 0;
+    // Times the contents were composed (the tests count them).
+    std::int32_t compositions = 0;
 
     // Raised while a closing window deletes its container's contents: no window composes then.
     static bool ContainerDrawLock;
@@ -64,6 +71,8 @@ private:
     CContainerObj* container() const;
     // The rectangle an item covers (exclusive right and bottom), false for an item without art.
     bool ItemRect(const CObj* item, ScreenRect& r) const;
+    // The item's rectangle in the window, corners included, or false.
+    bool ItemArea(const CObj* item, ScreenRect& r) const;
     bool HitsItem(const CObj* item, int x, int y) const;
     void DrawItem(const CObj* item, const ScreenRect& clip, Color16* target);
     void PickUpHovered();
@@ -71,6 +80,8 @@ private:
     void Front();
 
     std::vector<Color16> items555_; // the items' 5:5:5 picture before widening to 5:6:5
+    bool marked_ = false;
+    ScreenRect markedArea_; // corners included
 };
 
 // The window of the container the player wears on layer 29 (the last one opened), or null.

@@ -129,7 +129,7 @@ void CMobile::StartAction(int newAction, int frameCount, int delay, int repeatCo
 }
 
 void CMobile::PlayDeath(std::uint32_t corpseSerial, bool flag) {
-    serial |= 0x80000000u;
+    SetSerial(serial | 0x80000000u);
     if (corpseSerial != 0) CObjectManager::AddDeathLink(corpseSerial, serial, direction, flag ? 1 : 0);
     int deathAction = 0, frames = 5;
     if (graphic < 150) {

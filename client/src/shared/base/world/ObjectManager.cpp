@@ -260,9 +260,7 @@ CObj* CObjectManager::GetObjAtScreenLoc(int x, int y) {
 
 CDynamicObj* CObjectManager::FindObject(std::uint32_t serial) {
     if (isPlayerSerial(serial)) return pPlayerObject;
-    for (CDynamicObj* o = g_objects.dynamic.head; o; o = g_objects.dynamic.Next(o))
-        if (o->serial == serial && o != pPlayerObject) return o;
-    return nullptr;
+    return g_objects.bySerial.Newest(serial);
 }
 
 CDynamicObj* CObjectManager::NewItemForGraphic(std::uint32_t serial, int graphic, int increment, bool gumpItems) {
@@ -706,8 +704,8 @@ void CObjectManager::RemoveDeathLink(std::uint32_t corpseSerial, std::uint32_t m
             corpse->Relist();
         }
         if (!keep) {
-            for (CMobile* m = g_objects.mobiles.head; m; m = g_objects.mobiles.Next(m))
-                if (m->serial == l.mobileSerial) {
+            for (CDynamicObj* m = g_objects.bySerial.Newest(l.mobileSerial); m; m = SerialIndex::Older(m))
+                if (m->IsMobile()) {
                     m->Release();
                     break;
                 }

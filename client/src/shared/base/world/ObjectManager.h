@@ -5,6 +5,7 @@
 #include "world/Mobiles.h"
 #include "world/ObjectLists.h"
 #include "world/Objects.h"
+#include "world/SerialIndex.h"
 #include "world/TileData.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct WorldObjectLists {
     ObjList<CObj, &CObj::worldLinks> world;
     // Every server object, newest first.
     ObjList<CDynamicObj, &CDynamicObj::dynamicLinks> dynamic;
+    // The same objects by serial.
+    SerialIndex bySerial;
     ObjList<CMobile, &CMobile::mobileLinks> mobiles;
     ObjList<CObj, &CObj::lightLinks> light;
     ObjList<CObj, &CObj::animatedLinks> animated;

@@ -50,6 +50,8 @@ void lightLevelChanged(int delta) {
 
 bool isPartyMember(std::uint32_t serial) { return g_partyList.IsMember(serial); }
 
+std::uint64_t g_lastAge = 0;
+
 } // namespace
 
 std::uint16_t NormalizeHue(std::uint16_t hue) {
@@ -345,7 +347,9 @@ int CObj::OverheadTextCount() const {
 CDynamicObj::CDynamicObj(std::uint32_t objectSerial, int objectGraphic, int increment) : serial(objectSerial) {
     graphic = static_cast<std::uint16_t>(objectGraphic & 0x3FFF);
     graphicIncrement = static_cast<std::int8_t>(increment);
+    age = ++g_lastAge;
     g_objects.dynamic.PushFront(this);
+    g_objects.bySerial.Add(this);
 }
 
 CDynamicObj::~CDynamicObj() {
@@ -358,6 +362,13 @@ CDynamicObj::~CDynamicObj() {
     MzeduRanager::FreeComponentList(componentList);
     componentList = nullptr;
     g_objects.dynamic.Remove(this);
+    g_objects.bySerial.Remove(this);
+}
+
+void CDynamicObj::SetSerial(std::uint32_t newSerial) {
+    g_objects.bySerial.Remove(this);
+    serial = newSerial;
+    g_objects.bySerial.Add(this);
 }
 
 void CDynamicObj::Release() { dynamicPool().Give(this); }

@@ -59,6 +59,7 @@ public:
     void UpdateRect() override;
     void AddToDrawList() override;
     bool IsItem() const override { return true; }
+    bool IsFurniture() const override;
     bool ReleasedOnCull() const override { return false; }
     std::uint32_t GetTileFlags() const override;
     int GetTopZ() const override;
@@ -182,6 +183,8 @@ public:
     void Equip(CMobile* mobile, int layer);
     // Only the player's counts: it moves the global light level while the player is placed.
     void SetPersonalLight(int level);
+    // A new serial, and with it the object's place in the index of serials.
+    void SetSerial(std::uint32_t newSerial);
 
     bool IsMobileSerial() const { return (serial & kItemSerialBit) == 0; }
     // The outermost container or mobile (itself when in the world).
@@ -190,6 +193,11 @@ public:
     std::uint32_t serial = 0; // bit 0x80000000: a mobile whose death animation runs
     CContainerObj* parent = nullptr; // the container or mobile holding or wearing it
     ObjLinks<CDynamicObj> dynamicLinks; // next older, previous newer
+    // The index of serials: its chain (next older, previous newer), the serial it is entered
+    // under, and the object's age (the order of making, newer higher).
+    ObjLinks<CDynamicObj> serialLinks;
+    std::uint32_t indexedSerial = 0;
+    std::uint64_t age = 0;
     CGump* linkedGump[2] = {};
     CGump* attachedWindow = nullptr;
     MultiComponentList* componentList = nullptr;

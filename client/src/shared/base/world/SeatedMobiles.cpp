@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -173,18 +174,26 @@ void drawChairPart(const ScreenRect& clip) {
 } // namespace
 
 const ChairEntry* FindChair(int graphic) {
-    for (const ChairEntry& c : kChairs) {
-        if (c.graphic == 0) break;
-        if (c.graphic == graphic) return &c;
-    }
-    return nullptr;
+    // Every item listed asks whether it is a chair: the entries in graphic order, searched.
+    static constexpr std::size_t kCount = std::size(kChairs) - 1;
+    static constexpr auto byGraphic = [] {
+        std::array<const ChairEntry*, kCount> order{};
+        for (std::size_t i = 0; i < kCount; ++i) order[i] = &kChairs[i];
+        std::sort(order.begin(), order.end(),
+                  [](const ChairEntry* a, const ChairEntry* b) { return a->graphic < b->graphic; });
+        return order;
+    }();
+    const auto at = std::lower_bound(byGraphic.begin(), byGraphic.end(), graphic,
+                                     [](const ChairEntry* c, int g) { return c->graphic < g; });
+    return at != byGraphic.end() && (*at)->graphic == graphic ? *at : nullptr;
 }
 
 bool IsSittingOnChair(const CMobile& m, Seat* seat) {
     if (!m.listed || m.graphic < 400 || m.graphic > 999 || m.IsGhost() || m.layers[25]) return false;
     if (m.IsPlayer() ? g_walk.framesIntoStep != 0 : m.framesLeft != 0) return false;
     const WorldLoc& at = m.location;
-    for (CDrawItem* e = DrawMapThingie::table[at.y & 63][at.x & 63]; e; e = e->next) {
+    for (CDrawItem* e = CDrawItem::FirstFurniture(at.x, at.y); e; e = e->NextFurniture()) {
+        ++g_cellWalkSteps;
         if (!e->IsItem() || e->IsMobile() || e->location.x != at.x || e->location.y != at.y ||
             std::abs(e->location.z - at.z) > 1)
             continue;
