@@ -24,11 +24,15 @@ WindowImage& windowImage() {
 }
 
 namespace {
+ShotHook g_shotHook = nullptr;
 bool g_fullScreen = false;
 bool g_surfaceLocked = false;
 } // namespace
 
+ShotHook shotHook() { return g_shotHook; }
+
 void resetDisplayState() {
+    g_shotHook = nullptr;
     g_fullScreen = false;
     g_surfaceLocked = false;
     auto& image = windowImage();
@@ -49,6 +53,8 @@ std::uint16_t convert(std::uint16_t p, PixelFormat from, PixelFormat to) {
 }
 
 } // namespace
+
+void SetShotHook(ShotHook hook) { detail::g_shotHook = hook; }
 
 int GetDesktopBitsPerPixel() { return detail::backend().desktopBpp(); }
 

@@ -61,6 +61,7 @@ public:
 
 Backend& backend();
 WindowImage& windowImage();
+ShotHook shotHook();
 bool onMainThread();
 void noteMainThread();
 

@@ -14,6 +14,7 @@
 #include "net/TargetHandlers.h"
 #include "render/Blitters.h"
 #include "render/HueManager.h"
+#include "render/TextRecorder.h"
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
@@ -132,6 +133,10 @@ public:
                 ++paintedCount_;
             }
         }
+        if (TextRecorder::g_on && right > left && bottom > top)
+            TextRecorder::Copied(source + static_cast<std::ptrdiff_t>(top) * sourceWidth + left, sourceWidth,
+                                 pixels + static_cast<std::ptrdiff_t>(y + top) * frame_.width + x + left, frame_.width,
+                                 right - left, bottom - top, true);
     }
     std::size_t Work() const { return work_; }
     bool Refused() const { return refused_; }
