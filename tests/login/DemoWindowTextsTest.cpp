@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -42,7 +43,7 @@ double luma(std::uint16_t c) {
 
 // The brightness between a text's ink (its most common colour) and the middle of what lies around
 // its glyphs, a pixel out.
-double contrast(const Shot& shot, const DrawnText& t) {
+double contrast(const Shot& shot, const DrawnText& t, std::string* detail = nullptr) {
     std::set<std::pair<int, int>> glyph(t.points.begin(), t.points.end());
     std::map<std::uint16_t, int> inks;
     for (const auto& [x, y] : t.points) ++inks[shot.At(x, y)];
@@ -62,6 +63,12 @@ double contrast(const Shot& shot, const DrawnText& t) {
             }
     if (around.empty()) return 255;
     std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2), around.end());
+    if (detail) {
+        char d[64];
+        std::snprintf(d, sizeof d, " (ink %d,%d,%d luma %d, around %d)", ink >> 10 & 31, ink >> 5 & 31, ink & 31,
+                      static_cast<int>(luma(ink)), static_cast<int>(around[around.size() / 2]));
+        *detail = d;
+    }
     return std::abs(luma(ink) - around[around.size() / 2]);
 }
 
@@ -70,21 +77,15 @@ struct Stop {
     std::string shot, window;
 };
 
-std::string describe(const ShotTexts& s, const DrawnText& t) {
-    const DrawnWindow* w = s.WindowOf(t);
-    std::ostringstream o;
-    o << "'" << (w ? w->name : "no window") << "' " << (t.art ? "art " + std::to_string(t.font) : "\"" + t.text + "\"")
-      << " at (" << t.box.left << ", " << t.box.top << ")";
-    return o.str();
-}
-
 // Texts that can be read only with difficulty: less brightness apart than this (0 to 255) from
 // what lies around them.
 constexpr double kLeastContrast = 60;
 
-// A fault found: what it is, in which window and of which text, and where it was seen.
+// A fault found: in which window, of which text (empty for the window itself), what it is, and
+// where it was seen.
 struct Finding {
-    std::string key, where;
+    std::string window, text, kind, where;
+    std::string Key() const { return window + ": " + (text.empty() ? "" : text + " ") + kind; }
 };
 
 std::string quoted(const DrawnText& t) { return t.art ? "art " + std::to_string(t.font) : "\"" + t.text + "\""; }
@@ -93,12 +94,16 @@ std::vector<Finding> findings(const std::string& name, const Shot& shot, const S
                               const std::map<int, qxfix::ArtWords>& words, std::vector<std::string>& log) {
     std::vector<Finding> out;
     const Box screen{0, 0, s.width, s.height};
+    for (const DrawnWindow& w : s.windows)
+        if (!w.box.Inside(screen) && w.name != "GameAreaEdgeGump" &&
+            std::any_of(s.texts.begin(), s.texts.end(), [&](const DrawnText& t) { return !t.art && s.WindowOf(t) == &w; }))
+            out.push_back({w.name, "", "lies past the game window's edge", name});
     for (const DrawnText& t : s.texts) {
         const DrawnWindow* w = s.WindowOf(t);
         const std::string window = w ? w->name : "no window";
         const std::string at = name + " (" + std::to_string(t.box.left) + ", " + std::to_string(t.box.top) + ")";
         const auto found = [&](const std::string& what, const std::string& detail = "") {
-            out.push_back({window + ": " + quoted(t) + " " + what, at + detail});
+            out.push_back({window, quoted(t), what, at + detail});
         };
         if (t.art) {
             const auto worded = words.find(t.font);
@@ -109,10 +114,14 @@ std::vector<Finding> findings(const std::string& name, const Shot& shot, const S
             continue;
         }
         if (t.text.find_first_not_of(" _") == std::string::npos) continue; // a caret or blanks
-        const double c = contrast(shot, t);
-        log.push_back(window + ": " + quoted(t) + " contrast " + std::to_string(static_cast<int>(c)) + " in " + at);
-        if (c < kLeastContrast) found("is faint", " by " + std::to_string(static_cast<int>(c)));
-        if (w && !t.box.Inside(w->box)) found("passes its window's edge");
+        std::string detail;
+        const double c = contrast(shot, t, &detail);
+        log.push_back(window + ": " + quoted(t) + " contrast " + std::to_string(static_cast<int>(c)) + detail + " in " + at);
+        if (c < kLeastContrast) found("is faint", " by " + std::to_string(static_cast<int>(c)) + detail);
+        // A window's texts keep a margin from its edge; a bark is its text alone.
+        const bool bark = window.find("bark") != std::string::npos;
+        const Box inner = w ? Box{w->box.left + 2, w->box.top + 2, w->box.right - 2, w->box.bottom - 2} : screen;
+        if (w && !t.box.Inside(bark ? w->box : inner)) found("meets its window's edge");
         if (!t.box.Inside(screen) || t.placed < t.drawn)
             found("is cut", " " + std::to_string(t.placed) + " of " + std::to_string(t.drawn) + " pixels");
         if (t.hiddenBySelf > 0) found("is covered by its own window", " " + std::to_string(t.hiddenBySelf) + " pixels");
@@ -124,63 +133,23 @@ std::vector<Finding> findings(const std::string& name, const Shot& shot, const S
     return out;
 }
 
-// Faults the run shows still.
-const std::set<std::string> kKnown = {
-    "CharCreation gump: \"Rowena\" is faint",
-    "Course gump: \"1\" is faint",
-    "Course gump: \"2\" is faint",
-    "Login gump: \"Character Selection\" is faint",
-    "Login gump: \"Hero\" is faint",
-    "MainMenu gump: \"******\" is faint",
-    "MainMenu gump: \"Account Name\" is faint",
-    "MainMenu gump: \"Log in to Quendaro Online\" is faint",
-    "MainMenu gump: \"Password\" is faint",
-    "MainMenu gump: \"fighter\" is faint",
-    "Profession gump: \"Click here\" is faint",
-    "bark gump: \"Well met, traveller.\" is faint",
-    "bark gump: \"[System]: Gump reply: button 1, switches 10, entry \"Your\" is faint",
-    "bark gump: \"chat\" is faint",
-    "bark gump: \"course\" is faint",
-    "bark gump: \"hello\" is faint",
-    "bark gump: \"journal\" is faint",
-    "bark gump: \"menu\" is faint",
-    "bark gump: \"message\" is faint",
-    "bark gump: \"notice\" is faint",
-    "bark gump: \"options\" is faint",
-    "bark gump: \"party\" is faint",
-    "bark gump: \"sell\" is faint",
-    "bark gump: \"sign\" is faint",
-    "bark gump: \"tip\" is faint",
-    "bark gump: \"translate\" is faint",
-    "chat gump: \"Rowan\" is faint",
-    "message list gump: \"Hero of Test Shard\" is covered by its own window",
-    "skill gump: \"Crafts\" is faint",
-    "skill gump: \"Miscellaneous\" is faint",
-    "stack gump: \"500\" is faint",
-    "status gump: \"a hireling\" is faint",
-    "text gump: \"Welcome to Quendaro Online!\" is faint",
-    "text gump: \"[Hero]: hello all\" is faint",
-    "text gump: \"[System]: Gump reply: button 1,\" is faint",
-    "text gump: \"[a guard]: Welcome to the party,\" is faint",
-    "text gump: \"a guard: Hero greets you.\" is faint",
-    "text gump: \"a guard: Well met, traveller.\" is faint",
-    "text gump: \"friend.\" is faint",
-    "text gump: \"switches 10, entry \"Your name\".\" is faint",
-    "tips gump: \"1. Double-click to open.\" is faint",
-    "tips gump: \"10. Say hello to the guard.\" is faint",
-    "tips gump: \"11. Right-click to close.\" is faint",
-    "tips gump: \"2. Drag items to move them.\" is faint",
-    "tips gump: \"3. Press Enter to speak.\" is faint",
-    "tips gump: \"4. Say hello to the guard.\" is faint",
-    "tips gump: \"5. Right-click to close.\" is faint",
-    "tips gump: \"6. Walk with the mouse.\" is faint",
-    "tips gump: \"7. Double-click to open.\" is faint",
-    "tips gump: \"8. Drag items to move them.\" is faint",
-    "tips gump: \"9. Press Enter to speak.\" is faint",
-    "tips gump: \"The test shard was started anew.\" is faint",
-    "tips gump: \"Welcome back.\" is faint",
-    "unicode bark gump: \"Reisender.\" is faint",
-    "unicode bark gump: \"[translated] Guten Tag,\" is faint",
+// What the windows draw so by design: a kind of finding for every text of a window, or one text.
+struct AsDrawn {
+    std::string window, text, kind, why;
+    bool Covers(const Finding& f) const {
+        return f.window == window && f.kind == kind && (text.empty() || f.text == text);
+    }
+};
+const AsDrawn kAsDrawn[] = {
+    {"sign gump", "", "meets its window's edge",
+     "a sign's text starts at the left and top of its art's container area, {0, 0, 200, 200} for a sign"},
+    {"ListBoxControl gump", "", "meets its window's edge", "the drop-down list draws its rows from its left edge"},
+    {"message list gump", "", "lies past the game window's edge",
+     "the messages window opens at (120, 90), 400 x 400, where no desktop place is kept"},
+    {"bark gump", "\"[System]: Gump reply: button 1, switches 10, entry \"Your\"", "is faint",
+     "a bark that a bark in front of it overlaps is blended half and half with what lies under it"},
+    {"chat gump", "\"Rowan\"", "is faint",
+     "an operator's name is in the operators' name colour, 0x3C0F, on the list's black, as the settings start"},
 };
 
 // The intro's two movies, each skipped with a key; then the log-in.
@@ -299,6 +268,11 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     for (const auto& tab : tabs) {
         s.click(100, tab.x, tab.y);
         shot(std::string("options-") + tab.name + ".png", "OptionsGump");
+        if (std::string(tab.name) != "macros") continue;
+        // The first line's action list.
+        s.click(100, 231, 249);
+        shot("options-actions.png", "OptionsGump");
+        s.click(100, 231, 249);
     }
     s.click(100, 199, 415).at(0, "frame");
     say("tip");
@@ -323,7 +297,7 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.click(100, 200, 60, "rclick");
     say("menu");
     shot("menu.png", "objpicker gump");
-    s.at(100, "move 300 250");
+    s.at(100, "move 75 68").at(0, "frame").at(100, "frame");
     shot("menu-name.png", "objpicker gump");
     s.click(100, 150, 60, "rclick");
     say("choose");
@@ -409,7 +383,7 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
 
-    std::map<std::string, std::string> all; // by key, where it was first seen
+    std::map<std::string, Finding> all; // by key, as first seen
     std::vector<std::string> log;
     for (const Stop& stop : stops) {
         const Shot shot = qxtest::ReadShot(shots + stop.shot);
@@ -418,13 +392,16 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
         EXPECT_TRUE(std::any_of(texts.windows.begin(), texts.windows.end(),
                                 [&](const DrawnWindow& w) { return w.name == stop.window; }))
             << stop.shot << " shows the " << stop.window;
-        for (const Finding& f : findings(stop.shot, shot, texts, install.gumpArtWords, log)) all.emplace(f.key, f.where);
+        for (const Finding& f : findings(stop.shot, shot, texts, install.gumpArtWords, log)) all.emplace(f.Key(), f);
     }
     if (std::getenv("QX_TOUR_TEXTS"))
         for (const std::string& l : log) std::printf("%s\n", l.c_str());
-    for (const auto& [key, where] : all)
-        if (!kKnown.count(key)) ADD_FAILURE() << key << " (" << where << ")";
-    for (const std::string& key : kKnown) EXPECT_TRUE(all.count(key)) << "no longer found: " << key;
+    for (const auto& [key, f] : all)
+        if (std::none_of(std::begin(kAsDrawn), std::end(kAsDrawn), [&](const AsDrawn& a) { return a.Covers(f); }))
+            ADD_FAILURE() << key << " (" << f.where << ")";
+    for (const AsDrawn& a : kAsDrawn)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const auto& f) { return a.Covers(f.second); }))
+            << "no longer drawn so: " << a.window << " " << a.text << " " << a.kind;
 }
 
 } // namespace
