@@ -25,6 +25,7 @@ WindowImage& windowImage() {
 }
 
 namespace {
+ShotHook g_shotHook = nullptr;
 bool g_fullScreen = false;
 bool g_surfaceLocked = false;
 } // namespace
@@ -39,7 +40,10 @@ void noteFullScreenRefused() {
     postInput(WM_DISPLAYCHANGE, static_cast<WPARAM>(backend().desktopBpp()), MakeLParam(w, h));
 }
 
+ShotHook shotHook() { return g_shotHook; }
+
 void resetDisplayState() {
+    g_shotHook = nullptr;
     g_fullScreen = false;
     g_surfaceLocked = false;
     auto& image = windowImage();
@@ -60,6 +64,8 @@ std::uint16_t convert(std::uint16_t p, PixelFormat from, PixelFormat to) {
 }
 
 } // namespace
+
+void SetShotHook(ShotHook hook) { detail::g_shotHook = hook; }
 
 int GetDesktopBitsPerPixel() { return detail::backend().desktopBpp(); }
 

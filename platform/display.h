@@ -27,6 +27,11 @@ inline void BlitRowToWindow(int dstX, int dstY, int dstWidth, const std::uint16_
 bool ReadFromWindow(int srcX, int srcY, int width, int height, std::uint16_t* dst, int dstPitch, PixelFormat format);
 // Shows the window's image. From another thread the main thread shows it at its next pump.
 void PresentWindow();
+// Called on the main thread once a scripted shot of the window's image is written to the file (the
+// headless backend's "shot" line), so that a test's recorder can keep what it knows of that frame
+// beside it; null for none.
+using ShotHook = void (*)(const char* path);
+void SetShotHook(ShotHook hook);
 
 // Exclusive full screen at the given mode; false when the mode is refused. A window manager answers
 // later: should it refuse after all, the display is a window again and the main window gets

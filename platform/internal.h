@@ -62,6 +62,7 @@ public:
 
 Backend& backend();
 WindowImage& windowImage();
+ShotHook shotHook();
 bool onMainThread();
 void noteMainThread();
 

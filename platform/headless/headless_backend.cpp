@@ -172,6 +172,12 @@ void runScriptEvent(const ScriptEvent& e) {
         PushMouseMove(argInt(e, 0), argInt(e, 1));
         PushRButton(true, argInt(e, 0), argInt(e, 1));
         PushRButton(false, argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "press") {
+        PushMouseMove(argInt(e, 0), argInt(e, 1));
+        PushLButton(true, argInt(e, 0), argInt(e, 1));
+    } else if (e.verb == "release") {
+        PushMouseMove(argInt(e, 0), argInt(e, 1));
+        PushLButton(false, argInt(e, 0), argInt(e, 1));
     } else if (e.verb == "mclick") {
         PushMouseMove(argInt(e, 0), argInt(e, 1));
         PushMButton(true, argInt(e, 0), argInt(e, 1));
@@ -180,7 +186,10 @@ void runScriptEvent(const ScriptEvent& e) {
     else if (e.verb == "restore") PushRestore();
     else if (e.verb == "paint") PushPaint();
     else if (e.verb == "size") PushSize(argInt(e, 0), argInt(e, 1));
-    else if (e.verb == "shot" && !e.args.empty()) WriteFramePng(CurrentWindowImage(), e.args[0]);
+    else if (e.verb == "shot" && !e.args.empty()) {
+        WriteFramePng(CurrentWindowImage(), e.args[0]);
+        if (const ShotHook hook = detail::shotHook()) hook(e.args[0].c_str());
+    }
 }
 
 // "<ms> await <note>" holds the script until the file <note> appears in QX_HEADLESS_AWAIT_DIR (the

@@ -448,7 +448,7 @@ TEST(GumpText, NumbersComeFromTheSectionOfTheirBase) {
         const char16_t* text; // null: none
     } cases[] = {
         {1010, u"Account"}, {1053, u"Remember the password on this computer"}, {1015, u""}, {1054, nullptr},
-        {2003, u"Intelligence"}, {5401, u"Messenger"}, {4000, nullptr}, {1, u"Cancel"}, {100008, u"Log in"},
+        {2003, u"Intelligence"}, {5401, u"Messenger"}, {4000, nullptr}, {1, u"Cancel"}, {0, u""}, {100008, u"Log in"},
         {100061, nullptr}, {-1, nullptr},
     };
     for (const Case& c : cases) {

@@ -262,8 +262,9 @@ TEST(DemoTour, TheMessengerMenuAndQueryReadInsideTheWindowAndAnswer) {
 
     // The Messages window at (120, 90), 400 wide: its frame corners 44 wide, its six buttons 48 x 20
     // at y 400 - 44 in placements 1, 6 to 9 and 5, and the state caption in the list's first row.
+    // Reply, Del Card, Delete and Address use art the party manifest shares: they carry signs.
     const Picture messages = qxtest::ReadShot(shots + "messages.png");
-    const char* words[] = {"New", "Reply", "Del Card", "Forward", "Delete", "Address"};
+    const char* words[] = {"New", "<", "[]", "Forward", "x", "@"};
     for (int k = 0; k < 6; ++k) {
         const int x = k == 5 ? 400 - 44 - 5 - 48 : 44 + 5 + k * 48 + k * (400 - 2 * 49 - 6 * 48) / 5;
         EXPECT_TRUE(reads(messages, 120 + x, 90 + 356, 120 + x + 48, 90 + 376, words[k]));

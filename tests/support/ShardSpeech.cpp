@@ -356,7 +356,7 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
     std::istringstream words(lowered);
     for (std::string word; words >> word;) {
         if (word == "hello")
-            shard.SendPacket(AsciiSpeechPacket(kGuardSerial, 400, 0, 0x03B2, 3, "a guard", "Well met, traveller."));
+            shard.SendPacket(AsciiSpeechPacket(kGuardSerial, 400, 0, kGuardHue, 3, "a guard", "Well met, traveller."));
         else if (word == "prompt")
             shard.SendPacket(AsciiPromptPacket(player_.serial, 1));
         else if (word == "uprompt")
@@ -385,10 +385,10 @@ void SpeechResponder::Words(TestShard& shard, const std::string& typed) {
         else if (word == "chat")
             shard.SendPacket(ChatMessagePacket(kChatNameRequest, u"", u""));
         else if (word == "translate")
-            shard.SendPacket(UnicodeSpeechPacket(kGuardSerial, 400, 0, 0x03B2, 3, kGuardLanguage, "a guard",
+            shard.SendPacket(UnicodeSpeechPacket(kGuardSerial, 400, 0, kGuardUtf16Hue, 3, kGuardLanguage, "a guard",
                                                  u"Guten Tag, Reisender."));
         else if (word == "message")
-            shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, 0x03B2, 3, kGreetingMessage, "a guard",
+            shard.SendPacket(LocalizedMessagePacket(kGuardSerial, 400, 0, kGuardUtf16Hue, 3, kGreetingMessage, "a guard",
                                                     widen(name_)));
         else if (word == "status") {
             ++stats_.strength;

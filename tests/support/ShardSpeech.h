@@ -16,6 +16,8 @@
 namespace qxtest {
 
 inline constexpr std::uint32_t kGuardSerial = 0x00000BEE;
+// The guard's speech hue, and the hue of its UTF-16 lines, which are drawn with a dark outline.
+inline constexpr std::uint16_t kGuardHue = 0x03B2, kGuardUtf16Hue = 0x03B3;
 // The corpses the word "slay" leaves: this serial, then the next ones.
 inline constexpr std::uint32_t kFirstCorpseSerial = 0x40000B00;
 // The guard's attack (0x6E) and how long after a death it stands again.

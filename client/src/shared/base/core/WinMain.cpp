@@ -38,6 +38,7 @@
 #include "render/HueManager.h"
 #include "render/Lighting.h"
 #include "render/SkipDrawHandler.h"
+#include "render/TextRecorder.h"
 #include "world/MapManager.h"
 #include "world/Multis.h"
 #include "world/ObjectManager.h"
@@ -127,6 +128,7 @@ void startComponents() {
     HueManager::startup();
     FontManager::startup();
     ExitList::add("FontManager::shutdown", &FontManager::shutdown);
+    TextRecorder::AttachIfAsked();
     CObjectManager::startup();
     ExitList::add("CObjectManager::shutdown", &CObjectManager::shutdown);
     CGumpManager::startup();

@@ -6,6 +6,7 @@
 #include "core/QXReport.h"
 #include "core/TextFunctions.h"
 #include "core/TranslationServer.h"
+#include "render/TextRecorder.h"
 #include "platform/text.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MapGump.h"
@@ -396,6 +397,10 @@ void CBarkGump::Draw(const ScreenRect& clip) {
             d[i] = covered ? static_cast<Color16>(((s[i] >> 1) & half) + ((d[i] >> 1) & half)) : s[i];
         }
     }
+    if (TextRecorder::g_on)
+        TextRecorder::Copied(bitmap->Pixels() + static_cast<std::ptrdiff_t>(o.top - sy) * bitmap->width + (o.left - sx),
+                             bitmap->width, BackBufferPixel(o.left, o.top), g_screenWidth, o.right - o.left,
+                             o.bottom - o.top, true);
 }
 
 bool IsCovered(const CBarkGump* bark) {

@@ -2,6 +2,7 @@
 
 #include "render/Blitters.h"
 #include "render/Surfaces.h"
+#include "render/TextRecorder.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ CDumbGump::CDumbGump(int dx, int dy, int w, int h, int item, const Color16* pixe
     MakeFrameTable(1);
     FrameBitmap* frame = MakeFrame(0);
     if (pixels) std::copy_n(pixels, static_cast<std::size_t>(width) * height, frame->Pixels());
+    if (pixels && TextRecorder::g_on) TextRecorder::Copied(pixels, width, frame->Pixels(), frame->width, width, height, false);
     if (gumpArt != -1) DrawGumpArt(BlitSpanCopyWords, gumpArt, 0, 0, frame->Pixels(), frame->width, frame->height);
 }
 

@@ -15,6 +15,7 @@
 #include "render/Blitters.h"
 #include "render/HueManager.h"
 #include "render/Surfaces.h"
+#include "render/TextRecorder.h"
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
@@ -133,6 +134,10 @@ public:
                 ++paintedCount_;
             }
         }
+        if (TextRecorder::g_on && right > left && bottom > top)
+            TextRecorder::Copied(source + static_cast<std::ptrdiff_t>(top) * sourceWidth + left, sourceWidth,
+                                 pixels + static_cast<std::ptrdiff_t>(y + top) * frame_.width + x + left, frame_.width,
+                                 right - left, bottom - top, true);
     }
     std::size_t Work() const { return work_; }
     bool Refused() const { return refused_; }

@@ -10,6 +10,7 @@
 #include "login/IconSlots.h"
 #include "render/Blitters.h"
 #include "render/Surfaces.h"
+#include "render/TextRecorder.h"
 #include "windows/StatusGump.h"
 #include "world/Objects.h"
 
@@ -67,7 +68,11 @@ FrameBitmap* AllocFrameBitmap(int width, int height) {
     return bitmap;
 }
 
-void FreeFrameBitmap(FrameBitmap* bitmap, const char* label) { MemoryManager::FreeMem(bitmap, label); }
+void FreeFrameBitmap(FrameBitmap* bitmap, const char* label) {
+    if (TextRecorder::g_on && bitmap)
+        TextRecorder::Freed(bitmap, sizeof(FrameBitmap) + 2 * static_cast<std::size_t>(bitmap->width) * bitmap->height);
+    MemoryManager::FreeMem(bitmap, label);
+}
 
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b) {
     return b.left < a.right && a.left < b.right && b.top < a.bottom && a.top < b.bottom;
@@ -320,6 +325,10 @@ void CGump::BlitFrame(const FrameBitmap* bitmap, const ScreenRect& clip, bool ke
         const Color16* source = bitmap->Pixels() + static_cast<std::ptrdiff_t>(row - sy) * bitmap->width + (o.left - sx);
         span(BackBufferPixel(o.left, row), source, o.right - o.left);
     }
+    if (TextRecorder::g_on)
+        TextRecorder::Copied(bitmap->Pixels() + static_cast<std::ptrdiff_t>(o.top - sy) * bitmap->width + (o.left - sx),
+                             bitmap->width, BackBufferPixel(o.left, o.top), g_screenWidth, o.right - o.left,
+                             o.bottom - o.top, keyed);
 }
 
 void CGump::Draw(const ScreenRect& clip) { DrawFrameAndChildren(clip); }

@@ -39,6 +39,7 @@
 #include "render/GraphicManager.h"
 #include "render/MissileGump.h"
 #include "render/Surfaces.h"
+#include "render/TextRecorder.h"
 #include "windows/BookGump.h"
 #include "windows/BulletinBoard.h"
 #include "windows/ContainerGump.h"
@@ -393,7 +394,11 @@ void drawPiece(const ScreenRect& rect, bool seamPassed, int d) {
     g_drawBase = seamPassed ? d - total : d;
     if (cfg::UseToolTips) showToolTip();
     if (walkBackToFront("pre-draw", [&](CGump* g) { g->EraseBackground(rect); }))
-        walkBackToFront("draw", [&](CGump* g) { g->Draw(rect); });
+        walkBackToFront("draw", [&](CGump* g) {
+            if (TextRecorder::g_on) TextRecorder::DrawingWindow(g, g->name, g->ScreenRectangle(g->minimized != 0));
+            g->Draw(rect);
+        });
+    if (TextRecorder::g_on) TextRecorder::DrawingWindow(nullptr, nullptr, {});
     if (s.toolTipGump) {
         CGump* tip = s.toolTipGump;
         s.toolTipGump = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/Surfaces.h"
+#include "render/TextRecorder.h"
 
 #include <algorithm>
 #include <memory>
@@ -164,6 +165,7 @@ void MouseManager::PutCursorPixels() {
     if (!image) return;
     const auto& source = PixelsToDraw(*image);
     const SavedRect drawn{r.x, r.y, std::min(r.width, image->width), std::min(r.height, image->height)};
+    if (TextRecorder::g_on) TextRecorder::Cursor({drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height});
     forEachBackBufferPixel(drawn, [&](std::size_t i, int column, int row) {
         const std::uint16_t p = source[static_cast<std::size_t>(row) * image->width + column];
         if (p != 0) g_backBuffer[i] = p;

@@ -4,6 +4,7 @@
 #include "core/Utilities.h"
 #include "gumps/TextOutline.h"
 #include "render/Blitters.h"
+#include "render/TextRecorder.h"
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
@@ -90,6 +91,9 @@ ToolTipGump::ToolTipGump(int tx, int ty, const char16_t* text) {
         for (int px = 0; px < textWidth && px + 4 < w; ++px)
             if (const Color16 p = textPixels[static_cast<std::size_t>(py) * textWidth + px])
                 frame->Pixels()[(py + 4) * w + px + 4] = cfg::use565 ? Widen555To565(p) : p;
+    if (TextRecorder::g_on && w > 4 && h > 4)
+        TextRecorder::Copied(textPixels.data(), textWidth, frame->Pixels() + 4 * w + 4, w, std::min(textWidth, w - 4),
+                             std::min(textHeight, h - 4), true);
     AddToParent(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "render/KeptImages.h"
 #include "render/PixelRuns.h"
+#include "render/TextRecorder.h"
 
 #include <algorithm>
 #include <array>
@@ -541,6 +542,10 @@ void BlitRectClipped(BlitSpanFunc span, const Color16* source, const ScreenRect&
         for (int i = 0; i < count; ++i) narrowed[i] = Narrow565To555(in[i]);
         SpanOverScreenPixels(span, out, narrowed, count);
     }
+    if (TextRecorder::g_on)
+        TextRecorder::Copied(source + static_cast<std::ptrdiff_t>(limits.top) * sourceWidth + limits.left, sourceWidth,
+                             destination + static_cast<std::ptrdiff_t>(y + limits.top) * width + x + limits.left, width,
+                             count, limits.bottom - limits.top, span != &BlitSpanCopyWords);
 }
 
 GumpArt GetGumpArt(int gumpArtId) {
@@ -565,11 +570,14 @@ int GumpArtHeight(int gumpArtId) { return GetGumpArt(gumpArtId).height; }
 
 void DrawGumpArt(BlitSpanFunc span, int gumpArtId, int x, int y, Color16* destination, int width, int height) {
     DrawGumpArt(span, GetGumpArt(gumpArtId), x, y, destination, width, height);
+    if (TextRecorder::g_on) TextRecorder::Art(gumpArtId, x, y, destination, width, {0, 0, width, height});
 }
 
 void DrawGumpArtClipped(BlitSpanFunc span, int gumpArtId, const ScreenRect& clip, int x, int y, Color16* destination,
                         int width, int height) {
     DrawGumpArtClipped(span, GetGumpArt(gumpArtId), clip, x, y, destination, width, height);
+    if (TextRecorder::g_on)
+        TextRecorder::Art(gumpArtId, x, y, destination, width, Intersect(clip, width, height));
 }
 
 Color16 GetGumpArtPixel(int gumpArtId, int x, int y) { return GetGumpArtPixel(GetGumpArt(gumpArtId), x, y); }

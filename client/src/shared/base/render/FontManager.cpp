@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "render/Blitters.h"
 #include "render/HueManager.h"
+#include "render/TextRecorder.h"
 #include "render/UnicodeFont.h"
 
 #include <algorithm>
@@ -330,17 +331,22 @@ int DrawGlyphOf(const CFont& font, int x, int y, int hue, unsigned char c, Color
         if (cfg::use565)
             for (int i = 0; i < width; ++i)
                 if (s[i]) d[i] = Widen555To565(d[i]);
+        if (TextRecorder::g_on)
+            for (int i = 0; i < width; ++i)
+                if (s[i]) TextRecorder::TextPixel(d + i);
     }
     return width;
 }
 
-void DrawRun(const CFont& font, int x, int y, int hue, std::string_view text, Color16* destination, int pitch,
-             const ScreenRect& clip) {
+void DrawRun(const CFont& font, int number, int x, int y, int hue, std::string_view text, Color16* destination,
+             int pitch, const ScreenRect& clip) {
+    TextRecorder::BeginText(text, number);
     for (char c : text) {
         const int advance = DrawGlyphOf(font, x, y, hue, static_cast<unsigned char>(c), destination, pitch, clip);
-        if (advance == 0) return;
+        if (advance == 0) break;
         x += advance;
     }
+    TextRecorder::EndText();
 }
 
 // The text itself when it ends left of the clip's right edge, else as much of it as leaves room for "...".
@@ -371,7 +377,7 @@ int FontManager::DrawString(int x, int y, int font, int hue, const char* text, C
                             const ScreenRect& clip) {
     const CFont* f = DrawingFont(font, "FontManager::DrawString");
     if (!f || !text) return 0;
-    DrawRun(*f, x, y, hue, text, destination, pitch, clip);
+    DrawRun(*f, font, x, y, hue, text, destination, pitch, clip);
     return 1;
 }
 
@@ -386,7 +392,7 @@ int FontManager::DrawstringBuf(int x, int y, int font, int hue, const char* text
         const std::string line = w.text(i);
         const Extent e = Measure(*f, line);
         const int left = centred ? x + (wrapWidth - e.width) / 2 : x;
-        DrawRun(*f, left, y + height + e.baseline, hue, line, destination, pitch, clip);
+        DrawRun(*f, font, left, y + height + e.baseline, hue, line, destination, pitch, clip);
         height += lineHeight != 0 ? lineHeight : e.height;
     }
     return height;
@@ -396,7 +402,7 @@ int FontManager::DrawStringBufEllips(int x, int y, int font, int hue, const char
                                      int pitch, const ScreenRect& clip) {
     const CFont* f = DrawingFont(font, "FontManager::DrawStringBufEllips");
     if (!f || !text) return 0;
-    DrawRun(*f, x, y, hue, Ellipsized(*f, x, Bounded(text, "FontManager::DrawStringBufEllips"), clip), destination,
+    DrawRun(*f, font, x, y, hue, Ellipsized(*f, x, Bounded(text, "FontManager::DrawStringBufEllips"), clip), destination,
             pitch, clip);
     return 1;
 }
@@ -408,6 +414,6 @@ int FontManager::DrawStringW(int x, int y, int font, int hue, const char16_t* te
     constexpr int kMaxUnits = 256;
     std::string bytes;
     for (int i = 0; i < kMaxUnits && text[i]; ++i) bytes += GlyphByteOf(text[i]);
-    DrawRun(*f, x, y, hue, Ellipsized(*f, x, bytes, clip), destination, pitch, clip);
+    DrawRun(*f, font, x, y, hue, Ellipsized(*f, x, bytes, clip), destination, pitch, clip);
     return 1;
 }

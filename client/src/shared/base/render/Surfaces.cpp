@@ -6,6 +6,7 @@
 #include "net/ClientSock.h"
 #include "render/DirtyRect.h"
 #include "render/PixelFormat.h"
+#include "render/TextRecorder.h"
 #include "platform/messages.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -173,6 +174,7 @@ void PresentBackBuffer() {
     platform::CriticalSectionLock lock(MouseManager::surfaceLock);
     MouseManager::TrackCursor();
     if (!g_backBuffer || g_screenWidth <= 0 || g_screenHeight <= 0) return;
+    if (TextRecorder::g_on) TextRecorder::Presented();
     const int d = ScreenRingStart();
     if (!g_fullScreen) {
         blitRing(d);

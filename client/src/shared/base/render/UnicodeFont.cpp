@@ -5,6 +5,7 @@
 #include "core/FileManager.h"
 #include "core/QXReport.h"
 #include "core/TextFunctions.h"
+#include "render/TextRecorder.h"
 
 #include <algorithm>
 #include <array>
@@ -132,8 +133,11 @@ public:
         : d_(destination), pitch_(pitch), clip_(clip) {}
 
     void put(int x, int y, Color16 colour) const {
-        if (x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom)
-            d_[static_cast<std::ptrdiff_t>(y) * pitch_ + x] = colour;
+        if (x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom) {
+            Color16* at = d_ + static_cast<std::ptrdiff_t>(y) * pitch_ + x;
+            *at = colour;
+            TextRecorder::Pixel(at);
+        }
     }
 
     void underline(int from, int to, int y, Color16 colour) const {
@@ -173,6 +177,7 @@ int DrawLine(Color16* destination, int pitch, std::u16string_view text, int x, i
     const LinePainter paint(destination, pitch, clip);
     const bool italic = UnicodeIsItalic(), bold = UnicodeIsBold(), underline = UnicodeIsUnderline();
     const bool outline = UnicodeGetOutline() != 0;
+    TextRecorder::BeginText(text, 100 + Usable(g.font));
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
         const char16_t c = text[i];
         const Color16 col = i >= first && i <= last ? selected : colour;
@@ -183,6 +188,7 @@ int DrawLine(Color16* destination, int pitch, std::u16string_view text, int x, i
         if (underline) paint.underline(x, x + advance - 1, y + kUnderlineRow, col);
         x += advance;
     }
+    TextRecorder::EndText();
     return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "world/TileData.h"
 #include "windows/TradeGump.h"
 #include "world/WorldSeams.h"
+#include "render/TextRecorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -757,6 +758,10 @@ void CBillGump::DrawSignature() {
             if (p && fx < frame->width && fy < frame->height)
                 frame->Pixels()[static_cast<std::size_t>(fy) * frame->width + fx] = p;
         }
+    if (TextRecorder::g_on)
+        TextRecorder::Copied(scratch.data(), full, frame->Pixels() + kSignatureY * frame->width + kSignatureX,
+                             frame->width, std::min(columns, frame->width - kSignatureX),
+                             std::min(h, frame->height - kSignatureY), true);
 }
 
 void CBillGump::Update() {
