@@ -326,17 +326,18 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     say("translate");
     s.at(300, "frame");
     shot("translated.png", "unicode bark gump");
-    // Things about the start: the backpack, Aldric's trade, the book, the spellbook and the board.
-    s.doubleClick(40, 275, 198).at(0, "await sent-3c");
+    // Things about the start: the backpack, Aldric's trade, the book, the spellbook and the board, each
+    // drawn a little after the shard has sent it.
+    s.doubleClick(40, 275, 198).at(0, "await sent-3c").at(80, "frame");
     shot("backpack.png", "container gump");
     s.click(40, 130, 120, "rclick").at(0, "frame");
-    s.doubleClick(40, 231, 292).at(0, "await sent-6f");
+    s.doubleClick(40, 231, 292).at(0, "await sent-6f").at(80, "frame");
     shot("trade.png", "trade gump");
     s.click(40, 150, 120, "rclick").at(0, "await got-6f").at(80, "frame");
-    s.doubleClick(40, 275, 290).at(0, "await sent-66");
+    s.doubleClick(40, 275, 290).at(0, "await sent-66").at(80, "frame");
     shot("book.png", "book gump");
     s.click(40, 200, 100, "rclick").at(0, "frame");
-    s.doubleClick(40, 297, 314).at(0, "await sent-3c-2");
+    s.doubleClick(40, 297, 314).at(0, "await sent-3c-2").at(80, "frame");
     shot("spellbook.png", "spellbook gump");
     s.click(40, 320, 230, "rclick").at(0, "frame");
     s.doubleClick(40, 319, 150).at(0, "await sent-71").at(100, "frame");
@@ -366,7 +367,9 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.at(30, "release 300 300").at(0, "frame").click(40, 329, 313).at(0, "frame").click(40, 275, 255);
     s.at(0, "await got-08").at(0, "frame");
     // The guard's pop-up help, the journal again, the radar.
-    s.at(100, "move 364 245").at(0, "await sent-b7").at(100, "frame");
+    // The hover must last its delay on the client's clock, after the hireling's unanswered request has
+    // timed out, before the request goes out: the clock runs while the script waits for the answer.
+    s.at(100, "move 364 245").at(0, "await-running sent-b7").at(100, "frame");
     shot("help.png", "helptext gump");
     s.click(40, 400, 240, "rclick").at(0, "frame");
     say("journal");
