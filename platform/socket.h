@@ -75,6 +75,9 @@ int getsockname(SOCKET s, std::uint32_t* address, std::uint16_t* port);
 // Bytes sent or received, or SOCKET_ERROR; a receive of 0 means the peer closed.
 int send(SOCKET s, const void* data, int length);
 int recv(SOCKET s, void* data, int length);
+// Bytes sent on a stream socket that its peer has not yet acknowledged, or SOCKET_ERROR. On loopback
+// a byte acknowledged is a byte the peer can read.
+int unacknowledgedBytes(SOCKET s);
 // The blocking mode (FIONBIO) and TCP_NODELAY.
 int setNonBlocking(SOCKET s, bool on);
 int setNoDelay(SOCKET s, bool on);

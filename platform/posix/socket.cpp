@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -228,6 +230,11 @@ int send(SOCKET s, const void* data, int length) {
         if (n >= 0) return static_cast<int>(n);
         if (errno != EINTR) return failErrno();
     }
+}
+
+int unacknowledgedBytes(SOCKET s) {
+    int n = 0;
+    return ::ioctl(s, SIOCOUTQ, &n) == 0 ? n : failErrno();
 }
 
 int recv(SOCKET s, void* data, int length) {

@@ -235,12 +235,12 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     // The paperdoll and the windows it opens.
     s.doubleClick(40, 318, 237).at(0, "await sent-88");
     shot("paperdoll.png", "paperdoll gump");
-    s.click(40, 595, 161);
+    s.click(40, 595, 161).at(0, "await sent-3a-2").at(80, "frame");
     shot("skills.png", "skill gump");
     s.click(40, 150, 150, "rclick");
     s.click(40, 595, 244);
     shot("status.png", "status gump");
-    s.doubleClick(40, 403, 202);
+    s.doubleClick(40, 403, 202).at(0, "await sent-b8").at(80, "frame");
     shot("profile.png", "profile gump");
     s.click(40, 200, 200, "rclick");
     s.doubleClick(40, 420, 202);
@@ -294,7 +294,7 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     say("sell");
     shot("sell.png", "shop gump");
     s.click(40, 200, 100, "rclick");
-    s.doubleClick(40, 209, 234).at(0, "await sent-74");
+    s.doubleClick(40, 209, 234).at(0, "await sent-24-2").at(80, "frame");
     shot("shop.png", "shop gump");
     s.click(40, 200, 60, "rclick");
     say("menu");
@@ -327,8 +327,8 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.at(300, "frame");
     shot("translated.png", "unicode bark gump");
     // Things about the start: the backpack, Aldric's trade, the book, the spellbook and the board, each
-    // drawn a little after the shard has sent it.
-    s.doubleClick(40, 275, 198).at(0, "await sent-3c").at(80, "frame");
+    // drawn a little after the shard has sent it (the shop's stock was the first container contents).
+    s.doubleClick(40, 275, 198).at(0, "await sent-3c-2").at(80, "frame");
     shot("backpack.png", "container gump");
     s.click(40, 130, 120, "rclick").at(0, "frame");
     s.doubleClick(40, 231, 292).at(0, "await sent-6f").at(80, "frame");
@@ -337,12 +337,13 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.doubleClick(40, 275, 290).at(0, "await sent-66").at(80, "frame");
     shot("book.png", "book gump");
     s.click(40, 200, 100, "rclick").at(0, "frame");
-    s.doubleClick(40, 297, 314).at(0, "await sent-3c-2").at(80, "frame");
+    s.doubleClick(40, 297, 314).at(0, "await sent-3c-3").at(80, "frame");
     shot("spellbook.png", "spellbook gump");
     s.click(40, 320, 230, "rclick").at(0, "frame");
-    s.doubleClick(40, 319, 150).at(0, "await sent-71").at(100, "frame");
+    // The board, then the summaries of its four posts, then the post opened.
+    s.doubleClick(40, 319, 150).at(0, "await sent-71-5").at(100, "frame");
     shot("board.png", "bulletinboard gump");
-    s.doubleClick(40, 300, 231).at(100, "frame");
+    s.doubleClick(40, 300, 231).at(0, "await sent-71-6").at(100, "frame");
     shot("board-message.png", "bbmsg gump");
     s.click(40, 100, 100, "rclick").at(0, "frame");
     s.click(40, 176, 275).at(100, "frame");

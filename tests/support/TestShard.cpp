@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -230,9 +231,17 @@ struct TestShard::State {
         }
     }
 
+    // A note is due once the client can read what came before it: its bytes sent and acknowledged, so
+    // that a script waiting for it finds them in the client's socket however loaded the machine is.
     void writeDueNotes() {
+        if (pendingNotes.empty()) return;
+        std::uint64_t arrived = sentBytes;
+        if (const Connection* c = current()) {
+            const int unacknowledged = platform::unacknowledgedBytes(c->socket);
+            if (unacknowledged > 0) arrived -= std::min<std::uint64_t>(arrived, unacknowledged);
+        }
         auto it = pendingNotes.begin();
-        for (; it != pendingNotes.end() && it->first <= sentBytes; ++it) WriteFile(noteFolder + "/" + it->second, "");
+        for (; it != pendingNotes.end() && it->first <= arrived; ++it) WriteFile(noteFolder + "/" + it->second, "");
         pendingNotes.erase(pendingNotes.begin(), it);
     }
 
@@ -253,6 +262,8 @@ struct TestShard::State {
             if (client != platform::INVALID_SOCKET && platform::FdIsSet(client, &readSet)) read(shard);
             releaseDue(shard);
             write();
+            std::lock_guard lock(mutex);
+            writeDueNotes();
         }
         std::lock_guard lock(mutex);
         for (Connection& c : connections) close(c);
