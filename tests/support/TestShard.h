@@ -49,7 +49,8 @@ public:
     // Notes in the folder, empty files a scripted client's "await" line waits for: "sent-<id>" (two
     // hex digits) once a packet of that id has gone out whole and "sent-<id>-<n>" once the n-th has;
     // "got-<id>" and "got-<id>-<n>" once a client packet has come in, its hook has run and what the
-    // hook sent has gone out. The count starts again with each call.
+    // hook sent has gone out. Gone out means the client has acknowledged it: it is in the client's
+    // socket. The count starts again with each call.
     void NotePacketsIn(const std::string& folder);
     // The note <name> in that folder, once everything queued so far has gone out.
     void NoteWhenSent(const std::string& name);
