@@ -1,8 +1,9 @@
 // Streams of packets that ask open windows for work, through the dispatch, at 1,000 / 4,000 /
-// 16,000 packets (and the lengths of the streams once found slow), each followed by one frame: separate skill lists (0x3A type 1), spells put one at
-// a time into an open spellbook (0x25) and all in one contents packet (0x3C), and pin moves (0x56)
-// on a course map of the largest size the window bound allows. "open" is the windows a stream left
-// open. Peak memory: run one benchmark alone under /usr/bin/time -v (--benchmark_filter).
+// 16,000 packets (and at the lengths of the streams once found slow), each followed by one frame:
+// separate skill lists (0x3A type 1), spells put one at a time into an open spellbook (0x25) and in
+// full contents packets (0x3C, each replacing the book's contents), and pin moves (0x56) on a course
+// map of the largest size the window bound allows. "open" is the windows a stream left open.
+// Peak memory: run one benchmark alone under /usr/bin/time -v (--benchmark_filter).
 #include "CourseWorld.h"
 #include "fixtures/SpellbookArt.h"
 #include "fixtures/WorldWriter.h"
