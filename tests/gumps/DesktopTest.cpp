@@ -33,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -434,6 +436,63 @@ TEST_F(Desktop, MalformedFilesLoadSafely) {
         }
     }
     EXPECT_EQ(CGumpManager::helpTextX, 5) << "the huge window record is passed over, not the file";
+}
+
+// A place from the file where none of a window would show is brought onto the screen, its top-left
+// corner inside and as much of it shown as fits; a place that shows any part of it stays, also on a
+// screen the file's window record makes larger than the one it is read on. The next frame draws them.
+TEST_F(Desktop, WindowsPlacedWhollyOffTheScreenAreBroughtOnAndOnesPartlyOnStay) {
+    GetDesktopWindows().makeMessages = [](int x, int y, int w, int h) -> CGump* {
+        return new CGump(x, y, nullptr, 1, w, h);
+    };
+    CContainerObj* pack = Worn(kPack);
+    struct Place {
+        std::int32_t x, y;
+        bool stays;
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max(), kMin = std::numeric_limits<std::int32_t>::min();
+    const Place places[] = {
+        {kMax - 9, 10, false}, {10, kMax - 9, false}, {kMin, kMin, false}, {kMax, kMin, false},
+        {-70000, 20, false},   {70000, 100000, false}, {65536, -65536, false}, {640, 10, false},
+        {10, 480, false},      {-3000, -3000, false},  {630, 470, true},       {-5, -5, true},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        CGumpManager::radarGump = nullptr;
+        RememberedPlaces() = {};
+        Load(DesktopFile(kHero)
+                 .Status(p.x, p.y, false)
+                 .Journal(p.x, p.y, true, 300, 200)
+                 .Radar(p.x, p.y, true)
+                 .Container(p.x, p.y, kPack, false)
+                 .ServiceWindow(DSK_MESSAGES, p.x, p.y, 300, 200, false, false)
+                 .Bytes());
+        CGumpManager::OnGumpRestored(kPack, OpenContainer(pack), nullptr);
+        CGumpManager::OpenMessagesGump();
+        CGumpManager::DrawAllGumps({0, 0, 640, 480}, true);
+        int windows = 0;
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling, ++windows) {
+            SCOPED_TRACE(g->name);
+            const ScreenRect r = g->ScreenRectangle(true);
+            const int w = r.right - r.left, h = r.bottom - r.top;
+            const auto near = [](std::int32_t v) { return std::clamp<std::int64_t>(v, -65536, 65536); };
+            EXPECT_EQ(g->x, p.stays ? p.x : std::clamp<std::int64_t>(near(p.x), 0, std::max(640 - w, 0)));
+            EXPECT_EQ(g->y, p.stays ? p.y : std::clamp<std::int64_t>(near(p.y), 0, std::max(480 - h, 0)));
+        }
+        EXPECT_EQ(windows, 5);
+    }
+
+    CGumpManager::CloseAllGumps();
+    CGumpManager::radarGump = nullptr;
+    Load(DesktopFile(kHero).Status(900, 700, false).Window(0, 0, 10, 10, 1024, 768, false).Bytes());
+    ASSERT_NE(CGumpManager::frontGump, nullptr);
+    EXPECT_EQ(CGumpManager::frontGump->x, 900) << "on the file's 1024 x 768 screen it shows";
+    EXPECT_EQ(CGumpManager::frontGump->y, 700);
+    CWinApp::MoveWindow(10, 10, 640, 480);
+    g_screenWidth = 640;
+    g_screenHeight = 480;
 }
 
 TEST_F(Desktop, AShardNameOfDotsStaysInsideTheDesktopFolder) {

@@ -25,6 +25,7 @@
 #include "support/ShardBoard.h"
 #include "support/ShardGumps.h"
 #include "support/ShardShop.h"
+#include "support/ShardSkills.h"
 #include "support/ShardSpeech.h"
 #include "gumps/BarkGump.h"
 #include "render/GraphicManager.h"
@@ -242,6 +243,12 @@ protected:
     qxtest::WorldScene scene{Options()};
 };
 
+// Another character's list (type 1): each opens a window of its own.
+Bytes SkillList(int i) {
+    const qxtest::ShardSkill skill[] = {{static_cast<std::uint16_t>(i), 0, 0}};
+    return qxtest::SkillListPacket(1, skill);
+}
+
 struct OpenerCase {
     const char* name; // of the gump
     const char* handler;
@@ -266,6 +273,7 @@ TEST_F(ServerWindows, EveryKindAPacketOpensStopsAtItsLimitAndOpensAgainWhenOneCl
         {"art gump", "CGumpManager::OpenGump", ArtGump},
         {"profile gump", "HandleProfilePacket", Profile},
         {"chat dialog", "HandleChatMessage", ChatNameQuery},
+        {"separate skill gump", "HandleSkills", [](int i) { return SkillList(i); }},
         {"waiting gump", "HandleSequence", [](int) { return Bytes{0x7B, 1}; }}, // "not sequencing!"
         {"waiting gump", "OpenURL", WebPage, ServerWindowLimits::kPerKind, 5000},  // "Web browser not found!"
     };

@@ -481,6 +481,40 @@ TEST_F(CourseMap, TheGeneratedMapShadesTheDemoFileAndShowsTheFrameWhereNothingIs
     for (const Color16 entry : ramp->colors) EXPECT_NE(parchment, entry);
 }
 
+// The server's pin edits show at the next frame as a map opened fresh on the same pins shows them;
+// the map's picture is made once, so edits after the file has gone still show it and ask nothing
+// of the file.
+TEST_F(CourseMap, ServerEditsShowAtTheNextFrameOnThePictureMadeOnce) {
+    CCourseGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < 12; ++i) Edit(1, 0, 30 * i, 20 + 17 * i % 250);
+    Edit(3, 4, 200, 40);
+    Edit(2, 2, 111, 222);
+    Edit(4, 0, 0, 0);
+    Edit(3, 11, 380, 290);
+    const auto frame = [](const CCourseGump* m) {
+        const FrameBitmap* f = m->Frame(0);
+        return std::vector<Color16>(f->Pixels(), f->Pixels() + f->width * f->height);
+    };
+    const auto drawFrame = [] { CGumpManager::DrawAllGumps({0, 0, 640, 480}, true); };
+    drawFrame();
+    const std::vector<Color16> edited = frame(g);
+    CGumpManager::DeleteGump(g);
+    CGumpManager::DrainDeferredDeletes();
+    g = Open();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(frame(g) == edited) << "as a fresh map of the same pins";
+
+    std::filesystem::remove(std::filesystem::path(scene.folder) / "mzedurap.rle");
+    const std::size_t boxes = platform::headless::MessageBoxes().size();
+    Edit(5, 0, 0, 0);
+    for (auto [x, y] : Pins{{10, 10}, {300, 200}}) Edit(1, 0, x, y);
+    drawFrame();
+    const HueRecord* ramp = HueManager::Find(CCourseGump::kDensityHue);
+    EXPECT_EQ(g->Frame(0)->Pixels()[(31 + 16) * g->width + 24 + 16], ramp->colors[0]) << "the densest blob";
+    EXPECT_EQ(platform::headless::MessageBoxes().size(), boxes) << "the file is not asked for";
+}
+
 TEST_F(CourseMap, AMapFileThatCannotBeOpenedShowsItsBoxOnce) {
     std::filesystem::remove(std::filesystem::path(scene.folder) / "mzedurap.rle");
     const std::size_t before = platform::headless::MessageBoxes().size();

@@ -775,6 +775,16 @@ TEST_F(Paperdoll, OnlyThePlayersOwnPaperdollTakesTheRestoredPlace) {
     EXPECT_FALSE(TakeRestoreRecord(DSK_PAPERDOLL).has_value()) << "the record is taken once";
 }
 
+TEST_F(Paperdoll, ASavedPlaceWhereNothingShowsIsBroughtOntoTheScreen) {
+    ASSERT_EQ(RestoreDesktop(qxfix::DesktopFile(kPlayer).Paperdoll(-3000, 2147483647, true).Bytes()), 1);
+    CPaperdollGump* own = Open(pPlayerObject);
+    ASSERT_TRUE(own->minimized);
+    // The saved place is where it opens from its icon: on the screen, as far down as it fits.
+    EXPECT_EQ(own->restoreX, 0);
+    EXPECT_EQ(own->restoreY, g_screenHeight - own->height);
+    EXPECT_TRUE(RectsOverlap(own->ScreenRectangle(true), {0, 0, g_screenWidth, g_screenHeight})) << "and its icon";
+}
+
 TEST_F(Paperdoll, ADropOnAFreeLayerPreviewsAndWears) {
     CPaperdollGump* doll = Open(pPlayerObject);
     CDragGump* drag = PickUpNew(itemOf(6), 10, 400);

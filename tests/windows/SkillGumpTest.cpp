@@ -520,6 +520,20 @@ TEST_F(Skills, ThePlayersWindowTakesTheSavedPlaceAndSize) {
     EXPECT_EQ(GetDesktopWindows().skillsWindow(), g);
 }
 
+TEST_F(Skills, ASavedPlaceWhereNothingShowsIsBroughtOntoTheScreen) {
+    pPlayerObject = new CPlayerMobile(kPlayer, 400, 0);
+    ASSERT_EQ(RestoreDesktop(qxfix::DesktopFile(kPlayer).Skills(2147483638, -70000, false, 297, 340).Bytes()), 1);
+    GetSkillsWindow().OpenSkillsWindow();
+    CSkillGump* g = PlayerSkillGump();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->x, g_screenWidth - g->width);
+    EXPECT_EQ(g->y, 0);
+    MinimizeGump(g);
+    RestoreGump(g);
+    EXPECT_EQ(g->x, g_screenWidth - g->width) << "restored where it was brought";
+    EXPECT_EQ(g->y, 0);
+}
+
 // The client program: entering the world asks for the skills, and that list opens nothing; the
 // paperdoll's skills button asks again and the window opens with the shard's values.
 TEST(ClientSkills, ThePaperdollsSkillsButtonOpensTheWindow) {

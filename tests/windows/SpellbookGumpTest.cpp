@@ -124,6 +124,8 @@ protected:
         for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling) n += g->IsSpellIconGump();
         return n;
     }
+    // A frame of the windows: the book composes what came in since.
+    static void DrawFrame() { CGumpManager::DrawAllGumps({0, 0, 640, 480}, true); }
     static int RowHeight() {
         int w = 0, h = 0, a = 0;
         FontManager::GetStringExtent(9, "Aq", w, h, a);
@@ -383,7 +385,8 @@ TEST_F(Spellbook, AnItemEnteringTheOpenBookShowsItsPageAndASecondOpenMakesNoWind
     Dispatch(qxtest::ContainerAddPacket({0x40000310, 0x1F2E, 0, 5, 0, 0, kBook, 0}));
     EXPECT_EQ(g->pageCount, 10);
     EXPECT_EQ(g->currentPage, 9);
-    EXPECT_EQ(Pixel(g, 225, 40), IconColour(4));
+    DrawFrame();
+    EXPECT_EQ(Pixel(g, 225, 40), IconColour(4)) << "composed by the next frame";
 
     EXPECT_EQ(Open(), g);
     int books = 0;
@@ -395,6 +398,49 @@ TEST_F(Spellbook, AnItemEnteringTheOpenBookShowsItsPageAndASecondOpenMakesNoWind
     Dispatch(qxtest::DeletePacket(kBook));
     CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(g));
+}
+
+// Hundreds of spells coming into the open book one by one and in a contents packet, the last cast
+// one listed far below the first circle's page: the next frame shows every spread as a book opened
+// fresh on those contents draws it, and the bookmark still marks the first circle.
+TEST_F(Spellbook, ManySpellsComingInShowWhatAFreshBookShows) {
+    LastCastSpell = 2;
+    Fill({1, 9});
+    CSpellbookGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    std::uint32_t serial = 0x40000400;
+    std::vector<qxtest::ContainedItem> contents;
+    for (int i = 0; i < 200; ++i)
+        contents.push_back({serial++, 0x1F2E, 0, static_cast<std::uint16_t>(9 + i % 56), 0, 0, kBook, 0});
+    Dispatch(qxtest::ContentsPacket(contents));
+    for (int i = 0; i < 300; ++i) {
+        // Circle 1 often, some amounts that are no spell, the last cast spell last.
+        const int id = i == 299 ? 3 : i % 3 == 0 ? 1 + i % 8 : i % 50 == 7 ? 0 : 1 + i % 64;
+        Dispatch(qxtest::ContainerAddPacket({serial++, 0x1F2E, 0, static_cast<std::uint16_t>(id), 0, 0, kBook, 0}));
+    }
+    EXPECT_EQ(g->pageCount, 8 + 500);
+    DrawFrame();
+    EXPECT_EQ(g->currentPage, 1);
+    EXPECT_EQ(Pixel(g, 184 + kBookmarkWidth / 2, 2 + kBookmarkHeight / 2), kBookmarkColour);
+
+    const auto frame = [](const CSpellbookGump* b) {
+        const FrameBitmap* f = b->Frame(0);
+        return std::vector<Color16>(f->Pixels(), f->Pixels() + f->width * f->height);
+    };
+    const std::vector<int> spreads{1, 3, 5, 7, 9, 101, 507};
+    std::vector<std::vector<Color16>> shown;
+    for (int page : spreads) {
+        if (page != 1) g->ShowPage(page);
+        shown.push_back(frame(g));
+    }
+    CGumpManager::DeleteGump(g);
+    CGumpManager::DrainDeferredDeletes();
+    CSpellbookGump* fresh = Open();
+    ASSERT_NE(fresh, nullptr);
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        fresh->ShowPage(spreads[i]);
+        EXPECT_TRUE(frame(fresh) == shown[i]) << "spread " << spreads[i];
+    }
 }
 
 TEST_F(Spellbook, FramesOfAnIndexSpreadAndASpellSpread) {

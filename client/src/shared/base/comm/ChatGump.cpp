@@ -461,6 +461,7 @@ void OpenChatGump(const char16_t* ownName) {
     auto* window = new ChatGump(saved.x, saved.y, withinScreen(saved.width, 1, g_screenWidth),
                                 withinScreen(saved.height, 1, g_screenHeight), name);
     if (saved.minimized) MinimizeGump(window);
+    window->BringOntoScreen();
 }
 
 void RegisterChatGump() {

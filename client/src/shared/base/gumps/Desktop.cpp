@@ -64,6 +64,8 @@ struct DesktopState {
     std::vector<KeptRecord> kept;
     DesktopPlaces places;
     DesktopWindows windows;
+    // The windows a load placed; brought onto the screen once the file's screen size is known.
+    std::vector<CGump*> placed;
 };
 
 DesktopState& state() {
@@ -361,6 +363,8 @@ public:
         pos_ += 4;
         return v;
     }
+    // A window's x or y, kept near the screen: any 32-bit place may stand in the file.
+    std::int32_t Place() { return std::clamp(Long(), -CGump::kMaxPlace, CGump::kMaxPlace); }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -392,6 +396,12 @@ void place(CGump* g, int x, int y, bool minimized) {
     if (minimized) MinimizeGump(g);
     g->x = x;
     g->y = y;
+}
+
+// A window the file places: brought onto the screen at the end of the load.
+void placeRead(CGump* g, int x, int y, bool minimized) {
+    place(g, x, y, minimized);
+    state().placed.push_back(g);
 }
 
 // A size from the file, kept within the screen so it cannot ask for any bitmap.
@@ -456,8 +466,8 @@ void applyMainWindow(std::uint8_t type, FieldReader& r) {
 }
 
 void readServicePlace(FieldReader& r, WindowPlace& place, std::int32_t& open) {
-    place.x = r.Long();
-    place.y = r.Long();
+    place.x = r.Place();
+    place.y = r.Place();
     place.width = r.Long();
     place.height = r.Long();
     place.minimized = r.Long();
@@ -475,24 +485,23 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
     case DSK_PAPERDOLL: {
         if (playerIsGhost()) break;
         RestoreRecord rec{type, playerSerial};
-        rec.x = r.Long();
-        rec.y = r.Long();
+        rec.x = r.Place();
+        rec.y = r.Place();
         rec.minimized = r.Byte();
         if (addRestoreRecord(rec)) sendDoubleClick(playerSerial | kPaperdollBit);
         break;
     }
     case DSK_STATUS: {
-        const int x = r.Long(), y = r.Long();
+        const int x = r.Place(), y = r.Place();
         const bool small = r.Byte() == 1;
         auto* g = new CStatusGump(p, small);
-        g->x = x;
-        g->y = y;
+        placeRead(g, x, y, false);
         g->AddToParent(nullptr);
         send(&BuildStatusRequest, 4, playerSerial);
         break;
     }
     case DSK_TEXT: {
-        const int x = r.Long(), y = r.Long();
+        const int x = r.Place(), y = r.Place();
         const bool minimized = r.Byte() != 0;
         const int width = r.Short(), height = r.Short();
         CGump* g = CGumpManager::OpenGump(nullptr, 7, nullptr, false);
@@ -504,14 +513,14 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         }
         if (width > 0 && height > 0)
             g->Resize(clampSize(width, g_screenWidth), clampSize(height, g_screenHeight), 0);
-        place(g, x, y, minimized);
+        placeRead(g, x, y, minimized);
         break;
     }
     case DSK_CONTAINER:
     case DSK_SPELLBOOK: {
         RestoreRecord rec{type};
-        rec.x = r.Long();
-        rec.y = r.Long();
+        rec.x = r.Place();
+        rec.y = r.Place();
         if (type == DSK_CONTAINER) {
             rec.serial = static_cast<std::uint32_t>(r.Long());
             rec.minimized = r.Byte();
@@ -526,8 +535,8 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
     }
     case DSK_SKILLS: {
         RestoreRecord rec{type, playerSerial};
-        rec.x = r.Long();
-        rec.y = r.Long();
+        rec.x = r.Place();
+        rec.y = r.Place();
         rec.minimized = r.Byte();
         rec.width = r.Short();
         rec.height = r.Short();
@@ -537,7 +546,7 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         break;
     }
     case DSK_CLIENTCFG: {
-        const int x = r.Long(), y = r.Long();
+        const int x = r.Place(), y = r.Place();
         const bool minimized = r.Byte() == 1;
         CGump* g = CGumpManager::OpenGump(nullptr, 5000, nullptr, false);
         if (!IsLiveGump(g)) {
@@ -546,39 +555,43 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
             keep(type, 0, fields);
             break;
         }
-        place(g, x, y, minimized);
+        placeRead(g, x, y, minimized);
         break;
     }
     case DSK_FIGHTING: {
-        const int x = r.Long(), y = r.Long();
+        const int x = r.Place(), y = r.Place();
         const bool minimized = r.Byte() != 0;
         CGump* g = call(hooks.makeFighting, minimized ? 0 : x, minimized ? 0 : y);
         if (!g) {
             keep(type, 0, fields);
             break;
         }
-        place(g, x, y, minimized);
+        placeRead(g, x, y, minimized);
         g->AddToParent(nullptr);
         break;
     }
     case DSK_SPELLICON: {
-        const int x = r.Long(), y = r.Long(), spell = r.Byte();
+        const int x = r.Place(), y = r.Place(), spell = r.Byte();
         // A spell the icons do not know makes no icon and is not written back.
         if (!hooks.makeSpellIcon)
             keep(type, 0, fields);
-        else if (CGump* g = call(hooks.makeSpellIcon, x, y, spell))
+        else if (CGump* g = call(hooks.makeSpellIcon, x, y, spell)) {
+            placeRead(g, x, y, false);
             g->AddToParent(nullptr);
+        }
         break;
     }
     case DSK_HELPTEXT:
-        CGumpManager::helpTextX = r.Long();
-        CGumpManager::helpTextY = r.Long();
+        CGumpManager::helpTextX = r.Place();
+        CGumpManager::helpTextY = r.Place();
         break;
     case DSK_CHAT: {
         ChatPlace& chat = s.places.chat;
         for (std::int32_t* v : {&chat.x, &chat.y, &chat.width, &chat.height, &chat.rightPane, &chat.lowerPane,
                                 &chat.minimized, &chat.open})
             *v = r.Long();
+        chat.x = std::clamp(chat.x, -CGump::kMaxPlace, CGump::kMaxPlace);
+        chat.y = std::clamp(chat.y, -CGump::kMaxPlace, CGump::kMaxPlace);
         const bool chatOpen = hooks.chatWindow && hooks.chatWindow();
         if (chat.open && !chatOpen && gameConnected()) OpenChat();
         break;
@@ -604,15 +617,14 @@ void readRecord(std::uint8_t type, std::span<const std::uint8_t> fields) {
         break;
     }
     case DSK_RADAR: {
-        const int x = r.Long(), y = r.Long();
+        const int x = r.Place(), y = r.Place();
         const bool small = r.Byte() == 1;
         CGump* g = CGumpManager::OpenGump(nullptr, small ? 5010 : 5011, nullptr, false);
         if (!IsLiveGump(g)) {
             keep(type, 0, fields);
             break;
         }
-        g->x = x;
-        g->y = y;
+        placeRead(g, x, y, false);
         break;
     }
     case DSK_OLDWINDOW:
@@ -630,6 +642,7 @@ CGump* makeServiceWindow(CGump* (*make)(int, int, int, int), const WindowPlace& 
                           : call(make, defaultX, defaultY, defaultWidth, defaultHeight);
     if (!g) return nullptr;
     if (remembered && place.minimized) MinimizeGump(g);
+    g->BringOntoScreen();
     return g;
 }
 
@@ -706,6 +719,7 @@ int RestoreDesktop(std::span<const std::uint8_t> file) {
     }
     s.table.clear();
     s.tableInUse = true;
+    s.placed.clear();
     std::size_t pos = 4;
     while (pos < file.size()) {
         const std::uint8_t type = file[pos++];
@@ -718,6 +732,9 @@ int RestoreDesktop(std::span<const std::uint8_t> file) {
         readRecord(type, file.subspan(pos, size));
         pos += size;
     }
+    for (CGump* g : s.placed)
+        if (IsLiveGump(g)) g->BringOntoScreen();
+    s.placed.clear();
     if (s.table.empty()) s.tableInUse = false;
     return static_cast<int>(s.table.size());
 }
@@ -820,8 +837,10 @@ void CGumpManager::OnGumpRestored(std::uint32_t serial, CGump* gump, CGump* spel
     if (IsLiveGump(spellbook)) {
         if (s.windows.setSpellbookPage) s.windows.setSpellbookPage(spellbook, rec->page);
         place(spellbook, rec->x, rec->y, rec->minimized != 0);
+        spellbook->BringOntoScreen();
     } else if (IsLiveGump(gump)) {
         place(gump, rec->x, rec->y, rec->minimized != 0);
+        gump->BringOntoScreen();
     }
 }
 

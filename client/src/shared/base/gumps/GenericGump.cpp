@@ -601,13 +601,6 @@ GenericGump::GenericGump(int gumpX, int gumpY, std::string_view layout, std::spa
     AddToParent(nullptr);
 }
 
-void GenericGump::BringOntoScreen() {
-    // Where none of the gump shows, the player could neither answer nor close it.
-    if (RectsOverlap(ScreenRectangle(), {0, 0, g_screenWidth, g_screenHeight})) return;
-    x = restoreX = std::clamp(x, 0, std::max(g_screenWidth - width, 0));
-    y = restoreY = std::clamp(y, 0, std::max(g_screenHeight - height, 0));
-}
-
 GenericGump::~GenericGump() {
     pressedElement = focusedEntry = nullptr;
     // Each element deletes its children and its HTML box.

@@ -94,9 +94,6 @@ class GenericGump : public CGump {
 public:
     // The frame grows no further; elements past it are clipped.
     static constexpr int kMaxFrameSide = 4096;
-    // A place further out is taken at this distance first, so that sums of places and sizes stay
-    // far within 32 bits; one where none of the gump shows is then brought onto the screen.
-    static constexpr int kMaxPlace = 1 << 16;
     // Longer commands are cut.
     static constexpr std::size_t kMaxCommand = 1023;
     // The reply's length field is 16 bits.
@@ -119,9 +116,6 @@ public:
     // Elements go last to first into the pixels no later element has painted, so one under later ones
     // paints nothing.
     void Rebuild();
-    // Moves a gump placed wholly off the screen on, its top-left corner inside and as much of it
-    // shown as fits; a place that shows any part of it stays.
-    void BringOntoScreen();
     // After a change of the element's state: only its part of the frame is painted anew (last to first
     // as in a rebuild), in the frame it has.
     void Redraw(const GenericGumpElement& changed);

@@ -241,6 +241,21 @@ ScreenRect CGump::ScreenRectangle(bool minimizedSize) const {
     return {sx, sy, sx + (small ? minimizedWidth : width), sy + (small ? minimizedHeight : height)};
 }
 
+void CGump::BringOntoScreen() {
+    x = std::clamp(x, -kMaxPlace, kMaxPlace);
+    y = std::clamp(y, -kMaxPlace, kMaxPlace);
+    // Where none of the window shows, the player could neither use nor close it.
+    const ScreenRect r = ScreenRectangle(true);
+    if (!RectsOverlap(r, {0, 0, g_screenWidth, g_screenHeight})) {
+        x += std::clamp(r.left, 0, std::max(g_screenWidth - (r.right - r.left), 0)) - r.left;
+        y += std::clamp(r.top, 0, std::max(g_screenHeight - (r.bottom - r.top), 0)) - r.top;
+    }
+    if (!minimized) {
+        restoreX = x;
+        restoreY = y;
+    }
+}
+
 FrameBitmap* CGump::Frame(int i) const {
     if (!frames || i < 0 || i >= frameCount) return nullptr;
     return frames[i];

@@ -158,6 +158,12 @@ public:
     static void ScreenToGumpCoords(const CGump* gump, int& px, int& py);
     // The screen rectangle with the normal (or, when asked and minimized, the minimized) size.
     ScreenRect ScreenRectangle(bool minimizedSize = false) const;
+    // A place read from outside (a packet, a saved desktop) further out than this is taken at this
+    // distance first, so that sums of places and sizes stay far within 32 bits.
+    static constexpr int kMaxPlace = 1 << 16;
+    // For a place read from outside: a window of which nothing shows is moved on, its top-left
+    // corner inside and as much of it shown as fits; a place that shows any part of it stays.
+    void BringOntoScreen();
 
     // The frame bitmap at index i, or null.
     FrameBitmap* Frame(int i) const;

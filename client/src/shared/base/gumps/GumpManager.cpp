@@ -263,7 +263,7 @@ public:
         return CCourseGump::Open(item, map);
     }
     void RedrawCourseMap(CGump* course) override {
-        if (CCourseGump* g = CCourseGump::Of(course)) g->DrawMap();
+        if (CCourseGump* g = CCourseGump::Of(course)) g->MarkRedraw();
     }
     void SetCourseEditMode(CGump* course, bool on) override {
         if (CCourseGump* g = CCourseGump::Of(course)) g->SetEditMode(on);

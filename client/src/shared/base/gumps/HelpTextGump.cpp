@@ -63,6 +63,7 @@ CHelpTextGump::CHelpTextGump(int gx, int gy, int w, int h, std::u16string_view t
     if (cfg::PopupHelpSticky) {
         x = CGumpManager::helpTextX;
         y = CGumpManager::helpTextY;
+        BringOntoScreen();
     }
 }
 

@@ -208,6 +208,8 @@ CCourseGump::~CCourseGump() {
     if (item && item->openMapGump == this) item->openMapGump = nullptr;
     FreeFrameBitmap(backup, "course backup pBMP");
     backup = nullptr;
+    FreeFrameBitmap(picture_, "course picture pBMP");
+    picture_ = nullptr;
     FreeFrames("course frame pBMP", "course framedata");
 }
 
@@ -246,13 +248,15 @@ void CCourseGump::DrawMap() {
     if (!f) return;
     const bool bands = bandsDrawn;
     bandsDrawn = false;
-    std::fill_n(f->Pixels(), static_cast<std::size_t>(f->width) * f->height, Color16{0});
-    if (mapArt_ == kGeneratedArt) {
-        FillBitmapWithFrame(kFrameArt, f, true);
-        DrawGeneratedMap(f);
-    } else {
-        DrawGumpArt(BlitSpanCopy, mapArt_, 0, 0, f->Pixels(), f->width, f->height);
+    redrawMarked_ = false;
+    if (!picture_) {
+        picture_ = AllocFrameBitmap(f->width, f->height);
+        if (picture_) DrawPicture(picture_);
     }
+    if (picture_ && picture_->width == f->width && picture_->height == f->height)
+        BlitSpanCopyWords(f->Pixels(), picture_->Pixels(), f->width * f->height);
+    else
+        DrawPicture(f);
     const CGumpItemObj* item = Item();
     const PinArt art = pinArt();
     int index = 0;
@@ -274,6 +278,22 @@ void CCourseGump::DrawMap() {
     if (backup && backup->width == f->width && backup->height == f->height)
         BlitSpanCopyWords(backup->Pixels(), f->Pixels(), f->width * f->height);
     if (bands) DrawBands(bandEndX, bandEndY);
+}
+
+void CCourseGump::DrawPicture(FrameBitmap* f) const {
+    std::fill_n(f->Pixels(), static_cast<std::size_t>(f->width) * f->height, Color16{0});
+    if (mapArt_ == kGeneratedArt) {
+        FillBitmapWithFrame(kFrameArt, f, true);
+        DrawGeneratedMap(f);
+    } else {
+        DrawGumpArt(BlitSpanCopy, mapArt_, 0, 0, f->Pixels(), f->width, f->height);
+    }
+}
+
+void CCourseGump::MarkRedraw() { redrawMarked_ = true; }
+
+void CCourseGump::DrawMarked() {
+    if (redrawMarked_) DrawMap();
 }
 
 void CCourseGump::DrawGeneratedMap(FrameBitmap* f) const {
@@ -391,11 +411,13 @@ void CCourseGump::SetEditMode(bool on) {
 }
 
 void CCourseGump::Draw(const ScreenRect& clip) {
+    DrawMarked();
     currentFrame = minimized ? 1 : 0;
     DrawCurrentFrame(this, clip);
 }
 
 bool CCourseGump::IsPointInside(int px, int py) {
+    DrawMarked();
     currentFrame = minimized ? 1 : 0;
     return FramePixelHit(*this, px, py);
 }

@@ -46,8 +46,11 @@ public:
     void HandleMouseTick() override;
     bool IsCourseGump() const override { return true; }
 
-    // Recomposes frame 0: map, lines, pins, highlight and emblem.
+    // Recomposes frame 0: map, lines, pins, highlight and emblem. The map's picture is made once:
+    // it does not change with the pins.
     void DrawMap();
+    // The server's pin edits recompose at the next drawing or hit test, once for a stream of them.
+    void MarkRedraw();
     // A single click in edit mode: a pin inserted into the leg near the point, else appended.
     void AddPin(int x, int y);
     // Lifts the held pin out of the course; the rubber bands follow the mouse.
@@ -85,13 +88,18 @@ public:
     int mapWidth = 0, mapHeight = 0;
 
 private:
+    // The map without the course: cleared, then the generated map in its frame, or the art.
+    void DrawPicture(FrameBitmap* frame) const;
     void DrawGeneratedMap(FrameBitmap* frame) const;
+    void DrawMarked();
     int PinUnder(int x, int y, bool last) const;
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     void DrawBands(int x, int y);
     void EraseBands();
 
     int mapArt_ = 0;
+    FrameBitmap* picture_ = nullptr;
+    bool redrawMarked_ = false;
     int windowPressX_ = 0, windowPressY_ = 0; // the window's place at the press
 };
 

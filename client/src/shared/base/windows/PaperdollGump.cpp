@@ -215,6 +215,7 @@ CPaperdollGump::CPaperdollGump(int px, int py, CGump*, CMobile* mobile, int, int
     if (saved) {
         x = saved->x;
         y = saved->y;
+        BringOntoScreen();
     }
     restoreX = iconX = x;
     restoreY = iconY = y;
@@ -222,7 +223,10 @@ CPaperdollGump::CPaperdollGump(int px, int py, CGump*, CMobile* mobile, int, int
     AddButtons(flags);
     // Composed at once, so that it is hit where it shows before its first draw.
     Redraw();
-    if (saved && saved->minimized) MinimizeGump(this);
+    if (saved && saved->minimized) {
+        MinimizeGump(this);
+        BringOntoScreen();
+    }
 }
 
 CPaperdollGump::~CPaperdollGump() {

@@ -9,6 +9,7 @@
 #include "gumps/GumpManager.h"
 #include "gumps/InputControlGump.h"
 #include "gumps/Macros.h"
+#include "gumps/ServerWindowLimits.h"
 #include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
 #include "gumps/ToggleControlGump.h"
@@ -138,6 +139,9 @@ public:
         g->RefreshList();
     }
     void SeparateListArrived(std::span<const SkillValue> values) override {
+        // Each list opens a window of its own: a stream of them stops at the bound of its kind.
+        if (!ServerWindowLimits::MayOpen(CSkillGump::kSeparateName, ServerWindowLimits::kPerKind, "HandleSkills"))
+            return;
         auto* g = new CSkillGump(100, 100, false);
         g->AddToParent(nullptr);
         g->SetOwnValues(true);
@@ -155,7 +159,7 @@ SkillWindows g_windows;
 CSkillGump::CSkillGump(int gx, int gy, bool player)
     : CGump(gx, gy, nullptr, 2, GumpArtWidth(kWideBaseArt) > 0 ? GumpArtWidth(kWideBaseArt) : kDefaultWidth, kHeight),
       playerWindow(player) {
-    name = "skill gump";
+    name = player ? "skill gump" : kSeparateName;
     LoadSkillNames();
     const int b = artHeight(kResizeArt);
     listBottom = height - b - 70;
@@ -195,6 +199,9 @@ CSkillGump::CSkillGump(int gx, int gy, bool player)
         // A size from the file is kept to the screen: a 16-bit size could ask for a huge frame.
         Resize(std::clamp<int>(saved->width, 8, std::max(g_screenWidth, 8)),
                std::clamp<int>(saved->height, 1, std::max(g_screenHeight, 1)), 0);
+        BringOntoScreen();
+        iconX = x;
+        iconY = y;
     } else {
         SettleRows();
         RefreshList();

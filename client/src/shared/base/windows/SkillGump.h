@@ -16,6 +16,8 @@ class CSkillGump : public CGump {
 public:
     static constexpr int kSlots = 50, kRowHeight = 17, kMaxNameChars = 16;
     static constexpr int kDeleteKey = 0xE02E;
+    // The name of a window of another's skills (the player's own is "skill gump").
+    static constexpr const char* kSeparateName = "separate skill gump";
 
     // A row of the list: a group header (item = group) or a skill (item = sorted position).
     struct Row {

@@ -31,6 +31,8 @@ constexpr int kInk = 0, kListHue = 648;
 constexpr int kCastFromBook = 0x27, kCastFromIcon = 0x56;
 constexpr int kPageSound = 0x55;
 constexpr int kDragThreshold = 4;
+// No glyph reaches further above its baseline (a font's heights are bytes).
+constexpr int kTallestGlyph = 256;
 constexpr int kTabY = 175;
 constexpr int kTabX[CSpellbookGump::kIndexPages] = {58, 93, 130, 164, 227, 260, 297, 332};
 constexpr int kLeftCornerX = 50, kRightCornerX = 321, kCornerY = 8;
@@ -68,6 +70,8 @@ int circleOf(int spell) { return spell / kSpellsPerCircle + 1; }
 // The odd left page of the spread that shows page.
 int spreadOf(int page) { return page % 2 == 0 ? page - 1 : page; }
 
+using Contents = decltype(CContainerObj::contents);
+
 std::uint32_t serialOf(const CObj* o) {
     return live(o) && o->IsServerObject() ? static_cast<const CDynamicObj*>(o)->serial : 0;
 }
@@ -95,7 +99,7 @@ CSpellbookGump::CSpellbookGump(int px, int py, CContainerObj* item) {
 
     currentPage = 1;
     if (LastCastSpell != -1) {
-        for (int i = 0; CObj* o = ItemAt(i); ++i)
+        for (const CObj* o = ItemAt(0); o; o = Contents::Next(o))
             if (SpellOfItem(o) == LastCastSpell) {
                 currentPage = spreadOf(circleOf(LastCastSpell));
                 break;
@@ -141,7 +145,7 @@ CObj* CSpellbookGump::ItemAt(int position) const {
     const CContainerObj* b = book();
     if (!b || position < 0) return nullptr;
     CObj* item = b->contents.head;
-    for (int i = 0; item && i < position; ++i) item = decltype(b->contents)::Next(item);
+    for (int i = 0; item && i < position; ++i) item = Contents::Next(item);
     return item;
 }
 
@@ -172,17 +176,26 @@ void CSpellbookGump::DrawIndexPage(bool left) {
     const int circle = left ? currentPage : currentPage + 1;
     FontManager::DrawString(left ? 106 : 269, 10 + baseline_, kTitleFont, kInk, "INDEX", pixels, f->width, whole);
     FontManager::DrawString(page.left, 30 + baseline_, kTitleFont, kInk, CircleName(circle), pixels, f->width, whole);
+    // One walk of the contents; what falls wholly outside the page or the frame is not drawn, and
+    // the bookmark is drawn again only over a mark drawn since.
     int rowTop = 46;
-    for (int i = 0; const CObj* item = ItemAt(i); ++i) {
+    bool bookmarkShown = false;
+    for (const CObj* item = ItemAt(0); item; item = Contents::Next(item)) {
         const int spell = SpellOfItem(item);
         if (spell < 0 || circleOf(spell) != circle) continue;
-        FontManager::DrawStringBufEllips(page.left, rowTop + baseline_, kListFont, kListHue, SpellDisplayName(spell),
-                                         pixels, f->width, page);
+        if (rowTop + baseline_ < page.bottom + kTallestGlyph)
+            FontManager::DrawStringBufEllips(page.left, rowTop + baseline_, kListFont, kListHue,
+                                             SpellDisplayName(spell), pixels, f->width, page);
         if (spell == LastCastSpell) {
-            DrawGumpArt(BlitSpanCopy, left ? kLeftBookmark : kRightBookmark, left ? 184 : 203, left ? 2 : 3, pixels,
-                        f->width, f->height);
-            DrawGumpArt(BlitSpanCopy, left ? kLeftMark : kRightMark, left ? 184 : 203, rowTop + 6, pixels, f->width,
-                        f->height);
+            if (!bookmarkShown)
+                DrawGumpArt(BlitSpanCopy, left ? kLeftBookmark : kRightBookmark, left ? 184 : 203, left ? 2 : 3,
+                            pixels, f->width, f->height);
+            bookmarkShown = true;
+            if (rowTop + 6 < f->height) {
+                DrawGumpArt(BlitSpanCopy, left ? kLeftMark : kRightMark, left ? 184 : 203, rowTop + 6, pixels,
+                            f->width, f->height);
+                bookmarkShown = false;
+            }
         }
         rowTop += rowHeight_;
     }
@@ -241,12 +254,25 @@ void CSpellbookGump::DrawSpellPage(bool left, int spell) {
     }
 }
 
-void CSpellbookGump::DrawPages() {
-    int count = 0;
-    for (const CObj* item = ItemAt(0); item; item = decltype(book()->contents)::Next(item)) ++count;
-    spellCount = static_cast<std::uint16_t>(std::min(count, 0xFFFF));
+void CSpellbookGump::CountPages() {
+    const CContainerObj* b = book();
+    spellCount = static_cast<std::uint16_t>(std::min<std::size_t>(b ? b->contents.count : 0, 0xFFFF));
     indexPageCount = kIndexPages;
     pageCount = kIndexPages + spellCount;
+}
+
+void CSpellbookGump::MarkPages() {
+    CountPages();
+    pagesMarked_ = true;
+}
+
+void CSpellbookGump::ComposeMarked() {
+    if (pagesMarked_) DrawPages();
+}
+
+void CSpellbookGump::DrawPages() {
+    CountPages();
+    pagesMarked_ = false;
 
     FrameBitmap* f = Frame(0);
     if (!f) return;
@@ -303,8 +329,8 @@ int CSpellbookGump::IndexEntryAt(int px, int py) const {
         return -1;
     const int row = (py - 48) / rowHeight_;
     if (row < 0) return -1;
-    int seen = 0;
-    for (int i = 0; const CObj* item = ItemAt(i); ++i) {
+    int seen = 0, i = 0;
+    for (const CObj* item = ItemAt(0); item; item = Contents::Next(item), ++i) {
         const int spell = SpellOfItem(item);
         if (spell < 0 || circleOf(spell) != circle) continue;
         if (seen++ == row) return i;
@@ -369,12 +395,14 @@ void CSpellbookGump::Cast(CObj* item) {
 
 void CSpellbookGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    ComposeMarked();
     SetBlitTarget(g_backBuffer, g_screenWidth, g_drawBase);
     BlitFrame(Frame(minimized ? 1 : 0), clip, true);
     for (CGump* child = lastChild; child && MemoryManager::isLive(child); child = child->prevSibling) child->Draw(clip);
 }
 
 bool CSpellbookGump::IsPointInside(int px, int py) {
+    ComposeMarked();
     currentFrame = minimized ? 1 : 0;
     return FramePixelHit(*this, px, py);
 }
@@ -513,7 +541,7 @@ CGump* OpenSpellbookGump(CContainerObj* item) {
 }
 
 void RerenderSpellbookGump(CGump* gump) {
-    if (live(gump) && gump->IsSpellbookGump()) static_cast<CSpellbookGump*>(gump)->DrawPages();
+    if (live(gump) && gump->IsSpellbookGump()) static_cast<CSpellbookGump*>(gump)->MarkPages();
 }
 
 void RedrawSpellbookOf(CContainerObj* item) {

@@ -33,6 +33,9 @@ public:
 
     // Recounts the spells and composes the spread of the current page.
     void DrawPages() override;
+    // Recounts the spells and leaves the composing to the next drawing or hit test: a stream of
+    // contents composes once.
+    void MarkPages();
     void NextPage() override;
     void PrevPage() override;
     void OnClick(int x, int y) override;
@@ -62,9 +65,12 @@ private:
     void DrawIndexPage(bool left);
     void DrawSpellPage(bool left, int spell);
     void Redraw(bool withSound);
+    void CountPages();
+    void ComposeMarked();
     void Cast(CObj* item);
 
     int baseline_ = 0, rowHeight_ = 0, iconW_ = 0, iconH_ = 0;
+    bool pagesMarked_ = false;
 };
 
 class CSpellIconGump : public CGump {
