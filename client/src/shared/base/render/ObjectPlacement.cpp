@@ -254,9 +254,9 @@ const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer) {
     if (layer < 1 || layer > 26) return nullptr;
     const std::uint32_t serial = corpse.wornSerials[layer - 1];
     if (!serial) return nullptr;
-    for (const CObj* o = corpse.contents.head; o; o = corpse.contents.Next(o))
-        if (o->IsServerObject() && static_cast<const CDynamicObj*>(o)->serial == serial)
-            return static_cast<const CDynamicObj*>(o);
+    // Found by serial, not by a walk of the contents: the newest object of the serial in it.
+    for (const CDynamicObj* o = g_objects.bySerial.Newest(serial); o; o = SerialIndex::Older(o))
+        if (o->parent == &corpse && corpse.contents.Contains(o)) return o;
     return nullptr;
 }
 
