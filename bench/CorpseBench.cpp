@@ -84,10 +84,11 @@ void Run(benchmark::State& state, const std::vector<Bytes>& packets, void (*afte
     state.counters["left"] = static_cast<double>(left);
 }
 
-// n human mobiles about the player, each killed with a corpse of its own, then the frames of
-// their death actions until every corpse has taken over.
+// n human mobiles about the player, each killed, then the frames of their death actions until
+// every one has ended. With range 1 the server sends each one's corpse too, which takes over.
 void BM_MobilesKilled(benchmark::State& state) {
     Scene();
+    const bool corpses = state.range(1) != 0;
     std::vector<Bytes> packets;
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
         const int x = kStartX - 8 + static_cast<int>(i % 16), y = kStartY - 8 + static_cast<int>(i / 16 % 16);
@@ -96,8 +97,11 @@ void BM_MobilesKilled(benchmark::State& state) {
              static_cast<std::uint16_t>(y), static_cast<std::int8_t>(kStartZ), static_cast<std::uint8_t>(i % 8)},
             {}));
         packets.push_back(DeathPacket(kFirstMobile + i, kFirstCorpse + i));
-        packets.push_back(CorpsePacket(kFirstCorpse + i, x, y));
+        if (corpses) packets.push_back(CorpsePacket(kFirstCorpse + i, x, y));
     }
+    std::size_t bytes = 0;
+    for (const Bytes& p : packets) bytes += p.size();
+    state.counters["bytes"] = static_cast<double>(bytes);
     Run(state, packets, [] {
         // Each frame advances the actions, as presenting one does.
         for (int frame = 0; frame < 16; ++frame) {
@@ -106,7 +110,9 @@ void BM_MobilesKilled(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_MobilesKilled)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Arg(29125)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MobilesKilled)
+    ->ArgsProduct({{1000, 4000, 10000, 16000, 29125}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A corpse beside the player that names 24 worn items, then n items put into it (the named ones
 // first), then one frame drawn.
