@@ -521,16 +521,18 @@ TEST_F(World, DeathLinksAnswerAsAPlainTableSearchedFromTheFrontWould) {
     // dying mobiles of one serial, removals that release mobiles and removals that keep them.
     std::mt19937 random(122);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const auto aCorpse = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(40)); };
-    const auto aMobile = [&] { return 0x80000100u + static_cast<std::uint32_t>(pick(12)); };
+    // Enough serials that the lookups grow and take entries out of the middle of their runs.
+    const auto aCorpse = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300)); };
+    const auto aMobile = [&] { return 0x80000100u + static_cast<std::uint32_t>(pick(100)); };
     DeathLinkModel model;
-    for (std::uint32_t c = 1; c <= 40; ++c) {
+    for (std::uint32_t c = 1; c <= 300; ++c) {
         NewDynamicObj(kItemSerialBit | c, kPlain, 0)->direction = 0x55;
         model.facing[kItemSerialBit | c] = 0x55;
     }
-    for (int step = 0; step < 3000; ++step) {
+    for (int step = 0; step < 4000; ++step) {
         const std::uint32_t corpse = aCorpse(), mobile = aMobile();
-        switch (pick(6)) {
+        // Linking first, then as many links made as ended.
+        switch (step < 600 ? pick(2) : pick(6)) {
         case 0:
         case 1: {
             const DeathLink l{corpse, mobile, static_cast<std::uint8_t>(pick(8)), static_cast<std::uint8_t>(pick(2))};
@@ -571,7 +573,7 @@ TEST_F(World, DeathLinksAnswerAsAPlainTableSearchedFromTheFrontWould) {
         for (const auto& [serial, live] : model.liveMobiles)
             ASSERT_EQ(mobilesOfSerial(serial), live) << "step " << step << " mobile " << serial;
     }
-    for (std::uint32_t m = 0x80000100u; m < 0x8000010Cu; ++m) CObjectManager::RemoveDeathLink(0, m, true);
+    for (std::uint32_t m = 0x80000100u; m < 0x80000164u; ++m) CObjectManager::RemoveDeathLink(0, m, true);
     EXPECT_FALSE(CObjectManager::IsDeathLinked(0, 0x80000100u));
     for (CDynamicObj* o = g_objects.dynamic.head; o;) {
         CDynamicObj* next = g_objects.dynamic.Next(o);

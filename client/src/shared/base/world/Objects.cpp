@@ -444,7 +444,6 @@ void CDynamicObj::RemoveFromWorld() {
 void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) {
     if (!container || container == this) return;
     if (IsPlaced()) RemoveFromWorld();
-    LeaveTakenOff();
     auto& list = container->contents;
     CObj* before = list.head;
     if (container->graphic == 11000) {
@@ -461,6 +460,7 @@ void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) 
     GetWorldWindows().ItemEnteredContainer(container, this);
     if (container->graphic == 11000) GetWorldWindows().VendorStockChanged(container, this);
     if (container->IsCorpse()) static_cast<CCorpse*>(container)->MarkForRelist();
+    LeaveTakenOff();
 }
 
 void CDynamicObj::Equip(CMobile* mobile, int wornLayer) {
