@@ -1,6 +1,7 @@
 // Deaths and corpses that a busy or hostile server sends, through the dispatch and the frame:
-// mobiles killed and their death actions played to the end, items put into a corpse that names
-// what it wore, and items replacing one another on a mobile's layers until the mobile goes.
+// mobiles killed (or one killed over and over) and their death actions played to the end, items
+// put into a corpse that names what it wore, and items replacing one another on a mobile's layers
+// until the mobile goes.
 // Each should grow about linearly with the stream; "left" counts the server objects a run left.
 #include "core/CApp.h"
 #include "fixtures/WorldWriter.h"
@@ -113,6 +114,26 @@ void BM_MobilesKilled(benchmark::State& state) {
 BENCHMARK(BM_MobilesKilled)
     ->ArgsProduct({{1000, 4000, 10000, 16000, 29125}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// One mobile killed n times over (each death names the dying serial and a corpse of its own), then
+// the frames until its death action has ended and every corpse has taken over.
+void BM_OneMobileKilledOver(benchmark::State& state) {
+    Scene();
+    std::vector<Bytes> packets{qxtest::MobileIncomingPacket(
+        {kFirstMobile, static_cast<std::uint16_t>(kHumanBody), static_cast<std::uint16_t>(kStartX + 1),
+         static_cast<std::uint16_t>(kStartY), static_cast<std::int8_t>(kStartZ)},
+        {})};
+    packets.push_back(DeathPacket(kFirstMobile, kFirstCorpse));
+    for (std::uint32_t i = 1; i < static_cast<std::uint32_t>(state.range(0)); ++i)
+        packets.push_back(DeathPacket(kFirstMobile | 0x80000000u, kFirstCorpse + i));
+    Run(state, packets, [] {
+        for (int frame = 0; frame < 16; ++frame) {
+            DrawManager::UpdateAnimations();
+            Scene().Draw();
+        }
+    });
+}
+BENCHMARK(BM_OneMobileKilledOver)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // A corpse beside the player that names 24 worn items, then n items put into it (the named ones
 // first), then one frame drawn.
