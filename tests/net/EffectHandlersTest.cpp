@@ -189,24 +189,18 @@ TEST_F(Effects, GlobalLightAtTheCurrentLevelRedrawsNothing) {
     EXPECT_EQ(radar.radar, 2);
 }
 
-struct RecordingLight : WorldLight {
-    int moved = 0;
-    void AdjustGlobalLight(int delta) override { moved += delta; }
-};
-
 TEST_F(Effects, PersonalLightReachesTheObjectOfTheSerial) {
-    RecordingLight recorder;
-    SetWorldLight(&recorder);
     Bytes light{0x4E};
     qxtest::put32(light, player->serial);
     qxtest::put8(light, 6);
+    ClearFullRedrawPending();
     Dispatch(light);
     EXPECT_EQ(player->personalLight, 6);
-    EXPECT_EQ(recorder.moved, 6) << "the placed player's light moves the level";
+    EXPECT_TRUE(IsFullRedrawPending()) << "the placed player's light redraws the play window";
+    EXPECT_EQ(GetGlobalLightLevel(), 0);
     light[4] = 0x99; // no such object
     Dispatch(light);
     EXPECT_EQ(player->personalLight, 6);
-    SetWorldLight(nullptr);
 }
 
 TEST_F(Effects, SoundByModeIdAndSequencing) {

@@ -6,12 +6,15 @@
 #include "fixtures/ArtWriter.h"
 #include "fixtures/LightWriter.h"
 #include "fixtures/WorldWriter.h"
+#include "net/DispatchTable.h"
 #include "render/CircleTrans.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/Lighting.h"
 #include "render/ShadeTable.h"
+#include "support/StatusPackets.h"
 #include "support/TestEnvironment.h"
+#include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/ObjectManager.h"
 
@@ -182,6 +185,39 @@ TEST_F(Lit, ANightDarkensTheWorldAndALightBrightensItsShape) {
     SetGlobalLightLevel(0);
     scene.Redraw();
     EXPECT_EQ(s.Pixel(gx, gy), ghostNight);
+}
+
+TEST_F(Lit, APersonalLightTakesItsLevelOffTheServersNightOnceAndAtOnce) {
+    const auto dispatch = [](const qxtest::Bytes& packet) {
+        const qxtest::Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    };
+    const auto personal = [&](std::uint8_t level) {
+        qxtest::Bytes b{0x4E};
+        qxtest::put32(b, pPlayerObject->serial);
+        qxtest::put8(b, level);
+        dispatch(b);
+    };
+    scene.Redraw();
+    const int gx = qxtest::WorldScene::PlayX(22 * (kStartX - kStartY - 4 + 6144)),
+              gy = qxtest::WorldScene::PlayY(22 * (2 * kStartX + 4) + 22);
+    const Color16 day = scene.Pixel(gx, gy);
+    // Each step: its packets, then the next frame as the game draws it (only what was marked).
+    struct Step {
+        int global, personal; // -1: not sent
+        int darkness;
+    };
+    const Step steps[] = {
+        {12, -1, 12}, {-1, 8, 4},   {12, -1, 4}, // the same night again changes nothing
+        {-1, 31, 0},  {12, -1, 0},  {-1, 0, 12}, {20, -1, 20}, {-1, 5, 15}, {0, -1, 0}, {-1, 0, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.global >= 0) dispatch(qxtest::GlobalLightPacket(static_cast<std::uint8_t>(step.global)));
+        if (step.personal >= 0) personal(static_cast<std::uint8_t>(step.personal));
+        scene.Draw();
+        EXPECT_EQ(scene.Pixel(gx, gy), ShadePixel(day, step.darkness))
+            << "global " << step.global << " personal " << step.personal;
+    }
 }
 
 TEST_F(Lit, TheFiveSixFiveFrameIsTheFiveFiveFiveFrameWidenedOnce) {

@@ -27,6 +27,7 @@ constexpr int kArrows = 0x0F3F; // a pile with art
 constexpr int kNoArt = 0x1000;
 constexpr int kPx = 10, kPy = 40;
 constexpr int kCreature = 100;
+constexpr int kCloak = 0x1F00, kCloakAnimation = 500; // worn, drawn wider than the body
 
 int column(int x, int y) { return x - y + kWorldTileWidth; }
 int row(int x, int y) { return x + y; }
@@ -44,6 +45,12 @@ qxfix::InstallOptions plainWorld() {
     frames.push_back(pose);
     qxfix::SetItem(options.gameData.items[6], qxfix::AnimationNumber(kHumanBody, 21, 3),
                    qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 0x03E0), frames)));
+    // A cloak whose death pose is 80 wide about the anchor, where the body's is 20.
+    options.tileData.items[kCloak] = {0, 0, 0, 0, kCloakAnimation, 0, 0, 0, "cloak"};
+    std::vector<qxfix::AnimFrameFixture> cloakFrames(5);
+    cloakFrames.push_back({40, -100, 80, 130, std::vector<int>(80 * 130, 2)});
+    qxfix::SetItem(options.gameData.items[6], qxfix::AnimationNumber(kCloakAnimation, 21, 3),
+                   qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 0x7C00), cloakFrames)));
     // A creature as tall, walking north.
     qxfix::SetItem(options.gameData.items[6], qxfix::AnimationNumber(kCreature, 0, 3),
                    qxfix::IndexedItem::Of(qxfix::MakeAnimItem(std::vector<std::uint16_t>(256, 0x03E0), {pose})));
@@ -161,6 +168,36 @@ TEST_F(Placement, ATallCorpseGetsBandEntriesThatDrawItsLowerRows) {
     corpse->RemoveFromDrawList();
     EXPECT_EQ(corpse->bigMobComponents, nullptr);
     for (CBigMobComponent* b : bands) EXPECT_FALSE(MemoryManager::isLive(b));
+}
+
+TEST_F(Placement, ItemsPutIntoACorpseWidenItOnceBeforeTheNextFrame) {
+    const auto dispatch = [](const qxtest::Bytes& packet) {
+        const qxtest::Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    };
+    constexpr std::uint32_t kBody = kItemSerialBit | 2, kWorn = kItemSerialBit | 9;
+    dispatch(qxtest::WorldItemPacket({kBody, kCorpseGraphic, 0, kHumanBody, 12, 40}));
+    auto* corpse = static_cast<CCorpse*>(CObjectManager::FindObject(kBody));
+    ASSERT_NE(corpse, nullptr);
+    scene.Redraw();
+    const ScreenRect bare = corpse->rect;
+    const int ax = 22 * column(12, 40) + 1, anchor = 22 * row(12, 40) + 20;
+    ASSERT_EQ(bare.right - bare.left, 20);
+
+    dispatch(qxtest::CorpseEquipmentPacket(kBody, {{5, kWorn}}));
+    for (std::uint32_t i = 10; i < 40; ++i)
+        dispatch(qxtest::ContainerAddPacket({kItemSerialBit | i, kArrows, 0, 1, 0, 0, kBody}));
+    dispatch(qxtest::ContainerAddPacket({kWorn, kCloak, 0, 1, 0, 0, kBody}));
+    EXPECT_EQ(corpse->rect, bare) << "not listed again for each item that came";
+    const int cloakX = qxtest::WorldScene::PlayX(ax + 30), cloakY = qxtest::WorldScene::PlayY(anchor - 10);
+    const Color16 ground = scene.Pixel(cloakX, cloakY);
+
+    scene.Draw();
+    EXPECT_EQ(corpse->rect.left, ax - 40);
+    EXPECT_EQ(corpse->rect.right, ax + 40);
+    EXPECT_EQ(scene.Pixel(cloakX, cloakY), 0x7C00) << "the cloak drawn in the frame";
+    EXPECT_NE(ground, 0x7C00);
+    EXPECT_EQ(g_objects.corpsesToRelist.count, 0u);
 }
 
 TEST(BandEntries, AListingAfterTheCullKeepsOneSetOfThem) {

@@ -4,9 +4,11 @@
 
 #include "net/DispatchTable.h"
 #include "platform/headless.h"
+#include "render/ObjectPlacement.h"
 #include "support/WorldPackets.h"
 #include "world/WorldFixture.h"
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -462,6 +464,226 @@ TEST_F(World, FillingTheWorldLooksAtAFewObjectsForEachWhateverItHolds) {
     for (std::uint32_t s = kItemSerialBit | 1; s < item; ++s) ASSERT_NE(CObjectManager::FindObject(s), nullptr);
     for (std::uint32_t s = 0; s < 4000; ++s) ASSERT_EQ(CObjectManager::FindObject(0x5000 + s), nullptr);
     EXPECT_LT(g_objects.bySerial.steps() - lookups, 8000u * 3);
+}
+
+// The death links as a plain table: entries in the order they were made, searched from the front.
+struct DeathLinkModel {
+    std::vector<DeathLink> entries;
+    std::map<std::uint32_t, int> liveMobiles;     // by serial
+    std::map<std::uint32_t, std::uint8_t> facing; // what each corpse was turned to
+
+    static bool matches(const DeathLink& e, std::uint32_t corpse, std::uint32_t mobile) {
+        return (corpse && e.corpseSerial == corpse) || (mobile && e.mobileSerial == mobile);
+    }
+    void Add(const DeathLink& l) {
+        for (const DeathLink& e : entries)
+            if (e.corpseSerial == l.corpseSerial) return;
+        entries.push_back(l);
+    }
+    std::uint32_t CorpseOf(std::uint32_t mobile) const {
+        for (const DeathLink& e : entries)
+            if (e.mobileSerial == mobile) return e.corpseSerial;
+        return 0;
+    }
+    bool Has(std::uint32_t corpse, std::uint32_t mobile) const {
+        for (const DeathLink& e : entries)
+            if (matches(e, corpse, mobile)) return true;
+        return false;
+    }
+    // Each entry turns its corpse; without keep the newest mobile of the serial goes, and with it
+    // the mobile's other entries (kept).
+    void Remove(std::uint32_t corpse, std::uint32_t mobile, bool keep) {
+        for (std::size_t i = 0; i < entries.size();) {
+            if (!matches(entries[i], corpse, mobile)) {
+                ++i;
+                continue;
+            }
+            const DeathLink e = entries[i];
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            facing[e.corpseSerial] = static_cast<std::uint8_t>((e.direction & 7) | (e.flag == 0 ? 0x80 : 0));
+            if (!keep && liveMobiles[e.mobileSerial] > 0) {
+                --liveMobiles[e.mobileSerial];
+                Remove(0, e.mobileSerial, true);
+                i = 0;
+            }
+        }
+    }
+};
+
+int mobilesOfSerial(std::uint32_t serial) {
+    int n = 0;
+    for (CDynamicObj* m = g_objects.bySerial.Newest(serial); m; m = SerialIndex::Older(m)) n += m->IsMobile();
+    return n;
+}
+
+TEST_F(World, DeathLinksAnswerAsAPlainTableSearchedFromTheFrontWould) {
+    // Corpses linked and unlinked by either serial, several corpses on one dying mobile, several
+    // dying mobiles of one serial, removals that release mobiles and removals that keep them.
+    std::mt19937 random(122);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Enough serials that the lookups grow and take entries out of the middle of their runs.
+    const auto aCorpse = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300)); };
+    const auto aMobile = [&] { return 0x80000100u + static_cast<std::uint32_t>(pick(100)); };
+    DeathLinkModel model;
+    for (std::uint32_t c = 1; c <= 300; ++c) {
+        NewDynamicObj(kItemSerialBit | c, kPlain, 0)->direction = 0x55;
+        model.facing[kItemSerialBit | c] = 0x55;
+    }
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t corpse = aCorpse(), mobile = aMobile();
+        // Linking first, then as many links made as ended.
+        switch (step < 600 ? pick(2) : pick(6)) {
+        case 0:
+        case 1: {
+            const DeathLink l{corpse, mobile, static_cast<std::uint8_t>(pick(8)), static_cast<std::uint8_t>(pick(2))};
+            CObjectManager::AddDeathLink(l.corpseSerial, l.mobileSerial, l.direction, l.flag);
+            model.Add(l);
+            break;
+        }
+        case 2:
+            new CMobile(mobile, kHumanBody, 0);
+            ++model.liveMobiles[mobile];
+            break;
+        case 3: {
+            const bool keep = pick(2) != 0;
+            CObjectManager::RemoveDeathLink(0, mobile, keep);
+            model.Remove(0, mobile, keep);
+            break;
+        }
+        case 4:
+            CObjectManager::RemoveDeathLink(corpse, 0, false);
+            model.Remove(corpse, 0, false);
+            break;
+        default:
+            CObjectManager::RemoveDeathLink(corpse, mobile, true);
+            model.Remove(corpse, mobile, true);
+            break;
+        }
+        for (int i = 0; i < 8; ++i) {
+            const std::uint32_t c = aCorpse(), m = aMobile();
+            ASSERT_EQ(CObjectManager::IsDeathLinked(c, 0), model.Has(c, 0)) << "step " << step;
+            ASSERT_EQ(CObjectManager::IsDeathLinked(0, m), model.Has(0, m)) << "step " << step;
+            ASSERT_EQ(CObjectManager::IsDeathLinked(c, m), model.Has(c, m)) << "step " << step;
+            const std::uint32_t expected = model.CorpseOf(m);
+            ASSERT_EQ(CObjectManager::FindDeathLinkedObject(m), expected ? CObjectManager::FindObject(expected) : nullptr)
+                << "step " << step;
+        }
+        for (const auto& [serial, facing] : model.facing)
+            ASSERT_EQ(CObjectManager::FindObject(serial)->direction, facing) << "step " << step << " corpse " << serial;
+        for (const auto& [serial, live] : model.liveMobiles)
+            ASSERT_EQ(mobilesOfSerial(serial), live) << "step " << step << " mobile " << serial;
+    }
+    for (std::uint32_t m = 0x80000100u; m < 0x80000164u; ++m) CObjectManager::RemoveDeathLink(0, m, true);
+    EXPECT_FALSE(CObjectManager::IsDeathLinked(0, 0x80000100u));
+    for (CDynamicObj* o = g_objects.dynamic.head; o;) {
+        CDynamicObj* next = g_objects.dynamic.Next(o);
+        if (o != pPlayerObject) o->Release();
+        o = next;
+    }
+}
+
+// The worn item of a corpse layer as a walk of its contents finds it.
+const CDynamicObj* walkCorpseWornItem(const CCorpse& corpse, int layer) {
+    const std::uint32_t serial = corpse.wornSerials[layer - 1];
+    if (!serial) return nullptr;
+    for (const CObj* o = corpse.contents.head; o; o = corpse.contents.Next(o))
+        if (o->IsServerObject() && static_cast<const CDynamicObj*>(o)->serial == serial)
+            return static_cast<const CDynamicObj*>(o);
+    return nullptr;
+}
+
+TEST_F(World, ACorpseFindsItsWornItemsAsAWalkOfItsContentsWould) {
+    // Corpses naming their worn items, items put into them, into a backpack, worn, laid on the
+    // ground and deleted, in a long random run through the dispatch.
+    std::mt19937 random(1225);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto anItem = [&] { return kItemSerialBit | static_cast<std::uint32_t>(100 + pick(120)); };
+    const auto aCorpse = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(6)); };
+    const auto near = [&] { return static_cast<std::uint16_t>(97 + pick(7)); };
+    const std::uint32_t backpack = kItemSerialBit | 50;
+    dispatch(qxtest::WorldItemPacket({backpack, static_cast<std::uint16_t>(kBackpack), 0, 0, 101, 101}));
+    dispatch(qxtest::MobileIncomingPacket({0x300, kHumanBody, 102, 102, 0, 2, 0, 0, 1}, {}));
+    for (int step = 0; step < 2000; ++step) {
+        switch (pick(8)) {
+        case 0:
+            dispatch(qxtest::WorldItemPacket({aCorpse(), kCorpseGraphic, 0, kHumanBody, near(), near()}));
+            break;
+        case 1: {
+            std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
+            for (int i = pick(6); i > 0; --i) pairs.emplace_back(static_cast<std::uint8_t>(1 + pick(26)), anItem());
+            dispatch(qxtest::CorpseEquipmentPacket(aCorpse(), pairs));
+            break;
+        }
+        case 2:
+        case 3:
+            dispatch(qxtest::ContainerAddPacket({anItem(), kPlainGraphic, 0, 1, 10, 10, aCorpse()}));
+            break;
+        case 4:
+            dispatch(qxtest::ContainerAddPacket({anItem(), kPlainGraphic, 0, 1, 10, 10, backpack}));
+            break;
+        case 5: dispatch(qxtest::EquipPacket(anItem(), kPlain, static_cast<std::uint8_t>(1 + pick(24)), 0x300));
+            break;
+        case 6: dispatch(qxtest::GroundItemPacket(anItem(), kPlain, near(), near()));
+            break;
+        default: dispatch(qxtest::DeletePacket(pick(4) ? anItem() : aCorpse()));
+            break;
+        }
+        for (std::uint32_t c = 1; c <= 6; ++c) {
+            const CDynamicObj* o = CObjectManager::FindObject(kItemSerialBit | c);
+            if (!o || !o->IsCorpse()) continue;
+            const auto& corpse = *static_cast<const CCorpse*>(o);
+            for (int layer = 1; layer <= 26; ++layer)
+                ASSERT_EQ(CorpseWornItem(corpse, layer), walkCorpseWornItem(corpse, layer))
+                    << "step " << step << " corpse " << c << " layer " << layer;
+        }
+    }
+}
+
+TEST_F(World, AWornItemTakenOffItsLayerIsKeptWhileItsMobileLivesAndGoesWithIt) {
+    const auto alive = [](std::uint32_t serial) { return CObjectManager::FindObject(kItemSerialBit | serial); };
+    const auto equip = [](std::uint32_t item, int layer, std::uint32_t mobile) {
+        dispatch(qxtest::EquipPacket(kItemSerialBit | item, kPlain, static_cast<std::uint8_t>(layer), mobile));
+    };
+    dispatch(qxtest::MobileIncomingPacket({0x300, kHumanBody, 102, 102, 0, 2, 0, 0, 1},
+                                          {{kItemSerialBit | 1, kPlainGraphic, 5}}));
+    dispatch(qxtest::MobileIncomingPacket({0x301, kHumanBody, 103, 102, 0, 2, 0, 0, 1}, {}));
+    const std::size_t before = g_objects.dynamic.count;
+    // Replaced by 0x78's list and by 0x2E: each replaced one is still known by its serial.
+    dispatch(qxtest::MobileIncomingPacket({0x300, kHumanBody, 102, 102, 0, 2, 0, 0, 1},
+                                          {{kItemSerialBit | 2, kPlainGraphic, 5}}));
+    for (std::uint32_t i = 3; i <= 6; ++i) equip(i, 5, 0x300);
+    for (std::uint32_t i = 1; i <= 5; ++i) {
+        ASSERT_NE(alive(i), nullptr) << i;
+        EXPECT_TRUE(alive(i)->notPlaced) << i;
+    }
+    // Put back by the server: worn by another, on the ground; one put into a container is made
+    // anew there and then worn again, in place of the last one.
+    equip(1, 7, 0x301);
+    dispatch(qxtest::GroundItemPacket(kItemSerialBit | 2, kPlain, 101, 100));
+    dispatch(qxtest::WorldItemPacket({kItemSerialBit | 40, static_cast<std::uint16_t>(kBackpack), 0, 0, 101, 101}));
+    dispatch(qxtest::ContainerAddPacket({kItemSerialBit | 3, kPlainGraphic, 0, 1, 10, 10, kItemSerialBit | 40}));
+    equip(3, 5, 0x300);
+    EXPECT_EQ(static_cast<CMobile*>(CObjectManager::FindObject(0x300))->layers[5], alive(3));
+    EXPECT_EQ(g_objects.dynamic.count, before + 6);
+
+    dispatch(qxtest::DeletePacket(0x300));
+    for (const std::uint32_t gone : {3u, 4u, 5u, 6u}) EXPECT_EQ(alive(gone), nullptr) << gone;
+    ASSERT_NE(alive(1), nullptr);
+    EXPECT_EQ(alive(1)->parent, CObjectManager::FindObject(0x301));
+    ASSERT_NE(alive(2), nullptr);
+    EXPECT_TRUE(alive(2)->IsPlaced());
+    EXPECT_EQ(Serials(), (std::set<std::uint32_t>{0x301, kItemSerialBit | 1, kItemSerialBit | 2, kItemSerialBit | 40}));
+
+    // The player's too, and those of every mobile at a world reset.
+    equip(10, 3, kPlayerSerial);
+    equip(11, 3, kPlayerSerial);
+    equip(12, 4, 0x301);
+    equip(13, 4, 0x301);
+    ASSERT_NE(alive(10), nullptr);
+    ASSERT_NE(alive(12), nullptr);
+    CApp::ResetWorld();
+    for (const std::uint32_t gone : {1u, 2u, 10u, 11u, 12u, 13u, 40u}) EXPECT_EQ(alive(gone), nullptr) << gone;
+    EXPECT_EQ(g_objects.dynamic.count, 1u) << "only the player";
 }
 
 } // namespace

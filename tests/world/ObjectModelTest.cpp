@@ -2,6 +2,7 @@
 // personal light and what destruction clears.
 #include "world/Objects.h"
 
+#include "render/Lighting.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -180,11 +181,11 @@ TEST_F(World, WearingTakesTheLayerAndAnItemAlreadyThereComesOff) {
     candle->Equip(m, 2);
     EXPECT_TRUE(g_objects.light.Contains(candle));
 
-    m->Release(); // releases what it wears; the item that came off stays and knows no holder
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 1), shirt) << "kept while its mobile lives";
+    m->Release(); // releases what it wears, and the item that came off with it
     EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 2), nullptr);
     EXPECT_FALSE(g_objects.light.Contains(candle) && MemoryManager::isLive(candle));
-    ASSERT_EQ(CObjectManager::FindObject(kItemSerialBit | 1), shirt);
-    shirt->Release();
+    EXPECT_EQ(CObjectManager::FindObject(kItemSerialBit | 1), nullptr);
 }
 
 TEST_F(World, AFourthOverheadTextDropsTheOldestThatIsNotKept) {
@@ -209,18 +210,21 @@ TEST_F(World, AFourthOverheadTextDropsTheOldestThatIsNotKept) {
     EXPECT_EQ(o->OverheadTextCount(), 0);
 }
 
-TEST_F(World, PersonalLightMovesTheGlobalLevelWhileThePlayerIsPlaced) {
+TEST_F(World, PersonalLightRebuildsTheRadarWhileThePlayerIsPlacedAndLeavesTheGlobalLevel) {
+    const int before = windows.radar;
     pPlayerObject->SetPersonalLight(5);
-    EXPECT_EQ(light.globalLight, 5);
+    EXPECT_EQ(pPlayerObject->personalLight, 5);
+    EXPECT_EQ(windows.radar, before + 1);
+    pPlayerObject->SetPersonalLight(5); // the same level changes nothing
+    EXPECT_EQ(windows.radar, before + 1);
     pPlayerObject->RemoveFromWorld();
-    EXPECT_EQ(light.globalLight, 0);
     pPlayerObject->SetPersonalLight(7); // stored only
-    EXPECT_EQ(light.globalLight, 0);
+    EXPECT_EQ(windows.radar, before + 1);
     pPlayerObject->AddToWorld(100, 100, 0);
-    EXPECT_EQ(light.globalLight, 7);
+    EXPECT_EQ(windows.radar, before + 2);
     pPlayerObject->SetPersonalLight(2);
-    EXPECT_EQ(light.globalLight, 2);
-    EXPECT_GE(windows.radar, 3);
+    EXPECT_EQ(windows.radar, before + 3);
+    EXPECT_EQ(GetGlobalLightLevel(), 0) << "the server's level stays as it was";
 
     CDynamicObj* other = Item(1, kPlain);
     other->SetPersonalLight(9); // only the player's counts

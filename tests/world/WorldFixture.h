@@ -108,9 +108,7 @@ struct RecordingWindows : WorldWindows {
 };
 
 struct RecordingLight : WorldLight {
-    int globalLight = 0;
     int dirtied = 0;
-    void AdjustGlobalLight(int delta) override { globalLight += delta; }
     void DirtyLightShape(const CObj*) override { ++dirtied; }
 };
 

@@ -416,7 +416,7 @@ void HandleSeasonChange(PacketBytes packet) {
     ResetRingAndScroll();
     CPlayerMobile* p = pPlayerObject;
     const bool placed = p && p->IsPlaced();
-    // The player leaves with its light, so the global level keeps no part of it.
+    // The player's personal light ends with the season.
     if (placed) p->RemoveFromWorld();
     if (p) p->personalLight = 0;
     // The statics and the land go (server objects and multi components stay) and come back in the

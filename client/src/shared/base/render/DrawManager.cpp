@@ -297,6 +297,8 @@ CDrawItem* DrawManager::GetTopItemInCell(int x, int y) {
 }
 
 void DrawManager::DrawWorld() {
+    // What the last packets put into corpses widens them once, here.
+    RelistMarkedCorpses();
     placePreview();
     const ScreenRect play = PlayWindowRect();
     if (!DirtyRects().empty()) measureCellReach();

@@ -161,14 +161,9 @@ void lightRect(const ScreenRect& rect, bool colored) {
                        darkness, colored);
 }
 
-// The world model's light: the personal light moves the global level, and light shapes are redrawn
-// when their objects move.
+// The world model's light: light shapes are redrawn when their objects move.
 class RendererLight final : public WorldLight {
 public:
-    void AdjustGlobalLight(int delta) override {
-        g_globalLight += delta;
-        DirtyRect_All();
-    }
     void DirtyLightShape(const CObj* object) override {
         if (!object) return;
         if (object->IsMobile())

@@ -20,8 +20,8 @@ public:
     static void DirtyLightRect(const CObj* object);
 };
 
-// The global light level (0 bright, 31 dark), which the player's personal light moves while the
-// player is placed; setting a new level redraws the whole play window.
+// The global light level (0 bright, 31 dark) as the server last set it; setting a new level redraws
+// the whole play window. The player's personal light is taken off it once, in DarknessLevel.
 int GetGlobalLightLevel();
 void SetGlobalLightLevel(int level);
 // The global and the personal light level back to 0 (world reset).

@@ -194,10 +194,11 @@ void CMobile::DrawClip(const ScreenRect& clip) {
     const CDynamicObj* robe = layers[22];
     const bool hairHidden = robe && robe->EffectiveGraphic() == 8270;
     const auto order = WornLayerOrder(direction);
+    const WornItems worn(*this);
     for (std::size_t i = 1; i < order.size(); ++i) {
         const int layer = order[i];
         if (layer == 21 || IsLayerCovered(layer, layers)) continue;
-        const CDynamicObj* item = WornItem(*this, layer);
+        const CDynamicObj* item = worn.At(layer);
         if (!item || (hairHidden && IsHairItem(item))) continue;
         int animation = ItemAnimationBody(item->EffectiveGraphic());
         if (animation < 400 || animation > 999) continue;

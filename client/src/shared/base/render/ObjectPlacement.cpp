@@ -85,10 +85,11 @@ ScreenRect mobileRect(CMobile& m, bool withShadow) {
     const bool playerHidden = m.IsPlayer() && ((m.status & CDynamicObj::StatusHidden) || m.IsGhost());
     if (withShadow && HasShadow(body) && !playerHidden) r.right += height / 2;
     if (body < 400) return r;
+    const WornItems worn(m);
     for (int layer = 1; layer <= 25; ++layer) {
         if (layer == 21) continue;
         if (m.IsPlayer() && IsLayerCovered(layer, m.layers)) continue;
-        const CDynamicObj* item = WornItem(m, layer);
+        const CDynamicObj* item = worn.At(layer);
         if (!item) continue;
         const int animation = ItemAnimationBody(item->EffectiveGraphic());
         // The mount is a creature's body; worn items are drawn from the human bodies.
@@ -254,17 +255,22 @@ const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer) {
     if (layer < 1 || layer > 26) return nullptr;
     const std::uint32_t serial = corpse.wornSerials[layer - 1];
     if (!serial) return nullptr;
-    for (const CObj* o = corpse.contents.head; o; o = corpse.contents.Next(o))
-        if (o->IsServerObject() && static_cast<const CDynamicObj*>(o)->serial == serial)
-            return static_cast<const CDynamicObj*>(o);
+    // Found by serial, not by a walk of the contents: the newest object of the serial in it.
+    for (const CDynamicObj* o = g_objects.bySerial.Newest(serial); o; o = SerialIndex::Older(o))
+        if (o->parent == &corpse && corpse.contents.Contains(o)) return o;
     return nullptr;
 }
 
-const CDynamicObj* WornItem(const CMobile& m, int layer) {
-    if (layer < 0 || layer >= kLayerCount) return nullptr;
-    if (m.layers[layer] || !(m.serial & 0x80000000u)) return m.layers[layer];
+WornItems::WornItems(const CMobile& m) : mobile_(m) {
+    if (!(m.serial & 0x80000000u)) return;
     const CDynamicObj* corpse = CObjectManager::FindDeathLinkedObject(m.serial);
-    return corpse && corpse->IsCorpse() ? CorpseWornItem(*static_cast<const CCorpse*>(corpse), layer) : nullptr;
+    if (corpse && corpse->IsCorpse()) corpse_ = static_cast<const CCorpse*>(corpse);
+}
+
+const CDynamicObj* WornItems::At(int layer) const {
+    if (layer < 0 || layer >= kLayerCount) return nullptr;
+    if (mobile_.layers[layer] || !corpse_) return mobile_.layers[layer];
+    return CorpseWornItem(*corpse_, layer);
 }
 
 bool HasShadow(int body) {

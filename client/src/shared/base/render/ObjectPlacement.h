@@ -30,8 +30,17 @@ int DrawnBody(const CMobile& mobile);
 AnimChoice CurrentMobileFrame(const CMobile& mobile, int body, bool forLayer2Item = false);
 // The mobile's feet in world pixels, with the offsets of a step in progress.
 void MobileAnchor(const CMobile& mobile, int* x, int* y);
-// The item worn on a layer; a dying mobile takes a missing one from its corpse.
-const CDynamicObj* WornItem(const CMobile& mobile, int layer);
+// The items a mobile wears: a dying mobile takes a missing one from its corpse, found once.
+class WornItems {
+public:
+    explicit WornItems(const CMobile& mobile);
+    // The item worn on a layer (0 .. 29), or null.
+    const CDynamicObj* At(int layer) const;
+
+private:
+    const CMobile& mobile_;
+    const CCorpse* corpse_ = nullptr;
+};
 // The item a corpse remembers for a layer (1 .. 26), found among its contents.
 const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer);
 // The hue the game view marks a mobile with (its notoriety hue while it is highlighted in war mode

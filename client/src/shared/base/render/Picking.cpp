@@ -85,9 +85,10 @@ bool hitsMobile(const CMobile& m, int X, int Y) {
     const bool mirrored = IsAnimMirrored(direction);
     if (hitsFrame(CurrentMobileFrame(m, body), mirrored, anchorX, anchorY, X, Y)) return true;
     if (body < 400) return false;
+    const WornItems items(m);
     for (const int layer : WornLayerOrder(direction)) {
         if (layer == 21 || IsLayerCovered(layer, m.layers)) continue;
-        const CDynamicObj* worn = WornItem(m, layer);
+        const CDynamicObj* worn = items.At(layer);
         if (!worn) continue;
         const int animation = ItemAnimationBody(worn->EffectiveGraphic());
         if (animation < 400 || animation > 999) continue;

@@ -56,9 +56,24 @@ CMobile::~CMobile() {
         item->Release();
         worn = nullptr;
     }
+    ReleaseTakenOff();
     g_objects.mobiles.Remove(this);
     MobileCells::Remove(this);
     --g_objects.liveMobiles;
+}
+
+void CMobile::KeepTakenOff(CDynamicObj* item) {
+    item->LeaveTakenOff();
+    takenOff.PushBack(item);
+    item->takenOffBy = this;
+}
+
+void CMobile::ReleaseTakenOff() {
+    while (CDynamicObj* item = takenOff.head) {
+        item->Release();
+        // A released item always leaves the list; never loop on one that did not.
+        if (takenOff.head == item) takenOff.Remove(item);
+    }
 }
 
 int CMobile::GetArt() const {

@@ -89,8 +89,15 @@ public:
     // The location of the last queued step, or the location.
     WorldLoc DestinationLoc() const;
 
+    // Keeps an item that another took off its layer, out of the world, until the server puts it
+    // somewhere again or the mobile goes.
+    void KeepTakenOff(CDynamicObj* item);
+    // Releases every item it keeps so (the mobile going, a world reset).
+    void ReleaseTakenOff();
+
     ObjLinks<CMobile> mobileLinks;
     CDynamicObj* layers[kLayerCount] = {};
+    ObjList<CDynamicObj, &CDynamicObj::takenOffLinks> takenOff;
     std::int32_t framesLeft = 0;
     std::int32_t frameCounter = 0;
     std::int32_t running = 0;

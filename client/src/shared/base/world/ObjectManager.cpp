@@ -49,7 +49,7 @@ struct SavedText {
 };
 
 std::list<SavedText> g_savedTexts;
-std::vector<DeathLink> g_deathLinks;
+DeathLinkTable g_deathLinks;
 bool g_movesPerTileWarned = false;
 
 bool isPlayerSerial(std::uint32_t serial) { return pPlayerObject && pPlayerObject->serial == serial; }
@@ -227,7 +227,7 @@ void CObjectManager::startup() {
 void CObjectManager::shutdown() {
     QXReport::message("CObjectManager::shutdown: begin.\n");
     g_savedTexts.clear();
-    g_deathLinks.clear();
+    g_deathLinks.Clear();
     TileData::Clear();
     // The once-a-run warnings are shown again by a new start-up.
     g_movesPerTileWarned = false;
@@ -557,6 +557,7 @@ void CObjectManager::DeleteAll() {
         if (p->IsPlaced()) p->RemoveFromWorld();
         for (int l = 0; l <= 25; ++l)
             if (CDynamicObj* worn = p->layers[l]) worn->Release();
+        p->ReleaseTakenOff();
     }
     for (CObj* o = g_objects.world.head; o;) {
         CObj* next = g_objects.world.Next(o);
@@ -669,42 +670,28 @@ void CObjectManager::AgeSavedTexts() {
 int CObjectManager::SavedTextCount() { return static_cast<int>(g_savedTexts.size()); }
 
 int CObjectManager::AddDeathLink(std::uint32_t corpseSerial, std::uint32_t mobileSerial, int direction, int flag) {
-    for (std::size_t i = 0; i < g_deathLinks.size(); ++i)
-        if (g_deathLinks[i].corpseSerial == corpseSerial) return static_cast<int>(i);
-    g_deathLinks.push_back({corpseSerial, mobileSerial, static_cast<std::uint8_t>(direction),
-                            static_cast<std::uint8_t>(flag)});
-    return static_cast<int>(g_deathLinks.size() - 1);
+    return g_deathLinks.Add(
+        {corpseSerial, mobileSerial, static_cast<std::uint8_t>(direction), static_cast<std::uint8_t>(flag)});
 }
 
 CDynamicObj* CObjectManager::FindDeathLinkedObject(std::uint32_t mobileSerial) {
-    for (const DeathLink& l : g_deathLinks)
-        if (l.mobileSerial == mobileSerial) return FindObject(l.corpseSerial);
-    return nullptr;
+    const std::uint32_t corpse = g_deathLinks.CorpseOf(mobileSerial);
+    return corpse ? FindObject(corpse) : nullptr;
 }
 
 bool CObjectManager::IsDeathLinked(std::uint32_t corpseSerial, std::uint32_t mobileSerial) {
-    for (const DeathLink& l : g_deathLinks)
-        if ((corpseSerial && l.corpseSerial == corpseSerial) || (mobileSerial && l.mobileSerial == mobileSerial))
-            return true;
-    return false;
+    return g_deathLinks.Has(corpseSerial, mobileSerial);
 }
 
 void CObjectManager::RemoveDeathLink(std::uint32_t corpseSerial, std::uint32_t mobileSerial, bool keep) {
-    for (std::size_t i = 0; i < g_deathLinks.size();) {
-        const DeathLink l = g_deathLinks[i];
-        const bool match = (corpseSerial && l.corpseSerial == corpseSerial) ||
-                           (mobileSerial && l.mobileSerial == mobileSerial);
-        if (!match) {
-            ++i;
-            continue;
-        }
-        g_deathLinks.erase(g_deathLinks.begin() + static_cast<std::ptrdiff_t>(i));
-        if (CDynamicObj* corpse = FindObject(l.corpseSerial)) {
-            corpse->direction = static_cast<std::uint8_t>((l.direction & 7) | (l.flag == 0 ? 0x80 : 0));
+    // One entry at a time: releasing the mobile removes what is left of its entries with keep.
+    while (const std::optional<DeathLink> l = g_deathLinks.TakeOldest(corpseSerial, mobileSerial)) {
+        if (CDynamicObj* corpse = FindObject(l->corpseSerial)) {
+            corpse->direction = static_cast<std::uint8_t>((l->direction & 7) | (l->flag == 0 ? 0x80 : 0));
             corpse->Relist();
         }
         if (!keep) {
-            for (CDynamicObj* m = g_objects.bySerial.Newest(l.mobileSerial); m; m = SerialIndex::Older(m))
+            for (CDynamicObj* m = g_objects.bySerial.Newest(l->mobileSerial); m; m = SerialIndex::Older(m))
                 if (m->IsMobile()) {
                     m->Release();
                     break;

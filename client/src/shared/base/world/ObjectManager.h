@@ -1,6 +1,7 @@
 #pragma once
 // Every world object: creation from server records, finding by serial, movement and deletion.
 #include "core/SharedTypes.h"
+#include "world/DeathLinks.h"
 #include "world/LandTiles.h"
 #include "world/Mobiles.h"
 #include "world/ObjectLists.h"
@@ -26,6 +27,8 @@ struct WorldObjectLists {
     ObjList<CObj, &CObj::foliageLinks> foliage;
     ObjList<CObj, &CObj::multiLinks> multiComponents;
     ObjList<CPreviewObj, &CPreviewObj::previewLinks> preview;
+    // Corpses to list again before the next frame.
+    ObjList<CCorpse, &CCorpse::relistLinks> corpsesToRelist;
     int liveMobiles = 0;
 };
 
@@ -45,14 +48,6 @@ struct DraggedItem {
     std::uint32_t mobileSerial = 0;
     int layer = 0;
     std::uint32_t containerSerial = 0;
-};
-
-// A dying mobile tied to its corpse until the death action ends.
-struct DeathLink {
-    std::uint32_t corpseSerial = 0;
-    std::uint32_t mobileSerial = 0; // with bit 0x80000000
-    std::uint8_t direction = 0;
-    std::uint8_t flag = 0;
 };
 
 class CObjectManager {

@@ -42,8 +42,8 @@ bool isLightGraphic(int graphic) {
     return (graphic >= 15874 && graphic <= 15883) || (graphic >= 14612 && graphic <= 14633);
 }
 
-void lightLevelChanged(int delta) {
-    GetWorldLight().AdjustGlobalLight(delta);
+// The player's personal light changed what the darkness is: the play window and the radar again.
+void personalLightChanged() {
     GetWorldWindows().RebuildRadar();
     DirtyRect_All();
 }
@@ -164,6 +164,7 @@ void CObj::LeaveSpecialLists() {
 
 void CObj::AddToWorld(int x, int y, int z) {
     if (IsPlaced()) RemoveFromWorld();
+    if (IsServerObject()) static_cast<CDynamicObj*>(this)->LeaveTakenOff();
     g_objects.world.PushBack(this);
     location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     if (IsMobile()) MobileCells::Place(static_cast<CMobile*>(this));
@@ -179,7 +180,7 @@ void CObj::AddToWorld(int x, int y, int z) {
     if (GivesLight()) JoinLightList();
     if (IsPlayer()) {
         const auto* player = static_cast<const CDynamicObj*>(this);
-        if (player->personalLight != 0) lightLevelChanged(player->personalLight);
+        if (player->personalLight != 0) personalLightChanged();
     }
     MarkRadarChanged();
 }
@@ -361,8 +362,15 @@ CDynamicObj::~CDynamicObj() {
     GetWorldWindows().ObjectDestroyed(this);
     MzeduRanager::FreeComponentList(componentList);
     componentList = nullptr;
+    LeaveTakenOff();
     g_objects.dynamic.Remove(this);
     g_objects.bySerial.Remove(this);
+}
+
+void CDynamicObj::LeaveTakenOff() {
+    if (!takenOffBy) return;
+    takenOffBy->takenOff.Remove(this);
+    takenOffBy = nullptr;
 }
 
 void CDynamicObj::SetSerial(std::uint32_t newSerial) {
@@ -413,7 +421,6 @@ void CDynamicObj::RemoveFromWorld() {
         parent = nullptr;
         if (holder->graphic == 11000) GetWorldWindows().VendorStockChanged(holder, this);
     } else {
-        if (personalLight != 0) lightLevelChanged(-personalLight);
         g_objects.world.Remove(this);
     }
     notPlaced = 1;
@@ -452,7 +459,8 @@ void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) 
     notPlaced = 0;
     GetWorldWindows().ItemEnteredContainer(container, this);
     if (container->graphic == 11000) GetWorldWindows().VendorStockChanged(container, this);
-    if (container->IsCorpse() && !container->parent && container->IsPlaced()) container->Relist();
+    if (container->IsCorpse()) static_cast<CCorpse*>(container)->MarkForRelist();
+    LeaveTakenOff();
 }
 
 void CDynamicObj::Equip(CMobile* mobile, int wornLayer) {
@@ -461,8 +469,12 @@ void CDynamicObj::Equip(CMobile* mobile, int wornLayer) {
         return;
     }
     if (IsPlaced()) RemoveFromWorld();
+    LeaveTakenOff();
     // An item already on the layer comes off first, so no item keeps a holder that does not hold it.
-    if (CDynamicObj* old = mobile->layers[wornLayer]; old && old != this) old->RemoveFromWorld();
+    if (CDynamicObj* old = mobile->layers[wornLayer]; old && old != this) {
+        old->RemoveFromWorld();
+        mobile->KeepTakenOff(old);
+    }
     layer = static_cast<std::uint8_t>(wornLayer);
     mobile->layers[wornLayer] = this;
     parent = mobile;
@@ -473,9 +485,9 @@ void CDynamicObj::Equip(CMobile* mobile, int wornLayer) {
 }
 
 void CDynamicObj::SetPersonalLight(int level) {
-    if (!IsPlayer()) return;
-    if (level != personalLight && IsPlaced()) lightLevelChanged(level - personalLight);
+    if (!IsPlayer() || level == personalLight) return;
     personalLight = level;
+    if (IsPlaced()) personalLightChanged();
 }
 
 // ---------------------------------------------------------------- containers
@@ -569,6 +581,17 @@ int CGumpItemObj::EditCoursePins(int operation, int n, std::uint16_t x, std::uin
 }
 
 CCorpse::CCorpse(std::uint32_t objectSerial, int objectGraphic) : CContainerObj(objectSerial, objectGraphic, 0) {}
+
+CCorpse::~CCorpse() { g_objects.corpsesToRelist.Remove(this); }
+
+void CCorpse::MarkForRelist() { g_objects.corpsesToRelist.PushBack(this); }
+
+void RelistMarkedCorpses() {
+    while (CCorpse* c = g_objects.corpsesToRelist.head) {
+        g_objects.corpsesToRelist.Remove(c);
+        if (!c->parent && c->IsPlaced()) c->Relist();
+    }
+}
 
 // ---------------------------------------------------------------- the placement preview
 

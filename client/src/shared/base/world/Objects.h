@@ -181,10 +181,13 @@ public:
     void PutInContainer(CContainerObj* container, int x, int y, int z);
     // Layer 0 .. 29; an item already on the layer comes off.
     void Equip(CMobile* mobile, int layer);
-    // Only the player's counts: it moves the global light level while the player is placed.
+    // Only the player's counts: the darkness is the server's global level less it, redrawn at once
+    // while the player is placed.
     void SetPersonalLight(int level);
     // A new serial, and with it the object's place in the index of serials.
     void SetSerial(std::uint32_t newSerial);
+    // Leaves the mobile that kept it since it was taken off a layer.
+    void LeaveTakenOff();
 
     bool IsMobileSerial() const { return (serial & kItemSerialBit) == 0; }
     // The outermost container or mobile (itself when in the world).
@@ -198,6 +201,9 @@ public:
     ObjLinks<CDynamicObj> serialLinks;
     std::uint32_t indexedSerial = 0;
     std::uint64_t age = 0;
+    // An item taken off a layer by another: the mobile that keeps it, and its list there.
+    CMobile* takenOffBy = nullptr;
+    ObjLinks<CDynamicObj> takenOffLinks;
     CGump* linkedGump[2] = {};
     CGump* attachedWindow = nullptr;
     MultiComponentList* componentList = nullptr;
@@ -275,6 +281,7 @@ public:
 class CCorpse : public CContainerObj {
 public:
     CCorpse(std::uint32_t serial, int graphic = kCorpseGraphic);
+    ~CCorpse() override;
 
     bool IsCorpse() const override { return true; }
     std::uint32_t GetTileFlags() const override { return 0; }
@@ -284,5 +291,13 @@ public:
     void UpdateRect() override;
     void DrawClip(const ScreenRect& clip) override;
 
+    // Marks the corpse to be listed again (its rectangle holds what it wears) once, before the
+    // next frame draws it.
+    void MarkForRelist();
+
     std::uint32_t wornSerials[26] = {}; // layers 1 .. 26
+    ObjLinks<CCorpse> relistLinks;
 };
+
+// Lists every marked corpse again.
+void RelistMarkedCorpses();

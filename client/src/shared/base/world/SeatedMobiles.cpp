@@ -120,9 +120,10 @@ void composeLayer(int body, std::uint16_t hue) {
 
 // Calls visit(animation body, item) for the worn items of layers 1 to 24 in the facing's order.
 template <typename Visit> void forEachSeatedLayer(const CMobile& m, int facing, Visit visit) {
+    const WornItems worn(m);
     for (const int layer : WornLayerOrder(facing)) {
         if (layer < 1 || layer > 24 || IsLayerCovered(layer, m.layers)) continue;
-        const CDynamicObj* item = WornItem(m, layer);
+        const CDynamicObj* item = worn.At(layer);
         if (!item) continue;
         const int body = ItemAnimationBody(item->EffectiveGraphic());
         if (isHumanAnimation(body)) visit(body, *item);

@@ -89,8 +89,6 @@ public:
 class WorldLight {
 public:
     virtual ~WorldLight() = default;
-    // The player's personal light changes the global light level by delta.
-    virtual void AdjustGlobalLight(int delta) { (void)delta; }
     // The light shape of a light-giving object must be redrawn.
     virtual void DirtyLightShape(const CObj* object) { (void)object; }
 };
