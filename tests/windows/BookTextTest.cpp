@@ -572,7 +572,7 @@ public:
     void Letter(char c) {
         if (cLine >= Lines(cPage)) pages[static_cast<std::size_t>(cPage)].push_back({});
         Line& line = At(cPage, cLine);
-        if (c != ' ' && !line.ownLine && !line.text.empty() && line.text.back() == ' ' &&
+        if (!line.ownLine && !line.text.empty() && line.text.back() == ' ' &&
             cColumn == static_cast<int>(line.text.size()))
             line.ownLine = true;
         line.text.insert(static_cast<std::size_t>(cColumn), 1, c);
@@ -833,7 +833,7 @@ std::string EditedText(Model m, int key, bool refused) {
         break;
     default: {
         const char c = static_cast<char>(key);
-        const bool ownLine = !onLine || (c != ' ' && !l->ownLine && atEnd && endsWithBlank);
+        const bool ownLine = !onLine || (!l->ownLine && atEnd && endsWithBlank);
         t.insert(k, ownLine ? std::string{c, '\n'} : std::string(1, c));
         break;
     }

@@ -344,13 +344,13 @@ bool BookText::Try(EditFn edit, bool apply) {
     return fits;
 }
 
-// A letter on the line after the last begins a line of its own. One typed after the blank that
-// ends a line that ran on starts a word apart from the next line's: the line becomes one of its own.
+// A letter on the line after the last begins a line of its own. What is typed after the blank that
+// ends a line that ran on stays apart from the next line's first word: the line becomes one of its own.
 BookText::Range BookText::TypeLetter(char c) {
     BookPage& p = Touch(at_.page);
     if (at_.line >= p.LineCount()) p.lines.push_back({{}, End::Break});
     BookLine& line = p.lines[static_cast<std::size_t>(at_.line)];
-    if (c != ' ' && line.end == End::Run && line.EndsWithBlank() && at_.column == length(line.text))
+    if (line.end == End::Run && line.EndsWithBlank() && at_.column == length(line.text))
         line.end = End::Break;
     line.text.insert(static_cast<std::size_t>(at_.column), 1, c);
     ++at_.column;
