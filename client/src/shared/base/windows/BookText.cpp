@@ -155,9 +155,9 @@ void BookText::ShowPlace(BookTurns* turns) {
     ClampCaret();
 }
 
-int BookText::Capacity(int page) const {
+int BookText::Capacity(int page, int count) const {
     const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
-    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : LineCountOf(page));
+    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : count);
 }
 
 BookPage& BookText::Touch(int page) {
@@ -262,28 +262,28 @@ int BookText::Reflow(int page, int line) {
 }
 
 bool BookText::PushOverflowLine(int page) {
-    return Step(
-        [&] {
-            const int count = LineCountOf(page);
-            const int keep = Capacity(page);
-            if (count <= keep) return false;
-            BookPage& from = Touch(page);
-            const bool caretMoves = at_.page == page && at_.line >= keep;
-            if (page >= pageCount_) {
-                // Past the last page the lines are lost; a caret on them stays on the page's last line.
-                from.lines.resize(static_cast<std::size_t>(keep));
-                if (caretMoves) at_ = {page, keep - 1, 0};
-                return false;
-            }
-            BookPage& next = Touch(page + 1);
-            next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
-                              std::make_move_iterator(from.lines.end()));
-            from.lines.resize(static_cast<std::size_t>(keep));
-            if (at_.page == page + 1) at_.line += count - keep;
-            if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
-            return true;
-        },
-        nullptr);
+    return Step([&] { return PassOn(page) > 0; }, nullptr);
+}
+
+int BookText::PassOn(int page) {
+    const int count = LineCountOf(page);
+    const int keep = Capacity(page, count);
+    if (count <= keep) return 0;
+    BookPage& from = Touch(page);
+    const bool caretMoves = at_.page == page && at_.line >= keep;
+    if (page >= pageCount_) {
+        // Past the last page the lines are lost; a caret on them stays on the page's last line.
+        from.lines.resize(static_cast<std::size_t>(keep));
+        if (caretMoves) at_ = {page, keep - 1, 0};
+        return 0;
+    }
+    BookPage& next = Touch(page + 1);
+    next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
+                      std::make_move_iterator(from.lines.end()));
+    from.lines.resize(static_cast<std::size_t>(keep));
+    if (at_.page == page + 1) at_.line += count - keep;
+    if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
+    return count - keep;
 }
 
 bool BookText::RemoveLine(int page, int line) {
@@ -307,16 +307,16 @@ bool BookText::RemoveLine(int page, int line) {
 }
 
 void BookText::Settle(Range pages) {
-    for (int page = pages.first, carried = 0; page <= pageCount_ && (page <= pages.last || carried > 0); ++page) {
-        const int before = LineCountOf(page);
-        carried = PushOverflowLine(page) ? before - LineCountOf(page) : 0;
-    }
+    for (int page = pages.first, carried = 0; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
+        carried = PassOn(page);
 }
 
 int BookText::LinesPastTheEnd(Range pages) const {
     int carried = 0;
-    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
-        carried = std::max(LineCountOf(page) + carried - Capacity(page), 0);
+    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page) {
+        const int count = LineCountOf(page);
+        carried = std::max(count + carried - Capacity(page, count), 0);
+    }
     return carried;
 }
 

@@ -161,7 +161,7 @@ private:
     int Room() const;
     // The lines a page may keep after an edit: its room, or as many as it held before (a server may
     // send more than fit, which stay as they came).
-    int Capacity(int page) const;
+    int Capacity(int page, int count) const;
     int LineCountOf(int page) const;
     // A record about to change: marked changed, and kept while an edit may still be refused.
     BookPage& Touch(int page);
@@ -171,6 +171,8 @@ private:
     void PutInFront(int page, int line, BookLine tail);
     // Wraps from a line on up to the first line that fits; returns the last page it changed.
     int Reflow(int page, int line);
+    // What PushOverflowLine moves: the lines past the page's capacity; how many went on.
+    int PassOn(int page);
     // Runs a flow step called from outside a key on the caret, then settles the pages it changed.
     template <class StepFn>
     bool Step(StepFn step, BookTurns* turns);
