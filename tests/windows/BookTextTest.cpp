@@ -439,6 +439,7 @@ public:
     std::vector<Page> pages; // [1 .. count]
     int current = 0;
     int cPage = 1, cLine = 0, cColumn = 0;
+    bool refused = false; // the last key's edit was refused
 
     bool Fits(int line) const {
         return line == 0 || (line > 0 && line < 20 && (line + 1) * font.height <= BookText::kPageHeight);
@@ -446,7 +447,10 @@ public:
     int Room() const { return std::clamp(BookText::kPageHeight / font.height, 1, 20); }
     int Lines(int page) const { return static_cast<int>(pages[static_cast<std::size_t>(page)].size()); }
     Line& At(int page, int line) { return pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(line)]; }
-    int Length(int page, int line) { return line < Lines(page) ? static_cast<int>(At(page, line).text.size()) : 0; }
+    const Line& At(int page, int line) const {
+        return pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(line)];
+    }
+    int Length(int page, int line) const { return line < Lines(page) ? static_cast<int>(At(page, line).text.size()) : 0; }
 
     // The cut of a line: after the last character before the last blank that fits 156 pixels (or
     // 79 characters), and after the blank there; its length when it fits.
@@ -679,11 +683,18 @@ public:
     // Runs an edit; one that would push text past the last page leaves the model as it was.
     template <class F>
     bool Try(F edit) {
-        const Model saved = *this;
+        // An edit changes no page before the one above the caret's.
+        const auto first = static_cast<std::ptrdiff_t>(std::max(cPage - 1, 1));
+        const std::vector<Page> saved(pages.begin() + first, pages.end());
+        const int page = cPage, line = cLine, column = cColumn;
         std::vector<int> before(static_cast<std::size_t>(count) + 1);
-        for (int page = 1; page <= count; ++page) before[static_cast<std::size_t>(page)] = Lines(page);
+        for (int n = 1; n <= count; ++n) before[static_cast<std::size_t>(n)] = Lines(n);
         if (edit() && Settle(before)) return true;
-        *this = saved;
+        std::copy(saved.begin(), saved.end(), pages.begin() + first);
+        cPage = page;
+        cLine = line;
+        cColumn = column;
+        refused = true;
         return false;
     }
 
@@ -702,14 +713,18 @@ public:
     // One key; the text it is expected to leave, worked out on the text before it.
     void Key(int key) {
         using namespace bookkeys;
+        refused = false;
         const int page = cPage, count0 = Lines(page);
         const bool left = cPage == current;
         switch (key) {
         case kEnter: Try([&] { Enter(); return true; }); break;
         case kBackspace: Try([&] { return Backspace(); }); break;
         case kDelete: {
-            const Model start = *this;
-            if (!Right() || !Try([&] { return Backspace(); })) *this = start;
+            const int line = cLine, column = cColumn;
+            if (Right() && !Try([&] { return Backspace(); })) {
+                cLine = line;
+                cColumn = column;
+            }
             break;
         }
         case kHome: cColumn = 0; break;
@@ -765,8 +780,10 @@ public:
                         trial.Letter(' ');
                         trial.Letter('a');
                         return true;
-                    }))
+                    })) {
+                    refused = true;
                     break;
+                }
             }
             Try([&] { Letter(c); return true; });
             break;
@@ -790,12 +807,13 @@ public:
     }
 };
 
-// The model's text after a key, from its text and caret before it and the key alone.
-std::string EditedText(Model m, int key, bool refused) {
+bool Edits(int key) { return key < kClick && (key <= 0xE000 || key == bookkeys::kDelete); }
+
+// The model's text after a key that edits, from its text and caret before it and the key alone.
+std::string EditedText(const Model& m, int key) {
     using namespace bookkeys;
     int at = 0;
     std::string t = m.Text(&at);
-    if (refused || key >= kClick || (key > 0xE000 && key != kDelete)) return t;
     const auto k = static_cast<std::size_t>(at);
     const int page = m.cPage, line = m.cLine, lines = m.Lines(page);
     const bool onLine = line < lines;
@@ -1056,34 +1074,51 @@ struct Run {
     Model m;
 };
 
+bool SameLines(const BookText& book, const Model& m) {
+    for (int page = 1; page <= m.count; ++page) {
+        const BookPage* p = book.Find(page);
+        const Page& expected = m.pages[static_cast<std::size_t>(page)];
+        if ((p ? p->lines.size() : 0u) != expected.size()) return false;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (p->lines[i].text != expected[i].text || (p->lines[i].end == End::Break) != expected[i].ownLine)
+                return false;
+    }
+    return true;
+}
+
+// The book and the model after the first `count` keys.
+std::string After(const Book& s, const std::vector<int>& keys, std::size_t count) {
+    Run run(s);
+    for (std::size_t n = 0; n < count; ++n) run.Play(keys[n]);
+    return run.Caret() + " of\n" + Layout(PagesOf(*run.book)) + "the model's " + std::to_string(run.m.cPage) + " at " +
+           std::to_string(run.m.cLine) + ":" + std::to_string(run.m.cColumn) + " of\n" + Layout(run.m.pages);
+}
+
 // Runs the keys; the first fault found, or nothing.
 std::string Replay(const Book& s, const std::vector<int>& keys) {
     Run run(s);
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const int key = keys[n];
-        const std::string caretBefore = run.Caret();
-        const Model modelBefore = run.m;
         const std::vector<std::string> wordsSent = key == kReopen ? Words(PagesOf(*run.book)) : std::vector<std::string>{};
+        std::string textBefore, expected;
+        if (Edits(key)) {
+            textBefore = run.m.Text();
+            expected = EditedText(run.m, key);
+        }
         run.Play(key);
         const auto fault = [&](const std::string& what) {
-            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + caretBefore + " of\n" +
-                   Layout(modelBefore.pages) +
-                   "gives: " + what + "\n" + run.Caret() + " of\n" + Layout(PagesOf(*run.book)) + "the model's " +
-                   std::to_string(run.m.cPage) + " at " + std::to_string(run.m.cLine) + ":" +
-                   std::to_string(run.m.cColumn) + " of\n" + Layout(run.m.pages);
+            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + After(s, keys, n) + "gives: " + what +
+                   "\n" + After(s, keys, n + 1);
         };
         if (std::string bounds = Bounds(*run.book); !bounds.empty()) return fault(bounds);
-        if (PagesOf(*run.book) != run.m.pages) return fault("lines other than the model's");
+        if (!SameLines(*run.book, run.m)) return fault("lines other than the model's");
         if (run.book->CurrentPage() != run.m.current || run.book->CaretPage() != run.m.cPage ||
             run.book->caret.line != run.m.cLine || run.book->caret.column != run.m.cColumn)
             return fault("the caret or the spread elsewhere than the model's");
-        if (key == kReopen) {
-            if (Words(PagesOf(*run.book)) != wordsSent) return fault("words read back other than those sent");
-            continue;
-        }
-        const bool refused = run.m.pages == modelBefore.pages;
-        if (const std::string t = run.m.Text(); t != EditedText(modelBefore, key, refused))
-            return fault("the text " + Shown(t) + " where the key gives " + Shown(EditedText(modelBefore, key, refused)));
+        if (key == kReopen && Words(PagesOf(*run.book)) != wordsSent) return fault("words read back other than those sent");
+        if (!Edits(key)) continue;
+        if (const std::string t = run.m.Text(); t != (run.m.refused ? textBefore : expected))
+            return fault("the text " + Shown(t) + " where the key gives " + Shown(run.m.refused ? textBefore : expected));
     }
     return {};
 }
