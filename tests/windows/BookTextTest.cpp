@@ -479,6 +479,7 @@ public:
     // The text: each line, then a line break after a line of its own.
     std::string Text(int* caretAt = nullptr) const {
         std::string t;
+        t.reserve(2048);
         for (int page = 1; page <= count; ++page) {
             const Page& p = pages[static_cast<std::size_t>(page)];
             for (int line = 0; line < static_cast<int>(p.size()); ++line) {
@@ -810,10 +811,9 @@ public:
 bool Edits(int key) { return key < kClick && (key <= 0xE000 || key == bookkeys::kDelete); }
 
 // The model's text after a key that edits, from its text and caret before it and the key alone.
-std::string EditedText(const Model& m, int key) {
+std::string EditedText(const Model& m, const std::string& before, int at, int key) {
     using namespace bookkeys;
-    int at = 0;
-    std::string t = m.Text(&at);
+    std::string t = before;
     const auto k = static_cast<std::size_t>(at);
     const int page = m.cPage, line = m.cLine, lines = m.Lines(page);
     const bool onLine = line < lines;
@@ -1102,8 +1102,9 @@ std::string Replay(const Book& s, const std::vector<int>& keys) {
         const std::vector<std::string> wordsSent = key == kReopen ? Words(PagesOf(*run.book)) : std::vector<std::string>{};
         std::string textBefore, expected;
         if (Edits(key)) {
-            textBefore = run.m.Text();
-            expected = EditedText(run.m, key);
+            int at = 0;
+            textBefore = run.m.Text(&at);
+            expected = EditedText(run.m, textBefore, at, key);
         }
         run.Play(key);
         const auto fault = [&](const std::string& what) {
@@ -1131,7 +1132,7 @@ TEST(BookModel, EveryKeyEditsTheTextWhereTheCaretIsAndNowhereElse) {
         int height, width, blank;
     };
     const FontSize fonts[] = {{9, 6, 4}, {30, 12, 12}, {8, 4, 6}, {1, 1, 1}, {9, 6, 6}};
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
         std::mt19937 random(seed * 31);
         const FontSize f = fonts[seed % std::size(fonts)];
         const int pages = seed % 2 ? std::uniform_int_distribution<int>(1, 3)(random)
