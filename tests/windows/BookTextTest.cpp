@@ -1,6 +1,7 @@
-// The book's text flow over a fake font of fixed line height and character width: typing, Enter,
-// Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
-// lines of 79 characters whatever the font, and random keys against a plain model of the text.
+// The book's text flow over a fake font of fixed line height and letter and blank widths: typing,
+// Enter, Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
+// lines of 79 characters whatever the font, and random keys, clicks and reopenings against a model
+// of the book of its own.
 #include "windows/BookText.h"
 
 #include <gtest/gtest.h>

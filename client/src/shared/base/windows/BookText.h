@@ -30,8 +30,6 @@ struct BookLine {
     // is a line of its own (a line cut inside a word reads back so too).
     static BookLine FromServer(std::string_view sent);
     bool EndsWithBlank() const { return !text.empty() && text.back() == ' '; }
-    // What the end stands for in the text.
-    std::string_view EndText() const { return end == End::Break ? "\n" : ""; }
 };
 
 // One page: its lines (the line count is their number) and whether it was edited since it was sent.
