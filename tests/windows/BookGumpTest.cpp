@@ -388,21 +388,23 @@ std::map<int, std::vector<std::string>> SentPages(const std::vector<Bytes>& pack
 // Closes the book with a right click and waits for the shard to have `pages` pages from it.
 std::map<int, std::vector<std::string>> CloseAndTakePages(qxtest::TestShard& shard, CBookGump* book,
                                                           std::size_t pages) {
+    const std::size_t before = shard.ReceivedPackets().size();
     PressAt(300, 100, false);
     CGumpManager::DrainDeferredDeletes();
     EXPECT_FALSE(MemoryManager::isLive(book));
     std::map<int, std::vector<std::string>> sent;
     EXPECT_TRUE(qxtest::PollClientUntil([&] {
-        sent = SentPages(shard.ReceivedPackets());
+        const std::vector<Bytes> packets = shard.ReceivedPackets();
+        sent = SentPages({packets.begin() + static_cast<std::ptrdiff_t>(std::min(before, packets.size())), packets.end()});
         return sent.size() >= pages;
     }));
     return sent;
 }
 
-// Typing past a line's width moves words on to the next line, and Backspace at a line's start joins
-// two lines; either way the words that meet stay one blank apart, in the book and in the pages the
-// shard gets when the book closes.
-TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
+// Typing past a line's width moves words on to the next line but never into a server line that
+// does not end with a blank; Backspace at a page's start joins it to the page before, taking away
+// the line break and nothing else, in the book and in the pages the shard gets when it closes.
+TEST_F(Book, TypedWordsFlowOnAndAJoinAcrossPagesTakesAwayOnlyTheBreak) {
     qxtest::TestShard shard;
     ASSERT_TRUE(qxtest::ConnectPlainClient(shard));
     CBookGump* book = Open(4);
@@ -419,27 +421,28 @@ TEST_F(Book, TypedWordsThatFlowOnOrJoinKeepTheirBlankInThePagesSent) {
     PressAt(190, 34);
     ASSERT_EQ(CGumpManager::textFocusGump, book);
     Type(" alpha beta gamma delta epsilon");
-    const std::vector<std::string> page2 = book->Text()->Find(2)->Sent();
-    const std::vector<std::string> flowed{"Page two begins here. alpha ", "beta gamma delta epsilon It ", "has two lines."};
-    EXPECT_EQ(page2, flowed);
+    const std::vector<std::string> flowed{"Page two begins here. alpha ", "beta gamma delta epsilon", "It has two lines."};
+    EXPECT_EQ(book->Text()->Find(2)->Sent(), flowed);
 
-    // Backspace at the start of page 3's second line joins it to the first.
+    // Backspace at the start of page 3 joins its first line to the last line of page 2.
     clock->advance(1000);
     MouseManager::Update();
-    int w = 0, h = 0, a = 0;
-    FontManager::GetStringExtent(4, "Aq", w, h, a);
-    PressAt(224, 32 + h + h / 2);
+    PressAt(226, 34);
     ASSERT_EQ(book->Text()->caret.left, false);
-    ASSERT_EQ(book->Text()->caret.line, 1);
     ASSERT_EQ(book->Text()->caret.column, 0);
     Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(3)->Sent(), std::vector<std::string>{"Page three. It ends here."});
+    // The joined line is wider than the page: the wrap cuts it again after "Page ".
+    std::vector<std::string> joined = flowed;
+    joined.back() = "It has two lines.Page ";
+    EXPECT_EQ(book->Text()->Find(2)->Sent(), joined);
+    EXPECT_EQ(book->Text()->caret.left, true);
+    EXPECT_EQ(book->Text()->caret.column, 17) << "the caret at the upper line's former length";
 
     // A right click closes the book, which sends what changed.
     clock->advance(1000);
     std::map<int, std::vector<std::string>> sent = CloseAndTakePages(shard, book, 2);
-    EXPECT_EQ(sent[2], flowed);
-    EXPECT_EQ(sent[3], std::vector<std::string>{"Page three. It ends here."});
+    EXPECT_EQ(sent[2], joined);
+    EXPECT_EQ(sent[3], (std::vector<std::string>{"three.", "It ends here."}));
 }
 
 // A join gives back what its break took: nothing where the wrap cut a word too long for a line,
@@ -633,8 +636,12 @@ TEST_F(BookTyping, AFullLastPageRefusesWhatDoesNotFitAndLosesNothing) {
     Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
 
     EndOfLine(18);
-    Type("erflowing");
-    EXPECT_EQ(book->Text()->Find(1)->Sent(), page) << "the letters are refused";
+    Type("erflowing over");
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), page) << "the letters, and the blank no letter could follow, are refused";
+    EXPECT_EQ(book->Text()->caret.column, 26) << "the caret stays right of the last letter drawn";
+    Key(platform::VK_BACK);
+    EXPECT_EQ(book->Text()->Find(1)->Sent().back(), page.back().substr(0, 25)) << "the first Backspace takes a letter";
+    Type("v");
     Key(platform::VK_RETURN);
     EXPECT_EQ(book->Text()->Find(1)->Sent(), page) << "Enter would push the last line off";
     EndOfLine(0);
@@ -684,6 +691,88 @@ TEST_F(BookTyping, PagesAreSentOnlyOnceTheyHoldWhatFits) {
     }
     page[17] += 'y';
     EXPECT_EQ(Words({{1, sent.at(1)}, {2, sent.at(2)}}), Words({{1, page}})) << "every word once and whole";
+}
+
+// A line's last blank is one of its characters: End, a click right of the text and Right at the
+// line's end put the caret after it, and what is typed there is a word of its own, apart from the
+// word before and from the next line's first word, also after the wrap moves it on.
+TEST_F(BookTyping, TheCaretAtALinesEndStandsAfterItsLastBlank) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"cobbled322 ", "ox7 ox8 ", "interconnected323 ", "tail"}}}));
+    EndOfLine(0);
+    Type("X");
+    clock->advance(1000);
+    MouseManager::Update();
+    PressAt(370, 32 + h + h / 2);
+    Type("Y");
+    EndOfLine(2);
+    Key(platform::VK_LEFT);
+    Key(platform::VK_RIGHT);
+    Type("W");
+    EXPECT_EQ(Close(book, 1).at(1),
+              (std::vector<std::string>{"cobbled322 X", "ox7 ox8 Y", "interconnected323 W", "tail"}));
+
+    // A line the wrap broke at a blank: a letter after it goes on to a line of its own, Enter after
+    // it keeps the blank and opens an empty line.
+    book = Open(4);
+    PressAt(230, 34);
+    Type("aa bb cc dd ee ff gg hh ii jj kk");
+    ASSERT_EQ(book->Text()->Find(1)->Sent(), (std::vector<std::string>{"aa bb cc dd ee ff gg hh ii jj ", "kk"}));
+    EndOfLine(0);
+    Type("Z");
+    EXPECT_EQ(book->Text()->Find(1)->Sent(), (std::vector<std::string>{"aa bb cc dd ee ff gg hh ii jj ", "Z", "kk"}));
+    Key(platform::VK_BACK);
+    Key(platform::VK_BACK);
+    EndOfLine(0);
+    Key(platform::VK_RETURN);
+    EXPECT_EQ(Close(book, 1).at(1), (std::vector<std::string>{"aa bb cc dd ee ff gg hh ii jj ", "", "kk"}));
+}
+
+// A join takes away the line break and nothing else, and the caret stands between the two parts.
+TEST_F(BookTyping, AJoinAddsNoBlank) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"alpha", "beta gamma", "delta", "eps zeta"}}}));
+    EndOfLine(0);
+    Key(platform::VK_DELETE);
+    Type("X");
+    clock->advance(1000);
+    MouseManager::Update();
+    PressAt(226, 32 + 2 * h + h / 2);
+    Key(platform::VK_HOME);
+    Key(platform::VK_BACK);
+    Type("W");
+    EXPECT_EQ(Close(book, 1).at(1), (std::vector<std::string>{"alphaXbeta gamma", "deltaWeps zeta"}));
+}
+
+// Lines the wrap cut inside a word and lines ended by Enter are sent bare and come back as lines of
+// their own: after the book opens again a wrap that reaches them puts no blank inside the word and
+// does not run one paragraph into the next.
+TEST_F(BookTyping, AReopenedBookKeepsWhereItsLinesEnded) {
+    CBookGump* book = Open(4);
+    ASSERT_NE(book, nullptr);
+    PressAt(230, 34);
+    Type("abcdefghijklmnopqrstuvwxyzABCD");
+    Key(platform::VK_RETURN);
+    Type("first part");
+    Key(platform::VK_RETURN);
+    Type("second");
+    const std::vector<std::string> written{"abcdefghijklmnopqrstuvwxyz", "ABCD", "first part", "second"};
+    ASSERT_EQ(Close(book, 1).at(1), written);
+
+    book = Open(4);
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, written}}));
+    clock->advance(1000);
+    MouseManager::Update();
+    PressAt(225, 34);
+    Type("yy");
+    EndOfLine(3);
+    Type(" goes on past the edge");
+    const auto sent = Close(book, 1).at(1);
+    EXPECT_EQ(sent, (std::vector<std::string>{"yyabcdefghijklmnopqrstuvwx", "yz", "ABCD", "first part goes on past the ",
+                                              "edge", "second"}))
+        << "the word cut at the edge has no blank inside; the paragraph wraps onto a line of its own";
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player

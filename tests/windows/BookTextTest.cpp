@@ -1,12 +1,14 @@
-// The book's text flow over a fake font of fixed line height and character width: typing, Enter,
-// Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
-// lines of 79 characters whatever the font, and random keys against a plain model of the text.
+// The book's text flow over a fake font of fixed line height and letter and blank widths: typing,
+// Enter, Backspace and Delete across lines and pages, the caret keys at the edges, the bounds of 20
+// lines of 79 characters whatever the font, and random keys, clicks and reopenings against a model
+// of the book of its own.
 #include "windows/BookText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -16,17 +18,18 @@ namespace {
 
 using namespace bookkeys;
 
-// Every character `width` pixels wide; the wrap point as the font manager finds it.
+// Every letter `width` pixels wide and the blank `blank`; the wrap point as the font manager finds it.
 class FakeFont : public BookMetrics {
 public:
-    FakeFont(int height, int width) : height_(height), width_(width) {}
+    FakeFont(int height, int width, int blank = -1) : height_(height), width_(width), blank_(blank < 0 ? width : blank) {}
+    int Of(char c) const { return c == ' ' ? blank_ : width_; }
     int LineHeight() const override { return height_; }
     int WrapPoint(std::string_view text, int width) const override {
         measured += static_cast<long>(text.size());
         int sum = 0, candidate = -1;
         for (int j = 0; j < static_cast<int>(text.size()); ++j) {
             if (text[static_cast<std::size_t>(j)] == ' ' && j > 1) candidate = j - 1;
-            sum += width_;
+            sum += Of(text[static_cast<std::size_t>(j)]);
             if (sum > width) return j == 0 ? -1 : candidate >= 0 ? candidate : j - 1;
         }
         return -1;
@@ -34,19 +37,23 @@ public:
     int CharsThatFit(std::string_view text, int width) const override {
         int n = 0;
         for (int sum = 0; n < static_cast<int>(text.size()); ++n) {
-            sum += width_;
+            sum += Of(text[static_cast<std::size_t>(n)]);
             if (sum >= width) break;
         }
         return n;
     }
-    int Width(std::string_view text) const override { return static_cast<int>(text.size()) * width_; }
+    int Width(std::string_view text) const override {
+        int sum = 0;
+        for (char c : text) sum += Of(c);
+        return sum;
+    }
     bool CanType(int c) const override { return c >= 32 && c < 127; }
 
     // The characters the wrap has looked at: the flow's work.
     mutable long measured = 0;
 
 private:
-    int height_, width_;
+    int height_, width_, blank_;
 };
 
 // Turns as the window does: two pages on when the right page is not the last, two back off the
@@ -116,20 +123,27 @@ std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t i,
 const std::vector<Case> kCases = {
     {"TypingAtTheEndOfAFullLineMovesTheLastWord", 2, 0, {{1, {kFull}}}, {false, 0, 26}, typed("y"),
      {{1, {"abcdefghij klmnopqrst ", "uvwxy"}}}, {false, 1, 5}, 0},
-    {"TheMovedWordKeepsABlankBeforeTheNextLinesWord", 2, 0, {{1, {kFull, "next"}}}, {false, 0, 26}, typed("yz"),
-     {{1, {"abcdefghij klmnopqrst ", "uvwxyz next"}}}, {false, 1, 6}, 0},
-    {"TheMovedWordAddsNoBlankWhereTheNextLineHasOne", 2, 0, {{1, {kFull, " next"}}}, {false, 0, 26}, typed("y"),
-     {{1, {"abcdefghij klmnopqrst ", "uvwxy next"}}}, {false, 1, 5}, 0},
-    {"AWrapRunsOnThroughTheNextLinesKeepingEveryWord", 2, 0, {{1, {kFull, "abcdefghij klmnopqrst"}}}, {false, 0, 26},
-     typed("y"), {{1, {"abcdefghij klmnopqrst ", "uvwxy abcdefghij ", "klmnopqrst"}}}, {false, 1, 5}, 0},
-    {"AWordMovedOverTheTurnKeepsABlankBeforeTheNextPagesWord", 3, 0, {{1, fullPage(kFull)}, {2, {"next"}}},
-     {false, 18, 26}, typed("y"), {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy next"}}}, {true, 0, 5}, 2, 1},
+    {"AWrapNeverRunsALineOfItsOwnIntoTheNext", 2, 0, {{1, {kFull, "next"}}}, {false, 0, 26}, typed("yz"),
+     {{1, {"abcdefghij klmnopqrst ", "uvwxyz", "next"}}}, {false, 1, 6}, 0},
+    {"AWrapRunsALineThatEndsWithABlankOnIntoTheNext", 2, 0, {{1, {"abcdefghij klmnopqrst ", "uvwx"}}},
+     {false, 0, 10}, typed("yyyyyy"), {{1, {"abcdefghijyyyyyy ", "klmnopqrst uvwx"}}}, {false, 0, 16}, 0},
+    {"AWrapRunsOnThroughTheNextLinesKeepingEveryWord", 2, 0,
+     {{1, {"abcdefghij klmnopqrst ", "uvwx abcdefghij ", "klmnopqrst"}}}, {false, 0, 0}, typed("yyyyyy"),
+     {{1, {"yyyyyyabcdefghij ", "klmnopqrst uvwx abcdefghij ", "klmnopqrst"}}}, {false, 0, 6}, 0},
+    {"ALetterAfterALinesLastBlankStartsAWordOfItsOwn", 2, 0, {{1, {"cobbled322 ", "next"}}}, {false, 0, 0},
+     {kEnd, 'X'}, {{1, {"cobbled322 X", "next"}}}, {false, 0, 12}, 0},
+    {"AWordAfterAFullLinesLastBlankWrapsAsALineOfItsOwn", 2, 0, {{1, {"abcdefghij klmnopqrst ", "kk"}}},
+     {false, 0, 22}, typed("uvwxy"), {{1, {"abcdefghij klmnopqrst ", "uvwxy", "kk"}}}, {false, 1, 5}, 0},
+    {"AWordMovedOverTheTurnStaysALineOfItsOwn", 3, 0, {{1, fullPage(kFull)}, {2, {"next"}}}, {false, 18, 26},
+     typed("y"), {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy", "next"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullRightPageTheWordAndTheCaretGoOverTheTurn", 3, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
      {{1, fullPage("abcdefghij klmnopqrst ")}, {2, {"uvwxy"}}}, {true, 0, 5}, 2, 1},
     {"OnAFullLeftPageTheWordGoesToTheRightPage", 3, 2, {{2, fullPage(kFull)}}, {true, 18, 26}, typed("y"),
      {{2, fullPage("abcdefghij klmnopqrst ")}, {3, {"uvwxy"}}}, {false, 0, 5}, 2},
     {"OnAFullLastPageALetterThatDoesNotFitIsRefused", 1, 0, {{1, fullPage(kFull)}}, {false, 18, 26}, typed("y"),
      {{1, fullPage(kFull)}}, {false, 18, 26}, 0},
+    {"OnAFullLastPageABlankNoLetterCouldFollowIsRefused", 1, 0, {{1, fullPage("abcdefghij klmnopqrst uvw")}},
+     {false, 18, 25}, typed(" y "), {{1, fullPage("abcdefghij klmnopqrst uvwy")}}, {false, 18, 26}, 0},
     {"EnterSplitsTheLineAndPushesTheLastLineOn", 2, 0, {{1, numbered(19)}}, {false, 5, 2}, {kEnter},
      {{1, [] {
            auto l = numbered(18);
@@ -141,29 +155,33 @@ const std::vector<Case> kCases = {
      {false, 6, 0}, 0},
     {"EnterOnTheLastLineThatFitsTurnsWithTheCaret", 3, 0, {{1, numbered(19)}}, {false, 18, 6}, {kEnter},
      {{1, withLine(numbered(19), 18, "line 1")}, {2, {"8"}}}, {true, 0, 0}, 2, 1},
-    {"BackspaceJoinsWithinAPageWithABlankBetweenTheWords", 1, 0, {{1, {"abc", "def"}}}, {false, 1, 0}, {kBackspace},
-     {{1, {"abc def"}}}, {false, 0, 3}, 0},
-    {"BackspaceAddsNoBlankWhereOneIsThere", 1, 0, {{1, {"abc ", "def", "ghi", " jkl"}}}, {false, 1, 0},
-     {kBackspace, kDown, kHome, kBackspace, kDown, kHome, kBackspace}, {{1, {"abc def ghi jkl"}}}, {false, 0, 11}, 0},
-    {"BackspaceKeepsTheBlankWhereTheWordsMeetWhenTheJoinWraps", 1, 0, {{1, {"abcdefghij klmnopqrst", "uvwx yz"}}},
-     {false, 1, 0}, {kBackspace}, {{1, {"abcdefghij klmnopqrst uvwx ", "yz"}}}, {false, 0, 21}, 0},
+    {"EnterAfterALinesLastBlankKeepsTheBlank", 1, 0, {{1, {"aa bb ", "kk"}}}, {false, 0, 0}, {kEnd, kEnter},
+     {{1, {"aa bb ", "", "kk"}}}, {false, 1, 0}, 0},
+    {"BackspaceTakesAwayTheLineBreakAndNothingElse", 1, 0, {{1, {"abc", "def"}}}, {false, 1, 0}, {kBackspace},
+     {{1, {"abcdef"}}}, {false, 0, 3}, 0},
+    {"AJoinAfterALinesLastBlankKeepsTheBlank", 1, 0, {{1, {"abc ", "def", "ghi", " jkl"}}}, {false, 1, 0},
+     {kBackspace, kDown, kHome, kBackspace, kDown, kHome, kBackspace}, {{1, {"abc defghi jkl"}}}, {false, 0, 10}, 0},
+    {"AJoinThatNoLongerFitsIsWrappedAgain", 1, 0, {{1, {"abcdefghij klmnopqrst", "uvwx yz"}}}, {false, 1, 0},
+     {kBackspace}, {{1, {"abcdefghij klmnopqrstuvwx ", "yz"}}}, {false, 0, 21}, 0},
     {"BackspaceJoinsTheRightPageToTheLeftOne", 3, 2, {{2, {"abc"}}, {3, {"def"}}}, {false, 0, 0}, {kBackspace},
-     {{2, {"abc def"}}, {3, {}}}, {true, 0, 3}, 2},
+     {{2, {"abcdef"}}, {3, {}}}, {true, 0, 3}, 2},
     {"BackspaceOnTheLeftPageTurnsBack", 3, 2, {{1, {"x"}}, {2, {"yz"}}}, {true, 0, 0}, {kBackspace},
-     {{1, {"x yz"}}, {2, {}}}, {false, 0, 1}, 0, 0, 1},
+     {{1, {"xyz"}}, {2, {}}}, {false, 0, 1}, 0, 0, 1},
     {"BackspaceAtTheStartOfPageOneDoesNothing", 1, 0, {{1, {"abc"}}}, {false, 0, 0}, {kBackspace}, {{1, {"abc"}}},
      {false, 0, 0}, 0},
     {"BackspaceOnAFullPagePullsUpTheNextPagesFirstLine", 2, 0, {{1, numbered(19)}, {2, {"next"}}}, {false, 5, 0},
      {kBackspace},
      {{1, [] {
            auto l = numbered(19);
-           l[4] = "line 4 line 5";
+           l[4] = "line 4line 5";
            l.erase(l.begin() + 5);
            l.push_back("next");
            return l;
        }()},
       {2, {}}},
      {false, 4, 6}, 0},
+    {"BackspaceOfALinesLastBlankLeavesALineOfItsOwn", 1, 0, {{1, {"aa jj ", "kk"}}}, {false, 0, 6},
+     {kBackspace, kDown, kHome, 'x'}, {{1, {"aa jj", "xkk"}}}, {false, 1, 1}, 0},
     {"AJoinGivesBackAWordTheWrapCutInside", 1, 0, {}, {false, 0, 0},
      [] {
          auto keys = typed("abcdefghijklmnopqrstuvwxyzABCD");
@@ -183,29 +201,31 @@ const std::vector<Case> kCases = {
      {false, 0, 79}, typed("y"),
      {{1, [] {
            std::vector<std::string> l(15, "x");
-           l.insert(l.begin(), {std::string(26, 'a'), std::string(26, 'a'), std::string(26, 'a'), "ay x"});
+           l.insert(l.begin(), {std::string(26, 'a'), std::string(26, 'a'), std::string(26, 'a'), "ay"});
            return l;
        }()},
-      {2, {"x", "x", "two"}},
+      {2, {"x", "x", "x", "two"}},
       {3, {"three"}}},
      {false, 3, 2}, 0},
     {"BackspaceDeletesTheCharacterBeforeTheCaret", 1, 0, {{1, {"abc"}}}, {false, 0, 2}, {kBackspace}, {{1, {"ac"}}},
      {false, 0, 1}, 0},
-    {"DeleteJoinsTheNextLine", 1, 0, {{1, {"abc", "def"}}}, {false, 0, 3}, {kDelete}, {{1, {"abc def"}}},
+    {"DeleteJoinsTheNextLine", 1, 0, {{1, {"abc", "def"}}}, {false, 0, 3}, {kDelete}, {{1, {"abcdef"}}},
      {false, 0, 3}, 0},
     {"DeleteAtTheEndOfTheTextChangesNothing", 1, 0, {{1, {"abc"}}}, {false, 0, 3}, {kDelete}, {{1, {"abc"}}},
      {false, 0, 3}, 0},
-    {"LeftAtTheLineStartGoesToTheEndOfTheLineAbove", 1, 0, {{1, {"abc", "de"}}}, {false, 1, 0}, {kLeft},
-     {{1, {"abc", "de"}}}, {false, 0, 3}, 0},
+    {"LeftAtTheLineStartGoesToTheEndOfTheLineAbove", 1, 0, {{1, {"abc ", "de"}}}, {false, 1, 0}, {kLeft},
+     {{1, {"abc ", "de"}}}, {false, 0, 4}, 0},
     {"RightAtTheLineEndGoesToTheNextLineThenStops", 1, 0, {{1, {"abc"}}}, {false, 0, 3}, {kRight, kRight, kRight},
      {{1, {"abc"}}}, {false, 1, 0}, 0},
+    {"RightStepsOverALinesLastBlank", 1, 0, {{1, {"ab ", "cd"}}}, {false, 0, 2}, {kRight, kRight},
+     {{1, {"ab ", "cd"}}}, {false, 1, 0}, 0},
     {"UpClampsTheColumn", 1, 0, {{1, {"ab", "abcdef"}}}, {false, 1, 5}, {kUp}, {}, {false, 0, 2}, 0},
     {"UpFromTheRightPageGoesToTheLeftPagesEnd", 3, 2, {{2, {"a", "b"}}, {3, {"c"}}}, {false, 0, 1}, {kUp}, {},
      {true, 2, 0}, 2},
     {"UpOnTheLeftPagesFirstLineStays", 3, 2, {{2, {"a"}}}, {true, 0, 1}, {kUp}, {}, {true, 0, 1}, 2},
     {"DownFromTheLeftPagesEndGoesRight", 3, 2, {{2, {"a"}}, {3, {"bc"}}}, {true, 1, 0}, {kDown}, {}, {false, 0, 0}, 2},
     {"DownOnTheLastPageStays", 2, 2, {{2, {"a"}}}, {true, 1, 0}, {kDown}, {}, {true, 1, 0}, 2},
-    {"HomeAndEnd", 1, 0, {{1, {"abcd"}}}, {false, 0, 2}, {kHome, kEnd}, {}, {false, 0, 4}, 0},
+    {"HomeAndEnd", 1, 0, {{1, {"abcd "}}}, {false, 0, 2}, {kHome, kEnd}, {}, {false, 0, 5}, 0},
     {"PageUpOnTheLeftPageTurnsBack", 3, 2, {{1, {"a", "b", "c"}}, {2, {"d"}}}, {true, 0, 0}, {kPageUp}, {},
      {false, 0, 0}, 0, 0, 1},
     {"PageUpGoesToTheFirstLineThenToTheLeftPage", 3, 2, {{2, {"a"}}, {3, {"b", "cd"}}}, {false, 1, 2},
@@ -359,7 +379,7 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
                 text.OnKey(key, turns);
                 for (auto& [page, record] : text.Records()) {
                     ASSERT_LE(record.LineCount(), BookPage::kLines) << "page " << page << " after key " << n;
-                    for (const BookLine& line : record.lines) ASSERT_LE(line.Sent().size(), 79u) << "key " << n;
+                    for (const BookLine& line : record.lines) ASSERT_LE(line.text.size(), 79u) << "key " << n;
                 }
                 ASSERT_GE(text.CaretPage(), 1);
                 ASSERT_LE(text.CaretPage(), pages);
@@ -375,44 +395,470 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
     }
 }
 
-// ---- The book against a plain model of its text ----------------------------------------------
+
+// ---- The book against a model of its own ------------------------------------------------------
 //
-// Random keys and clicks on books of 1 to 40 pages held whole, empty or filled with server pages,
-// on fonts of different widths and heights. The model is the text as a plain string and the caret
-// as a place in it; each key makes the edit the model expects at that place. After every key the
-// book's text, read through its line ends, is the model's, the caret stands at the model's place,
-// and every page keeps within its room, 20 lines and 79 characters. An edit the book refuses must
-// be one that a book with more pages takes, with text on a page past the last one.
+// Random keys, clicks and closings on books of 1 to 40 pages held whole, empty or filled with server
+// pages, on fonts of different sizes. The model keeps its own pages of lines, caret and spread, and
+// lays out its text by the window's rules: the wrap point by the font's widths, the tail of a line
+// that runs on in front of the next line and that of a line of its own on a line below, End at the
+// line's full length, a click by the characters left of x, a join that appends the lower line, an
+// edit refused when text would pass the last page. After every key the book's lines, their ends and
+// the caret are the model's, every page keeps within its room, 20 lines and 79 characters, and the
+// model's text changed as the key says and nowhere else. Closing sends the changed pages to a server
+// that hands them back when the book opens again; the words read back are those sent.
 namespace model {
 
 using End = BookLine::End;
+constexpr int kClick = 0x100000, kReopen = 0x200000;
 
-std::string_view endText(End e) { return e == End::Enter ? "\n" : e == End::Cut ? "" : " "; }
-
-struct Reading {
+struct Line {
     std::string text;
-    int caret = -1; // the caret's place in the text
+    bool ownLine = true; // else it runs on into the next line
+    bool operator==(const Line&) const = default;
 };
+using Page = std::vector<Line>;
 
-Reading Read(const BookText& book, int pages, int caretPage, const BookText::Caret& caret) {
-    Reading r;
-    for (int page = 1; page <= pages; ++page) {
-        const BookPage* p = book.Find(page);
-        const int count = p ? p->LineCount() : 0;
-        for (int line = 0; line < count; ++line) {
-            const BookLine& l = p->lines[static_cast<std::size_t>(line)];
-            if (page == caretPage && line == caret.line) r.caret = static_cast<int>(r.text.size()) + caret.column;
-            r.text += l.text;
-            r.text += endText(l.end);
-        }
-        if (page == caretPage && caret.line >= count) r.caret = static_cast<int>(r.text.size());
-    }
-    return r;
+// A server line: one that ends with a blank runs on.
+Line Served(const std::string& s) {
+    Line line{s.substr(0, 79), true};
+    line.ownLine = line.text.empty() || line.text.back() != ' ';
+    return line;
 }
 
-Reading Read(const BookText& book) { return Read(book, book.PageCount(), book.CaretPage(), book.caret); }
+struct Font {
+    int height, width, blank;
+    int Of(char c) const { return c == ' ' ? blank : width; }
+};
 
-constexpr int kClick = 0x100000;
+class Model {
+public:
+    Model(Font f, int pageCount) : font(f), count(pageCount), pages(static_cast<std::size_t>(pageCount) + 1) {}
+
+    Font font;
+    int count;
+    std::vector<Page> pages; // [1 .. count]
+    int current = 0;
+    int cPage = 1, cLine = 0, cColumn = 0;
+    bool refused = false; // the last key's edit was refused
+
+    bool Fits(int line) const {
+        return line == 0 || (line > 0 && line < 20 && (line + 1) * font.height <= BookText::kPageHeight);
+    }
+    int Room() const { return std::clamp(BookText::kPageHeight / font.height, 1, 20); }
+    int Lines(int page) const { return static_cast<int>(pages[static_cast<std::size_t>(page)].size()); }
+    Line& At(int page, int line) { return pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(line)]; }
+    const Line& At(int page, int line) const {
+        return pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(line)];
+    }
+    int Length(int page, int line) const { return line < Lines(page) ? static_cast<int>(At(page, line).text.size()) : 0; }
+
+    // The cut of a line: after the last character before the last blank that fits 156 pixels (or
+    // 79 characters), and after the blank there; its length when it fits.
+    int Cut(const std::string& s) const {
+        const auto wrapAt = [&](int limit, bool byWidth) {
+            int sum = 0, candidate = -1;
+            for (int j = 0; j < static_cast<int>(s.size()); ++j) {
+                if (s[static_cast<std::size_t>(j)] == ' ' && j > 1) candidate = j - 1;
+                sum += byWidth ? font.Of(s[static_cast<std::size_t>(j)]) : 1;
+                if (sum > limit) return j == 0 && byWidth ? -1 : candidate >= 0 ? candidate : j - 1;
+            }
+            return -1;
+        };
+        int wrap = wrapAt(BookText::kLineWidth, true);
+        if (s.size() > 79) {
+            const int limit = wrapAt(79, false);
+            wrap = wrap < 0 ? limit : std::min(wrap, limit);
+        }
+        if (wrap < 0) return static_cast<int>(s.size());
+        int cut = wrap + 1;
+        if (cut < static_cast<int>(s.size()) && s[static_cast<std::size_t>(cut)] == ' ') ++cut;
+        return std::min(cut, 79);
+    }
+    bool FitsWidth(const std::string& s) const { return Cut(s) >= static_cast<int>(s.size()); }
+
+    // The text: each line, then a line break after a line of its own.
+    std::string Text(int* caretAt = nullptr) const {
+        std::string t;
+        t.reserve(2048);
+        for (int page = 1; page <= count; ++page) {
+            const Page& p = pages[static_cast<std::size_t>(page)];
+            for (int line = 0; line < static_cast<int>(p.size()); ++line) {
+                if (caretAt && page == cPage && line == cLine) *caretAt = static_cast<int>(t.size()) + cColumn;
+                t += p[static_cast<std::size_t>(line)].text;
+                if (p[static_cast<std::size_t>(line)].ownLine) t += '\n';
+            }
+            if (caretAt && page == cPage && cLine >= static_cast<int>(p.size())) *caretAt = static_cast<int>(t.size());
+        }
+        return t;
+    }
+
+    void Insert(int page, int at, Line line) {
+        auto& p = pages[static_cast<std::size_t>(page)];
+        p.insert(p.begin() + at, std::move(line));
+        if (cPage == page && cLine >= at) ++cLine;
+    }
+    void Erase(int page, int at) {
+        auto& p = pages[static_cast<std::size_t>(page)];
+        p.erase(p.begin() + at);
+        if (cPage == page && cLine > at) --cLine;
+    }
+    // A tail of a line that ran on joins the next line when both fit the width; else a line of its own.
+    void PutInFront(int page, int line, Line tail) {
+        if (line < Lines(page) && !tail.ownLine && FitsWidth(tail.text) && FitsWidth(At(page, line).text)) {
+            At(page, line).text.insert(0, tail.text);
+            if (cPage == page && cLine == line) cColumn += static_cast<int>(tail.text.size());
+            return;
+        }
+        Insert(page, line, std::move(tail));
+    }
+    // One wrap of a line; the place of its tail, or page 0.
+    std::pair<int, int> Wrap(int page, int line) {
+        if (line >= Lines(page)) return {0, 0};
+        const int cut = Cut(At(page, line).text);
+        if (cut >= Length(page, line)) return {0, 0};
+        Line tail{At(page, line).text.substr(static_cast<std::size_t>(cut)), At(page, line).ownLine};
+        At(page, line).text.resize(static_cast<std::size_t>(cut));
+        At(page, line).ownLine = false;
+        std::pair<int, int> to{page, line + 1};
+        if (line + 1 < Lines(page)) {
+            PutInFront(page, line + 1, std::move(tail));
+        } else if (Fits(line + 1) || page == count) {
+            Insert(page, line + 1, std::move(tail));
+        } else {
+            to = {page + 1, 0};
+            PutInFront(page + 1, 0, std::move(tail));
+        }
+        if (cPage == page && cLine == line && cColumn >= cut) {
+            cPage = to.first;
+            cLine = to.second;
+            cColumn -= cut;
+        }
+        return to;
+    }
+    void WrapOn(int page, int line) {
+        for (std::pair<int, int> at{page, line}; at.first != 0; at = Wrap(at.first, at.second)) {
+        }
+    }
+    // A line removed; a full page takes up the next page's first line, whose place goes in turn.
+    void Remove(int page, int line) {
+        for (;;) {
+            const bool full = !Fits(Lines(page));
+            Erase(page, line);
+            if (!full || page == count || Lines(page + 1) == 0) return;
+            pages[static_cast<std::size_t>(page)].push_back(At(page + 1, 0));
+            if (cPage == page + 1 && cLine == 0) {
+                cPage = page;
+                cLine = Lines(page) - 1;
+            }
+            ++page;
+            line = 0;
+        }
+    }
+    // Each page passes on what it cannot hold; false when text would pass the last page.
+    bool Settle(const std::vector<int>& before) {
+        for (int page = 1; page <= count; ++page) {
+            const int keep = std::max(Room(), before[static_cast<std::size_t>(page)]);
+            if (Lines(page) <= keep) continue;
+            if (page == count) return false;
+            auto& from = pages[static_cast<std::size_t>(page)];
+            auto& next = pages[static_cast<std::size_t>(page) + 1];
+            const int moved = Lines(page) - keep;
+            next.insert(next.begin(), from.begin() + keep, from.end());
+            from.resize(static_cast<std::size_t>(keep));
+            if (cPage == page + 1) cLine += moved;
+            if (cPage == page && cLine >= keep) {
+                cPage = page + 1;
+                cLine -= keep;
+            }
+        }
+        return true;
+    }
+
+    void Letter(char c) {
+        if (cLine >= Lines(cPage)) pages[static_cast<std::size_t>(cPage)].push_back({});
+        Line& line = At(cPage, cLine);
+        if (!line.ownLine && !line.text.empty() && line.text.back() == ' ' &&
+            cColumn == static_cast<int>(line.text.size()))
+            line.ownLine = true;
+        line.text.insert(static_cast<std::size_t>(cColumn), 1, c);
+        ++cColumn;
+        WrapOn(cPage, cLine);
+    }
+    void Enter() {
+        const int page = cPage, line = cLine;
+        if (line >= Lines(page)) {
+            pages[static_cast<std::size_t>(page)].push_back({});
+        } else {
+            Line rest{At(page, line).text.substr(static_cast<std::size_t>(cColumn)), At(page, line).ownLine};
+            At(page, line).text.resize(static_cast<std::size_t>(cColumn));
+            At(page, line).ownLine = true;
+            Insert(page, line + 1, std::move(rest));
+        }
+        cPage = page;
+        cLine = line + 1;
+        cColumn = 0;
+        if (!Fits(cLine) && cLine >= Lines(page)) {
+            if (page < count) {
+                cPage = page + 1;
+                cLine = 0;
+            } else {
+                cLine = line;
+            }
+        }
+    }
+    void Join(int upperPage, int lowerPage, int lowerLine) {
+        const bool lower = lowerLine < Lines(lowerPage);
+        if (upperPage != lowerPage && Lines(upperPage) == 0) {
+            cPage = upperPage;
+            cLine = cColumn = 0;
+            if (lower) {
+                pages[static_cast<std::size_t>(upperPage)].push_back(At(lowerPage, 0));
+                Remove(lowerPage, 0);
+            }
+            return;
+        }
+        const int upperLine = upperPage == lowerPage ? lowerLine - 1 : Lines(upperPage) - 1;
+        const int former = Length(upperPage, upperLine);
+        cPage = upperPage;
+        cLine = upperLine;
+        cColumn = former;
+        if (!lower) return;
+        const Line below = At(lowerPage, lowerLine);
+        Line& upper = At(upperPage, upperLine);
+        upper.text += below.text;
+        upper.ownLine = below.ownLine;
+        const int cut = Cut(upper.text);
+        if (cut >= static_cast<int>(upper.text.size())) {
+            Remove(lowerPage, lowerLine);
+            return;
+        }
+        At(lowerPage, lowerLine) = {upper.text.substr(static_cast<std::size_t>(cut)), upper.ownLine};
+        upper.text.resize(static_cast<std::size_t>(cut));
+        upper.ownLine = false;
+        if (former > cut) {
+            cPage = lowerPage;
+            cLine = lowerLine;
+            cColumn = former - cut;
+        }
+        WrapOn(lowerPage, lowerLine);
+    }
+    void DropEmptyRunOn(int page) {
+        Page& p = pages[static_cast<std::size_t>(page)];
+        if (p.size() == 1 && p[0].text.empty() && !p[0].ownLine) {
+            p.clear();
+            if (cPage == page) cLine = 0;
+        }
+    }
+    // False when there was nothing to delete.
+    bool Backspace() {
+        const int page = cPage;
+        if (cColumn > 0) {
+            Line& line = At(page, cLine);
+            const bool endedWithBlank = !line.text.empty() && line.text.back() == ' ';
+            line.text.erase(static_cast<std::size_t>(cColumn) - 1, 1);
+            if (!line.ownLine && endedWithBlank && (line.text.empty() || line.text.back() != ' ')) line.ownLine = true;
+            --cColumn;
+        } else if (cLine > 0) {
+            Join(page, page, cLine);
+        } else if (page > 1) {
+            Join(page - 1, page, 0);
+            DropEmptyRunOn(page - 1);
+        } else {
+            return false;
+        }
+        DropEmptyRunOn(page);
+        return true;
+    }
+    bool Right() {
+        if (cColumn < Length(cPage, cLine)) {
+            ++cColumn;
+            return true;
+        }
+        if (cLine < Lines(cPage) && Fits(cLine + 1)) {
+            ++cLine;
+            cColumn = 0;
+            return true;
+        }
+        return false;
+    }
+    // Runs an edit; one that would push text past the last page leaves the model as it was.
+    template <class F>
+    bool Try(F edit) {
+        // An edit changes no page before the one above the caret's.
+        const auto first = static_cast<std::ptrdiff_t>(std::max(cPage - 1, 1));
+        const std::vector<Page> saved(pages.begin() + first, pages.end());
+        const int page = cPage, line = cLine, column = cColumn;
+        std::vector<int> before(static_cast<std::size_t>(count) + 1);
+        for (int n = 1; n <= count; ++n) before[static_cast<std::size_t>(n)] = Lines(n);
+        if (edit() && Settle(before)) return true;
+        std::copy(saved.begin(), saved.end(), pages.begin() + first);
+        cPage = page;
+        cLine = line;
+        cColumn = column;
+        refused = true;
+        return false;
+    }
+
+    void Show() {
+        while (cPage > current + 1 && current + 1 < count) current += 2;
+        while (cPage < current && current > 0) current -= 2;
+        bool left = cPage == current;
+        if (current == 0) left = false;
+        else if (current + 1 > count) left = true;
+        cPage = left ? current : current + 1;
+        cLine = std::clamp(cLine, 0, Lines(cPage));
+        while (cLine > 0 && !Fits(cLine)) --cLine;
+        cColumn = std::clamp(cColumn, 0, Length(cPage, cLine));
+    }
+
+    // One key; the text it is expected to leave, worked out on the text before it.
+    void Key(int key) {
+        using namespace bookkeys;
+        refused = false;
+        const int page = cPage, count0 = Lines(page);
+        const bool left = cPage == current;
+        switch (key) {
+        case kEnter: Try([&] { Enter(); return true; }); break;
+        case kBackspace: Try([&] { return Backspace(); }); break;
+        case kDelete: {
+            const int line = cLine, column = cColumn;
+            if (Right() && !Try([&] { return Backspace(); })) {
+                cLine = line;
+                cColumn = column;
+            }
+            break;
+        }
+        case kHome: cColumn = 0; break;
+        case kEnd: cColumn = Length(page, cLine); break;
+        case kLeft:
+            if (cColumn > 0) {
+                --cColumn;
+            } else if (cLine > 0) {
+                --cLine;
+                cColumn = Length(page, cLine);
+            }
+            break;
+        case kRight: Right(); break;
+        case kUp:
+            if (cLine > 0) {
+                --cLine;
+            } else if (!left && current > 0) {
+                cPage = current;
+                cLine = Fits(Lines(current)) ? Lines(current) : std::max(Lines(current) - 1, 0);
+            }
+            cColumn = std::min(cColumn, Length(cPage, cLine));
+            break;
+        case kDown:
+            if (cLine < count0 && Fits(cLine + 1)) {
+                ++cLine;
+            } else if (left && current < count) {
+                cPage = current + 1;
+                cLine = 0;
+            } else {
+                break;
+            }
+            cColumn = std::min(cColumn, Length(cPage, cLine));
+            break;
+        case kPageUp:
+            if (cLine > 0) cLine = 0;
+            else if (current > 0) cPage = left ? current - 1 : current;
+            cColumn = std::min(cColumn, Length(cPage, cLine));
+            break;
+        case kPageDown: {
+            const int last = std::max(count0 - 1, 0);
+            if (cLine < last) cLine = last;
+            else if (left && current < count) cPage = current + 1;
+            else if (!left && current + 1 < count) cPage = current + 2;
+            cLine = std::min(cLine, std::max(Lines(cPage) - 1, 0));
+            cColumn = std::min(cColumn, Length(cPage, cLine));
+            break;
+        }
+        default: {
+            const char c = static_cast<char>(key);
+            if (c == ' ' && cColumn == Length(page, cLine)) {
+                Model trial = *this;
+                if (!trial.Try([&] {
+                        trial.Letter(' ');
+                        trial.Letter('a');
+                        return true;
+                    })) {
+                    refused = true;
+                    break;
+                }
+            }
+            Try([&] { Letter(c); return true; });
+            break;
+        }
+        }
+        Show();
+    }
+    void Click(bool leftPage, int x, int y) {
+        cPage = leftPage ? current : current + 1;
+        const int lines = Lines(cPage);
+        cLine = std::clamp(y / font.height, 0, lines);
+        if (lines == 1 && At(cPage, 0).text.empty()) cLine = 0;
+        if (cLine > 0 && !Fits(cLine)) --cLine;
+        cColumn = 0;
+        if (cLine < lines)
+            for (int sum = 0; cColumn < Length(cPage, cLine); ++cColumn) {
+                sum += font.Of(At(cPage, cLine).text[static_cast<std::size_t>(cColumn)]);
+                if (sum >= x) break;
+            }
+        Show();
+    }
+};
+
+bool Edits(int key) { return key < kClick && (key <= 0xE000 || key == bookkeys::kDelete); }
+
+// The model's text after a key that edits, from its text and caret before it and the key alone.
+std::string EditedText(const Model& m, const std::string& before, int at, int key) {
+    using namespace bookkeys;
+    std::string t = before;
+    const auto k = static_cast<std::size_t>(at);
+    const int page = m.cPage, line = m.cLine, lines = m.Lines(page);
+    const bool onLine = line < lines;
+    const Line* l = onLine ? &m.At(page, line) : nullptr;
+    const bool atEnd = onLine && m.cColumn == static_cast<int>(l->text.size());
+    const bool endsWithBlank = onLine && !l->text.empty() && l->text.back() == ' ';
+    // The line above the caret's start, whose end a join takes away.
+    const auto breakAbove = [&]() -> bool {
+        if (!onLine) return false;
+        if (line > 0) return m.At(page, line - 1).ownLine;
+        if (page > 1 && m.Lines(page - 1) > 0) return m.pages[static_cast<std::size_t>(page) - 1].back().ownLine;
+        return false;
+    };
+    switch (key) {
+    case kEnter: t.insert(k, "\n"); break;
+    case kBackspace:
+        if (m.cColumn > 0) {
+            const bool lastBlank = !l->ownLine && atEnd && endsWithBlank &&
+                                   (l->text.size() < 2 || l->text[l->text.size() - 2] != ' ');
+            t.erase(k - 1, 1);
+            if (lastBlank) t.insert(k - 1, "\n");
+        } else if (breakAbove()) {
+            t.erase(k - 1, 1);
+        }
+        break;
+    case kDelete:
+        if (onLine && !atEnd) {
+            const bool lastBlank = !l->ownLine && m.cColumn + 1 == static_cast<int>(l->text.size()) && endsWithBlank &&
+                                   (l->text.size() < 2 || l->text[l->text.size() - 2] != ' ');
+            t.erase(k, 1);
+            if (lastBlank) t.insert(k, "\n");
+        } else if (onLine && l->ownLine && line + 1 < lines && m.Fits(line + 1)) {
+            t.erase(k, 1);
+        }
+        break;
+    default: {
+        const char c = static_cast<char>(key);
+        const bool ownLine = !onLine || (!l->ownLine && atEnd && endsWithBlank);
+        t.insert(k, ownLine ? std::string{c, '\n'} : std::string(1, c));
+        break;
+    }
+    }
+    return t;
+}
 
 std::string KeyName(int key) {
     using namespace bookkeys;
@@ -428,6 +874,7 @@ std::string KeyName(int key) {
     case kDown: return "<Down>";
     case kPageUp: return "<PgUp>";
     case kPageDown: return "<PgDn>";
+    case kReopen: return "<reopen>";
     default: break;
     }
     if (key >= kClick)
@@ -438,13 +885,13 @@ std::string KeyName(int key) {
 
 struct Book {
     unsigned seed;
-    int pages, height, width;
+    int pages, height, width, blank;
     bool served;
 };
 
 std::ostream& operator<<(std::ostream& os, const Book& s) {
-    return os << "seed " << s.seed << ", " << s.pages << " pages, font " << s.height << " high " << s.width
-              << " wide, " << (s.served ? "server pages" : "empty");
+    return os << "seed " << s.seed << ", " << s.pages << " pages, font " << s.height << " high, letters " << s.width
+              << " wide, blank " << s.blank << ", " << (s.served ? "server pages" : "empty");
 }
 
 // Words of a few letters, now and then one wider than the page, a doubled blank, a blank at
@@ -465,8 +912,11 @@ std::string ServerLine(std::mt19937& random) {
     return line;
 }
 
-void Store(BookText& book, const Book& s) {
-    if (!s.served) return;
+using Server = std::map<int, std::vector<std::string>>;
+
+Server ServerPages(const Book& s) {
+    Server server;
+    if (!s.served) return server;
     std::mt19937 random(s.seed * 7 + 1);
     const int room = std::clamp(BookText::kPageHeight / std::max(s.height, 1), 1, 20);
     const int filled = s.pages <= 3 ? s.pages : std::uniform_int_distribution<int>(1, 4)(random);
@@ -474,8 +924,9 @@ void Store(BookText& book, const Book& s) {
         const int page = s.pages <= 3 ? n + 1 : std::uniform_int_distribution<int>(1, s.pages)(random);
         std::vector<std::string> lines(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, room)(random)));
         for (std::string& line : lines) line = ServerLine(random);
-        book.StorePage(page, lines);
+        server[page] = lines;
     }
+    return server;
 }
 
 std::vector<int> Keys(const Book& s) {
@@ -496,93 +947,14 @@ std::vector<int> Keys(const Book& s) {
             key = kBackspace;
         else if (r < 79)
             key = kDelete;
-        else if (r < 95)
+        else if (r < 93)
             key = navigation[roll(random) % 8];
-        else
+        else if (r < 98)
             key = kClick | (roll(random) % 2) << 16 | (roll(random) * 160 / 100) << 8 | roll(random) * 180 / 100;
+        else
+            key = kReopen;
     }
     return keys;
-}
-
-// The edit a key makes in the model: the text after it and the caret's place, or none for a key
-// that only moves the caret.
-struct Expected {
-    bool edits = false;
-    std::string text;
-    int caret = 0;
-};
-
-Expected Expect(const BookText& book, const Reading& before, int key) {
-    using namespace bookkeys;
-    const int page = book.CaretPage();
-    const BookPage* p = book.Find(page);
-    const int count = p ? p->LineCount() : 0;
-    const BookText::Caret& c = book.caret;
-    const auto line = [&](int pg, int i) -> const BookLine& { return book.Find(pg)->lines[static_cast<std::size_t>(i)]; };
-    const bool edits = key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 255);
-    if (!edits) return {};
-    Expected e{true, before.text, before.caret};
-    const auto k = static_cast<std::size_t>(before.caret);
-    // Backspace at the start of a line: a line break goes, a blank stays; the caret goes to the
-    // end of the line above.
-    const auto join = [&](int at) {
-        const BookLine* upper = nullptr;
-        if (c.line > 0) {
-            upper = &line(page, c.line - 1);
-        } else if (page > 1) {
-            const BookPage* previous = book.Find(page - 1);
-            if (previous && previous->LineCount() > 0) upper = &previous->lines.back();
-        }
-        if (!upper) return;
-        e.caret = at - static_cast<int>(endText(upper->end).size());
-        if (upper->end == End::Enter && c.line < count) e.text.erase(static_cast<std::size_t>(e.caret), 1);
-    };
-    switch (key) {
-    case kEnter:
-        e.text.insert(k, "\n");
-        e.caret = before.caret + (c.line >= count && !book.Fits(c.line + 1) && page == book.PageCount() ? 0 : 1);
-        break;
-    case kBackspace:
-        if (c.column > 0) {
-            e.text.erase(k - 1, 1);
-            --e.caret;
-        } else if (page > 1 || c.line > 0) {
-            join(before.caret);
-        }
-        break;
-    case kDelete:
-        // Right, then Backspace.
-        if (c.line < count && c.column < static_cast<int>(line(page, c.line).text.size())) {
-            e.text.erase(k, 1);
-        } else if (c.line + 1 < count && book.Fits(c.line + 1) && line(page, c.line).end == End::Enter) {
-            e.text.erase(k, 1);
-        }
-        break;
-    default:
-        e.text.insert(k, c.line < count ? std::string(1, static_cast<char>(key)) : std::string(1, static_cast<char>(key)) + ' ');
-        ++e.caret;
-        break;
-    }
-    return e;
-}
-
-// Every page within its room, 20 lines and 79 characters; the caret on a line and column that exist.
-std::string Bounds(const BookText& book) {
-    for (int page = 1; page <= book.PageCount(); ++page) {
-        const BookPage* p = book.Find(page);
-        if (!p) continue;
-        if (p->LineCount() > BookPage::kLines || book.Overflows(p->LineCount()))
-            return "page " + std::to_string(page) + " holds " + std::to_string(p->LineCount()) + " lines";
-        for (const BookLine& line : p->lines)
-            if (line.text.size() + (line.end == End::Blank) > 79u) return "page " + std::to_string(page) + " has a line past 79";
-    }
-    const BookText::Caret& c = book.caret;
-    const BookPage* p = book.Find(book.CaretPage());
-    const int count = p ? p->LineCount() : 0;
-    if (book.CaretPage() < 1 || book.CaretPage() > book.PageCount() || c.line > count || !book.Fits(c.line) ||
-        c.column < 0 || c.column > (c.line < count ? static_cast<int>(p->lines[static_cast<std::size_t>(c.line)].text.size()) : 0))
-        return "the caret stands outside the text";
-    return {};
 }
 
 std::string Shown(const std::string& s) {
@@ -591,84 +963,164 @@ std::string Shown(const std::string& s) {
     return '"' + out + '"';
 }
 
-std::string Layout(const BookText& book) {
+// The lines of each page that has some, a line of its own marked with a bar.
+std::string Layout(const std::vector<Page>& pages) {
     std::string out;
-    for (int page = 1; page <= book.PageCount(); ++page)
-        if (const BookPage* p = book.Find(page); p && p->LineCount() > 0) {
+    for (std::size_t page = 1; page < pages.size(); ++page)
+        if (!pages[page].empty()) {
             out += "  page " + std::to_string(page) + ":";
-            for (const std::string& sent : p->Sent()) out += " " + Shown(sent);
+            for (const Line& line : pages[page]) out += " " + Shown(line.text) + (line.ownLine ? "|" : "");
             out += "\n";
         }
     return out;
 }
 
-// The same key in a book with more pages: it must take the edit, with text past the last page.
-bool TakenWithMorePages(const FakeFont& font, BookText& book, int key, const std::string& wanted) {
-    BookText more(font, book.PageCount() + 40, true);
-    FakeTurns turns(more);
-    more.Records() = book.Records();
-    more.ShowSpread(book.CurrentPage());
-    more.caret = book.caret;
-    if (key >= kClick) return false;
-    more.OnKey(key, turns);
-    bool past = false;
-    for (int page = book.PageCount() + 1; page <= more.PageCount(); ++page)
-        past = past || (more.Find(page) && more.Find(page)->LineCount() > 0);
-    return past && Read(more, book.PageCount() + 40, more.CaretPage(), more.caret).text == wanted;
+std::vector<Page> PagesOf(const BookText& book) {
+    std::vector<Page> pages(static_cast<std::size_t>(book.PageCount()) + 1);
+    for (int page = 1; page <= book.PageCount(); ++page)
+        if (const BookPage* p = book.Find(page))
+            for (const BookLine& line : p->lines) pages[static_cast<std::size_t>(page)].push_back({line.text, line.end == End::Break});
+    return pages;
 }
 
-void Play(BookText& book, FakeTurns& turns, int key) {
-    if (key < kClick) {
-        book.OnKey(key, turns);
-        return;
+// The words of the lines, a line's end parting words as it does on the page.
+std::vector<std::string> Words(const std::vector<Page>& pages) {
+    std::vector<std::string> words;
+    for (const Page& p : pages)
+        for (const Line& line : p)
+            for (std::size_t at = 0; at < line.text.size();) {
+                const std::size_t end = std::min(line.text.find(' ', at), line.text.size());
+                if (end > at) words.push_back(line.text.substr(at, end - at));
+                at = end + 1;
+            }
+    return words;
+}
+
+// Every page within its room, 20 lines and 79 characters.
+std::string Bounds(const BookText& book) {
+    for (int page = 1; page <= book.PageCount(); ++page) {
+        const BookPage* p = book.Find(page);
+        if (!p) continue;
+        if (p->LineCount() > BookPage::kLines || book.Overflows(p->LineCount()))
+            return "page " + std::to_string(page) + " holds " + std::to_string(p->LineCount()) + " lines";
+        for (const BookLine& line : p->lines)
+            if (line.text.size() > 79u) return "page " + std::to_string(page) + " has a line past 79";
     }
-    const bool left = key & 0x10000;
-    if (left ? book.CurrentPage() >= 1 : book.CurrentPage() + 1 <= book.PageCount())
-        book.PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
+    return {};
 }
 
-// The book after the first `count` keys, as the server filled it and the keys left it.
-std::string LayoutAfter(const Book& s, const std::vector<int>& keys, std::size_t count) {
-    FakeFont font(s.height, s.width);
-    BookText book(font, s.pages, true);
-    FakeTurns turns(book);
-    Store(book, s);
-    for (std::size_t n = 0; n < count; ++n) Play(book, turns, keys[n]);
-    return "the caret on page " + std::to_string(book.CaretPage()) + " at " + std::to_string(book.caret.line) + ":" +
-           std::to_string(book.caret.column) + " of\n" + Layout(book);
+// A book and its model side by side, with the server that keeps what the book sends.
+struct Run {
+    explicit Run(const Book& s)
+        : setup(s), font(s.height, s.width, s.blank), server(ServerPages(s)),
+          book(std::make_unique<BookText>(font, s.pages, true)), turns(std::make_unique<FakeTurns>(*book)),
+          m({s.height, s.width, s.blank}, s.pages) {
+        Open();
+    }
+    void Open() {
+        for (const auto& [page, lines] : server) {
+            book->StorePage(page, lines);
+            Page& p = m.pages[static_cast<std::size_t>(page)];
+            p.clear();
+            for (const std::string& line : lines) p.push_back(Served(line));
+        }
+    }
+    // The book closes and sends its changed pages; it opens again at the same place.
+    void Reopen() {
+        for (auto& [page, record] : book->Records())
+            if (record.changed) server[page] = record.Sent();
+        const BookText::Caret caret = book->caret;
+        const int current = book->CurrentPage();
+        book = std::make_unique<BookText>(font, setup.pages, true);
+        turns = std::make_unique<FakeTurns>(*book);
+        Model reopened({setup.height, setup.width, setup.blank}, setup.pages);
+        reopened.current = m.current;
+        reopened.cPage = m.cPage;
+        reopened.cLine = m.cLine;
+        reopened.cColumn = m.cColumn;
+        for (int page = 1; page <= m.count; ++page)
+            for (const Line& line : m.pages[static_cast<std::size_t>(page)])
+                reopened.pages[static_cast<std::size_t>(page)].push_back(Served(line.text));
+        m = reopened;
+        Open();
+        book->ShowSpread(current);
+        book->caret = caret;
+        book->ClampCaret();
+        m.Show();
+    }
+    void Play(int key) {
+        if (key == kReopen) {
+            Reopen();
+        } else if (key >= kClick) {
+            const bool left = key & 0x10000;
+            if (left ? book->CurrentPage() >= 1 : book->CurrentPage() + 1 <= book->PageCount()) {
+                book->PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
+                m.Click(left, (key >> 8) & 0xFF, key & 0xFF);
+            }
+        } else {
+            book->OnKey(key, *turns);
+            m.Key(key);
+        }
+    }
+    std::string Caret() const {
+        return "the caret on page " + std::to_string(book->CaretPage()) + " at " + std::to_string(book->caret.line) +
+               ":" + std::to_string(book->caret.column);
+    }
+
+    Book setup;
+    FakeFont font;
+    Server server;
+    std::unique_ptr<BookText> book;
+    std::unique_ptr<FakeTurns> turns;
+    Model m;
+};
+
+bool SameLines(const BookText& book, const Model& m) {
+    for (int page = 1; page <= m.count; ++page) {
+        const BookPage* p = book.Find(page);
+        const Page& expected = m.pages[static_cast<std::size_t>(page)];
+        if ((p ? p->lines.size() : 0u) != expected.size()) return false;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (p->lines[i].text != expected[i].text || (p->lines[i].end == End::Break) != expected[i].ownLine)
+                return false;
+    }
+    return true;
+}
+
+// The book and the model after the first `count` keys.
+std::string After(const Book& s, const std::vector<int>& keys, std::size_t count) {
+    Run run(s);
+    for (std::size_t n = 0; n < count; ++n) run.Play(keys[n]);
+    return run.Caret() + " of\n" + Layout(PagesOf(*run.book)) + "the model's " + std::to_string(run.m.cPage) + " at " +
+           std::to_string(run.m.cLine) + ":" + std::to_string(run.m.cColumn) + " of\n" + Layout(run.m.pages);
 }
 
 // Runs the keys; the first fault found, or nothing.
 std::string Replay(const Book& s, const std::vector<int>& keys) {
-    FakeFont font(s.height, s.width);
-    BookText book(font, s.pages, true);
-    FakeTurns turns(book);
-    Store(book, s);
-    if (std::string fault = Bounds(book); !fault.empty()) return "the server's pages: " + fault;
-    Reading before = Read(book);
+    Run run(s);
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const int key = keys[n];
-        const Expected expected = Expect(book, before, key);
-        Play(book, turns, key);
-        Reading after = Read(book);
-        const auto fault = [&](const std::string& what) {
-            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + LayoutAfter(s, keys, n) +
-                   "gives: " + what + "\n" + Layout(book);
-        };
-        if (std::string bounds = Bounds(book); !bounds.empty()) return fault(bounds);
-        const bool refused = after.text == before.text && after.caret == before.caret;
-        if (!expected.edits) {
-            if (after.text != before.text) return fault("a key that moves the caret changed the text");
-        } else if (refused && (expected.text != before.text || expected.caret != before.caret)) {
-            // The book is as it was before the key.
-            if (!TakenWithMorePages(font, book, key, expected.text)) return fault("an edit that fits the book was refused");
-        } else if (after.text != expected.text) {
-            return fault("the text is " + Shown(after.text) + ", the model's " + Shown(expected.text));
-        } else if (after.caret != expected.caret) {
-            return fault("the caret is at " + std::to_string(after.caret) + ", the model's at " +
-                         std::to_string(expected.caret) + " in " + Shown(after.text));
+        const std::vector<std::string> wordsSent = key == kReopen ? Words(PagesOf(*run.book)) : std::vector<std::string>{};
+        std::string textBefore, expected;
+        if (Edits(key)) {
+            int at = 0;
+            textBefore = run.m.Text(&at);
+            expected = EditedText(run.m, textBefore, at, key);
         }
-        before = std::move(after);
+        run.Play(key);
+        const auto fault = [&](const std::string& what) {
+            return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + After(s, keys, n) + "gives: " + what +
+                   "\n" + After(s, keys, n + 1);
+        };
+        if (std::string bounds = Bounds(*run.book); !bounds.empty()) return fault(bounds);
+        if (!SameLines(*run.book, run.m)) return fault("lines other than the model's");
+        if (run.book->CurrentPage() != run.m.current || run.book->CaretPage() != run.m.cPage ||
+            run.book->caret.line != run.m.cLine || run.book->caret.column != run.m.cColumn)
+            return fault("the caret or the spread elsewhere than the model's");
+        if (key == kReopen && Words(PagesOf(*run.book)) != wordsSent) return fault("words read back other than those sent");
+        if (!Edits(key)) continue;
+        if (const std::string t = run.m.Text(); t != (run.m.refused ? textBefore : expected))
+            return fault("the text " + Shown(t) + " where the key gives " + Shown(run.m.refused ? textBefore : expected));
     }
     return {};
 }
@@ -677,25 +1129,28 @@ std::string Replay(const Book& s, const std::vector<int>& keys) {
 
 TEST(BookModel, EveryKeyEditsTheTextWhereTheCaretIsAndNowhereElse) {
     using namespace model;
-    const std::pair<int, int> fonts[] = {{9, 6}, {30, 12}, {8, 4}, {1, 1}};
+    struct FontSize {
+        int height, width, blank;
+    };
+    const FontSize fonts[] = {{9, 6, 4}, {30, 12, 12}, {8, 4, 6}, {1, 1, 1}, {9, 6, 6}};
     for (unsigned seed = 1; seed <= 2000; ++seed) {
         std::mt19937 random(seed * 31);
-        const auto [height, width] = fonts[seed % std::size(fonts)];
+        const FontSize f = fonts[seed % std::size(fonts)];
         const int pages = seed % 2 ? std::uniform_int_distribution<int>(1, 3)(random)
                                    : std::uniform_int_distribution<int>(1, 40)(random);
-        const Book setup{seed, pages, height, width, seed % 3 != 0};
+        const Book setup{seed, pages, f.height, f.width, f.blank, seed % 3 != 0};
         std::vector<int> keys = Keys(setup);
         std::string fault = Replay(setup, keys);
         if (fault.empty()) continue;
-        // The shortest sequence that still fails, one key left out at a time.
+        // The shortest sequence that still fails, keys left out a run at a time.
         for (std::size_t chunk = keys.size() / 2; chunk >= 1; chunk /= 2) {
             for (std::size_t i = 0; i + chunk <= keys.size();) {
                 std::vector<int> fewer = keys;
                 fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i),
                             fewer.begin() + static_cast<std::ptrdiff_t>(i + chunk));
-                if (std::string f = Replay(setup, fewer); !f.empty()) {
+                if (std::string f2 = Replay(setup, fewer); !f2.empty()) {
                     keys = std::move(fewer);
-                    fault = std::move(f);
+                    fault = std::move(f2);
                 } else {
                     ++i;
                 }

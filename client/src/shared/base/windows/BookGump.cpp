@@ -353,7 +353,7 @@ bool CBookGump::RemoveLine(int page, int line) { return text_ && text_->RemoveLi
 
 bool CBookGump::WrapLine(int page, int line, bool& movedToNextPage) {
     movedToNextPage = false;
-    return text_ && text_->WrapLine(page, line, movedToNextPage, *this);
+    return text_ && text_->WrapLine(page, line, movedToNextPage, this);
 }
 
 void CBookGump::SetHeader(std::string_view newTitle, std::string_view newAuthor) {

@@ -18,38 +18,28 @@ int characterBreak(const std::string& line) {
 }
 
 int length(const std::string& s) { return static_cast<int>(s.size()); }
-int sentLength(const BookLine& line) { return length(line.text) + (line.end == End::Blank ? 1 : 0); }
 
-// Cuts a line at `cut` (below its length as sent): the line keeps the front, ending at the blank
-// the cut fell after or inside a word, and the tail, returned, keeps the line's end.
+// Cuts a line at `cut` (below its length): the line keeps the front, which runs on into the tail
+// (after the blank the cut fell after, or inside a word), and the tail, returned, keeps the end.
 BookLine cutAt(BookLine& line, int cut) {
     BookLine tail{line.text.substr(static_cast<std::size_t>(cut)), line.end};
     line.text.resize(static_cast<std::size_t>(cut));
-    if (!line.text.empty() && line.text.back() == ' ') {
-        line.text.pop_back();
-        line.end = End::Blank;
-    } else {
-        line.end = End::Cut;
-    }
+    line.end = End::Run;
     return tail;
 }
 
 } // namespace
 
-std::string_view BookLine::EndText() const {
-    switch (end) {
-    case End::Server:
-    case End::Blank: return " ";
-    case End::Enter: return "\n";
-    case End::Cut: break;
-    }
-    return {};
+BookLine BookLine::FromServer(std::string_view sent) {
+    BookLine line{std::string(sent.substr(0, BookPage::kLineChars)), End::Break};
+    if (line.EndsWithBlank()) line.end = End::Run;
+    return line;
 }
 
 std::vector<std::string> BookPage::Sent() const {
     std::vector<std::string> sent;
     sent.reserve(lines.size());
-    for (const BookLine& line : lines) sent.push_back(line.Sent());
+    for (const BookLine& line : lines) sent.push_back(line.text);
     return sent;
 }
 
@@ -81,23 +71,12 @@ void BookText::ShowSpread(int current) {
         for (BookPage& p : spread_) p.lines.clear();
 }
 
-// A server line that ends in a blank reads as broken there; one before a line that begins with a
-// blank runs on into it without another.
 bool BookText::StorePage(int page, std::span<const std::string> lines) {
     BookPage* record = Edit(page);
     if (!record) return false;
     record->lines.clear();
     const std::size_t count = std::min<std::size_t>(lines.size(), BookPage::kLines);
-    for (std::size_t i = 0; i < count; ++i) {
-        BookLine line{lines[i].substr(0, BookPage::kLineChars), End::Server};
-        if (!line.text.empty() && line.text.back() == ' ') {
-            line.text.pop_back();
-            line.end = End::Blank;
-        } else if (i + 1 < count && lines[i + 1].starts_with(' ')) {
-            line.end = End::Cut;
-        }
-        record->lines.push_back(std::move(line));
-    }
+    for (std::size_t i = 0; i < count; ++i) record->lines.push_back(BookLine::FromServer(lines[i]));
     return true;
 }
 
@@ -124,7 +103,7 @@ int BookText::LineLength(int page, int line) const {
 int BookText::LastLine(int page) const { return std::max(LineCountOf(page) - 1, 0); }
 
 int BookText::CutPoint(const BookLine& bookLine) const {
-    const std::string line = bookLine.Sent();
+    const std::string& line = bookLine.text;
     const int size = length(line);
     int wrap = metrics_.WrapPoint(line, kLineWidth);
     if (size > BookPage::kLineChars) {
@@ -137,7 +116,7 @@ int BookText::CutPoint(const BookLine& bookLine) const {
     return std::min(cut, BookPage::kLineChars);
 }
 
-bool BookText::FitsWidth(const BookLine& line) const { return CutPoint(line) >= sentLength(line); }
+bool BookText::FitsWidth(const BookLine& line) const { return CutPoint(line) >= length(line.text); }
 
 void BookText::PlaceCaret(bool leftPage, int x, int y) {
     caret.left = leftPage;
@@ -176,9 +155,9 @@ void BookText::ShowPlace(BookTurns* turns) {
     ClampCaret();
 }
 
-int BookText::Capacity(int page) const {
+int BookText::Capacity(int page, int count) const {
     const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
-    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : LineCountOf(page));
+    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : count);
 }
 
 BookPage& BookText::Touch(int page) {
@@ -210,55 +189,86 @@ void BookText::EraseLine(int page, int at) {
     if (at_.page == page && at_.line > at) --at_.line;
 }
 
-// The tail runs on into the line where both fit the page's width and no Enter ended it, as a
-// paragraph reflows. Otherwise it becomes a line of its own, so that a line wider than the page (as
-// a server may send) is never joined to what is carried on.
+// A flow step called from outside a key runs on the caret as a key's edit does, then settles.
+template <class StepFn>
+bool BookText::Step(StepFn step, BookTurns* turns) {
+    if (editing_) return step();
+    countBefore_.clear();
+    at_ = {CaretPage(), caret.line, caret.column};
+    editing_ = true;
+    const bool result = step();
+    if (!countBefore_.empty()) Settle({countBefore_.front().first, countBefore_.back().first});
+    editing_ = false;
+    countBefore_.clear();
+    if (turns || InView(at_.page)) ShowPlace(turns);
+    return result;
+}
+
+// A tail whose line ran on goes in front of the next line where both fit the page's width, as a
+// paragraph reflows. A tail from a line of its own stays a line of its own, and so does one next to
+// a line wider than the page (as a server may send), which is never joined to what is carried on.
 void BookText::PutInFront(int page, int line, BookLine tail) {
     BookPage& p = Touch(page);
-    if (line < p.LineCount() && tail.end != End::Enter && FitsWidth(tail) &&
+    if (line < p.LineCount() && tail.end == End::Run && FitsWidth(tail) &&
         FitsWidth(p.lines[static_cast<std::size_t>(line)])) {
-        const std::string front = tail.text + std::string(tail.EndText());
-        p.lines[static_cast<std::size_t>(line)].text.insert(0, front);
-        if (at_.page == page && at_.line == line) at_.column += length(front);
+        p.lines[static_cast<std::size_t>(line)].text.insert(0, tail.text);
+        if (at_.page == page && at_.line == line) at_.column += length(tail.text);
         return;
     }
     InsertLine(page, line, std::move(tail));
 }
 
-// The tail goes in front of the next line; from a page's last line it becomes a line of its own
-// when the page has room for one more, else it goes in front of the next page. On the last page it
-// becomes a line of its own even without room: what passes the page is settled after the walk.
-BookText::Place BookText::WrapStep(int page, int line) {
-    const BookPage* p = Find(page);
-    if (!p || line < 0 || line >= p->LineCount()) return {};
-    const int cut = CutPoint(p->lines[static_cast<std::size_t>(line)]);
-    if (cut >= sentLength(p->lines[static_cast<std::size_t>(line)])) return {};
-    BookPage& edited = Touch(page);
-    BookLine tail = cutAt(edited.lines[static_cast<std::size_t>(line)], cut);
-    Place to{page, line + 1, 0};
-    if (line + 1 < edited.LineCount()) {
-        PutInFront(page, line + 1, std::move(tail));
-    } else if (Fits(line + 1) || page >= pageCount_) {
-        InsertLine(page, line + 1, std::move(tail));
-    } else {
-        to = {page + 1, 0, 0};
-        PutInFront(page + 1, 0, std::move(tail));
-    }
-    if (at_.page == page && at_.line == line && at_.column >= cut) at_ = {to.page, to.line, at_.column - cut};
-    return to;
+// From a page's last line the tail becomes a line of its own when the page has room for one more,
+// else it goes in front of the next page. On the last page it becomes a line of its own even
+// without room: what passes the page is settled (or refused) once the key's flow is done.
+bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns* turns) {
+    return Step(
+        [&] {
+            movedToNextPage = false;
+            const BookPage* p = Find(page);
+            if (!p || line < 0 || line >= p->LineCount()) return false;
+            const int cut = CutPoint(p->lines[static_cast<std::size_t>(line)]);
+            if (cut >= length(p->lines[static_cast<std::size_t>(line)].text)) return false;
+            BookPage& edited = Touch(page);
+            BookLine tail = cutAt(edited.lines[static_cast<std::size_t>(line)], cut);
+            Place to{page, line + 1, 0};
+            if (line + 1 < edited.LineCount()) {
+                PutInFront(page, line + 1, std::move(tail));
+            } else if (Fits(line + 1) || page >= pageCount_) {
+                InsertLine(page, line + 1, std::move(tail));
+            } else {
+                to = {page + 1, 0, 0};
+                movedToNextPage = true;
+                PutInFront(page + 1, 0, std::move(tail));
+            }
+            if (at_.page == page && at_.line == line && at_.column >= cut) at_ = {to.page, to.line, at_.column - cut};
+            return true;
+        },
+        turns);
 }
 
 int BookText::Reflow(int page, int line) {
     int last = page;
-    for (Place at{page, line, 0}; at.page != 0; at = WrapStep(at.page, at.line)) last = std::max(last, at.page);
+    for (bool moved = false; WrapLine(page, line, moved);) {
+        if (moved) {
+            ++page;
+            line = 0;
+        } else {
+            ++line;
+        }
+        last = std::max(last, page);
+    }
     return last;
 }
 
-int BookText::MoveOverflow(int page) {
+bool BookText::PushOverflowLine(int page) {
+    return Step([&] { return PassOn(page) > 0; }, nullptr);
+}
+
+int BookText::PassOn(int page) {
     const int count = LineCountOf(page);
-    const int keep = Capacity(page);
+    const int keep = Capacity(page, count);
     if (count <= keep) return 0;
-    const int moved = count - keep;
     BookPage& from = Touch(page);
     const bool caretMoves = at_.page == page && at_.line >= keep;
     if (page >= pageCount_) {
@@ -271,31 +281,53 @@ int BookText::MoveOverflow(int page) {
     next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
                       std::make_move_iterator(from.lines.end()));
     from.lines.resize(static_cast<std::size_t>(keep));
-    if (at_.page == page + 1) at_.line += moved;
+    if (at_.page == page + 1) at_.line += count - keep;
     if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
-    return moved;
+    return count - keep;
+}
+
+bool BookText::RemoveLine(int page, int line) {
+    return Step(
+        [&] {
+            const BookPage* p = Find(page);
+            if (!p) return false;
+            const bool full = !Fits(p->LineCount());
+            if (line < 0 || line >= p->LineCount()) return full;
+            EraseLine(page, line);
+            const BookPage* next = Find(page + 1);
+            if (!full || page >= pageCount_ || !next || next->LineCount() == 0) return false;
+            // The next page's first line comes up; its place there is removed by the caller.
+            BookPage& from = Touch(page + 1);
+            BookPage& to = Touch(page);
+            to.lines.push_back(std::exchange(from.lines[0], {{}, End::Run}));
+            if (at_.page == page + 1 && at_.line == 0) at_ = {page, to.LineCount() - 1, at_.column};
+            return true;
+        },
+        nullptr);
 }
 
 void BookText::Settle(Range pages) {
     for (int page = pages.first, carried = 0; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
-        carried = MoveOverflow(page);
+        carried = PassOn(page);
 }
 
 int BookText::LinesPastTheEnd(Range pages) const {
     int carried = 0;
-    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
-        carried = std::max(LineCountOf(page) + carried - Capacity(page), 0);
+    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page) {
+        const int count = LineCountOf(page);
+        carried = std::max(count + carried - Capacity(page, count), 0);
+    }
     return carried;
 }
 
 template <class EditFn>
-bool BookText::Try(EditFn edit) {
+bool BookText::Try(EditFn edit, bool apply) {
     const Place before = at_;
     countBefore_.clear();
-    keeping_ = true;
+    keeping_ = editing_ = true;
     const Range pages = edit();
-    const bool fits = pages.first == 0 || LinesPastTheEnd(pages) == 0;
-    if (!fits) {
+    const bool fits = pages.first != 0 && LinesPastTheEnd(pages) == 0;
+    if (!fits || !apply) {
         for (auto& [page, record] : kept_) {
             if (record)
                 records_[page] = std::move(*record);
@@ -306,28 +338,47 @@ bool BookText::Try(EditFn edit) {
     }
     keeping_ = false;
     kept_.clear();
-    if (fits && pages.first != 0) Settle(pages);
+    if (fits && apply) Settle(pages);
+    editing_ = false;
     countBefore_.clear();
-    return fits && pages.first != 0;
+    return fits;
 }
 
-// A letter on the line after the last begins a new line, a blank apart from what follows.
+// A letter on the line after the last begins a line of its own. What is typed after the blank that
+// ends a line that ran on stays apart from the next line's first word: the line becomes one of its own.
 BookText::Range BookText::TypeLetter(char c) {
     BookPage& p = Touch(at_.page);
-    if (at_.line >= p.LineCount()) p.lines.push_back({{}, End::Server});
-    p.lines[static_cast<std::size_t>(at_.line)].text.insert(static_cast<std::size_t>(at_.column), 1, c);
+    if (at_.line >= p.LineCount()) p.lines.push_back({{}, End::Break});
+    BookLine& line = p.lines[static_cast<std::size_t>(at_.line)];
+    if (line.end == End::Run && line.EndsWithBlank() && at_.column == length(line.text))
+        line.end = End::Break;
+    line.text.insert(static_cast<std::size_t>(at_.column), 1, c);
     ++at_.column;
     return {at_.page, Reflow(at_.page, at_.line)};
+}
+
+// The narrowest letter after the blank must still be taken, else the blank would show nothing.
+bool BookText::BlankLeavesRoom() {
+    char narrowest = 'a';
+    for (char c = 'a'; c <= 'z'; ++c)
+        if (metrics_.Width(std::string_view(&c, 1)) < metrics_.Width(std::string_view(&narrowest, 1))) narrowest = c;
+    return Try(
+        [this, narrowest] {
+            const Range blank = TypeLetter(' ');
+            const Range letter = TypeLetter(narrowest);
+            return Range{std::min(blank.first, letter.first), std::max(blank.last, letter.last)};
+        },
+        false);
 }
 
 BookText::Range BookText::Enter() {
     const Place at = at_;
     BookPage& p = Touch(at.page);
     if (at.line >= p.LineCount()) {
-        p.lines.push_back({{}, End::Enter});
+        p.lines.push_back({{}, End::Break});
     } else {
         BookLine& line = p.lines[static_cast<std::size_t>(at.line)];
-        BookLine rest{line.text.substr(static_cast<std::size_t>(at.column)), std::exchange(line.end, End::Enter)};
+        BookLine rest{line.text.substr(static_cast<std::size_t>(at.column)), std::exchange(line.end, End::Break)};
         line.text.resize(static_cast<std::size_t>(at.column));
         InsertLine(at.page, at.line + 1, std::move(rest));
     }
@@ -343,31 +394,19 @@ BookText::Range BookText::Enter() {
     return {at.page, at.page};
 }
 
-bool BookText::RemoveLineAt(int page, int line) {
-    const BookPage* p = Find(page);
-    if (!p) return false;
-    const bool full = !Fits(p->LineCount());
-    if (line < 0 || line >= p->LineCount()) return full;
-    EraseLine(page, line);
-    const BookPage* next = Find(page + 1);
-    if (!full || page >= pageCount_ || !next || next->LineCount() == 0) return false;
-    // The next page's first line comes up; its place there is removed by the caller.
-    BookPage& from = Touch(page + 1);
-    BookPage& to = Touch(page);
-    to.lines.push_back(std::exchange(from.lines[0], {{}, End::Cut}));
-    if (at_.page == page + 1 && at_.line == 0) at_ = {page, to.LineCount() - 1, at_.column};
-    return true;
-}
-
+// The join takes away the line break and nothing else: a line that ran on gives back nothing.
 BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     const bool lowerExists = lowerLine < LineCountOf(lowerPage);
+    const auto removeLower = [&] {
+        bool more = RemoveLine(lowerPage, lowerLine);
+        for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLine(page, 0);
+    };
     if (upperPage != lowerPage && LineCountOf(upperPage) == 0) {
         // Nothing to join: the line moves up onto the empty page before.
         at_ = {upperPage, 0, 0};
         if (!lowerExists) return {upperPage, upperPage};
         Touch(upperPage).lines.push_back(Touch(lowerPage).lines[0]);
-        bool more = RemoveLineAt(lowerPage, 0);
-        for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLineAt(page, 0);
+        removeLower();
         return {upperPage, lowerPage};
     }
     const int upperLine = upperPage == lowerPage ? lowerLine - 1 : LineCountOf(upperPage) - 1;
@@ -376,14 +415,11 @@ BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     if (!lowerExists) return {upperPage, upperPage};
     BookLine lower = Touch(lowerPage).lines[static_cast<std::size_t>(lowerLine)];
     BookLine& upper = Touch(upperPage).lines[static_cast<std::size_t>(upperLine)];
-    // The join gives back what the break took: a line break goes, a blank stays.
-    if (upper.end != End::Enter) upper.text += upper.EndText();
     upper.text += lower.text;
     upper.end = lower.end;
     const int cut = CutPoint(upper);
-    if (cut >= sentLength(upper)) {
-        bool more = RemoveLineAt(lowerPage, lowerLine);
-        for (int page = lowerPage + 1; more && page <= pageCount_; ++page) more = RemoveLineAt(page, 0);
+    if (cut >= length(upper.text)) {
+        removeLower();
         return {upperPage, lowerPage};
     }
     // It no longer fits: the part after the cut stays below, and flows on when it is too long.
@@ -392,21 +428,26 @@ BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     return {upperPage, Reflow(lowerPage, lowerLine)};
 }
 
-// An emptied page sends no lines, unless its one empty line still stands for a blank or a line
-// break between the text before it and after it.
+// An emptied page sends no lines, unless its one empty line is a line of its own: a line break
+// between the text before it and after it.
 void BookText::EmptyPageKeepsNoLine(int page) {
     const BookPage* p = Find(page);
-    if (p && p->LineCount() == 1 && p->lines[0].text.empty() && p->lines[0].end == End::Cut) {
+    if (p && p->LineCount() == 1 && p->lines[0].text.empty() && p->lines[0].end == End::Run) {
         Touch(page).lines.clear();
         if (at_.page == page) at_.line = 0;
     }
 }
 
+// Deleting the blank a line that ran on ended with leaves a line of its own, as the server will
+// read it: the words either side stay apart.
 BookText::Range BookText::Backspace() {
     const int page = at_.page;
     Range changed{page, page};
     if (at_.column > 0) {
-        Touch(page).lines[static_cast<std::size_t>(at_.line)].text.erase(static_cast<std::size_t>(at_.column) - 1, 1);
+        BookLine& line = Touch(page).lines[static_cast<std::size_t>(at_.line)];
+        const bool endedWithBlank = line.EndsWithBlank();
+        line.text.erase(static_cast<std::size_t>(at_.column) - 1, 1);
+        if (line.end == End::Run && endedWithBlank && !line.EndsWithBlank()) line.end = End::Break;
         --at_.column;
     } else if (at_.line > 0) {
         changed = Join(page, page, at_.line);
@@ -430,32 +471,6 @@ bool BookText::MoveRight() {
         return true;
     }
     return false;
-}
-
-bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns) {
-    countBefore_.clear();
-    at_ = {CaretPage(), caret.line, caret.column};
-    const Place to = WrapStep(page, line);
-    movedToNextPage = to.page > page;
-    if (to.page != 0) Settle({page, to.page});
-    ShowPlace(&turns);
-    return to.page != 0;
-}
-
-bool BookText::PushOverflowLine(int page) {
-    countBefore_.clear();
-    at_ = {CaretPage(), caret.line, caret.column};
-    const bool moved = MoveOverflow(page) > 0;
-    if (at_.page == current_ || at_.page == current_ + 1) ShowPlace(nullptr);
-    return moved;
-}
-
-bool BookText::RemoveLine(int page, int line) {
-    countBefore_.clear();
-    at_ = {CaretPage(), caret.line, caret.column};
-    const bool more = RemoveLineAt(page, line);
-    if (at_.page == current_ || at_.page == current_ + 1) ShowPlace(nullptr);
-    return more;
 }
 
 bool BookText::OnKey(int key, BookTurns& turns) {
@@ -532,10 +547,13 @@ bool BookText::OnKey(int key, BookTurns& turns) {
         at_.line = std::min(at_.line, LastLine(at_.page));
         clampColumn();
         break;
-    default:
+    default: {
         if (key < 32 || key > 255 || !metrics_.CanType(key)) return false;
-        changed = Try([this, key] { return TypeLetter(static_cast<char>(key)); });
+        const bool atLineEnd = at_.column == LineLength(page, at_.line);
+        changed = (key != ' ' || !atLineEnd || BlankLeavesRoom()) &&
+                  Try([this, key] { return TypeLetter(static_cast<char>(key)); });
         break;
+    }
     }
     ShowPlace(&turns);
     return changed || key > 0xE000;

@@ -18,19 +18,18 @@
 // One line of a page and how it ended, which is what lies between it and the next line of the book.
 struct BookLine {
     enum class End : std::uint8_t {
-        Server, // as the server sent it, or begun after the last line: one blank
-        Blank,  // broken at a blank: the blank, which the line keeps as its last character when sent
-        Cut,    // cut inside a word, or a server line before one that begins with a blank: nothing
-        Enter,  // split by Enter: a line break
+        Run,   // the text runs on into the next line: the line ends with the blank it broke at, or
+               // the wrap cut it inside a word
+        Break, // a line of its own: split by Enter, or a server line that does not end with a blank
     };
 
-    std::string text; // without the blank of a break at a blank: that blank is the end's
-    End end = End::Server;
+    std::string text; // as sent, its last blank included
+    End end = End::Break;
 
-    // What the end stands for in the text.
-    std::string_view EndText() const;
-    // The line as the server gets it.
-    std::string Sent() const { return end == End::Blank ? text + ' ' : text; }
+    // A line as the server sends it: one that ends with a blank runs on into the next, any other
+    // is a line of its own (a line cut inside a word reads back so too).
+    static BookLine FromServer(std::string_view sent);
+    bool EndsWithBlank() const { return !text.empty() && text.back() == ' '; }
 };
 
 // One page: its lines (the line count is their number) and whether it was edited since it was sent.
@@ -41,6 +40,7 @@ struct BookPage {
     bool changed = false;
 
     int LineCount() const { return static_cast<int>(lines.size()); }
+    // The lines as the server gets them.
     std::vector<std::string> Sent() const;
 };
 
@@ -125,9 +125,19 @@ public:
     // A page of n lines is past the page height or the 20 lines.
     bool Overflows(int count) const { return count > 0 && !Fits(count - 1); }
 
-    // The text-flow steps; pages are 1-based and must hold records. Each leaves the pages settled.
-    bool WrapLine(int page, int line, bool& movedToNextPage, BookTurns& turns);
+    // The text-flow steps the keys run; pages are 1-based and must hold records, and the caret
+    // follows the text they move. Called outside a key, each leaves the pages settled and turns to
+    // the caret's spread when `turns` is given.
+    //
+    // Cuts a line that does not fit the page width: the tail goes in front of the next line when
+    // the line runs on into it, else onto a line of its own below; from a full page's last line it
+    // goes to the next page (movedToNextPage). False when the line fits.
+    bool WrapLine(int page, int line, bool& movedToNextPage, BookTurns* turns = nullptr);
+    // Moves the lines past a page's room in front of the next page (lost past the last page, which
+    // a key never lets happen); true when any went on.
     bool PushOverflowLine(int page);
+    // Removes a line; a page that was full takes up the next page's first line, and the result
+    // says that the caller removes line 0 of the next page in turn.
     bool RemoveLine(int page, int line);
 
 private:
@@ -149,7 +159,7 @@ private:
     int Room() const;
     // The lines a page may keep after an edit: its room, or as many as it held before (a server may
     // send more than fit, which stay as they came).
-    int Capacity(int page) const;
+    int Capacity(int page, int count) const;
     int LineCountOf(int page) const;
     // A record about to change: marked changed, and kept while an edit may still be refused.
     BookPage& Touch(int page);
@@ -157,29 +167,30 @@ private:
     void EraseLine(int page, int at);
     // Puts the tail a wrap cut off in front of a line, or as a line of its own there.
     void PutInFront(int page, int line, BookLine tail);
-    // Cuts a line that does not fit and puts its tail on; the place of the tail, page 0 when the
-    // line fits. A caret at or past the cut follows the tail.
-    Place WrapStep(int page, int line);
     // Wraps from a line on up to the first line that fits; returns the last page it changed.
     int Reflow(int page, int line);
-    // Moves the lines past a page's capacity in front of the next page, or drops them past the last
-    // page; returns how many went on.
-    int MoveOverflow(int page);
+    // What PushOverflowLine moves: the lines past the page's capacity; how many went on.
+    int PassOn(int page);
+    // Runs a flow step called from outside a key on the caret, then settles the pages it changed.
+    template <class StepFn>
+    bool Step(StepFn step, BookTurns* turns);
     // From `first` on, each page passes on what it cannot hold, up to the first page past `last`
     // that takes all it is given.
     void Settle(Range pages);
     // The lines Settle would move past the last page.
     int LinesPastTheEnd(Range pages) const;
     // Runs an edit and settles it; one that would push text past the last page is undone.
+    // With `apply` false it is always undone: a trial of whether an edit fits.
     template <class EditFn>
-    bool Try(EditFn edit);
+    bool Try(EditFn edit, bool apply = true);
     Range TypeLetter(char c);
+    // A blank typed at a line's end that no letter could follow is refused like those letters.
+    bool BlankLeavesRoom();
     Range Enter();
     Range Backspace();
     // Joins line `lowerLine` of `lowerPage` to the line above it (the last line of the page before
     // at line 0); the caret goes to the join point.
     Range Join(int upperPage, int lowerPage, int lowerLine);
-    bool RemoveLineAt(int page, int line);
     bool MoveRight();
     void EmptyPageKeepsNoLine(int page);
     int LineLength(int page, int line) const;
@@ -194,6 +205,7 @@ private:
     std::map<int, BookPage> records_;
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
     Place at_;
+    bool editing_ = false; // a key's edit runs: the steps work on at_ and leave the settling to it
     // While an edit runs: the pages as they were before it.
     bool keeping_ = false;
     std::map<int, std::optional<BookPage>> kept_; // empty: the record did not exist
