@@ -347,15 +347,6 @@ void CBookGump::FlushChanges() {
     }
 }
 
-bool CBookGump::PushOverflowLine(int page) { return text_ && text_->PushOverflowLine(page); }
-
-bool CBookGump::RemoveLine(int page, int line) { return text_ && text_->RemoveLine(page, line); }
-
-bool CBookGump::WrapLine(int page, int line, bool& movedToNextPage) {
-    movedToNextPage = false;
-    return text_ && text_->WrapLine(page, line, movedToNextPage, this);
-}
-
 void CBookGump::SetHeader(std::string_view newTitle, std::string_view newAuthor) {
     title = newTitle.substr(0, kTitleChars);
     author = newAuthor.substr(0, kAuthorChars);

@@ -46,10 +46,6 @@ public:
 
     // Sends the edited header and the edited pages, in page order.
     void FlushChanges();
-    // The text-flow steps (pages 1-based).
-    bool PushOverflowLine(int page);
-    bool RemoveLine(int page, int line);
-    bool WrapLine(int page, int line, bool& movedToNextPage);
 
     // What the packets of an open book change.
     void SetHeader(std::string_view title, std::string_view author);
