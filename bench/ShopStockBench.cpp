@@ -131,3 +131,28 @@ void BM_SellListAgainForAnOpenShop(benchmark::State& state) {
 BENCHMARK(BM_SellListAgainForAnOpenShop)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(34952)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// A ground container of as many items as the argument whose graphic turns between a spellbook's
+// and the stock's before every item put in: 1 MB of such pairs after the fill. Each item then walks
+// the contents as it would with no leaders kept.
+void BM_SortingChangesUnderAFullContainer(benchmark::State& state) {
+    World world;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) Dispatch(Into(kBook, i));
+    const Bytes book = qxtest::GroundItemPacket(kBook, qxfix::spellbooks::kSpellbookGraphic, w::kStartX - 1, w::kStartY);
+    const Bytes stock = qxtest::GroundItemPacket(kBook, qxfix::shop::kStockGraphic, w::kStartX - 1, w::kStartY);
+    const std::size_t pair = book.size() + Into(kBook, 0).size();
+    const int pairs = static_cast<int>((1 << 20) / pair / 2);
+    for (auto _ : state)
+        for (int i = 0; i < pairs; ++i) {
+            Dispatch(i % 2 ? book : stock);
+            Dispatch(Into(kBook, n + i % 1000));
+        }
+    state.counters["items"] = static_cast<double>(Held(kBook));
+    state.counters["pairs"] = pairs;
+}
+BENCHMARK(BM_SortingChangesUnderAFullContainer)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -19,11 +19,18 @@ std::int32_t keyOf(ContentsOrder order, int x, int y, int amount) {
 
 CDynamicObj* dynamic(CObj* o) { return static_cast<CDynamicObj*>(o); }
 
-// The index of the contents as they stand, by one walk.
+// Walks of the contents after an order change, in items, that cost about what taking the leaders
+// does for each item they hold.
+constexpr std::uint64_t kWalksPerLeader = 32;
+// Past this many items between an item that goes and the next leader the contents are far from
+// their order: the leaders are let go, and the walks are counted again.
+constexpr int kMostAfterLeader = 64;
+
+// The leaders of the contents as they stand, by one walk.
 void rebuild(CContainerObj& c, ContentsOrder order) {
-    if (!c.contentsIndex) c.contentsIndex = std::make_unique<ContentsIndex>();
     ContentsIndex& index = *c.contentsIndex;
     index.order = order;
+    index.kept = true;
     index.leaders.clear();
     bool any = false;
     std::int32_t highest = 0;
@@ -53,9 +60,22 @@ void LinkInOrder(CContainerObj& c, CDynamicObj& item, int x, int y) {
         c.contents.PushFront(&item);
         return;
     }
-    if (!c.contentsIndex || c.contentsIndex->order != order) rebuild(c, order);
-    auto& leaders = c.contentsIndex->leaders;
+    if (!c.contentsIndex) c.contentsIndex = std::make_unique<ContentsIndex>();
+    ContentsIndex& index = *c.contentsIndex;
     const std::int32_t key = keyOf(order, x, y, item.amount);
+    if (index.order != order || !index.kept) {
+        if (index.order != order) index = {order, false, 0, {}};
+        if (index.walked < kWalksPerLeader * c.contents.count) {
+            CObj* before = c.contents.head;
+            for (; before && keyOf(order, before->location.x, before->location.y, before->amount) < key;
+                 before = decltype(c.contents)::Next(before))
+                ++index.walked;
+            c.contents.InsertBefore(&item, before);
+            return;
+        }
+        rebuild(c, order);
+    }
+    auto& leaders = index.leaders;
     const auto at = leaders.lower_bound(key);
     c.contents.InsertBefore(&item, at == leaders.end() ? nullptr : at->second);
     item.orderKey = key;
@@ -64,7 +84,7 @@ void LinkInOrder(CContainerObj& c, CDynamicObj& item, int x, int y) {
 }
 
 void UnlinkFromOrder(CContainerObj& c, CDynamicObj& item) {
-    if (!c.contentsIndex || !c.contents.Contains(&item)) return;
+    if (!c.contentsIndex || !c.contentsIndex->kept || !c.contents.Contains(&item)) return;
     auto& leaders = c.contentsIndex->leaders;
     const auto it = leaders.find(item.orderKey);
     if (it == leaders.end() || it->second != &item) return;
@@ -77,7 +97,12 @@ void UnlinkFromOrder(CContainerObj& c, CDynamicObj& item) {
     const auto next = std::next(it);
     const CDynamicObj* stop = next == leaders.end() ? nullptr : next->second;
     leaders.erase(it);
+    int walked = 0;
     for (CObj* o = decltype(c.contents)::Next(&item); o && o != stop; o = decltype(c.contents)::Next(o)) {
+        if (++walked > kMostAfterLeader) {
+            *c.contentsIndex = {c.contentsIndex->order, false, 0, {}};
+            return;
+        }
         CDynamicObj* e = dynamic(o);
         if (any && e->orderKey <= highest) continue;
         leaders[e->orderKey] = e;

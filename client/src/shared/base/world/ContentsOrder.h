@@ -3,7 +3,9 @@
 // bottom up, spellbooks by amount): an item goes before the first item whose key is not below its
 // own. The items whose key is above every key before them (the leaders, rising in the list and in
 // key) are kept by key, so that first item is found without walking the contents; the keys are
-// those the items came in with.
+// those the items came in with. A container whose graphic changes the order walks its contents for
+// each item again until its walks have cost as much as keeping leaders would: the leaders are then
+// taken in one walk and kept.
 #include <cstdint>
 #include <map>
 
@@ -14,6 +16,9 @@ enum class ContentsOrder : std::uint8_t { None, ByX, ByYDown, ByAmount };
 
 struct ContentsIndex {
     ContentsOrder order = ContentsOrder::None;
+    // Kept for the order: false while the walks since the order changed are counted.
+    bool kept = false;
+    std::uint64_t walked = 0;
     std::map<std::int32_t, CDynamicObj*> leaders;
 };
 
