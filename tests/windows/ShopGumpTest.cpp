@@ -658,3 +658,55 @@ TEST_F(Restock, EveryNewListIsDrawnAndTheBillKeepsOnlyWhatTheStockHolds) {
 }
 
 } // namespace
+
+namespace {
+
+// A sell list again for the vendor's open sell window, after the player moved it and billed a line:
+// one window pair, placed, fronted and drawn as a sell window opened on the new list alone.
+TEST_F(Restock, ASellListAgainShowsWhatANewSellWindowWould) {
+    const std::vector<qxtest::StockListing> first{{0x40000D01, 0x0F3F, 10, 0, 2, "arrows"}};
+    const std::vector<qxtest::StockListing> second{{0x40000D02, 0x0E75, 1, 0, 9, "a pack"},
+                                                   {0x40000D03, 0x0F3F, 4, 0, 3, "bolts"}};
+    Dispatch(qxtest::SellListPacket(kVendorSerial, first));
+    CShopGump* sell = OpenShop();
+    ASSERT_NE(sell, nullptr);
+    DrawFrame();
+    MouseDoubleClick(sell->x + kRowX, sell->y + kRow0);
+    ASSERT_EQ(sell->lines.size(), 1u);
+    sell->OnLButtonDown(10, 10);
+    sell->HandleMouseDrag(40, 30);
+    sell->OnLButtonUp(40, 30);
+    ASSERT_EQ(sell->x, 130);
+    gumptest::TopLevel("cover", 0, 0, 10, 10);
+
+    Dispatch(qxtest::SellListPacket(kVendorSerial, second));
+    DrawFrame();
+    EXPECT_EQ(TopLevel("shop gump"), 1);
+    EXPECT_EQ(TopLevel("bill gump"), 1);
+    CShopGump* again = OpenShop();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CGumpManager::frontGump, again->Bill());
+    EXPECT_EQ(again->x, 100);
+    EXPECT_EQ(again->y, 0);
+    EXPECT_EQ(again->Bill()->x, 270);
+    EXPECT_EQ(again->Bill()->y, 214);
+    EXPECT_TRUE(again->lines.empty());
+    EXPECT_EQ(again->Bill()->total, 0);
+    const std::vector<Color16> list = Pixels(again), bill = Pixels(again->Bill());
+    // The rows are the new list's: a double click on the second bills the bolts.
+    MouseDoubleClick(again->x + kRowX, again->y + kRow1);
+    ASSERT_EQ(again->lines.size(), 1u);
+    EXPECT_EQ(again->lines[0].serial, 0x40000D03u);
+    EXPECT_EQ(again->Bill()->total, 3);
+
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    Dispatch(qxtest::SellListPacket(kVendorSerial, second));
+    DrawFrame();
+    CShopGump* fresh = OpenShop();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(list, Pixels(fresh));
+    EXPECT_EQ(bill, Pixels(fresh->Bill()));
+}
+
+} // namespace
