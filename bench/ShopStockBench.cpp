@@ -135,8 +135,7 @@ BENCHMARK(BM_SellListAgainForAnOpenShop)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(
 namespace {
 
 // A ground container of as many items as the argument whose graphic turns between a spellbook's
-// and the stock's before every item put in: 1 MB of such pairs after the fill. Each item then walks
-// the contents as it would with no leaders kept.
+// and the stock's before every item put in: 1 MB of such pairs after the fill.
 void BM_SortingChangesUnderAFullContainer(benchmark::State& state) {
     World world;
     const int n = static_cast<int>(state.range(0));

@@ -1,30 +1,36 @@
 #pragma once
 // The order of a container that sorts its contents (vendor stock by x, graphic 4006 by y from the
 // bottom up, spellbooks by amount): an item goes before the first item whose key is not below its
-// own. The items whose key is above every key before them (the leaders, rising in the list and in
-// key) are kept by key, so that first item is found without walking the contents; the keys are
-// those the items came in with. A container whose graphic changes the order walks its contents for
-// each item again until its walks have cost as much as keeping leaders would: the leaders are then
-// taken in one walk and kept.
+// own, and in any other container before the first item. Once a container has sorted, its contents
+// are mirrored by a balanced tree in list order that keeps the largest of each key under every
+// node, so the first item not below a key is found, and an item linked in or out, without walking
+// the contents, whichever way the container's graphic sorts now. The keys are those the items came
+// in with.
 #include <cstdint>
-#include <map>
 
 class CContainerObj;
 class CDynamicObj;
 
 enum class ContentsOrder : std::uint8_t { None, ByX, ByYDown, ByAmount };
 
+struct OrderNode {
+    CDynamicObj* item = nullptr;
+    OrderNode* left = nullptr;
+    OrderNode* right = nullptr;
+    OrderNode* up = nullptr;
+    std::uint32_t priority = 0;
+    std::int32_t key[3] = {};  // by x, by y from the bottom up, by amount
+    std::int32_t most[3] = {}; // the largest of each in the subtree
+};
+
 struct ContentsIndex {
-    ContentsOrder order = ContentsOrder::None;
-    // Kept for the order: false while the walks since the order changed are counted.
-    bool kept = false;
-    std::uint64_t walked = 0;
-    std::map<std::int32_t, CDynamicObj*> leaders;
+    OrderNode* root = nullptr;
 };
 
 ContentsOrder OrderOf(const CContainerObj& container);
-// Links the item into the contents where the order puts it (at the front when there is none), the
-// item's place being (x, y).
+// Links the item into the contents where the order puts it, the item's place being (x, y).
 void LinkInOrder(CContainerObj& container, CDynamicObj& item, int x, int y);
-// Before the item leaves the contents: the leaders after it take its place.
+// Before the item leaves the contents.
 void UnlinkFromOrder(CContainerObj& container, CDynamicObj& item);
+// Before the contents go at once: the tree goes.
+void DropOrder(CContainerObj& container);

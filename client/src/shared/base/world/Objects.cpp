@@ -501,7 +501,7 @@ CContainerObj::~CContainerObj() {
 }
 
 void CContainerObj::DeleteContents() {
-    contentsIndex.reset();
+    DropOrder(*this);
     while (CObj* item = contents.head) {
         item->Release();
         // A contained object always leaves the list as it goes; never loop on one that did not.

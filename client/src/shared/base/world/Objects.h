@@ -15,6 +15,7 @@ class GumpOwner;
 class CBigMobComponent;
 class CContainerObj;
 struct ContentsIndex;
+struct OrderNode;
 class CMobile;
 class CPlayerMobile;
 struct MultiComponentList;
@@ -213,8 +214,8 @@ public:
     std::uint32_t price = 0;
     std::string stockName;
     std::uint64_t priceStamp = 0;
-    // The key it came into a sorting container with.
-    std::int32_t orderKey = 0;
+    // Its place in the order of a container that has sorted.
+    OrderNode* orderNode = nullptr;
 
     std::uint32_t ShopPrice() const;
     const std::string& ShopName() const;
