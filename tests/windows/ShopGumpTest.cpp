@@ -518,7 +518,7 @@ TEST(ClientShop, TheShopkeepersShopSellsABottleToTheShard) {
     for (const std::string& line :
          std::vector<std::string>{"7000 click " + vendor, "7000 click " + vendor, "7000 await sent-24", "7000 frame",
                                   "8500 click " + row, "8500 click " + row, "8500 frame", "9500 click " + accept,
-                                  "9500 await got-3b", "10000 close"})
+                                  "9500 await-running got-3b", "10000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
