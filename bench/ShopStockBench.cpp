@@ -2,7 +2,8 @@
 // closed stock and a closed spellbook, each in the order that takes a walk from the first item
 // longest (every new one goes last); items into the stock of an open shop, a frame drawn every 100
 // packets; shop prices (0x74) again and again for a stock of many items; a sell list (0x9E) again
-// and again for the vendor's open sell window. "items" is what the container holds at the end.
+// and again for the vendor's open sell window; a full container whose graphic turns from one
+// sorting to another before each item. "items" is what the container holds at the end.
 // Peak memory: run one benchmark alone under /usr/bin/time -v (--benchmark_filter).
 #include "fixtures/ShopArt.h"
 #include "fixtures/SpellbookArt.h"

@@ -100,11 +100,11 @@ public:
     };
     std::vector<Row> Rows() const;
     int TopRow(const std::vector<Row>& rows) const;
+
+private:
     // The top row and the rows after it, one at a time, however long the list: false past the last.
     bool TopRowFirst(Row& row) const;
     bool NextRow(Row& row) const;
-
-private:
     bool FirstRow(Row& row) const;
     void ComposeChanged();
     void Build(int x, int y, CMobile* vendor);
