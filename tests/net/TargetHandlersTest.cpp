@@ -403,13 +403,23 @@ TEST_F(ServerChoices, ShopPricesGoToTheStockInListOrder) {
         return qxtest::Variable(0x74, b);
     };
     Dispatch(prices({{5, "a mace"}, {7, std::string("a bow\0junk", 10)}}, 2));
-    EXPECT_EQ(items[0]->price, 5u);
-    EXPECT_EQ(items[0]->stockName, "a mace");
-    EXPECT_EQ(items[1]->stockName, "a bow") << "ended at its zero";
-    EXPECT_EQ(items[2]->price, 0u) << "cleared first";
-    EXPECT_EQ(items[2]->stockName, "");
+    EXPECT_EQ(items[0]->ShopPrice(), 5u);
+    EXPECT_EQ(items[0]->ShopName(), "a mace");
+    EXPECT_EQ(items[1]->ShopName(), "a bow") << "ended at its zero";
+    EXPECT_EQ(items[2]->ShopPrice(), 0u) << "cleared first";
+    EXPECT_EQ(items[2]->ShopName(), "");
     Dispatch(prices({{1, "x"}}, 3)); // entries past the packet's end change nothing
-    EXPECT_EQ(items[0]->price, 5u);
+    EXPECT_EQ(items[0]->ShopPrice(), 5u);
+    // Fewer prices again: the items past them have none, also once taken out; one put in keeps its own.
+    Dispatch(prices({{3, "a club"}}, 1));
+    EXPECT_EQ(items[0]->ShopPrice(), 3u);
+    EXPECT_EQ(items[1]->ShopPrice(), 0u);
+    EXPECT_EQ(items[1]->ShopName(), "");
+    items[1]->RemoveFromWorld();
+    EXPECT_EQ(items[1]->price, 0u);
+    items[1]->price = 8;
+    items[1]->PutInContainer(container, 10, 10, 0);
+    EXPECT_EQ(items[1]->ShopPrice(), 8u);
 }
 
 TEST_F(ServerChoices, ItemMenusOpenTheirPickerByTheFirstGraphic) {

@@ -2,11 +2,14 @@
 // buttons, the stock changing under the list, signing and the replies, the server's answers, the
 // gold of the status packet, fronting, and every way the two windows close.
 #include "core/CApp.h"
+#include "fixtures/ContainerArt.h"
 #include "fixtures/ShopArt.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/ButtonGump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/MouseManager.h"
 #include "gumps/TextManager.h"
+#include "net/DispatchTable.h"
 #include "net/StatusHandlers.h"
 #include "net/TargetHandlers.h"
 #include "platform/clock.h"
@@ -15,6 +18,7 @@
 #include "render/FontManager.h"
 #include "support/ClientLogin.h"
 #include "support/GumpTestSupport.h"
+#include "support/ShardItems.h"
 #include "support/ShardShop.h"
 #include "support/StatusPackets.h"
 #include "support/WorldPackets.h"
@@ -402,6 +406,7 @@ TEST_F(Shop, TheStatusPacketsGoldShowsWholeOnTheBill) {
     stats.gold = 100000;
     HandleMobileStatus(qxtest::AsHandled(qxtest::MobileStatusPacket(kPlayer, "Hero", 10, 10, false, stats)));
     EXPECT_EQ(shop->gold, 100000u);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, false);
     // The bill shows "100000" where the gold goes.
     const FrameBitmap* frame = shop->Bill()->Frame(0);
     std::vector<Color16> expected(static_cast<std::size_t>(frame->width) * frame->height, 0);
@@ -513,7 +518,7 @@ TEST(ClientShop, TheShopkeepersShopSellsABottleToTheShard) {
     for (const std::string& line :
          std::vector<std::string>{"7000 click " + vendor, "7000 click " + vendor, "7000 await sent-24", "7000 frame",
                                   "8500 click " + row, "8500 click " + row, "8500 frame", "9500 click " + accept,
-                                  "9500 await got-3b", "10000 close"})
+                                  "9500 await-running got-3b", "10000 close"})
         run.script.push_back(line);
     const auto result = qxtest::RunClient(run);
     EXPECT_EQ(result.exitCode, 0);
@@ -526,6 +531,182 @@ TEST(ClientShop, TheShopkeepersShopSellsABottleToTheShard) {
     qxtest::put32(expected, kInk);
     qxtest::put16(expected, 1);
     EXPECT_EQ(bills[0], expected);
+}
+
+} // namespace
+
+namespace {
+
+// A vendor restocking as a server does, through the dispatch: list n's five items (new serials) in
+// 0x3C, their prices in 0x74 and the shop opened again (0x24, gump 48). The player clicks through
+// the mouse manager.
+class Restock : public Shop {
+protected:
+    void SetUp() override {
+        Shop::SetUp();
+        MouseManager::startup();
+        // Only the stock the lists send.
+        CObjectManager::HandleDelete(qxtest::kOneEachStockSerial);
+    }
+    static void Dispatch(const Bytes& packet) {
+        const Bytes p = qxtest::AsHandled(packet);
+        GetPacketHandler(p[0])(p);
+    }
+    static std::uint32_t Serial(int n, int k) { return 0x40010000u + static_cast<std::uint32_t>(n * 16 + k); }
+    static std::string Name(int n, int k) { return "list " + std::to_string(n) + " item " + std::to_string(k); }
+    static std::uint32_t Price(int n, int k) { return static_cast<std::uint32_t>(100 * n + k); }
+    // Item k of list n lies at x = 5 - k, so the stock lists item 4 first, and 10 + k are in stock.
+    static void SendList(int n) {
+        std::vector<qxtest::ContainedItem> contents;
+        std::vector<qxtest::StockListing> priced;
+        for (int k = 0; k < 5; ++k) {
+            contents.push_back({Serial(n, k), static_cast<std::uint16_t>(qxfix::containers::kBottle), 0,
+                                static_cast<std::uint16_t>(10 + k), static_cast<std::uint16_t>(5 - k), 1,
+                                qxtest::kStockSerial, 0});
+            // The prices go in the stock's order.
+            priced.insert(priced.begin(), {Serial(n, k), 0, 0, 0, Price(n, k), Name(n, k)});
+        }
+        Dispatch(qxtest::ContentsPacket(contents));
+        Dispatch(qxtest::ShopPricesPacket(qxtest::kStockSerial, priced));
+        Dispatch(qxtest::OpenContainerPacket(kVendorSerial, 48));
+    }
+    static void DrawFrame() { CGumpManager::DrawAllGumps(ScreenRect{0, 0, g_screenWidth, g_screenHeight}, false); }
+    CShopGump* OpenShop() const {
+        for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
+            if (g->IsShopGump()) return static_cast<CShopGump*>(g);
+        return nullptr;
+    }
+    void MouseDoubleClick(int x, int y) {
+        MouseManager::OnMouseMove(x, y);
+        MouseManager::Update();
+        for (int i = 0; i < 2; ++i) {
+            MouseManager::OnLButtonDown(x, y);
+            clock->advance(20);
+            MouseManager::OnLButtonUp(x, y);
+            clock->advance(20);
+        }
+        clock->advance(1000);
+        MouseManager::Update();
+    }
+    static std::vector<Color16> Pixels(CGump* g) {
+        const FrameBitmap* f = g->Frame(0);
+        return {f->Pixels(), f->Pixels() + static_cast<std::size_t>(f->width) * f->height};
+    }
+    // What a shop opened on list n alone shows, and its bill with nothing on it.
+    std::pair<std::vector<Color16>, std::vector<Color16>> FreshShop(int n) {
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+        SendList(n);
+        DrawFrame();
+        CShopGump* fresh = OpenShop();
+        return {Pixels(fresh), Pixels(fresh->Bill())};
+    }
+};
+
+TEST_F(Restock, EveryNewListIsDrawnAndTheBillKeepsOnlyWhatTheStockHolds) {
+    SendList(1);
+    CShopGump* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    DrawFrame();
+    MouseDoubleClick(shop->x + kRowX, shop->y + kRow0);
+    MouseDoubleClick(shop->x + kRowX, shop->y + kRow0);
+    ASSERT_EQ(shop->lines.size(), 1u);
+    EXPECT_EQ(shop->lines[0].serial, Serial(1, 4));
+    EXPECT_EQ(shop->lines[0].amount, 2);
+    EXPECT_EQ(shop->Bill()->total, 2 * Price(1, 4));
+    const std::size_t journalBefore = Journal().size();
+
+    for (int n = 2; n <= 5; ++n) {
+        SendList(n);
+        ASSERT_EQ(OpenShop(), shop) << "the open shop is fronted";
+    }
+    DrawFrame();
+    // One line left, and it said so once; the bill shows nothing bought.
+    EXPECT_TRUE(shop->lines.empty());
+    EXPECT_EQ(shop->Bill()->total, 0);
+    const std::vector<std::string> journal = Journal();
+    ASSERT_EQ(journal.size(), journalBefore + 1);
+    EXPECT_EQ(journal.back(), "Item removed from shopping list.");
+    const std::vector<Color16> list = Pixels(shop), bill = Pixels(shop->Bill());
+
+    // A double click on the top row buys the row it shows: list 5's item 4 at its price.
+    MouseDoubleClick(shop->x + kRowX, shop->y + kRow0);
+    ASSERT_EQ(shop->lines.size(), 1u);
+    EXPECT_EQ(shop->lines[0].serial, Serial(5, 4));
+    EXPECT_EQ(shop->LineName(shop->lines[0]), Name(5, 4));
+    EXPECT_EQ(shop->Bill()->total, Price(5, 4));
+    // Signing (the box at the bill's lower left) sends what the stock holds.
+    CBillGump* b = shop->Bill();
+    MouseManager::OnMouseMove(b->x + 44, b->y + 207);
+    MouseManager::OnLButtonDown(b->x + 44, b->y + 207);
+    MouseManager::OnLButtonUp(b->x + 44, b->y + 207);
+    ASSERT_TRUE(b->signing);
+    for (int i = 0; i < 40 && shop->Bill()->signing; ++i) shop->Bill()->Update();
+    ASSERT_EQ(g_sent.size(), 1u);
+    Bytes expected{0x3B, 0x00, 0x0F};
+    qxtest::put32(expected, kVendorSerial);
+    qxtest::put8(expected, 2);
+    qxtest::put8(expected, 26);
+    qxtest::put32(expected, Serial(5, 4));
+    qxtest::put16(expected, 1);
+    EXPECT_EQ(g_sent[0], qxtest::AsHandled(expected));
+
+    // The restocked window showed what a window opened on the last list shows.
+    const auto [freshList, freshBill] = FreshShop(5);
+    EXPECT_EQ(list, freshList);
+    EXPECT_EQ(bill, freshBill);
+}
+
+} // namespace
+
+namespace {
+
+// A sell list again for the vendor's open sell window, after the player moved it and billed a line:
+// one window pair, placed, fronted and drawn as a sell window opened on the new list alone.
+TEST_F(Restock, ASellListAgainShowsWhatANewSellWindowWould) {
+    const std::vector<qxtest::StockListing> first{{0x40000D01, 0x0F3F, 10, 0, 2, "arrows"}};
+    const std::vector<qxtest::StockListing> second{{0x40000D02, 0x0E75, 1, 0, 9, "a pack"},
+                                                   {0x40000D03, 0x0F3F, 4, 0, 3, "bolts"}};
+    Dispatch(qxtest::SellListPacket(kVendorSerial, first));
+    CShopGump* sell = OpenShop();
+    ASSERT_NE(sell, nullptr);
+    DrawFrame();
+    MouseDoubleClick(sell->x + kRowX, sell->y + kRow0);
+    ASSERT_EQ(sell->lines.size(), 1u);
+    sell->OnLButtonDown(10, 10);
+    sell->HandleMouseDrag(40, 30);
+    sell->OnLButtonUp(40, 30);
+    ASSERT_EQ(sell->x, 130);
+    gumptest::TopLevel("cover", 0, 0, 10, 10);
+
+    Dispatch(qxtest::SellListPacket(kVendorSerial, second));
+    DrawFrame();
+    EXPECT_EQ(TopLevel("shop gump"), 1);
+    EXPECT_EQ(TopLevel("bill gump"), 1);
+    CShopGump* again = OpenShop();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CGumpManager::frontGump, again->Bill());
+    EXPECT_EQ(again->x, 100);
+    EXPECT_EQ(again->y, 0);
+    EXPECT_EQ(again->Bill()->x, 270);
+    EXPECT_EQ(again->Bill()->y, 214);
+    EXPECT_TRUE(again->lines.empty());
+    EXPECT_EQ(again->Bill()->total, 0);
+    const std::vector<Color16> list = Pixels(again), bill = Pixels(again->Bill());
+    // The rows are the new list's: a double click on the second bills the bolts.
+    MouseDoubleClick(again->x + kRowX, again->y + kRow1);
+    ASSERT_EQ(again->lines.size(), 1u);
+    EXPECT_EQ(again->lines[0].serial, 0x40000D03u);
+    EXPECT_EQ(again->Bill()->total, 3);
+
+    CGumpManager::CloseAllGumps();
+    CGumpManager::DrainDeferredDeletes();
+    Dispatch(qxtest::SellListPacket(kVendorSerial, second));
+    DrawFrame();
+    CShopGump* fresh = OpenShop();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(list, Pixels(fresh));
+    EXPECT_EQ(bill, Pixels(fresh->Bill()));
 }
 
 } // namespace

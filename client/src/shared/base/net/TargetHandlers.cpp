@@ -184,20 +184,8 @@ void HandleShopPrices(PacketBytes packet) {
     if (PacketMalformed(r, "HandleShopPrices")) return;
     CContainerObj* container = containerOf(serial);
     if (!container) return;
-    for (CObj* o = container->contents.head; o; o = decltype(container->contents)::Next(o)) {
-        if (!o->IsServerObject()) continue;
-        auto* item = static_cast<CDynamicObj*>(o);
-        item->price = 0;
-        item->stockName.clear();
-    }
-    auto entry = entries.begin();
-    for (CObj* o = container->contents.head; o && entry != entries.end(); o = decltype(container->contents)::Next(o)) {
-        if (!o->IsServerObject()) continue;
-        auto* item = static_cast<CDynamicObj*>(o);
-        item->price = entry->first;
-        item->stockName = entry->second;
-        ++entry;
-    }
+    container->SetShopPrices(entries);
+    GetShopTradeWindows().StockPriced(container);
 }
 
 void HandleSellList(PacketBytes packet) {

@@ -46,6 +46,8 @@ public:
     virtual void EmptyBills(CMobile* vendor) { (void)vendor; }
     // Every open shop gump of the vendor (with its bill) is deleted.
     virtual void CloseShops(CMobile* vendor) { (void)vendor; }
+    // The container's items have new prices: the open shops that show them redraw.
+    virtual void StockPriced(CContainerObj* container) { (void)container; }
     // The player's gold (status packet): every open shop gump shows it on its bill.
     virtual void ShopGold(std::uint32_t gold) { (void)gold; }
     // The two values are the serials of the two trade containers.

@@ -14,6 +14,7 @@
 #include "render/Blitters.h"
 #include "render/FontManager.h"
 #include "world/Mobiles.h"
+#include "world/ObjectManager.h"
 #include "world/Objects.h"
 #include "world/TileData.h"
 #include "windows/TradeGump.h"
@@ -157,14 +158,37 @@ CGump* openShop(const GumpOpenRequest& r) {
 class ShopWindows final : public ShopTradeWindows {
 public:
     // The vendor's open window takes the list whatever the limit; another vendor's counts anew.
+    // The vendor's open sell window takes a list again in place of a new window.
     void OpenSellList(CMobile* vendor, std::span<const SellEntry> list) override {
         const std::vector<CShopGump*> open = shopsOf(vendor);
         if (open.empty() && !ServerWindowLimits::MayOpen("shop gump", ServerWindowLimits::kPerKind, "HandleSellList"))
             return;
-        for (CShopGump* s : open) CGumpManager::DeleteGump(s);
-        auto* shop = new CShopGump(100, 0, vendor, list);
-        shop->AddToParent(nullptr);
-        shop->BringToFront(false);
+        CShopGump* kept = nullptr;
+        for (CShopGump* s : open) {
+            if (!kept && s->sellMode && s->Bill())
+                kept = s;
+            else
+                CGumpManager::DeleteGump(s);
+        }
+        if (kept) {
+            kept->Refill(100, 0, list);
+        } else {
+            kept = new CShopGump(100, 0, vendor, list);
+            kept->AddToParent(nullptr);
+        }
+        kept->BringToFront(false);
+    }
+    void StockPriced(CContainerObj* container) override {
+        const CContainerObj* vendor = container->parent;
+        if (!vendor || !MemoryManager::isLive(vendor) || !vendor->IsMobile()) return;
+        for (CShopGump* s : shopsOf(vendor)) {
+            if (s->sellMode || (s->Stock(26) != container && s->Stock(27) != container)) continue;
+            s->MarkListChanged();
+            if (CBillGump* b = s->Bill()) {
+                b->total = s->Total();
+                b->MarkChanged();
+            }
+        }
     }
     void EmptyBills(CMobile* vendor) override {
         for (CShopGump* s : shopsOf(vendor)) s->EmptyBill();
@@ -258,10 +282,51 @@ CContainerObj* CShopGump::Stock(int layer) const {
 
 CDynamicObj* CShopGump::StockItem(int layer, std::uint32_t serial) const {
     CContainerObj* stock = Stock(layer);
-    if (!stock) return nullptr;
-    for (CObj* o = stock->contents.head; o; o = decltype(stock->contents)::Next(o))
-        if (o->IsServerObject() && static_cast<CDynamicObj*>(o)->serial == serial) return static_cast<CDynamicObj*>(o);
-    return nullptr;
+    CDynamicObj* item = stock && serial != 0 ? CObjectManager::FindObject(serial) : nullptr;
+    return item && item->parent == stock && stock->contents.Contains(item) ? item : nullptr;
+}
+
+bool CShopGump::FirstRow(Row& row) const {
+    if (sellMode) {
+        row = {0, nullptr, 0};
+        return !entries.empty();
+    }
+    for (int layer : {26, 27})
+        if (CContainerObj* stock = Stock(layer); stock && stock->contents.head) {
+            row = {layer, static_cast<CDynamicObj*>(stock->contents.head), 0};
+            return true;
+        }
+    return false;
+}
+
+bool CShopGump::TopRowFirst(Row& row) const {
+    if (sellMode) {
+        if (entries.empty()) return false;
+        row = {0, nullptr, std::clamp(topIndex, 0, static_cast<int>(entries.size()) - 1)};
+        return true;
+    }
+    if (CDynamicObj* top = StockItem(topLayer, topSerial)) {
+        row = {topLayer, top, 0};
+        return true;
+    }
+    return FirstRow(row);
+}
+
+bool CShopGump::NextRow(Row& row) const {
+    if (sellMode) {
+        if (static_cast<std::size_t>(row.index) + 1 >= entries.size()) return false;
+        ++row.index;
+        return true;
+    }
+    if (CObj* next = ObjList<CObj, &CObj::worldLinks>::Next(row.item)) {
+        row.item = static_cast<CDynamicObj*>(next);
+        return true;
+    }
+    if (row.layer != 26) return false;
+    CContainerObj* stock = Stock(27);
+    if (!stock || !stock->contents.head) return false;
+    row = {27, static_cast<CDynamicObj*>(stock->contents.head), 0};
+    return true;
 }
 
 std::vector<CShopGump::Row> CShopGump::Rows() const {
@@ -310,8 +375,8 @@ RowText rowText(const CShopGump& shop, const CShopGump::Row& row) {
         std::snprintf(text, sizeof text, "%s at %dgp", e.name.c_str(), static_cast<int>(e.price));
         return {text, 0x4000 + (e.graphic & 0x3FFF), e.hue};
     }
-    std::snprintf(text, sizeof text, "%s at %lldgp", row.item->stockName.c_str(),
-                  static_cast<long long>(row.item->price));
+    std::snprintf(text, sizeof text, "%s at %lldgp", row.item->ShopName().c_str(),
+                  static_cast<long long>(row.item->ShopPrice()));
     return {text, row.item->GetArt(), row.item->hue};
 }
 
@@ -377,45 +442,90 @@ void CShopGump::DrawRow(const Row& row, int top, bool selected, const ScreenRect
 void CShopGump::RedrawList() {
     FrameBitmap* frame = Frame(0);
     if (!frame || closing) return;
+    listChanged_ = false;
+    if (!sellMode && topSerial != 0 && !StockItem(topLayer, topSerial)) {
+        // The top row left the stock: the list starts again from its first row.
+        topSerial = 0;
+        if (IsLiveGump(thumb)) thumb->SetPosition(0, 1);
+    }
     clearFrame(*frame);
     DrawGumpArt(BlitSpanCopy, art, 0, 0, frame->Pixels(), frame->width, frame->height);
     const ScreenRect clip = shrunk(kShopList);
-    const std::vector<Row> rows = Rows();
     const int stop = kShopList.bottom - 2;
     int y = kShopList.top + 8;
-    std::size_t i = static_cast<std::size_t>(TopRow(rows));
-    for (bool first = true; i < rows.size() && y < stop; ++i, first = false) {
+    Row row;
+    const bool any = TopRowFirst(row);
+    bool more = any;
+    for (bool first = true; more && y < stop; more = NextRow(row), first = false) {
         if (!first) {
             if (y + kBand < stop) DrawDivider(y, clip);
             y += kBand;
             if (y >= stop) break;
         }
-        const Row& row = rows[i];
         const bool selected = sellMode ? row.index == selectedIndex
                                        : row.item->serial == selectedSerial && row.layer == selectedLayer;
         DrawRow(row, y, selected, clip);
         y += RowHeight(row);
     }
-    if (!rows.empty() && i == rows.size() && y + kBand < stop) DrawDivider(y, clip);
+    if (any && !more && y + kBand < stop) DrawDivider(y, clip);
 }
 
-bool CShopGump::IsPointInside(int px, int py) { return pictureOrChildHit(*this, px, py); }
+void CShopGump::ComposeChanged() {
+    if (listChanged_) RedrawList();
+}
+
+void CShopGump::Draw(const ScreenRect& clip) {
+    ComposeChanged();
+    CGump::Draw(clip);
+}
+
+bool CShopGump::IsPointInside(int px, int py) {
+    ComposeChanged();
+    return pictureOrChildHit(*this, px, py);
+}
+
+void CShopGump::Refill(int px, int py, std::span<const SellEntry> list) {
+    entries.assign(list.begin(), list.end());
+    lines.clear();
+    replySent = false;
+    topIndex = 0;
+    selectedIndex = -1;
+    rowPressed = false;
+    click = {};
+    repeatCounter = 0;
+    CBillGump* b = Bill();
+    if (MouseManager::GetCapture() == this || (b && MouseManager::GetCapture() == b)) MouseManager::SetCapture(nullptr);
+    MoveBy(px - x, py - y, false);
+    if (IsLiveGump(thumb)) thumb->SetPosition(0, 1);
+    MarkListChanged();
+    if (!b) return;
+    b->signing = false;
+    b->revealed = 0;
+    b->topLine = 0;
+    b->total = 0;
+    b->click = {};
+    b->repeatCounter = 0;
+    b->MoveBy(px + kBillOffsetX - b->x, py + kBillOffsetY - b->y, false);
+    if (IsLiveGump(b->thumb)) b->thumb->SetPosition(0, 1);
+    b->MarkChanged();
+}
 
 void CShopGump::OnLButtonDown(int px, int py) {
     BringToFront(false);
     rowPressed = false;
     click.Press(px, py);
     if (px < kShopList.left || px > kShopList.right || py < kShopList.top + 6 || py > kShopList.bottom) return;
-    const std::vector<Row> rows = Rows();
+    ComposeChanged();
+    Row row;
     int top = kShopList.top + 6;
-    for (std::size_t i = static_cast<std::size_t>(TopRow(rows)); i < rows.size() && top <= kShopList.bottom; ++i) {
-        const int band = RowHeight(rows[i]) + kBand;
+    for (bool more = TopRowFirst(row); more && top <= kShopList.bottom; more = NextRow(row)) {
+        const int band = RowHeight(row) + kBand;
         if (py >= top && py < top + band) {
             if (sellMode) {
-                selectedIndex = rows[i].index;
+                selectedIndex = row.index;
             } else {
-                selectedSerial = rows[i].item->serial;
-                selectedLayer = rows[i].layer;
+                selectedSerial = row.item->serial;
+                selectedLayer = row.layer;
             }
             rowPressed = true;
             RedrawList();
@@ -480,13 +590,13 @@ void CShopGump::ScrollList(int direction) {
 std::int64_t CShopGump::LinePrice(const ShopLine& line) const {
     if (sellMode) return line.index < entries.size() ? entries[line.index].price : 0;
     const CDynamicObj* item = StockItem(line.layer, line.serial);
-    return item ? item->price : 0;
+    return item ? item->ShopPrice() : 0;
 }
 
 std::string CShopGump::LineName(const ShopLine& line) const {
     if (sellMode) return line.index < entries.size() ? entries[line.index].name : std::string();
     const CDynamicObj* item = StockItem(line.layer, line.serial);
-    return item ? item->stockName : std::string();
+    return item ? item->ShopName() : std::string();
 }
 
 std::int64_t CShopGump::Total() const {
@@ -495,11 +605,14 @@ std::int64_t CShopGump::Total() const {
     return total;
 }
 
-void CShopGump::LinesChanged() {
+void CShopGump::LinesChanged(bool later) {
     CBillGump* b = Bill();
     if (!b) return;
     b->total = Total();
-    b->Redraw();
+    if (later)
+        b->MarkChanged();
+    else
+        b->Redraw();
 }
 
 void CShopGump::RemoveLine(std::size_t i) {
@@ -566,7 +679,7 @@ void CShopGump::CheckShoppingList(std::uint32_t serial) {
     if (item && item->amount > 0) {
         line->amount = item->amount;
         char text[FontManager::kMaxWrapText + 1];
-        std::snprintf(text, sizeof text, "%s dropped to quantity (%d).", item->stockName.c_str(),
+        std::snprintf(text, sizeof text, "%s dropped to quantity (%d).", item->ShopName().c_str(),
                       static_cast<int>(item->amount));
         TextManager::AddSystemMessage(0, 0, text);
     } else {
@@ -574,7 +687,7 @@ void CShopGump::CheckShoppingList(std::uint32_t serial) {
         RemoveLine(static_cast<std::size_t>(line - lines.begin()));
         TextManager::AddSystemMessage(0, 0, "Item removed from shopping list.");
     }
-    LinesChanged();
+    LinesChanged(true);
 }
 
 void CShopGump::EmptyBill() {
@@ -585,13 +698,13 @@ void CShopGump::EmptyBill() {
         b->revealed = 0;
         b->topLine = 0;
     }
-    RedrawList();
-    LinesChanged();
+    MarkListChanged();
+    LinesChanged(true);
 }
 
 void CShopGump::SetGold(std::uint32_t value) {
     gold = value;
-    if (CBillGump* b = Bill()) b->Redraw();
+    if (CBillGump* b = Bill()) b->MarkChanged();
 }
 
 int ShopRepeatStep(CGump* window) {
@@ -663,9 +776,19 @@ CBillGump::~CBillGump() {
     }
 }
 
+void CBillGump::ComposeChanged() {
+    if (changed_) Redraw();
+}
+
+void CBillGump::Draw(const ScreenRect& clip) {
+    ComposeChanged();
+    CGump::Draw(clip);
+}
+
 void CBillGump::Redraw() {
     FrameBitmap* frame = Frame(0);
     if (!frame) return;
+    changed_ = false;
     clearFrame(*frame);
     DrawGumpArt(BlitSpanCopy, art, 0, 0, frame->Pixels(), frame->width, frame->height);
     const ScreenRect clip = shrunk(kBillList);
@@ -825,7 +948,10 @@ void CBillGump::ChangeLine(std::uint32_t serial, int sign) {
     s->RedrawList();
 }
 
-bool CBillGump::IsPointInside(int px, int py) { return pictureOrChildHit(*this, px, py); }
+bool CBillGump::IsPointInside(int px, int py) {
+    ComposeChanged();
+    return pictureOrChildHit(*this, px, py);
+}
 
 void CBillGump::OnLButtonDown(int px, int py) {
     if (IsLiveGump(shop))
@@ -867,7 +993,7 @@ void ShopStockChanged(CContainerObj* stock, CDynamicObj* item) {
     for (CShopGump* s : shopsOf(vendor)) {
         if (s->sellMode || s->replySent || s->closing) continue;
         s->CheckShoppingList(item->serial);
-        s->RedrawList();
+        s->MarkListChanged();
     }
 }
 

@@ -39,6 +39,7 @@ public:
     CShopGump(int x, int y, CMobile* vendor, std::span<const SellEntry> entries);
     ~CShopGump() override;
 
+    void Draw(const ScreenRect& clip) override;
     bool IsPointInside(int x, int y) override;
     void OnLButtonDown(int x, int y) override;
     void OnLButtonUp(int x, int y) override;
@@ -51,6 +52,10 @@ public:
     CGump* FrontedWith() const override;
 
     void RedrawList();
+    // What the server changed is drawn once, before the window is next drawn or hit.
+    void MarkListChanged() { listChanged_ = true; }
+    // A sell list again for the open sell window: it shows the new list as a new window would.
+    void Refill(int x, int y, std::span<const SellEntry> list);
     void ChangeBuyAmount(int layer, std::uint32_t serial, int delta);
     void ChangeSellAmount(int index, int delta);
     // A stock item changed: a line of it shrinks to the stock left, or goes with the item.
@@ -97,15 +102,22 @@ public:
     int TopRow(const std::vector<Row>& rows) const;
 
 private:
+    // The top row and the rows after it, one at a time, however long the list: false past the last.
+    bool TopRowFirst(Row& row) const;
+    bool NextRow(Row& row) const;
+    bool FirstRow(Row& row) const;
+    void ComposeChanged();
     void Build(int x, int y, CMobile* vendor);
     void SetTopRow(const Row& row);
     void RemoveLine(std::size_t i);
-    void LinesChanged();
+    // The total again, and the bill redrawn now or, for what the server changed, before it is next drawn.
+    void LinesChanged(bool later = false);
     int RowHeight(const Row& row) const;
     // How many of the row's item the shopping list leaves.
     int Available(const Row& row) const;
     void DrawRow(const Row& row, int top, bool selected, const ScreenRect& clip);
     void DrawDivider(int y, const ScreenRect& clip);
+    bool listChanged_ = false;
 };
 
 class CBillGump : public CGump {
@@ -129,7 +141,10 @@ public:
     bool IsDropTarget() const override { return true; }
     bool IsBillGump() const override { return true; }
 
+    void Draw(const ScreenRect& clip) override;
     void Redraw();
+    // Redrawn once, before the bill is next drawn or hit.
+    void MarkChanged() { changed_ = true; }
     // Moves the top line by one (-1 up, 1 down).
     void ScrollLines(int direction);
     // Every line goes; the thumb goes back to the start.
@@ -150,6 +165,8 @@ public:
 private:
     void RebuildLineButtons();
     void DrawSignature();
+    void ComposeChanged();
+    bool changed_ = false;
     struct LineButtons {
         std::uint32_t serial = 0;
         CGump* plus = nullptr;

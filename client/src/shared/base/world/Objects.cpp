@@ -10,6 +10,7 @@
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "windows/PartyList.h"
+#include "world/ContentsOrder.h"
 #include "world/MapManager.h"
 #include "world/MobileCells.h"
 #include "world/Mobiles.h"
@@ -51,6 +52,15 @@ void personalLightChanged() {
 bool isPartyMember(std::uint32_t serial) { return g_partyList.IsMember(serial); }
 
 std::uint64_t g_lastAge = 0;
+
+// Rises with every shop-prices packet; a contained item's price holds while its stamp is not below
+// its container's last one.
+std::uint64_t g_priceClock = 0;
+
+bool pricesHold(const CDynamicObj& item) {
+    const CContainerObj* holder = item.parent;
+    return !holder || !holder->contents.Contains(&item) || item.priceStamp >= holder->pricesCleared;
+}
 
 } // namespace
 
@@ -416,6 +426,11 @@ void CDynamicObj::RemoveFromWorld() {
                 if (worn == this) worn = nullptr;
             GetWorldWindows().PaperdollsChanged(m);
         } else {
+            if (!pricesHold(*this)) {
+                price = 0;
+                stockName.clear();
+            }
+            UnlinkFromOrder(*holder, *this);
             holder->contents.Remove(this);
         }
         parent = nullptr;
@@ -444,16 +459,9 @@ void CDynamicObj::RemoveFromWorld() {
 void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) {
     if (!container || container == this) return;
     if (IsPlaced()) RemoveFromWorld();
-    auto& list = container->contents;
-    CObj* before = list.head;
-    if (container->graphic == 11000) {
-        while (before && before->location.x < x) before = list.Next(before);
-    } else if (container->graphic == 4006) {
-        while (before && before->location.y > y) before = list.Next(before);
-    } else if (container->IsSpellbook()) {
-        while (before && before->amount < amount) before = list.Next(before);
-    }
-    list.InsertBefore(this, before);
+    LinkInOrder(*container, *this, x, y);
+    // What it was priced at stays until its new container's next prices.
+    priceStamp = g_priceClock;
     parent = container;
     location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     notPlaced = 0;
@@ -505,6 +513,7 @@ CContainerObj::~CContainerObj() {
 }
 
 void CContainerObj::DeleteContents() {
+    DropOrder(*this);
     while (CObj* item = contents.head) {
         item->Release();
         // A contained object always leaves the list as it goes; never loop on one that did not.
@@ -512,6 +521,25 @@ void CContainerObj::DeleteContents() {
     }
 }
 
+void CContainerObj::SetShopPrices(std::span<const std::pair<std::uint32_t, std::string>> entries) {
+    pricesCleared = ++g_priceClock;
+    auto entry = entries.begin();
+    for (CObj* o = contents.head; o && entry != entries.end(); o = decltype(contents)::Next(o)) {
+        if (!o->IsServerObject()) continue;
+        auto* item = static_cast<CDynamicObj*>(o);
+        item->price = entry->first;
+        item->stockName = entry->second;
+        item->priceStamp = g_priceClock;
+        ++entry;
+    }
+}
+
+std::uint32_t CDynamicObj::ShopPrice() const { return pricesHold(*this) ? price : 0; }
+
+const std::string& CDynamicObj::ShopName() const {
+    static const std::string none;
+    return pricesHold(*this) ? stockName : none;
+}
 
 CGumpItemObj::CGumpItemObj(std::uint32_t objectSerial, int objectGraphic, int increment)
     : CDynamicObj(objectSerial, objectGraphic, increment) {}

@@ -5,12 +5,17 @@
 #include "world/ObjectLists.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 
 class CGump;
 class GumpOwner;
 class CBigMobComponent;
 class CContainerObj;
+struct ContentsIndex;
+struct OrderNode;
 class CMobile;
 class CPlayerMobile;
 struct MultiComponentList;
@@ -210,9 +215,16 @@ public:
     std::uint8_t status = 0; // 0x20 movable, 0x40 war mode, 0x80 hidden
     std::uint8_t layer = 0;
     std::int32_t personalLight = 0;
-    // A vendor's stock item: the price and name the shop-prices packet gives it.
+    // A vendor's stock item: the price and name the shop-prices packet gives it, which hold while
+    // priceStamp is not older than the last prices of its container (ShopPrice, ShopName).
     std::uint32_t price = 0;
     std::string stockName;
+    std::uint64_t priceStamp = 0;
+    // Its place in the order of a container that has sorted.
+    OrderNode* orderNode = nullptr;
+
+    std::uint32_t ShopPrice() const;
+    const std::string& ShopName() const;
 
     static constexpr std::uint8_t StatusMovable = 0x20;
     static constexpr std::uint8_t StatusWarMode = 0x40;
@@ -232,6 +244,9 @@ public:
 
     // Releases every contained object.
     void DeleteContents();
+    // The shop prices (price, name) of the contents: given in list order until either runs out;
+    // every item without one has none.
+    void SetShopPrices(std::span<const std::pair<std::uint32_t, std::string>> entries);
     // Lists a tall body: the rectangle first (its cell offset comes from it), then the cell
     // (cellX + n, cellY - n) after every entry whose key is not above its own.
     void InsertInDrawCell(int cellX, int cellY);
@@ -241,6 +256,9 @@ public:
 
     // Newest first unless the container sorts (vendor stock, graphic 4006, spellbooks).
     ObjList<CObj, &CObj::worldLinks> contents;
+    std::unique_ptr<ContentsIndex> contentsIndex;
+    // The stamp of its last shop prices: the prices of items older than it no longer hold.
+    std::uint64_t pricesCleared = 0;
     CGump* openGump = nullptr;
     std::int32_t bigBodyCellOffset = 0;
     // The anchor row (world pixels, feet or corpse without step offsets); band entries start there.
