@@ -299,7 +299,7 @@ private:
         case SDL_TEXTINPUT:
             // Left Alt with a key is a system key (a macro), never typed; AltGr still types.
             if (SDL_GetModState() & KMOD_LALT) break;
-            for (char16_t u : Utf8ToUtf16(e.text.text)) postChar(u);
+            for (char16_t u : Utf8ToUtf16(e.text.text)) postKeyText(u);
             break;
         case SDL_MOUSEMOTION:
             noteMouse(e.motion.x, e.motion.y);
