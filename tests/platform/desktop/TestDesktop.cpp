@@ -112,6 +112,11 @@ std::string titleOf(Display* d, Window w) {
     return title;
 }
 
+// The title, or the title with the text a window adds after " - " (an account, a shard).
+bool titled(const std::string& name, const std::string& title) {
+    return name == title || name.rfind(title + " - ", 0) == 0;
+}
+
 } // namespace
 
 struct TestDesktop::Connection {
@@ -127,7 +132,7 @@ struct TestDesktop::Connection {
         Window found = 0;
         if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
         for (unsigned i = 0; i < count && !found; ++i) {
-            if (titleOf(display, children[i]) == title) {
+            if (titled(titleOf(display, children[i]), title)) {
                 found = children[i];
                 break;
             }
@@ -135,7 +140,7 @@ struct TestDesktop::Connection {
             unsigned n = 0;
             if (!XQueryTree(display, children[i], &r, &p, &inner, &n)) continue;
             for (unsigned j = 0; j < n && !found; ++j)
-                if (titleOf(display, inner[j]) == title) found = inner[j];
+                if (titled(titleOf(display, inner[j]), title)) found = inner[j];
             if (inner) XFree(inner);
         }
         if (children) XFree(children);

@@ -53,7 +53,8 @@ public:
     // The display's name, as DISPLAY takes it.
     const std::string& Name() const { return name_; }
 
-    // The top-level window with this title, as the server has it now.
+    // The top-level window with this title (or the title followed by " - " and more), as the server
+    // has it now.
     WindowOnScreen Find(const std::string& title);
     // The screen's colour at a point, 0xRRGGBB.
     std::uint32_t PixelAt(int x, int y);
