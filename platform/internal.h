@@ -69,6 +69,9 @@ void noteMainThread();
 // Queue helpers for backends.
 void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam);
 void postChar(char16_t unit);
+// Text the key of the key-down queued last types: it is queued as characters when that key-down
+// is translated, as keyboard text is; text with no key-down before it is queued at once.
+void postKeyText(char16_t unit);
 bool inputQueueEmpty();
 void setKeyDown(int vk, bool down);
 bool keyDown(int vk);

@@ -20,6 +20,12 @@ struct WindowClass {
     bool unicode = false;
 };
 
+// A key-down carries the text its key types, as the keyboard gave it.
+struct QueuedMsg {
+    Msg msg;
+    std::u16string text;
+};
+
 struct WindowState {
     std::map<std::string, WindowClass> classes;
     WindowHandle main = 0;
@@ -35,7 +41,10 @@ struct WindowState {
     bool systemCursorShown = true;
     std::unique_ptr<NamedMarker> classMarker;
     std::mutex queueMutex;
-    std::deque<Msg> queue;
+    std::deque<QueuedMsg> queue;
+    // The text of the key-down taken last: its characters follow only once it is translated.
+    Msg takenKey{};
+    std::u16string takenText;
     bool quitPosted = false;
     int quitCode = 0;
     std::mutex keyMutex;
@@ -72,10 +81,26 @@ void noteMainThread() { mainThreadId() = std::this_thread::get_id(); }
 void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     auto& s = state();
     std::lock_guard lock(s.queueMutex);
-    s.queue.push_back(Msg{s.main, message, wParam, lParam});
+    s.queue.push_back({Msg{s.main, message, wParam, lParam}, {}});
 }
 
 void postChar(char16_t unit) { postInput(WM_CHAR, unit, 1); }
+
+void postKeyText(char16_t unit) {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.queueMutex);
+        if (!s.queue.empty()) {
+            QueuedMsg& last = s.queue.back();
+            if (last.msg.message == WM_KEYDOWN || last.msg.message == WM_SYSKEYDOWN) {
+                last.text += unit;
+                return;
+            }
+        }
+    }
+    // Text with no key of its own (an input method's): typed as it comes.
+    postChar(unit);
+}
 
 bool inputQueueEmpty() {
     auto& s = state();
@@ -151,6 +176,7 @@ void resetWindowState() {
     {
         std::lock_guard lock(s.queueMutex);
         s.queue.clear();
+        s.takenText.clear();
     }
     s.classes.clear();
     s.main = 0;
@@ -345,9 +371,13 @@ bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin, std::uint32_t f
     }
     std::lock_guard lock(s.queueMutex);
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (!inFilter(it->message, filterMin, filterMax)) continue;
-        if (msg) *msg = *it;
-        if (remove) s.queue.erase(it);
+        if (!inFilter(it->msg.message, filterMin, filterMax)) continue;
+        if (msg) *msg = it->msg;
+        if (remove) {
+            s.takenKey = it->msg;
+            s.takenText = std::move(it->text);
+            s.queue.erase(it);
+        }
         return true;
     }
     if (s.quitPosted && inFilter(WM_QUIT, filterMin, filterMax)) {
@@ -361,7 +391,7 @@ bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin, std::uint32_t f
 void PostMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     auto& s = state();
     std::lock_guard lock(s.queueMutex);
-    s.queue.push_back(Msg{hwnd, message, wParam, lParam});
+    s.queue.push_back({Msg{hwnd, message, wParam, lParam}, {}});
 }
 
 void PostQuitMessage(int exitCode) {
@@ -381,6 +411,15 @@ LRESULT DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd ? msg.hwnd
 
 void TranslateMessage(const Msg& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+    // The text the key typed; a key-down taken and not translated (one that skips a movie) types none.
+    auto& s = state();
+    std::u16string text;
+    {
+        std::lock_guard lock(s.queueMutex);
+        const Msg& k = s.takenKey;
+        if (k.message == msg.message && k.wParam == msg.wParam && k.lParam == msg.lParam) text.swap(s.takenText);
+    }
+    for (char16_t u : text) detail::postChar(u);
     const int vk = static_cast<int>(msg.wParam);
     char16_t ch = 0;
     switch (vk) {

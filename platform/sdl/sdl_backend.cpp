@@ -109,7 +109,7 @@ public:
         window_ = nullptr;
         limits_ = {};
         stopAwaitingAnswer();
-        fullScreen_ = borderless_ = frameDue_ = false;
+        fullScreen_ = borderless_ = frameDue_ = sdlLimitsDue_ = false;
     }
 
     void setTitle(const char* title) override {
@@ -127,17 +127,21 @@ public:
     void resizeWindow(int w, int h) override {
         if (window_ && !fullScreen_) SDL_SetWindowSize(window_, w, h);
     }
+    // Equal bounds fix the size. The window stays resizable to SDL: SDL rewrites the size hints of
+    // a window it holds fixed around each switch to full screen, and a window manager lays out the
+    // frame that comes back (grips or none) for the hints it finds then.
     void setSizeLimits(int minW, int minH, int maxW, int maxH) override {
         const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
-        // Full screen has the display's size; the limits wait for the window to come back.
-        if (!window_ || fullScreen_ || limits == limits_) return;
+        if (!window_ || limits == limits_) return;
         limits_ = limits;
-        // A minimum above the old maximum would be refused: open the range first.
-        SDL_SetWindowMinimumSize(window_, 1, 1);
-        SDL_SetWindowMaximumSize(window_, limits[2], limits[3]);
-        SDL_SetWindowMinimumSize(window_, limits[0], limits[1]);
-        const bool fixed = limits[0] == limits[2] && limits[1] == limits[3];
-        SDL_SetWindowResizable(window_, fixed ? SDL_FALSE : SDL_TRUE);
+        // SDL sets no limits on a full-screen window: they reach the window system directly, and
+        // SDL once the window is back.
+        if (fullScreen_) {
+            WriteSizeLimits(window_, limits[0], limits[1], limits[2], limits[3]);
+            sdlLimitsDue_ = true;
+            return;
+        }
+        applySdlLimits();
     }
     // A window takes the frame of its style at the next pump. The style set just before a switch to
     // full screen is the full-screen window's, which has none anyway: taken off on the way, the frame
@@ -148,6 +152,9 @@ public:
     }
 
     void pump() override {
+        // The window system holds a drag of the frame to the limits it was given beforehand, so they
+        // follow the window procedure's rule as it stands, whenever it changes.
+        if (window_ && !fullScreen_) refreshSizeLimits();
         if (frameDue_ && !fullScreen_) applyFrame();
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
@@ -251,9 +258,21 @@ private:
     // Leaving full screen, SDL keeps the display's size as the window's; the window had another.
     void backToWindow() {
         stopAwaitingAnswer();
+        // The limits of the rule as it stands, given before the window comes back (the rule may
+        // have changed meanwhile, as on entering the world): its frame is laid out for them.
+        refreshSizeLimits();
         fullScreen_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        if (sdlLimitsDue_) applySdlLimits();
+    }
+
+    void applySdlLimits() {
+        sdlLimitsDue_ = false;
+        // A minimum above the old maximum would be refused: open the range first.
+        SDL_SetWindowMinimumSize(window_, 1, 1);
+        SDL_SetWindowMaximumSize(window_, limits_[2], limits_[3]);
+        SDL_SetWindowMinimumSize(window_, limits_[0], limits_[1]);
     }
 
     void applyFrame() {
@@ -280,7 +299,7 @@ private:
         case SDL_TEXTINPUT:
             // Left Alt with a key is a system key (a macro), never typed; AltGr still types.
             if (SDL_GetModState() & KMOD_LALT) break;
-            for (char16_t u : Utf8ToUtf16(e.text.text)) postChar(u);
+            for (char16_t u : Utf8ToUtf16(e.text.text)) postKeyText(u);
             break;
         case SDL_MOUSEMOTION:
             noteMouse(e.motion.x, e.motion.y);
@@ -366,7 +385,7 @@ private:
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
     bool fullScreen_ = false, borderless_ = false, frameDue_ = false;
-    bool answerPending_ = false;
+    bool answerPending_ = false, sdlLimitsDue_ = false;
     Uint32 answerDue_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
     std::array<int, 4> limits_{};

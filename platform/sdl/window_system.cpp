@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <optional>
@@ -102,6 +103,23 @@ bool ShownFullScreen(SDL_Window* window) {
     return attributes.width == mode.w && attributes.height == mode.h &&
            holds(property(x->display, x->window, "_NET_WM_STATE", XA_ATOM),
                  XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+void WriteSizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    const auto x = xWindowOf(window);
+    if (!x) return;
+    ErrorsIgnored guard(x->display);
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    XGetWMNormalHints(x->display, x->window, hints, &supplied);
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = minWidth;
+    hints->min_height = minHeight;
+    hints->max_width = maxWidth;
+    hints->max_height = maxHeight;
+    XSetWMNormalHints(x->display, x->window, hints);
+    XFree(hints);
 }
 
 bool TellsOfSizeOrState(SDL_Window* window, const SDL_Event& event) {

@@ -12,6 +12,10 @@ bool FullScreenCanBeCarriedOut(SDL_Window* window);
 // Whether the window system shows the window full screen now: in that state and at the size of
 // its display. Where SDL's idea is all there is, it stands.
 bool ShownFullScreen(SDL_Window* window);
+// Gives the window manager the sizes the window may take, ahead of SDL, which keeps those of a
+// full-screen window to itself until the window comes back: the window manager lays out the frame
+// of a window coming back from full screen (resize grips or none) for the limits it has then.
+void WriteSizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 // Whether a window-system event (SDL_SYSWMEVENT) tells of a change to the window's size or state.
 bool TellsOfSizeOrState(SDL_Window* window, const SDL_Event& event);
 

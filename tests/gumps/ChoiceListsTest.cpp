@@ -210,3 +210,52 @@ TEST(ScrollChoice, SortModeGeometryAndBounds) {
     EXPECT_EQ(bare.Frame(0), nullptr);
     EXPECT_EQ(bare.count, 0);
 }
+
+// Through the mouse manager: a press released before the next mouse tick (a tap) chooses the pressed
+// row at the release, a held press chooses on the tick, and each press chooses once.
+TEST(ChoiceLists, ATapChoosesAtTheReleaseAndAHeldPressOnTheTickOnce) {
+    for (const bool panelList : {true, false}) {
+        for (const bool tap : {true, false}) {
+            SCOPED_TRACE(std::string(panelList ? "panel" : "scroll list") + (tap ? ", a tap" : ", a held press"));
+            ListFixture fx;
+            int rowY = 0;
+            if (panelList) {
+                auto* panel = new CPanelChoiceGump(0, 100, 120, 80, fx.owner, fx.field, 0);
+                for (int i = 0; i < 3; ++i) {
+                    panel->ids[i] = 10 + i;
+                    std::snprintf(panel->texts[i], sizeof panel->texts[i], "%s", entry(i).c_str());
+                }
+                panel->count = 3;
+                panel->AddToParent(nullptr);
+                int w = 0, rowHeight = 0, baseline = 0;
+                FontManager::GetStringExtent(9, "Aq", w, rowHeight, baseline);
+                rowY = 100 + rowHeight + 1; // the second row
+            } else {
+                auto* scroll = new CScrollChoiceGump(fx.owner, 3500, 0, 100, 300, 200, fx.field, false);
+                for (int i = 0; i < 3; ++i) scroll->AddItem(10 + i, entry(i).c_str(), 0);
+                scroll->AddToParent(nullptr);
+                int w = 0, rowHeight = 0, baseline = 0;
+                FontManager::GetStringExtent(scroll->font, "Aq", w, rowHeight, baseline);
+                rowY = 100 + scroll->listRect.top + rowHeight + 1;
+            }
+            const int x = 30;
+            MouseManager::OnMouseMove(x, rowY);
+            MouseManager::OnLButtonDown(x, rowY);
+            if (tap) {
+                MouseManager::OnLButtonUp(x, rowY);
+                EXPECT_EQ(fx.field->value, 11) << "chosen at the release";
+                MouseManager::Update();
+            } else {
+                EXPECT_NE(fx.field->value, 11);
+                MouseManager::Update();
+                EXPECT_EQ(fx.field->value, 11) << "chosen on the tick";
+                MouseManager::OnLButtonUp(x, rowY);
+            }
+            CGumpManager::DrainDeferredDeletes();
+            const auto choices = std::count(fx.owner->changed.begin(), fx.owner->changed.end(), fx.field);
+            EXPECT_EQ(choices, 1);
+            CGumpManager::CloseAllGumps();
+            CGumpManager::DrainDeferredDeletes();
+        }
+    }
+}

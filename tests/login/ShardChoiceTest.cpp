@@ -153,23 +153,26 @@ TEST_F(ShardChoice, SortsKeepEqualKeysInPlaceAndShardsOfZone50Last) {
     EXPECT_EQ(l->rankMarks[0], 0x81);
 }
 
-TEST_F(ShardChoice, AChosenRowNamesTheShardAndAPressChoosesOnTheNextTick) {
-    cfg::LastServerID = 0;
-    list({{1, "One", 10, 0}, {2, "Two", 10, 0}});
-    CScrollChoiceGump* l = screen()->serverList;
-    int rowHeight = 0, baseline = 0, w = 0;
-    FontManager::GetStringExtent(l->font, "Aq", w, rowHeight, baseline);
-    const int x = l->listRect.left + 2, y = l->listRect.top + rowHeight + 1; // the second row
-    l->OnLButtonDown(x, y);
-    l->OnLButtonUp(x, y); // released before the tick: nothing
-    l->HandleMouseTick();
-    EXPECT_NE(g_pShardGump, nullptr);
-    l->OnLButtonDown(x, y);
-    l->HandleMouseTick();
-    CGumpManager::DrainDeferredDeletes();
-    EXPECT_EQ(g_pShardGump, nullptr);
-    EXPECT_STREQ(ShardName, "Two");
-    EXPECT_EQ(selects(1), (std::vector<Bytes>{{0xA0, 0x00, 0x02}}));
+// A press held to the next tick chooses there; one released before it (a tap) chooses at the release.
+TEST_F(ShardChoice, AChosenRowNamesTheShardWhetherThePressIsHeldOrATap) {
+    for (const bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "a tap" : "a held press");
+        cfg::LastServerID = 0;
+        list({{1, "One", 10, 0}, {2, "Two", 10, 0}});
+        CScrollChoiceGump* l = screen()->serverList;
+        int rowHeight = 0, baseline = 0, w = 0;
+        FontManager::GetStringExtent(l->font, "Aq", w, rowHeight, baseline);
+        const int x = l->listRect.left + 2, y = l->listRect.top + rowHeight + 1; // the second row
+        l->OnLButtonDown(x, y);
+        if (tap) l->OnLButtonUp(x, y);
+        else l->HandleMouseTick();
+        CGumpManager::DrainDeferredDeletes();
+        EXPECT_EQ(g_pShardGump, nullptr);
+        EXPECT_STREQ(ShardName, "Two");
+        EXPECT_EQ(selects(tap ? 2 : 1).back(), (Bytes{0xA0, 0x00, 0x02}));
+        CGumpManager::CloseAllGumps();
+        CGumpManager::DrainDeferredDeletes();
+    }
 }
 
 TEST_F(ShardChoice, BackGivesAFreshMainMenuWithoutTheLoginConnection) {

@@ -1,32 +1,15 @@
 // The SDL backend on an X server of the test's own: Alt+Enter through the keyboard, twice each way,
 // and what the window system then shows, read from the server itself.
+#include "ClientOnADesktop.h"
 #include "core/CApp.h"
-#include "core/Config.h"
 #include "core/WinApp.h"
-#include "core/WinMain.h"
-#include "gumps/GumpManager.h"
-#include "net/ClientSock.h"
-#include "platform/backend.h"
-#include "platform/desktop/TestDesktop.h"
-#include "platform/messages.h"
-#include "platform/sysinfo.h"
-#include "platform/window.h"
 #include "render/GraphicManager.h"
 #include "render/Surfaces.h"
-#include "support/GumpTestSupport.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 using namespace platform;
 using qxtest::TestDesktop;
@@ -34,10 +17,8 @@ using qxtest::WindowOnScreen;
 
 namespace {
 
-constexpr const char* kTitle = "Quendaro Online";
 constexpr int kPictureW = 640, kPictureH = 480, kMark = 40;
 constexpr Color16 kRed = 0x7C00, kGreen = 0x03E0, kBlue = 0x001F, kGrey = 0x4210;
-constexpr const char* kVariables[] = {"DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
 
 // Grey with a mark in three corners (the cursor may stand in the fourth): where the marks show on
 // the screen tells whether the picture fills the window, neither cut nor smaller.
@@ -63,66 +44,14 @@ char colourName(std::uint32_t rgb) {
 
 char colourName(Color16 c) { return c == kRed ? 'r' : c == kGreen ? 'g' : c == kBlue ? 'b' : '-'; }
 
-class FullScreenOnADesktop : public ::testing::Test {
+class FullScreenOnADesktop : public ClientOnADesktop {
 protected:
     void start(TestDesktop::Manager manager) {
-        for (const char* name : kVariables) {
-            const char* v = std::getenv(name);
-            saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-        desktop = std::make_unique<TestDesktop>(manager);
-        ASSERT_EQ(desktop->Problem(), "");
-        SetEnvironmentVariable("DISPLAY", desktop->Name().c_str());
-        SetEnvironmentVariable("SDL_VIDEODRIVER", "x11");
-        SetEnvironmentVariable("SDL_RENDER_DRIVER", "software");
-        UseSdlBackend();
-        cfg::use565 = false;
-        gumptest::Start();
-        g_pClientSock = &sock; // a frame is drawn with a connection
+        ClientOnADesktop::start(manager);
+        if (HasFatalFailure()) return;
         auto* picture = new gumptest::TestGump("picture", 0, 0, kPictureW, kPictureH, marked);
         picture->keyed = false;
         picture->AddToParent(nullptr);
-        // Shown, and framed once a window manager has taken it.
-        ASSERT_TRUE(waitUntil([&] {
-            const WindowOnScreen w = desktop->Find(kTitle);
-            return w.found && (manager != TestDesktop::Manager::Openbox || (w.framed && w.titleBar > 0));
-        })) << Describe(desktop->Find(kTitle));
-    }
-    void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        g_pClientSock = nullptr;
-        // SDL lets go of the server before it ends.
-        UseHeadlessBackend();
-        desktop.reset();
-        for (const auto& [name, value] : saved) SetEnvironmentVariable(name, value ? value->c_str() : nullptr);
-    }
-
-    // The main loop's dispatch between looks at the server, for at most a time a loaded machine
-    // meets: only a failure waits it out.
-    bool waitUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            Msg msg;
-            while (PeekMessage(&msg, true) && msg.message != WM_QUIT) DispatchQueuedMessage(msg);
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            desktop->AwaitActivity(10);
-        }
-    }
-
-    // Each key waits until the client has taken it.
-    void altEnter() {
-        struct Step {
-            TestDesktop::Key key;
-            int vk;
-            bool down;
-        };
-        for (const Step& s : {Step{TestDesktop::Key::Alt, VK_MENU, true}, Step{TestDesktop::Key::Enter, VK_RETURN, true},
-                              Step{TestDesktop::Key::Enter, VK_RETURN, false}, Step{TestDesktop::Key::Alt, VK_MENU, false}}) {
-            desktop->Press(kTitle, s.key, s.down);
-            ASSERT_TRUE(waitUntil([&] { return (GetKeyState(s.vk) < 0) == s.down; }));
-        }
     }
 
     // Drawn and presented until the screen shows, at the window's place and size, the picture
@@ -160,10 +89,6 @@ protected:
         if (text.find("\r\nFullScreen=off\r\n") != std::string::npos) return "off";
         return "";
     }
-
-    CClientSock sock;
-    std::unique_ptr<TestDesktop> desktop;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };
 
 } // namespace

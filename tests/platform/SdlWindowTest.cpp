@@ -65,7 +65,8 @@ protected:
 
 // The window is given a size while the procedure takes any; the procedure's rule then changes
 // before the window system's report of that size comes in: the report is held to the new rule, the
-// window is set to the held size, and the window system's report of that size follows.
+// window is set to the held size (the new rule's limits may reach the window system first and hold
+// it there themselves).
 TEST_F(SdlWindow, AReportedSizeIsHeldToWhatTheProcedureAllows) {
     struct Case {
         Rule rule;
@@ -82,7 +83,6 @@ TEST_F(SdlWindow, AReportedSizeIsHeldToWhatTheProcedureAllows) {
         ASSERT_FALSE(g_sizes.empty());
         EXPECT_EQ(g_sizes.front(), held);
         EXPECT_EQ(g_sizes.back(), held);
-        EXPECT_GE(g_sizes.size(), 2u) << "the window system reports the held size";
         int w = 0, h = 0;
         GetClientSize(window, &w, &h);
         EXPECT_EQ(w, c.heldW);

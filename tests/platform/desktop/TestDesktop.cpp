@@ -112,6 +112,11 @@ std::string titleOf(Display* d, Window w) {
     return title;
 }
 
+// The title, or the title with the text a window adds after " - " (an account, a shard).
+bool titled(const std::string& name, const std::string& title) {
+    return name == title || name.rfind(title + " - ", 0) == 0;
+}
+
 } // namespace
 
 struct TestDesktop::Connection {
@@ -127,7 +132,7 @@ struct TestDesktop::Connection {
         Window found = 0;
         if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
         for (unsigned i = 0; i < count && !found; ++i) {
-            if (titleOf(display, children[i]) == title) {
+            if (titled(titleOf(display, children[i]), title)) {
                 found = children[i];
                 break;
             }
@@ -135,7 +140,7 @@ struct TestDesktop::Connection {
             unsigned n = 0;
             if (!XQueryTree(display, children[i], &r, &p, &inner, &n)) continue;
             for (unsigned j = 0; j < n && !found; ++j)
-                if (titleOf(display, inner[j]) == title) found = inner[j];
+                if (titled(titleOf(display, inner[j]), title)) found = inner[j];
             if (inner) XFree(inner);
         }
         if (children) XFree(children);
@@ -146,11 +151,17 @@ struct TestDesktop::Connection {
 
 std::string Describe(const WindowOnScreen& w) {
     if (!w.found) return "no window";
-    char text[200];
-    std::snprintf(text, sizeof text, "%dx%d at %d,%d%s, frame %dx%d at %d,%d with a title bar of %d%s", w.width,
-                  w.height, w.x, w.y, w.framed ? "" : " (no frame)", w.frameWidth, w.frameHeight, w.frameX, w.frameY,
-                  w.titleBar, w.fullScreen ? ", full screen" : "");
+    char text[240];
+    std::snprintf(text, sizeof text, "%dx%d at %d,%d%s, frame %dx%d at %d,%d with edges %d,%d,%d,%d (left, right, top, bottom)%s%s",
+                  w.width, w.height, w.x, w.y, w.framed ? "" : " (no frame)", w.frameWidth, w.frameHeight, w.frameX,
+                  w.frameY, w.frameLeft, w.frameRight, w.titleBar, w.frameBottom, w.fullScreen ? ", full screen" : "", w.resizable ? ", resizable" : "");
     return text;
+}
+
+std::string Describe(const SizeHints& h) {
+    if (!h.found) return "no size hints";
+    return "min " + std::to_string(h.minWidth) + "x" + std::to_string(h.minHeight) + ", max " +
+           std::to_string(h.maxWidth) + "x" + std::to_string(h.maxHeight);
 }
 
 TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection>()) {
@@ -251,10 +262,17 @@ WindowOnScreen TestDesktop::Find(const std::string& title) {
     }
     if (children) XFree(children);
     const auto extents = property(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    if (extents.size() == 4) w.titleBar = static_cast<int>(extents[2]);
+    if (extents.size() == 4) {
+        w.frameLeft = static_cast<int>(extents[0]);
+        w.frameRight = static_cast<int>(extents[1]);
+        w.titleBar = static_cast<int>(extents[2]);
+        w.frameBottom = static_cast<int>(extents[3]);
+    }
     const auto state = property(d, window, "_NET_WM_STATE", XA_ATOM);
     const unsigned long full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
     for (unsigned long s : state) w.fullScreen = w.fullScreen || s == full;
+    const unsigned long resize = XInternAtom(d, "_NET_WM_ACTION_RESIZE", False);
+    for (unsigned long a : property(d, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) w.resizable = w.resizable || a == resize;
     return w;
 }
 
@@ -276,9 +294,63 @@ void TestDesktop::Press(const std::string& title, Key key, bool down) {
     const Window window = connection_->find(title);
     if (window && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable)
         XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    const KeySym sym = key == Key::Alt ? XK_Alt_L : XK_Return;
+    const KeySym sym = key == Key::Alt ? XK_Alt_L : key == Key::Enter ? XK_Return : key == Key::Space ? XK_space : XK_x;
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
     XSync(d, False);
+}
+
+void TestDesktop::MovePointer(int x, int y) {
+    if (!problem_.empty()) return;
+    XTestFakeMotionEvent(connection_->display, -1, x, y, CurrentTime);
+    XSync(connection_->display, False);
+}
+
+void TestDesktop::Tap(int x, int y) {
+    if (!problem_.empty()) return;
+    Display* d = connection_->display;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+    XSync(d, False);
+}
+
+void TestDesktop::AskResize(const std::string& title, int width, int height) {
+    if (!problem_.empty()) return;
+    Display* d = connection_->display;
+    const Window window = connection_->find(title);
+    if (!window) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    // Width and height given, from a tool acting for the user (source 2).
+    e.xclient.data.l[0] = (1 << 10) | (1 << 11) | (2 << 12);
+    e.xclient.data.l[3] = width;
+    e.xclient.data.l[4] = height;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+}
+
+SizeHints TestDesktop::Hints(const std::string& title) {
+    SizeHints h;
+    if (!problem_.empty()) return h;
+    Display* d = connection_->display;
+    XSync(d, False);
+    const Window window = connection_->find(title);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!window || !XGetWMNormalHints(d, window, &hints, &supplied)) return h;
+    h.found = true;
+    if (hints.flags & PMinSize) {
+        h.minWidth = hints.min_width;
+        h.minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+        h.maxWidth = hints.max_width;
+        h.maxHeight = hints.max_height;
+    }
+    return h;
 }
 
 void TestDesktop::AwaitActivity(int milliseconds) {
@@ -299,18 +371,20 @@ int TestDesktop::FullScreenRequests() {
 }
 
 void TestDesktop::takeEvents() {
+    while (XPending(connection_->display) > 0) takeEvent();
+}
+
+void TestDesktop::takeEvent() {
     Display* d = connection_->display;
     const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
     const long full = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
     constexpr long kAdd = 1;
-    while (XPending(d) > 0) {
-        XEvent e;
-        XNextEvent(d, &e);
-        const XClientMessageEvent& m = e.xclient;
-        if (e.type == ClientMessage && m.message_type == state && m.format == 32 && m.data.l[0] == kAdd &&
-            (m.data.l[1] == full || m.data.l[2] == full))
-            ++fullScreenRequests_;
-    }
+    XEvent e;
+    XNextEvent(d, &e);
+    const XClientMessageEvent& m = e.xclient;
+    if (e.type == ClientMessage && m.message_type == state && m.format == 32 && m.data.l[0] == kAdd &&
+        (m.data.l[1] == full || m.data.l[2] == full))
+        ++fullScreenRequests_;
 }
 
 } // namespace qxtest

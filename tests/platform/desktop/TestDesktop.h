@@ -13,17 +13,29 @@ struct WindowOnScreen {
     int x = 0, y = 0, width = 0, height = 0; // the window's own area
     bool framed = false;                     // a window manager's frame holds it
     int frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
-    int titleBar = 0; // the frame's height above the window (_NET_FRAME_EXTENTS)
+    // The frame's edges about the window (_NET_FRAME_EXTENTS): the title bar above, the bottom
+    // edge holding the resize grips when the window can be resized.
+    int frameLeft = 0, frameRight = 0, titleBar = 0, frameBottom = 0;
     bool fullScreen = false; // in the window manager's full-screen state
+    bool resizable = false;  // the window manager lets the user resize it (_NET_WM_ALLOWED_ACTIONS)
     bool operator==(const WindowOnScreen&) const = default;
 };
 
 std::string Describe(const WindowOnScreen& w);
 
+// The sizes a window asks the window manager to keep it within (WM_NORMAL_HINTS); 0 where none.
+struct SizeHints {
+    bool found = false;
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    bool operator==(const SizeHints&) const = default;
+};
+
+std::string Describe(const SizeHints& h);
+
 class TestDesktop {
 public:
     static constexpr int kWidth = 1024, kHeight = 768;
-    enum class Key { Alt, Enter };
+    enum class Key { Alt, Enter, Space, X };
     // A real window manager, none, or only the announcement of one that handles full screen, with
     // nothing behind it to carry a switch out.
     enum class Manager { Openbox, None, SilentAnnouncement };
@@ -41,12 +53,23 @@ public:
     // The display's name, as DISPLAY takes it.
     const std::string& Name() const { return name_; }
 
-    // The top-level window with this title, as the server has it now.
+    // The top-level window with this title (or the title followed by " - " and more), as the server
+    // has it now.
     WindowOnScreen Find(const std::string& title);
     // The screen's colour at a point, 0xRRGGBB.
     std::uint32_t PixelAt(int x, int y);
     // A key as the keyboard gives it, to the window with this title.
     void Press(const std::string& title, Key key, bool down);
+    // The pointer moved to a point of the screen.
+    void MovePointer(int x, int y);
+    // The left button pressed and released at one point with nothing between, as a tap on a touchpad
+    // reaches a window.
+    void Tap(int x, int y);
+    // Asks the window manager, as a tool acting for the user would, to give the window with this
+    // title a new size; the window manager holds it to the window's size hints.
+    void AskResize(const std::string& title, int width, int height);
+    // The window's size hints, as the server has them now.
+    SizeHints Hints(const std::string& title);
     // The requests for full screen that windows sent the window manager, as seen from beside it.
     int FullScreenRequests();
     // Waits at most the given milliseconds for the server to tell of anything (a change to a
@@ -59,6 +82,7 @@ private:
     long serverPid_ = -1, managerPid_ = -1;
     int fullScreenRequests_ = 0;
     void takeEvents();
+    void takeEvent();
     std::unique_ptr<Connection> connection_;
 };
 

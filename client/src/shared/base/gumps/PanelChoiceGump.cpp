@@ -110,9 +110,12 @@ void CPanelChoiceGump::HandleMouseTick() {
     ChooseAt(pressX, pressY);
 }
 
+// A press released before its choose tick chooses here, as the tick does for a held press.
 void CPanelChoiceGump::OnLButtonUp(int, int) {
+    const bool choiceDue = held && chooseCounter == 1;
     held = 0;
     MouseManager::SetCapture(nullptr);
+    if (choiceDue) ChooseAt(pressX, pressY);
 }
 
 void CPanelChoiceGump::OnRButtonUp(int, int) {

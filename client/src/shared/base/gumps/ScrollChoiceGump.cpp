@@ -209,9 +209,13 @@ void CScrollChoiceGump::HandleMouseTick() {
     ChooseAt(pressX, pressY);
 }
 
+// A press released before the tick that would have chosen (a tap, a click whose press and release
+// come together) chooses here, as that tick does for a held press.
 void CScrollChoiceGump::OnLButtonUp(int, int) {
+    const bool choiceDue = held && chooseCounter == 1;
     held = 0;
     MouseManager::SetCapture(nullptr);
+    if (choiceDue) ChooseAt(pressX, pressY);
 }
 
 void CScrollChoiceGump::OnRButtonUp(int, int) { MouseManager::SetCapture(nullptr); }
