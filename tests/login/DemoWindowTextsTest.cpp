@@ -77,9 +77,10 @@ double contrast(const Shot& shot, const DrawnText& t, std::string* detail = null
 // what lies around them.
 constexpr double kLeastContrast = 60;
 
-// A shot of the tour and the window it is taken for, which must show a text there.
+// A shot of the tour and the window it is taken for, which must show a text there (and this one,
+// when named).
 struct Stop {
-    std::string shot, window;
+    std::string shot, window, text;
 };
 
 
@@ -409,16 +410,19 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     // guard, the traveller, Aldric, the hireling and the player. Each opens centred on the mouse; a
     // line said after it comes back once the shard has answered its status request.
     const auto at = [](const char* what, int x, int y) { return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y); };
+    // The player's bar shows no name outside a party.
     const struct {
         int x, y;
-        const char* name;
-    } mobiles[] = {{209, 226, "shopkeeper"}, {364, 245, "guard"},    {408, 250, "traveller"},
-                   {231, 295, "aldric"},     {229, 200, "hireling"}, {319, 215, "player"}};
+        const char *shot, *name;
+    } mobiles[] = {{209, 226, "shopkeeper", "a shopkeeper"}, {364, 245, "guard", "a guard"},
+                   {408, 250, "traveller", "a traveller"},   {231, 295, "aldric", "Aldric"},
+                   {229, 200, "hireling", "a hireling"},     {319, 215, "player", ""}};
     for (const auto& m : mobiles) {
         s.at(30, at("press", m.x, m.y)).at(0, "frame").at(30, at("move", m.x + 6, m.y + 6)).at(0, "frame");
         s.at(30, at("move", m.x + 8, m.y + 8)).at(0, "frame").at(30, at("release", m.x + 8, m.y + 8)).at(0, "frame");
         say("bar");
-        shot(std::string("bar-") + m.name + ".png", "status gump");
+        shot(std::string("bar-") + m.shot + ".png", "status gump");
+        stops.back().text = m.name;
         s.click(40, m.x + 8, m.y + 8, "rclick").at(0, "frame");
     }
     // The coins: how many to take.
@@ -461,6 +465,11 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
         EXPECT_TRUE(std::any_of(texts.windows.begin(), texts.windows.end(),
                                 [&](const DrawnWindow& w) { return w.name == stop.window; }))
             << stop.shot << " shows the " << stop.window;
+        if (!stop.text.empty())
+            EXPECT_TRUE(std::any_of(texts.texts.begin(), texts.texts.end(), [&](const DrawnText& t) {
+                const DrawnWindow* w = texts.WindowOf(t);
+                return w && w->name == stop.window && t.text == stop.text;
+            })) << stop.shot << " shows \"" << stop.text << "\" in the " << stop.window;
         for (const Finding& f : findings(stop.shot, shot, texts, install.gumpArtWords, log)) all.emplace(f.Key(), f);
     }
     if (std::getenv("QX_TOUR_TEXTS"))
