@@ -77,10 +77,9 @@ double contrast(const Shot& shot, const DrawnText& t, std::string* detail = null
 // what lies around them.
 constexpr double kLeastContrast = 60;
 
-// A shot of the tour and the window it is taken for, which must show a text there (and this one,
-// when named).
+// A shot of the tour and the window it is taken for, which must show a text there.
 struct Stop {
-    std::string shot, window, text;
+    std::string shot, window;
 };
 
 
@@ -232,6 +231,8 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
                                {"login.png", "MainMenu gump"},
                                {"shards.png", "shard gump"},
                                {"characters.png", "Login gump"}};
+    // Shots whose window must show this text.
+    std::map<std::string, std::string> named;
     Script s;
     logIn(s, shots, "fighter");
     // Character creation: the profession screen, the appearance screen and the start-city map.
@@ -422,7 +423,7 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
         s.at(30, at("move", m.x + 8, m.y + 8)).at(0, "frame").at(30, at("release", m.x + 8, m.y + 8)).at(0, "frame");
         say("bar");
         shot(std::string("bar-") + m.shot + ".png", "status gump");
-        stops.back().text = m.name;
+        if (*m.name) named[stops.back().shot] = m.name;
         s.click(40, m.x + 8, m.y + 8, "rclick").at(0, "frame");
     }
     // The coins: how many to take.
@@ -465,11 +466,12 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
         EXPECT_TRUE(std::any_of(texts.windows.begin(), texts.windows.end(),
                                 [&](const DrawnWindow& w) { return w.name == stop.window; }))
             << stop.shot << " shows the " << stop.window;
-        if (!stop.text.empty())
+        if (const auto name = named.find(stop.shot); name != named.end()) {
             EXPECT_TRUE(std::any_of(texts.texts.begin(), texts.texts.end(), [&](const DrawnText& t) {
                 const DrawnWindow* w = texts.WindowOf(t);
-                return w && w->name == stop.window && t.text == stop.text;
-            })) << stop.shot << " shows \"" << stop.text << "\" in the " << stop.window;
+                return w && w->name == stop.window && t.text == name->second;
+            })) << stop.shot << " shows \"" << name->second << "\" in the " << stop.window;
+        }
         for (const Finding& f : findings(stop.shot, shot, texts, install.gumpArtWords, log)) all.emplace(f.Key(), f);
     }
     if (std::getenv("QX_TOUR_TEXTS"))
