@@ -82,7 +82,6 @@ struct Stop {
     std::string shot, window;
 };
 
-
 // A fault found: in which window, of which text (empty for the window itself), what it is, and
 // where it was seen.
 struct Finding {
@@ -106,12 +105,13 @@ std::vector<std::uint16_t> ring(const Shot& shot, const DrawnText& t) {
 
 // The ground or wall of the world under an overhead text that reads least: its ink against the middle
 // of what lies around its glyphs, with the world's pixels there (all but the text's own outline) put
-// in each colour of the ground and the walls in turn. Empty when it reads over every one.
-std::string faintestGround(const Shot& shot, const DrawnText& t, std::uint16_t ink) {
+// in each colour of the ground and the walls in turn, and by how much. No name when it reads over
+// every one.
+std::pair<std::string, int> faintestGround(const Shot& shot, const DrawnText& t, std::uint16_t ink) {
     constexpr std::uint16_t kOutline = 1;
     const std::vector<std::uint16_t> around = ring(shot, t);
-    if (around.empty()) return "";
-    std::string worst;
+    std::pair<std::string, int> worst;
+    if (around.empty()) return worst;
     double least = kLeastContrast;
     for (const auto& g : qxfix::world::kGroundAndWallColours)
         for (const std::uint16_t c : {g.colour, static_cast<std::uint16_t>(g.colour + 0x0842)}) {
@@ -119,7 +119,7 @@ std::string faintestGround(const Shot& shot, const DrawnText& t, std::uint16_t i
             for (const std::uint16_t p : around) lumas.push_back(luma(p == kOutline ? p : c));
             std::nth_element(lumas.begin(), lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 2), lumas.end());
             const double contrast = std::abs(luma(ink) - lumas[lumas.size() / 2]);
-            if (contrast < least) least = contrast, worst = std::string(g.name) + " by " + std::to_string(static_cast<int>(contrast));
+            if (contrast < least) least = contrast, worst = {g.name, static_cast<int>(contrast)};
         }
     return worst;
 }
@@ -158,14 +158,13 @@ std::vector<Finding> findings(const std::string& name, const Shot& shot, const S
         const bool bark = window.find("bark") != std::string::npos;
         // Over its speaker (the message area's lines start at the play window's left edge) a text
         // may stand over any ground or wall of the world.
-        if (bark && w && w->box.left > 0) {
+        if (bark && w && w->box.left > 0 && !t.points.empty()) {
             std::map<std::uint16_t, int> inks;
             for (const auto& [x, y] : t.points) ++inks[shot.At(x, y)];
             const auto ink = std::max_element(inks.begin(), inks.end(),
                                               [](const auto& a, const auto& b) { return a.second < b.second; });
-            if (ink != inks.end())
-                if (const std::string over = faintestGround(shot, t, ink->first); !over.empty())
-                    found("is faint over the world's " + over.substr(0, over.find(" by ")), " by" + over.substr(over.find(" by ") + 3));
+            const auto [ground, by] = faintestGround(shot, t, ink->first);
+            if (!ground.empty()) found("is faint over the world's " + ground, " by " + std::to_string(by));
         }
         const Box inner = w ? Box{w->box.left + 2, w->box.top + 2, w->box.right - 2, w->box.bottom - 2} : screen;
         if (w && !t.box.Inside(bark ? w->box : inner)) found("meets its window's edge");
