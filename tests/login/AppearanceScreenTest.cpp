@@ -256,6 +256,49 @@ TEST_F(Appearance, AfterAColourPickTheScreenStillAnswersTheMouse) {
     EXPECT_TRUE(g_pProfessionGump->visible);
 }
 
+// Brightness of a 15-bit colour, 0 to 31.
+int brightness(Color16 c) { return (3 * (c >> 10 & 31) + 6 * (c >> 5 & 31) + (c & 31)) / 10; }
+
+// The trousers and the skirt take the colour picked for them at once, as bright as their swatch
+// shows it; the skirt's caption has a tooltip of its own, and the picker they share names both.
+TEST_F(Appearance, TheLegsTakeThePickedColourAndTheirCaptionsNameThem) {
+    struct Case {
+        bool female;
+        const char* tooltip;
+    };
+    for (const Case& c : {Case{false, "Pants or skirt colour"}, Case{true, "Skirt colour"}}) {
+        Start();
+        CCharCreationGump& s = *screen;
+        if (c.female) ClickCentre(s.maleSexButton);
+        ASSERT_EQ(s.sex, c.female ? CCharCreationGump::kFemale : CCharCreationGump::kMale);
+        CGump* caption = c.female ? s.skirtPanel : s.pantsPanel;
+        ASSERT_TRUE(caption->visible);
+        const ScreenRect r = caption->ScreenRectangle();
+        const auto tipAt = [&] {
+            CGump* g = CGumpManager::GetGumpAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, nullptr, false);
+            const char16_t* tip = g ? CGumpManager::GetGumpText(g->GetToolTipID(0, 0)) : nullptr;
+            return std::u16string(tip ? tip : u"");
+        };
+        EXPECT_EQ(tipAt(), std::u16string(c.tooltip, c.tooltip + std::strlen(c.tooltip)));
+        ClickCentre(caption);
+        ASSERT_TRUE(s.pantsPicker->visible);
+        // The picker the two captions share lies over them, with a tooltip that names both.
+        EXPECT_EQ(tipAt(), u"Pants or skirt colour");
+        const ScreenRect grid = s.pantsPicker->ScreenRectangle();
+        for (const auto& [x, y] : {std::pair{grid.left + 2, grid.top + 2}, std::pair{grid.right - 3, grid.bottom - 3}}) {
+            if (!s.pantsPicker->visible) ClickCentre(caption);
+            Click(x, y);
+            const auto* picked = HueManager::Find(s.pantsHue);
+            ASSERT_NE(picked, nullptr);
+            const Color16 legs = Preview(50, art::kLegsBand.top + 10), swatch = Pixel(500, 250);
+            EXPECT_EQ(swatch, picked->colors[16]) << c.tooltip;
+            const auto* ramp = std::find(std::begin(picked->colors), std::end(picked->colors), legs);
+            EXPECT_NE(ramp, std::end(picked->colors)) << c.tooltip << ": the legs are in the picked hue";
+            EXPECT_GE(2 * brightness(legs), brightness(swatch)) << c.tooltip << ": as bright as the swatch shows it";
+        }
+    }
+}
+
 TEST_F(Appearance, NextChecksTheName) {
     struct Case {
         const char* name;

@@ -12,6 +12,7 @@
 
 #include "fixtures/DemoInstall.h"
 #include "fixtures/HuePickerArt.h"
+#include "fixtures/WorldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +73,14 @@ double contrast(const Shot& shot, const DrawnText& t, std::string* detail = null
     return std::abs(luma(ink) - around[around.size() / 2]);
 }
 
+// Texts that can be read only with difficulty: less brightness apart than this (0 to 255) from
+// what lies around them.
+constexpr double kLeastContrast = 60;
+
 // A shot of the tour and the window it is taken for, which must show a text there.
 struct Stop {
     std::string shot, window;
 };
-
-// Texts that can be read only with difficulty: less brightness apart than this (0 to 255) from
-// what lies around them.
-constexpr double kLeastContrast = 60;
 
 // A fault found: in which window, of which text (empty for the window itself), what it is, and
 // where it was seen.
@@ -87,6 +88,41 @@ struct Finding {
     std::string window, text, kind, where;
     std::string Key() const { return window + ": " + (text.empty() ? "" : text + " ") + kind; }
 };
+
+// The pixels a pixel out of a text's glyphs.
+std::vector<std::uint16_t> ring(const Shot& shot, const DrawnText& t) {
+    std::set<std::pair<int, int>> glyph(t.points.begin(), t.points.end()), seen;
+    std::vector<std::uint16_t> out;
+    for (const auto& [x, y] : t.points)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::pair p{x + dx, y + dy};
+                if (p.first < 0 || p.second < 0 || p.first >= shot.width || p.second >= shot.height) continue;
+                if (!glyph.count(p) && seen.insert(p).second) out.push_back(shot.At(p.first, p.second));
+            }
+    return out;
+}
+
+// The ground or wall of the world under an overhead text that reads least: its ink against the middle
+// of what lies around its glyphs, with the world's pixels there (all but the text's own outline) put
+// in each colour of the ground and the walls in turn, and by how much. No name when it reads over
+// every one.
+std::pair<std::string, int> faintestGround(const Shot& shot, const DrawnText& t, std::uint16_t ink) {
+    constexpr std::uint16_t kOutline = 1;
+    const std::vector<std::uint16_t> around = ring(shot, t);
+    std::pair<std::string, int> worst;
+    if (around.empty()) return worst;
+    double least = kLeastContrast;
+    for (const auto& g : qxfix::world::kGroundAndWallColours)
+        for (const std::uint16_t c : {g.colour, static_cast<std::uint16_t>(g.colour + 0x0842)}) {
+            std::vector<double> lumas;
+            for (const std::uint16_t p : around) lumas.push_back(luma(p == kOutline ? p : c));
+            std::nth_element(lumas.begin(), lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 2), lumas.end());
+            const double contrast = std::abs(luma(ink) - lumas[lumas.size() / 2]);
+            if (contrast < least) least = contrast, worst = {g.name, static_cast<int>(contrast)};
+        }
+    return worst;
+}
 
 std::string quoted(const DrawnText& t) { return t.art ? "art " + std::to_string(t.font) : "\"" + t.text + "\""; }
 
@@ -120,6 +156,16 @@ std::vector<Finding> findings(const std::string& name, const Shot& shot, const S
         if (c < kLeastContrast) found("is faint", " by " + std::to_string(static_cast<int>(c)) + detail);
         // A window's texts keep a margin from its edge; a bark is its text alone.
         const bool bark = window.find("bark") != std::string::npos;
+        // Over its speaker (the message area's lines start at the play window's left edge) a text
+        // may stand over any ground or wall of the world.
+        if (bark && w && w->box.left > 0 && !t.points.empty()) {
+            std::map<std::uint16_t, int> inks;
+            for (const auto& [x, y] : t.points) ++inks[shot.At(x, y)];
+            const auto ink = std::max_element(inks.begin(), inks.end(),
+                                              [](const auto& a, const auto& b) { return a.second < b.second; });
+            const auto [ground, by] = faintestGround(shot, t, ink->first);
+            if (!ground.empty()) found("is faint over the world's " + ground, " by " + std::to_string(by));
+        }
         const Box inner = w ? Box{w->box.left + 2, w->box.top + 2, w->box.right - 2, w->box.bottom - 2} : screen;
         if (w && !t.box.Inside(bark ? w->box : inner)) found("meets its window's edge");
         if (!t.box.Inside(screen) || t.placed < t.drawn)
@@ -148,8 +194,6 @@ const AsDrawn kAsDrawn[] = {
      "the messages window opens at (120, 90), 400 x 400, where no desktop place is kept"},
     {"bark gump", "\"[System]: Gump reply: button 1, switches 10, entry \"Your\"", "is faint",
      "a bark that a bark in front of it overlaps is blended half and half with what lies under it"},
-    {"chat gump", "\"Rowan\"", "is faint",
-     "an operator's name is in the operators' name colour, 0x3C0F, on the list's black, as the settings start"},
 };
 
 // The intro's two movies, each skipped with a key; then the log-in.
@@ -186,6 +230,8 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
                                {"login.png", "MainMenu gump"},
                                {"shards.png", "shard gump"},
                                {"characters.png", "Login gump"}};
+    // Shots whose window must show this text.
+    std::map<std::string, std::string> named;
     Script s;
     logIn(s, shots, "fighter");
     // Character creation: the profession screen, the appearance screen and the start-city map.
@@ -204,7 +250,12 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     stops.push_back({"appearance.png", "CharCreation gump"});
     s.click(40, 528, 146).at(0, "frame").at(0, "shot " + shots + "appearance-picker.png");
     stops.push_back({"appearance-picker.png", "CharCreation gump"});
-    s.click(40, 540, 200).at(0, "frame").click(40, 621, 456).at(0, "frame").at(0, "shot " + shots + "cities.png");
+    // A colour taken; the sex switched, the caption under the pants' place says "Skirt Color", lit
+    // under the mouse.
+    s.click(40, 540, 200).at(0, "frame").click(40, 330, 428).at(0, "frame").at(40, "move 555 250").at(0, "frame");
+    s.at(40, "frame").at(0, "shot " + shots + "appearance-skirt.png");
+    stops.push_back({"appearance-skirt.png", "CharCreation gump"});
+    s.click(40, 330, 428).at(0, "frame").click(40, 621, 456).at(0, "frame").at(0, "shot " + shots + "cities.png");
     stops.push_back({"cities.png", "map gump"});
     // Back to the list, and into the world as Hero.
     for (int screen = 0; screen < 3; ++screen) s.click(40, 597, 456).at(0, "frame");
@@ -293,10 +344,14 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.click(40, 200, 200, "rclick");
     say("sell");
     shot("sell.png", "shop gump");
-    s.click(40, 200, 100, "rclick");
+    // One bottle on the bill, signed: the shopkeeper answers over the wall behind it.
+    s.doubleClick(40, 220, 73).at(80, "frame").click(40, 313, 425).at(0, "await-running got-9f").at(80, "frame");
+    shot("sold.png", "bark gump");
     s.doubleClick(40, 209, 234).at(0, "await sent-24-2").at(80, "frame");
     shot("shop.png", "shop gump");
-    s.click(40, 200, 60, "rclick");
+    // The red cloak bought.
+    s.doubleClick(40, 280, 207).at(80, "frame").click(40, 363, 425).at(0, "await-running got-3b").at(80, "frame");
+    shot("bought.png", "bark gump");
     say("menu");
     shot("menu.png", "objpicker gump");
     s.at(100, "move 75 68").at(0, "frame").at(100, "frame");
@@ -349,17 +404,27 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.click(40, 176, 275).at(100, "frame");
     shot("board-post.png", "bbmsg gump");
     s.click(40, 100, 100, "rclick").at(0, "frame").click(40, 320, 300, "rclick").at(0, "frame");
-    // The hireling's health bar, dragged out of the world, and its name field.
-    const auto drag = [&](int x, int y, int toX, int toY) {
-        s.at(30, "press " + std::to_string(x) + " " + std::to_string(y)).at(0, "frame");
-        s.at(30, "move " + std::to_string(x + 6) + " " + std::to_string(y + 6)).at(0, "frame");
-        s.at(30, "move " + std::to_string(toX) + " " + std::to_string(toY)).at(0, "frame");
-        s.at(30, "release " + std::to_string(toX) + " " + std::to_string(toY)).at(0, "frame");
-    };
-    drag(232, 215, 120, 400);
-    s.at(200, "frame");
-    shot("bar.png", "status gump");
-    s.click(40, 245, 240, "rclick").at(0, "frame");
+    // The party ends first, so that the guard's and the player's bars are those of the world.
+    say("/quit");
+    // Every mobile's health bar, dragged out of the world one after another: the shopkeeper, the
+    // guard, the traveller, Aldric, the hireling and the player. Each opens centred on the mouse; a
+    // line said after it comes back once the shard has answered its status request.
+    const auto at = [](const char* what, int x, int y) { return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y); };
+    // The player's bar shows no name outside a party.
+    const struct {
+        int x, y;
+        const char *shot, *name;
+    } mobiles[] = {{209, 226, "shopkeeper", "a shopkeeper"}, {364, 245, "guard", "a guard"},
+                   {408, 250, "traveller", "a traveller"},   {231, 295, "aldric", "Aldric"},
+                   {229, 200, "hireling", "a hireling"},     {319, 215, "player", ""}};
+    for (const auto& m : mobiles) {
+        s.at(30, at("press", m.x, m.y)).at(0, "frame").at(30, at("move", m.x + 6, m.y + 6)).at(0, "frame");
+        s.at(30, at("move", m.x + 8, m.y + 8)).at(0, "frame").at(30, at("release", m.x + 8, m.y + 8)).at(0, "frame");
+        say("bar");
+        shot(std::string("bar-") + m.shot + ".png", "status gump");
+        if (*m.name) named[stops.back().shot] = m.name;
+        s.click(40, m.x + 8, m.y + 8, "rclick").at(0, "frame");
+    }
     // The coins: how many to take.
     s.at(30, "press 275 255").at(0, "frame").at(30, "move 281 261").at(0, "frame").at(30, "move 300 300");
     s.at(200, "frame");
@@ -373,6 +438,8 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.at(100, "move 364 245").at(0, "await-running sent-b7").at(100, "frame");
     shot("help.png", "helptext gump");
     s.click(40, 400, 240, "rclick").at(0, "frame");
+    say("status");
+    shot("status-line.png", "bark gump");
     say("journal");
     shot("journal.png", "text gump");
     s.at(100, "keydown 18").at(50, "key 82").at(50, "keyup 18").at(0, "frame");
@@ -398,6 +465,12 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
         EXPECT_TRUE(std::any_of(texts.windows.begin(), texts.windows.end(),
                                 [&](const DrawnWindow& w) { return w.name == stop.window; }))
             << stop.shot << " shows the " << stop.window;
+        if (const auto name = named.find(stop.shot); name != named.end()) {
+            EXPECT_TRUE(std::any_of(texts.texts.begin(), texts.texts.end(), [&](const DrawnText& t) {
+                const DrawnWindow* w = texts.WindowOf(t);
+                return w && w->name == stop.window && t.text == name->second;
+            })) << stop.shot << " shows \"" << name->second << "\" in the " << stop.window;
+        }
         for (const Finding& f : findings(stop.shot, shot, texts, install.gumpArtWords, log)) all.emplace(f.Key(), f);
     }
     if (std::getenv("QX_TOUR_TEXTS"))

@@ -30,10 +30,10 @@ TEST(WorldFrame, TheStartLocationShowsLandStaticsAndMobiles) {
     EXPECT_EQ(scene.Pixel(400 - 1, 300 - 40), rgb(31, 31, 0));
     // Land art, row 22, column 22 (a brighter pixel every fourth): grass and the pond.
     EXPECT_EQ(at(cellX(22, 22), cellY(22, 22, 0, 22)), rgb(4, 18, 4) + 0x0421);
-    EXPECT_EQ(at(cellX(17, 27), cellY(17, 27, 0, 22)), rgb(3, 6, 22) + 0x0421);
+    EXPECT_EQ(at(cellX(17, 27), cellY(17, 27, 0, 22)), qxfix::world::kWaterColour.colour + 0x0421);
     // The house's front corner wall, its roof, a tree's crown and the other mobile's body.
-    EXPECT_EQ(at(cellX(31, 28, 1), cellY(31, 28, 0, 14)), rgb(22, 12, 8));
-    EXPECT_EQ(at(cellX(29, 26), cellY(29, 26, kRoofZ, 22)), rgb(24, 6, 4));
+    EXPECT_EQ(at(cellX(31, 28, 1), cellY(31, 28, 0, 14)), qxfix::world::kBrickColour.colour);
+    EXPECT_EQ(at(cellX(29, 26), cellY(29, 26, kRoofZ, 22)), qxfix::world::kRoofColour.colour);
     EXPECT_EQ(at(cellX(20, 20), cellY(20, 20, 0, 43 - 90 + 28)), rgb(2, 17, 3));
     EXPECT_EQ(at(cellX(kStartX - 2, kStartY + 1, 1), cellY(kStartX - 2, kStartY + 1, 0, 20 - 40)), rgb(0, 31, 0));
     // QX_WORLD_SHOT names a file that keeps the frame after the test.

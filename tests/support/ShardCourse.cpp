@@ -44,6 +44,8 @@ void CourseResponder::Open(TestShard& shard) {
     std::lock_guard lock(mutex_);
     shard.SendPacket(CourseMapPacket(kCourseMapSerial, kEmblemArt, kWorldX1, kWorldY1, kWorldX2, kWorldY2, kMapWidth,
                                      kMapHeight));
+    // The client keeps a map's pins on the item across its windows: the course is sent whole anew.
+    shard.SendPacket(CourseEditPacket(kCourseMapSerial, 5, 0, 0, 0));
     for (const auto& [x, y] : pins_) shard.SendPacket(CourseEditPacket(kCourseMapSerial, 1, 0, x, y));
 }
 

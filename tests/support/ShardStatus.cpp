@@ -1,6 +1,8 @@
 #include "support/ShardStatus.h"
 
 #include "core/ByteOrder.h"
+#include "support/ShardShop.h"
+#include "support/ShardTrade.h"
 
 #include <algorithm>
 
@@ -8,6 +10,16 @@ namespace qxtest {
 namespace {
 
 constexpr std::uint16_t kPlayerHits = 60;
+
+// The other mobiles the shard places, whose bars a player may drag out too.
+struct Bystander {
+    std::uint32_t serial;
+    const char* name;
+    std::uint16_t hits, maxHits;
+};
+constexpr Bystander kBystanders[] = {{kTravellerSerial, "a traveller", kTravellerHits, kTravellerMaxHits},
+                                     {kVendorSerial, kVendorName, 40, 40},
+                                     {kTraderSerial, kTraderName, 45, 60}};
 
 std::string nameAt(const Bytes& p, std::size_t offset, std::size_t size) {
     std::string s;
@@ -50,10 +62,11 @@ bool StatusResponder::Answer(TestShard& shard, const Bytes& p) {
             shard.SendPacket(MobileStatusPacket(serial, petName_, petHits_, kPetMaxHits, true, std::nullopt));
             petHits_ = static_cast<std::uint16_t>(std::min<int>(petHits_ + 2, kPetMaxHits));
             shard.SendPacketAfter(kPetRecoveryMs, UpdatePairPacket(0xA1, serial, kPetMaxHits, petHits_));
-        } else if (serial == kTravellerSerial) {
-            shard.SendPacket(MobileStatusPacket(serial, "a traveller", kTravellerHits, kTravellerMaxHits, false, std::nullopt));
         } else {
-            return false;
+            const auto* b = std::find_if(std::begin(kBystanders), std::end(kBystanders),
+                                         [serial](const Bystander& m) { return m.serial == serial; });
+            if (b == std::end(kBystanders)) return false;
+            shard.SendPacket(MobileStatusPacket(serial, b->name, b->hits, b->maxHits, false, std::nullopt));
         }
         return true;
     }

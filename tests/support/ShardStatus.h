@@ -1,7 +1,8 @@
 #pragma once
 // The status side of the test shard: two mobiles stand near the start (a hireling the player may rename
 // and a traveller), and the status request 0x34 of type 4 is answered with 0x11: the player's with
-// the statistics block, the others' with name and hit points. The pet's hit points recover a little
+// the statistics block; the hireling's, the traveller's, the shopkeeper's and Aldric's with name and
+// hit points (the guard's is the speech side's). The pet's hit points recover a little
 // after each answer (0xA1), and a rename (0x75) is taken and sent back.
 #include "support/ShardSpeech.h"
 #include "support/StatusPackets.h"

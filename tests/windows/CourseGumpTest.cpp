@@ -569,6 +569,48 @@ TEST_F(CourseOnShard, TheMapOpensWithItsPinsAndAClickInEditModeReachesTheShard) 
     EXPECT_EQ(item->pinCount, 5);
 }
 
+// The item keeps its pins while no window shows them; the shard's course, sent again at each opening,
+// replaces them rather than piling onto them.
+TEST_F(CourseOnShard, AMapOpenedAgainShowsTheShardsCourseOnce) {
+    auto* item = static_cast<CGumpItemObj*>(CObjectManager::FindObject(qxtest::kCourseMapSerial));
+    ASSERT_TRUE(item->IsGumpItem());
+    // Edit mode is asked after the pins were sent, so its grant tells that every pin has arrived.
+    const auto openAndEdit = [&] {
+        CObjectManager::UseObject(item);
+        EXPECT_TRUE(qxtest::PollClientUntil([item] { return CCourseGump::Of(item->openMapGump) != nullptr; }));
+        CCourseGump* g = CCourseGump::Of(item->openMapGump);
+        if (!g) return g;
+        g->editButton->OnLButtonDown(2, 2);
+        g->editButton->OnLButtonUp(2, 2);
+        EXPECT_TRUE(qxtest::PollClientUntil([g] { return g->editMode; }));
+        return g;
+    };
+    const auto pins = [item] {
+        Pins out;
+        for (const CoursePin* p = item->pins; p; p = p->next) out.emplace_back(p->x, p->y);
+        return out;
+    };
+    // The shard's four pins, on the wire from the map area's corner.
+    Pins course = {{12 + 24, 12 + 31}, {60 + 24, 30 + 31}, {110 + 24, 60 + 31}, {150 + 24, 110 + 31}};
+    CCourseGump* g = openAndEdit();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(pins(), course);
+    g->OnLButtonDown(100, 150);
+    g->OnLButtonUp(100, 150);
+    clock->advance(600);
+    g->HandleMouseTick();
+    course.emplace_back(100, 150);
+    for (int round = 0; round < 2; ++round) {
+        MouseManager::OnRButtonDown(g->x + 60, g->y + 60);
+        MouseManager::OnRButtonUp(g->x + 60, g->y + 60);
+        CGumpManager::Update();
+        ASSERT_EQ(CCourseGump::Of(item->openMapGump), nullptr) << "a right click closes the map";
+        g = openAndEdit();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(pins(), course) << "opened again " << round + 1 << " times";
+    }
+}
+
 // The density map alone.
 Bytes grid(int cols, int rows, std::function<bool(int, int)> marked) {
     return qxfix::MakeCourseMapFile(cols, rows, std::move(marked), cols, rows);

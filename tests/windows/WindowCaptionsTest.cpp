@@ -74,10 +74,10 @@ TEST(WindowCaptions, WindowBackgroundsNameWhatLiesBesideTheWords) {
     } words[] = {
         // The status window: each value's name left of its box, level with the value's letters (4
         // rows into its line).
-        {2050, 1, 47, 82, 59, "Name"}, {2050, 1, 66, 82, 78, "Strength"}, {2050, 1, 78, 82, 90, "Dexterity"},
-        {2050, 1, 90, 82, 102, "Intelligence"}, {2050, 1, 102, 82, 114, "Sex"}, {2050, 1, 114, 82, 126, "Armour"},
-        {2050, 140, 66, 169, 78, "Hits"}, {2050, 140, 78, 169, 90, "Mana"}, {2050, 140, 90, 169, 102, "Stam"},
-        {2050, 140, 102, 169, 114, "Gold"}, {2050, 140, 114, 169, 126, "Wt"},
+        {2050, 1, 46, 82, 58, "Name"}, {2050, 1, 65, 82, 77, "Strength"}, {2050, 1, 77, 82, 89, "Dexterity"},
+        {2050, 1, 89, 82, 101, "Intelligence"}, {2050, 1, 101, 82, 113, "Sex"}, {2050, 1, 113, 82, 125, "Armour"},
+        {2050, 140, 65, 169, 77, "Hits"}, {2050, 140, 77, 169, 89, "Mana"}, {2050, 140, 89, 169, 101, "Stam"},
+        {2050, 140, 101, 169, 113, "Gold"}, {2050, 140, 113, 169, 125, "Wt"},
         // The fighting style window: its title, under each radio its style, left of each track its value.
         {2110, 2, 2, 250, 50, "Fighting Style"}, {2110, 70, 86, 128, 104, "Plain"}, {2110, 128, 86, 200, 104, "Custom"},
         {2110, 2, 104, 81, 126, "Value 1"}, {2110, 2, 146, 81, 168, "Value 2"},
