@@ -30,17 +30,7 @@ using qxtest::Bytes;
 constexpr std::uint32_t kFirstMobile = 0x2000, kFirstCorpse = 0x40100000, kFirstItem = 0x40010000;
 constexpr std::uint16_t kShirt = 0x1517, kCorpse = 0x2006;
 
-qxtest::WorldScene& Scene() {
-    static qxtest::WorldScene* scene = [] {
-        qxtest::PrepareProcess();
-        auto* s = new qxtest::WorldScene({}, 800, 600);
-        s->Enter(kStartX, kStartY, kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
-        return s;
-    }();
-    return *scene;
-}
+qxtest::WorldScene& Scene() { return qxbench::SharedScene(); }
 
 // Every server object but the player goes, and the count of what was still there is returned.
 std::size_t ReleaseAll() {

@@ -26,7 +26,9 @@
 
 namespace {
 
+using qxbench::CloseAll;
 using qxbench::Dispatch;
+using qxbench::World;
 using qxbench::TopLevelCount;
 
 using qxtest::Bytes;
@@ -35,22 +37,6 @@ namespace b = qxfix::boards;
 
 constexpr int kObjects = 4000, kLines = 6000;
 constexpr std::uint32_t kBoards = 0x40100000, kMessages = 0x40200000, kVendors = 0x00010000;
-
-void CloseAll() {
-    CGumpManager::CloseAllGumps();
-    CGumpManager::DrainDeferredDeletes();
-}
-
-// The world of the generated install with the player entered and the windows started.
-struct World {
-    qxtest::WorldScene scene;
-    World() {
-        scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
-    }
-    ~World() { CGumpManager::shutdown(); }
-};
 
 Bytes Board(std::uint32_t serial) { return qxtest::BoardOpenPacket(serial, "Town Board"); }
 

@@ -34,12 +34,9 @@ namespace w = qxfix::world;
 
 constexpr std::uint32_t kVendor = 0x00020000, kStock = 0x40400000, kBook = 0x40400001, kItems = 0x40500000;
 
-struct World {
-    qxtest::WorldScene scene;
+// The world with a vendor holding a stock beside the player and a spellbook on the ground.
+struct World : qxbench::World {
     World() {
-        scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
         qxtest::MobileRecord m;
         m.serial = kVendor;
         m.body = 400;
@@ -48,11 +45,7 @@ struct World {
         Dispatch(qxtest::MobileIncomingPacket(m, {{kStock, qxfix::shop::kStockGraphic, 26, 0}}));
         Dispatch(qxtest::GroundItemPacket(kBook, qxfix::spellbooks::kSpellbookGraphic, w::kStartX - 1, w::kStartY));
     }
-    ~World() {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::DrainDeferredDeletes();
-        CGumpManager::shutdown();
-    }
+    ~World() { qxbench::CloseAll(); }
 };
 
 // Item i into the container, placed (or numbered, in a spellbook) after every item before it.

@@ -24,7 +24,9 @@
 
 namespace {
 
+using qxbench::CloseAll;
 using qxbench::Dispatch;
+using qxbench::World;
 using qxbench::TopLevelCount;
 using qxtest::Bytes;
 namespace w = qxfix::world;
@@ -32,21 +34,6 @@ namespace w = qxfix::world;
 constexpr std::uint32_t kBook = 0x40000300, kSpells = 0x40100000, kMap = 0x40000400;
 
 void Frame() { CGumpManager::DrawAllGumps({0, 0, 640, 480}, true); }
-
-void CloseAll() {
-    CGumpManager::CloseAllGumps();
-    CGumpManager::DrainDeferredDeletes();
-}
-
-struct World {
-    qxtest::WorldScene scene;
-    World() {
-        scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
-    }
-    ~World() { CGumpManager::shutdown(); }
-};
 
 void BM_SeparateSkillLists(benchmark::State& state) {
     World world;

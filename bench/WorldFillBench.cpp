@@ -32,18 +32,7 @@ using qxtest::Bytes;
 constexpr std::uint32_t kFirstMobile = 0x2000, kFirstItem = 0x40010000;
 constexpr std::uint16_t kShirt = 0x1517, kBackpack = qxfix::containers::kBackpack, kBottle = qxfix::containers::kBottle;
 
-// The generated world entered once for the process; each run deletes what it made.
-qxtest::WorldScene& Scene() {
-    static qxtest::WorldScene* scene = [] {
-        qxtest::PrepareProcess();
-        auto* s = new qxtest::WorldScene({}, 800, 600);
-        s->Enter(kStartX, kStartY, kStartZ);
-        CGumpManager::startup();
-        FontManager::startup();
-        return s;
-    }();
-    return *scene;
-}
+qxtest::WorldScene& Scene() { return qxbench::SharedScene(); }
 
 // Every server object but the player, also those in no list of the world (a worn item that an
 // item on its layer took off).
