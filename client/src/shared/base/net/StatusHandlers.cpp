@@ -113,8 +113,7 @@ void updatePair(PacketBytes packet, int which, const char* handler) {
 }
 
 void deleteEveryOverheadText() {
-    for (CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o)) o->DeleteOverheadTexts();
-    for (CDynamicObj* o = g_objects.dynamic.head; o; o = g_objects.dynamic.Next(o)) o->DeleteOverheadTexts();
+    CObj::DeleteEveryOverheadText();
     std::vector<CBarkGump*> barks;
     for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
         if (g->IsBarkGump()) barks.push_back(static_cast<CBarkGump*>(g));

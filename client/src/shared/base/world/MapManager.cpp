@@ -85,15 +85,19 @@ bool needsStretching(int graphic, int x, int y, const std::int8_t corners[4]) {
     return false;
 }
 
-// The land tile of cell (x, y) at its unwrapped coordinates, read at the wrapped ones.
-void makeLandTile(int x, int y) {
+// The land tile of cell (x, y) at its unwrapped coordinates, read at the wrapped ones when the
+// player it was made for stood in the wrapping part.
+void makeLandTile(int x, int y, bool wrapping) {
     int mx = x, my = y;
-    MapManager::WrapCell(&mx, &my);
+    if (wrapping) {
+        mx = wrapInto(mx, MapManager::kWrapWidth);
+        my = wrapInto(my, MapManager::kWorldHeight);
+    }
     int graphic = 0;
     std::int8_t corners[4];
     const bool inBand = mx >= MapManager::kWrapWidth && mx < MapManager::kWorldWidth && my >= 0 &&
                         my < MapManager::kWorldHeight;
-    if (MapManager::position.x < MapManager::kWrapWidth || inBand)
+    if (wrapping || inBand)
         graphic = MapManager::GetLandGraphic(mx, my);
     else
         graphic = kOutsideBandGraphic;
@@ -190,23 +194,24 @@ bool playerPlaced() { return pPlayerObject && pPlayerObject->IsPlaced(); }
 bool inWrappingPart(int x) { return x < MapManager::kWrapWidth; }
 
 // What the next stream does, gathered from the places and seasons asked for since the last one:
-// the land cells their ranges covered (a cell culled since was asked for another place), the
-// blocks of statics inside every window since (the others went and come again), and whether a
-// season change drops the statics and the land first.
+// the land cells their ranges covered (a cell culled since was asked for another place), each made
+// as the first place that asked for it would have made it (the wrapping part and the band read the
+// map apart), the blocks of statics inside every window since (the others went and come again),
+// and whether a season change drops the statics and the land first.
 struct PendingStream {
     struct LandCell {
         std::int16_t x = 0, y = 0;
         std::uint32_t culls = 0;
-        bool wanted = false;
+        bool wanted = false, wrapping = false;
     };
     struct Blocks {
         int left = -(1 << 20), top = -(1 << 20), right = 1 << 20, bottom = 1 << 20; // inclusive
         bool Has(int bx, int by) const { return bx >= left && bx <= right && by >= top && by <= bottom; }
     };
-    bool due = false, season = false, wrapping = true;
-    // A handler placed the player before the stream: its draw height, the view and the roof
-    // cut-off are taken again from what was streamed.
-    bool settle = false;
+    bool due = false, season = false;
+    // A handler placed the player before the stream: the view and the roof cut-off are taken again
+    // from what was streamed, and its draw height unless the last place kept the one it was given.
+    bool settle = false, drawZ = false;
     Blocks keep;
     LandCell land[64][64];
 };
@@ -223,21 +228,26 @@ void askForPlace() {
     DrawManager::RecenterTable();
     const WorldLoc& p = MapManager::position;
     const int wx = (p.x - MapManager::kRange) >> 3, wy = (p.y - MapManager::kRange) >> 3;
-    if (!g_pending.due) g_pending.wrapping = inWrappingPart(p.x);
     g_pending.due = true;
     PendingStream::Blocks& keep = g_pending.keep;
     keep = {std::max(keep.left, wx), std::max(keep.top, wy), std::min(keep.right, wx + 5), std::min(keep.bottom, wy + 5)};
+    const bool wrapping = inWrappingPart(p.x);
     for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
-        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x)
-            g_pending.land[y & 63][x & 63] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                              DrawManager::cellCulls[y & 63][x & 63], true};
+        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x) {
+            PendingStream::LandCell& c = g_pending.land[y & 63][x & 63];
+            const std::uint32_t culls = DrawManager::cellCulls[y & 63][x & 63];
+            // A cell an earlier place of the run asked for, not culled since, is that place's.
+            if (c.wanted && c.x == x && c.y == y && c.culls == culls) continue;
+            c = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), culls, true, wrapping};
+        }
 }
 
 void makeWantedLand() {
     for (int cy = 0; cy < 64; ++cy)
         for (int cx = 0; cx < 64; ++cx) {
             const PendingStream::LandCell& c = g_pending.land[cy][cx];
-            if (c.wanted && c.culls == DrawManager::cellCulls[cy][cx] && !hasLandTileAt(c.x, c.y)) makeLandTile(c.x, c.y);
+            if (c.wanted && c.culls == DrawManager::cellCulls[cy][cx] && !hasLandTileAt(c.x, c.y))
+                makeLandTile(c.x, c.y, c.wrapping);
         }
     forgetWantedLand();
 }
@@ -282,12 +292,13 @@ void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
     ApplyStream();
 }
 
-void MapManager::AskForPlayerPosition(int x, int y, int z, int map) { askForPosition(x, y, z, map, true); }
+void MapManager::AskForPlayerPosition(int x, int y, int z, int map, bool keepDrawZ) {
+    askForPosition(x, y, z, map, true);
+    if (x != -1 && playerPlaced()) g_pending.drawZ = !keepDrawZ;
+}
 
 void MapManager::askForPosition(int x, int y, int z, int map, bool later) {
     DirtyRect_All();
-    // The land of another part is made another way: what the run asked before goes first.
-    if (x != -1 && g_pending.due && inWrappingPart(x) != g_pending.wrapping) ApplyStream();
     if (x != -1) position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     mapNumber = map;
     if (x == -1 || !playerPlaced()) return;
@@ -299,7 +310,7 @@ void MapManager::askForPosition(int x, int y, int z, int map, bool later) {
 
 void MapManager::AskForSeasonStream() {
     // Whatever the run asked for before goes with the statics and the land.
-    g_pending.season = g_pending.settle = true;
+    g_pending.season = g_pending.settle = g_pending.drawZ = true;
     g_pending.due = false;
     g_pending.keep = {};
     forgetWantedLand();
@@ -316,11 +327,11 @@ void MapManager::ApplyStream() {
         RebuildMarkedRadar();
         updateLandCutoff();
     }
-    const bool settle = g_pending.settle;
-    g_pending.due = g_pending.season = g_pending.settle = false;
+    const bool settle = g_pending.settle, drawZ = g_pending.drawZ;
+    g_pending.due = g_pending.season = g_pending.settle = g_pending.drawZ = false;
     forgetWantedLand();
     if (!settle || !pPlayerObject) return;
-    pPlayerObject->UpdateDrawZ();
+    if (drawZ) pPlayerObject->UpdateDrawZ();
     CenterViewOnPlayer();
     DrawManager::UpdateRoofCutoff();
 }
