@@ -199,10 +199,17 @@ bool inWrappingPart(int x) { return x < MapManager::kWrapWidth; }
 // map apart), the blocks of statics inside every window since (the others went and come again),
 // and whether a season change drops the statics and the land first.
 struct PendingStream {
+    // A place asked for, on the table's cull clock.
+    struct Place {
+        int x = 0, y = 0;
+        bool wrapping = false;
+        std::uint64_t at = 0;
+    };
     struct LandCell {
         std::int16_t x = 0, y = 0;
-        std::uint32_t culls = 0;
-        bool wanted = false, wrapping = false;
+        std::uint32_t asked = 0; // wanted while it equals the pending stream's generation
+        std::uint64_t at = 0;
+        bool wrapping = false;
     };
     struct Blocks {
         int left = -(1 << 20), top = -(1 << 20), right = 1 << 20, bottom = 1 << 20; // inclusive
@@ -213,13 +220,50 @@ struct PendingStream {
     // from what was streamed, and its draw height unless the last place kept the one it was given.
     bool settle = false, drawZ = false;
     Blocks keep;
+    std::uint32_t generation = 1;
+    // The latest place, not yet written into the cells: while no cell holds anything wanted (the
+    // table was wholly culled or the land forgotten since), a place costs no walk of its range.
+    bool placeHeld = false;
+    Place held;
+    // When a cell was last written.
+    std::uint64_t writtenAt = 0;
     LandCell land[64][64];
 };
 PendingStream g_pending;
 
 void forgetWantedLand() {
-    for (auto& row : g_pending.land)
-        for (PendingStream::LandCell& c : row) c.wanted = false;
+    ++g_pending.generation;
+    g_pending.placeHeld = false;
+    g_pending.writtenAt = 0;
+}
+
+// Nothing is pending; the land cells are left as they are, no longer wanted.
+void forgetPending() {
+    g_pending.due = g_pending.season = g_pending.settle = g_pending.drawZ = false;
+    g_pending.keep = {};
+    forgetWantedLand();
+}
+
+// A cell still holds what a place asked of it: it was not culled after.
+bool stillWanted(const PendingStream::LandCell& c, int x, int y) {
+    return c.asked == g_pending.generation && c.x == x && c.y == y && DrawManager::LastCull(x, y) <= c.at;
+}
+
+// The place's range into the cells; a cell an earlier place asked for, not culled since, stays
+// that place's.
+void writePlace(const PendingStream::Place& p) {
+    for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
+        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x) {
+            PendingStream::LandCell& c = g_pending.land[y & 63][x & 63];
+            if (stillWanted(c, x, y)) continue;
+            c = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), g_pending.generation, p.at, p.wrapping};
+        }
+    g_pending.writtenAt = DrawManager::CullClock();
+}
+
+void writeHeldPlace() {
+    if (!std::exchange(g_pending.placeHeld, false)) return;
+    writePlace(g_pending.held);
 }
 
 // One place of a run: the table follows the player at once (so what arrives next is listed where
@@ -231,23 +275,25 @@ void askForPlace() {
     g_pending.due = true;
     PendingStream::Blocks& keep = g_pending.keep;
     keep = {std::max(keep.left, wx), std::max(keep.top, wy), std::min(keep.right, wx + 5), std::min(keep.bottom, wy + 5)};
-    const bool wrapping = inWrappingPart(p.x);
-    for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
-        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x) {
-            PendingStream::LandCell& c = g_pending.land[y & 63][x & 63];
-            const std::uint32_t culls = DrawManager::cellCulls[y & 63][x & 63];
-            // A cell an earlier place of the run asked for, not culled since, is that place's.
-            if (c.wanted && c.x == x && c.y == y && c.culls == culls) continue;
-            c = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), culls, true, wrapping};
-        }
+    const PendingStream::Place place{p.x, p.y, inWrappingPart(p.x), DrawManager::CullClock()};
+    // A held place wholly culled since asks for nothing any more.
+    if (g_pending.placeHeld && DrawManager::tableCulledAt > g_pending.held.at) g_pending.placeHeld = false;
+    writeHeldPlace();
+    if (g_pending.writtenAt < DrawManager::tableCulledAt) g_pending.writtenAt = 0;
+    if (g_pending.writtenAt == 0) {
+        g_pending.held = place;
+        g_pending.placeHeld = true;
+        return;
+    }
+    writePlace(place);
 }
 
 void makeWantedLand() {
+    writeHeldPlace();
     for (int cy = 0; cy < 64; ++cy)
         for (int cx = 0; cx < 64; ++cx) {
             const PendingStream::LandCell& c = g_pending.land[cy][cx];
-            if (c.wanted && c.culls == DrawManager::cellCulls[cy][cx] && !hasLandTileAt(c.x, c.y))
-                makeLandTile(c.x, c.y, c.wrapping);
+            if (stillWanted(c, c.x, c.y) && !hasLandTileAt(c.x, c.y)) makeLandTile(c.x, c.y, c.wrapping);
         }
     forgetWantedLand();
 }
@@ -272,12 +318,12 @@ void MapManager::startup() {
     mapNumber = -1;
     loadedBlocks.fill(-1);
     windowBlockX = windowBlockY = -9999;
-    g_pending = {};
+    forgetPending();
 }
 
 void MapManager::Reset() {
     ForgetStatics();
-    g_pending = {};
+    forgetPending();
     mapNumber = -1;
     DrawManager::CullAll();
 }
