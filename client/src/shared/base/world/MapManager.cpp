@@ -421,9 +421,11 @@ void MapManager::StreamStatics() {
             o->Release();
         o = next;
     }
+    // The other part's blocks go with their statics, or coming back would find them loaded.
     for (std::int32_t& entry : loadedBlocks)
         if (entry != -1 && (!insideWindow(entry / kBlocksY, entry % kBlocksY, wx, wy) ||
-                            !keep.Has(entry / kBlocksY, entry % kBlocksY)))
+                            !keep.Has(entry / kBlocksY, entry % kBlocksY) ||
+                            !loadableBlock(entry / kBlocksY, entry % kBlocksY)))
             entry = -1;
     for (int bx = wx; bx < wx + 6; ++bx)
         for (int by = wy; by < wy + 6; ++by) {
