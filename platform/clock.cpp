@@ -52,20 +52,8 @@ bool releaseOne(GateState& g) {
     return true;
 }
 
-} // namespace
-
-std::uint32_t GetTickCount() {
-    Clock* c = installed().load();
-    return c ? c->ticks() : systemTicks();
-}
-
-std::time_t CurrentTime() {
-    Clock* c = installed().load();
-    return c ? c->seconds() : std::time(nullptr);
-}
-
-void Sleep(std::uint32_t ms) {
-    if (Clock* c = installed().load(); c && c->takeSleep(ms)) return;
+// A sleep, or under a test's gate the wait for the owner to let it pass.
+void gatedSleep(std::uint32_t ms) {
     if (!g_gateOn.load()) return realSleep(ms);
     GateState& g = gate();
     std::unique_lock lock(g.m);
@@ -89,6 +77,25 @@ void Sleep(std::uint32_t ms) {
     --g.inside;
     g.cv.notify_all();
 }
+
+} // namespace
+
+std::uint32_t GetTickCount() {
+    Clock* c = installed().load();
+    return c ? c->ticks() : systemTicks();
+}
+
+std::time_t CurrentTime() {
+    Clock* c = installed().load();
+    return c ? c->seconds() : std::time(nullptr);
+}
+
+void Sleep(std::uint32_t ms) {
+    if (Clock* c = installed().load(); c && c->takeSleep(ms)) return;
+    gatedSleep(ms);
+}
+
+void SleepAwaitingThread(std::uint32_t ms) { gatedSleep(ms); }
 
 SleepGate::SleepGate() {
     GateState& g = gate();

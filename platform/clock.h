@@ -18,6 +18,10 @@ public:
 std::uint32_t GetTickCount();
 std::time_t CurrentTime();
 void Sleep(std::uint32_t ms);
+// A sleep between looks at what another thread answers: as Sleep, but never taken by the clock as
+// its time (a scripted run's clock runs by the main thread's sleeps), so it passes on the wall
+// clock, as the other thread does.
+void SleepAwaitingThread(std::uint32_t ms);
 
 // Installs a clock (nullptr restores the system clock). Not owned.
 void SetClock(Clock* clock);

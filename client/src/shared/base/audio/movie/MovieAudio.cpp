@@ -333,7 +333,7 @@ int StopFeeder(ZfPlayerContext& ctx) {
     ZfAudioState& a = ctx.audio;
     if (!a.feeder.joinable()) return 1;
     platform::InterlockedExchange(a.runFlag, 0);
-    while (platform::InterlockedExchange(a.runFlag, 0) == 0) platform::Sleep(10);
+    while (platform::InterlockedExchange(a.runFlag, 0) == 0) platform::SleepAwaitingThread(10);
     a.feeder.join();
     return 0;
 }
