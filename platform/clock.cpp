@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -96,6 +97,27 @@ void Sleep(std::uint32_t ms) {
 }
 
 void SleepAwaitingThread(std::uint32_t ms) { gatedSleep(ms); }
+
+PacedWorker::PacedWorker() : clock_(installed().load()) {
+    if (clock_) wake_ = clock_->workerStarted();
+}
+
+PacedWorker::~PacedWorker() { End(); }
+
+void PacedWorker::End() {
+    if (ended_.exchange(true) || !clock_) return;
+    clock_->workerEnded();
+}
+
+void PacedWorker::Sleep(std::uint32_t ms) {
+    if (clock_ && !letGo_.load() && clock_->takeWorkerSleep(wake_, ms, letGo_)) return;
+    gatedSleep(ms);
+}
+
+void PacedWorker::LetGo() {
+    letGo_ = true;
+    End();
+}
 
 SleepGate::SleepGate() {
     GateState& g = gate();

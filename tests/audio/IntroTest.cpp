@@ -259,8 +259,8 @@ private:
 };
 
 TEST_F(Intro, AScriptedRunsClockMovesAsMuchDuringTheMovieOnAnIdleAndOnALoadedMachine) {
-    // The pictures wait for the sound feeder, and the end waits for the feeder to stop: both are
-    // the feeder's own time, which the script's clock does not count.
+    // The pictures wait for the sound feeder's rounds, and the end for its answer to stop: the
+    // feeder takes its rounds at the times of the client's clock, however late its thread runs.
     qxfix::IntroZfSpec spec;
     spec.frames = 16;
     spec.framesPerPicture = 2;
@@ -291,7 +291,6 @@ TEST_F(Intro, AScriptedRunsClockMovesAsMuchDuringTheMovieOnAnIdleAndOnALoadedMac
         loaded = play();
     }
     EXPECT_EQ(loaded, idle);
-    EXPECT_LT(idle, 100u) << "a millisecond for each turn of the movie's pump, not the feeder's waits";
     platform::DestroyWindow(g_hMainWnd);
     platform::ResetPlatformState();
     platform::RegisterWindowClass("IntroTest", &recordingProc, false);

@@ -92,14 +92,14 @@ void freeQueues(ZfPlayerContext& ctx) {
 }
 
 // Waits for the sound handed to the buffer: the pictures run five stamps behind it. The lag is how
-// many turns they are behind. The feeder counts in its own time, so the wait is the wall clock's.
+// many turns they are behind.
 void paceToSound(ZfPlayerContext& ctx) {
     ZfPlayerSettings& s = *ctx.settings;
     const std::int32_t t = s.turnCounter;
     std::int32_t sync = ctx.syncCounter.load() - kPacingLead;
     for (int round = 0; round < kPacingRounds && t - sync >= 1; ++round) {
-        platform::SleepAwaitingThread(0);
-        platform::SleepAwaitingThread(kPacingSleepMs);
+        platform::Sleep(0);
+        platform::Sleep(kPacingSleepMs);
         sync = ctx.syncCounter.load() - kPacingLead;
     }
     s.lag = std::max(sync - t, 0);
