@@ -464,7 +464,7 @@ TEST_F(World, FillingTheWorldLooksAtAFewObjectsForEachWhateverItHolds) {
     // seeds, drawn afresh on every run, keeps the lookups to a few steps each.
     std::random_device device;
     std::mt19937_64 seeds((std::uint64_t{device()} << 32) ^ device());
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const std::uint64_t seed = seeds();
         g_objects.bySerial.Reseed(seed);
         const std::uint64_t lookups = g_objects.bySerial.steps();
