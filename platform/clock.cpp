@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -52,20 +53,8 @@ bool releaseOne(GateState& g) {
     return true;
 }
 
-} // namespace
-
-std::uint32_t GetTickCount() {
-    Clock* c = installed().load();
-    return c ? c->ticks() : systemTicks();
-}
-
-std::time_t CurrentTime() {
-    Clock* c = installed().load();
-    return c ? c->seconds() : std::time(nullptr);
-}
-
-void Sleep(std::uint32_t ms) {
-    if (Clock* c = installed().load(); c && c->takeSleep(ms)) return;
+// A sleep, or under a test's gate the wait for the owner to let it pass.
+void gatedSleep(std::uint32_t ms) {
     if (!g_gateOn.load()) return realSleep(ms);
     GateState& g = gate();
     std::unique_lock lock(g.m);
@@ -88,6 +77,46 @@ void Sleep(std::uint32_t ms) {
     --g.waiting;
     --g.inside;
     g.cv.notify_all();
+}
+
+} // namespace
+
+std::uint32_t GetTickCount() {
+    Clock* c = installed().load();
+    return c ? c->ticks() : systemTicks();
+}
+
+std::time_t CurrentTime() {
+    Clock* c = installed().load();
+    return c ? c->seconds() : std::time(nullptr);
+}
+
+void Sleep(std::uint32_t ms) {
+    if (Clock* c = installed().load(); c && c->takeSleep(ms)) return;
+    gatedSleep(ms);
+}
+
+void SleepAwaitingThread(std::uint32_t ms) { gatedSleep(ms); }
+
+PacedWorker::PacedWorker() : clock_(installed().load()) {
+    if (clock_) wake_ = clock_->workerStarted();
+}
+
+PacedWorker::~PacedWorker() { End(); }
+
+void PacedWorker::End() {
+    if (ended_.exchange(true) || !clock_) return;
+    clock_->workerEnded();
+}
+
+void PacedWorker::Sleep(std::uint32_t ms) {
+    if (clock_ && !letGo_.load() && clock_->takeWorkerSleep(wake_, ms, letGo_)) return;
+    gatedSleep(ms);
+}
+
+void PacedWorker::LetGo() {
+    letGo_ = true;
+    End();
 }
 
 SleepGate::SleepGate() {

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,7 +82,8 @@ HeadlessState& hs() {
 // A scripted run's clock: the client's time is its script's, so what a frame shows at a time of the
 // script is the same however fast the machine is. It runs one millisecond at each turn of the
 // client's loop (a pump that finds every message taken) and by each sleep of the main thread, and
-// stands still while the script waits for a note of its peer.
+// stands still while the script waits for a note of its peer. Paced workers sleep by it: each time
+// it runs on, the workers whose sleep has ended take their round before the client goes on.
 class ScriptClock final : public Clock {
 public:
     std::uint32_t ticks() override { return kStartTicks + elapsed_.load(); }
@@ -91,14 +95,58 @@ public:
     }
     void waited(std::uint32_t ms) { runsFor(ms); }
 
+    std::uint64_t workerStarted() override {
+        std::lock_guard lock(m_);
+        ++workers_;
+        return elapsed_.load();
+    }
+    void workerEnded() override {
+        std::lock_guard lock(m_);
+        --workers_;
+        cv_.notify_all();
+    }
+    // While the clock stands still, or is not running, a worker sleeps on the wall clock.
+    bool takeWorkerSleep(std::uint64_t& wake, std::uint32_t ms, const std::atomic<bool>& letGo) override {
+        std::unique_lock lock(m_);
+        wake += ms;
+        if (running_.load() && !still_.load()) {
+            const auto at = wakes_.insert(wake);
+            cv_.notify_all();
+            cv_.wait(lock, [&] {
+                return elapsed_.load() >= wake || !running_.load() || still_.load() || letGo.load();
+            });
+            wakes_.erase(at);
+            cv_.notify_all();
+            if (elapsed_.load() >= wake) return true;
+        }
+        wake = elapsed_.load();
+        return false;
+    }
+
     std::uint32_t elapsed() const { return elapsed_.load(); }
-    void run(std::uint32_t ms) { elapsed_ += ms; }
-    void standStill(bool still) { still_ = still; }
+    void run(std::uint32_t ms) {
+        std::unique_lock lock(m_);
+        elapsed_ += ms;
+        cv_.notify_all();
+        // Every worker asleep again (or gone) with its wake still ahead; a worker that never sleeps
+        // again is not waited for long.
+        cv_.wait_for(lock, std::chrono::seconds(1), [&] {
+            return !running_.load() || still_.load() ||
+                   (wakes_.size() == workers_ && (wakes_.empty() || *wakes_.begin() > elapsed_.load()));
+        });
+    }
+    void standStill(bool still) {
+        std::lock_guard lock(m_);
+        still_ = still;
+        cv_.notify_all();
+    }
     void start() { running_ = true; }
     void reset() {
+        std::lock_guard lock(m_);
         running_ = false;
         elapsed_ = 0;
         still_ = false;
+        cv_.notify_all();
     }
 
 private:
@@ -113,6 +161,10 @@ private:
     std::atomic<std::uint32_t> elapsed_{0};
     std::atomic<bool> running_{false}, still_{false};
     const std::time_t startSeconds_ = std::time(nullptr);
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::size_t workers_ = 0;
+    std::multiset<std::uint64_t> wakes_; // of the workers asleep
 };
 
 ScriptClock& scriptClock() {

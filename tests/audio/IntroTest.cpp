@@ -13,23 +13,30 @@
 #include "gumps/MouseManager.h"
 #include "gumps/MouseState.h"
 #include "net/ClientSock.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/headless_media.h"
+#include "platform/headless_sound.h"
 #include "platform/media_stream.h"
 #include "platform/paths.h"
+#include "platform/sysinfo.h"
 #include "platform/window.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <tuple>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,6 +233,68 @@ TEST_F(Intro, PaintAndTheSecondFrameFillTheSurfaceBlack) {
     EXPECT_EQ(frames[4].at(5, 5), 0) << "outside the movie the window stays black";
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].message, platform::WM_PAINT);
+}
+
+// Every core busy beside the test for as long as the object lives.
+class Load {
+public:
+    Load() {
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+        for (unsigned i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load()) {
+                }
+            });
+    }
+    ~Load() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(Intro, AScriptedRunsClockMovesAsMuchDuringTheMovieOnAnIdleAndOnALoadedMachine) {
+    // The pictures wait for the sound feeder's rounds, and the end for its answer to stop: the
+    // feeder takes its rounds at the times of the client's clock, however late its thread runs.
+    qxfix::IntroZfSpec spec;
+    spec.frames = 16;
+    spec.framesPerPicture = 2;
+    ASSERT_TRUE(writeBytes(folder_ + "music/intro.wve", qxfix::IntroZfMovie(spec)));
+    const std::string script = qxtest::MakeTempDir("intro-script") + "/script.txt";
+    qxtest::WriteFile(script, "600000 close\n");
+    const auto play = [&] {
+        platform::DestroyWindow(g_hMainWnd);
+        platform::ResetPlatformState();
+        platform::SetEnvironmentVariable("QX_HEADLESS_SCRIPT", script.c_str());
+        // No sound device, as in a scripted client's run: the feeder keeps a cursor of its own.
+        hl::SetSoundDeviceMissing(true);
+        platform::RegisterWindowClass("IntroTest", &recordingProc, false);
+        g_hMainWnd = platform::CreateMainWindow("IntroTest", "IntroTest", kClientW, kClientH, 0);
+        platform::ShowWindow(g_hMainWnd, platform::SW_SHOW);
+        platform::Msg m;
+        while (platform::PeekMessage(&m, true)) {} // the script's clock starts
+        IntroSettings().turnCounter = -1;
+        const std::uint32_t before = platform::GetTickCount();
+        PlayIntro();
+        EXPECT_EQ(IntroSettings().turnCounter, spec.frames);
+        return platform::GetTickCount() - before;
+    };
+    const std::uint32_t idle = play();
+    std::uint32_t loaded = 0;
+    {
+        Load load;
+        loaded = play();
+    }
+    EXPECT_EQ(loaded, idle);
+    platform::DestroyWindow(g_hMainWnd);
+    platform::ResetPlatformState();
+    platform::RegisterWindowClass("IntroTest", &recordingProc, false);
+    g_hMainWnd = platform::CreateMainWindow("IntroTest", "IntroTest", kClientW, kClientH, 0);
 }
 
 TEST_F(Intro, AQuitDuringEitherMovieEndsTheIntroAndIsPostedAgain) {

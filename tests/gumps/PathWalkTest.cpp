@@ -8,6 +8,7 @@
 #include "gumps/MapGump.h"
 #include "gumps/MouseManager.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
 #include "net/NetInfo.h"
 #include "platform/clock.h"
 #include "render/DrawManager.h"
@@ -175,6 +176,25 @@ TEST_F(PathWalkOnShard, TheServersWalkToActsOnceInNineteenRequests) {
     ASSERT_TRUE(walkUntilNear(kBehindWallX, kBehindWallY, 1)) << "within one of the goal";
     for (int i = 0; i < 18; ++i) PathfindTo(kStartX, kStartY, 0);
     EXPECT_FALSE(g_pathWalk.active) << "the next 18 requests do nothing";
+}
+
+TEST_F(PathWalkOnShard, ARunOfWalkToRequestsIsSearchedOnceAfterThePollForTheLatest) {
+    // The 19th and the 38th are carried out, each showing its place; only the last is searched for,
+    // once the packets of the poll have all been handled.
+    const auto dispatch = [](const Bytes& b) {
+        const Bytes p = qxtest::AsHandled(b);
+        GetPacketHandler(p[0])(p);
+    };
+    for (int i = 0; i < 19; ++i) dispatch(walkTo(kStartX + 3, kStartY, 0));
+    for (int i = 0; i < 19; ++i) dispatch(walkTo(kBehindWallX, kBehindWallY, 0));
+    EXPECT_EQ(countOverhead(player, "27 24 0"), 1);
+    EXPECT_EQ(countOverhead(player, "18 25 0"), 1);
+    EXPECT_FALSE(g_pathWalk.active) << "no search before the poll ends";
+    ASSERT_TRUE(qxtest::PollClientUntil([] { return g_pathWalk.active; }));
+    EXPECT_LE(std::abs(g_pathWalk.goalX - kBehindWallX), 1) << "the path leads to the latest goal";
+    EXPECT_TRUE(saysOverhead(player, "Pathfinding to 18, 25, 0."));
+    EXPECT_FALSE(saysOverhead(player, "Pathfinding to 27, 24, 0."));
+    ASSERT_TRUE(walkUntilNear(kBehindWallX, kBehindWallY, 1)) << "within one of the latest goal";
 }
 
 TEST_F(PathWalkOnShard, FollowingAMobileWalksAfterItAndSaysWhenItCannot) {

@@ -448,6 +448,31 @@ TEST_F(Status, DeathStateOneKeepsTextsWhileDeathTakesThemAllAndTheClosableWindow
     g_pClientSock = nullptr;
 }
 
+TEST_F(Status, ADeathAgainDuringItsFadeStartsItOverAndTakesTheTextsSinceButAsksForTheSongOnce) {
+    g_pClientSock = new CClientSock;
+    guard->AddOverheadText("HALT", 0, 3, nullptr, false);
+    Dispatch(qxtest::DeathStatePacket(0));
+    for (int i = 0; i < 10; ++i) GraphicManager::DrawFrame();
+    EXPECT_EQ(g_deathFadeFrame, 11);
+    // A text that comes during the fade (a follow reply is no speech) goes with the next death.
+    Dispatch(twoSerials(0x15, 0, 0));
+    guard->AddOverheadText("AGAIN", 0, 3, nullptr, false);
+    ASSERT_EQ(player->OverheadTextCount(), 1);
+    Dispatch(qxtest::DeathStatePacket(2));
+    EXPECT_EQ(g_deathFadeFrame, 1);
+    EXPECT_EQ(player->OverheadTextCount(), 0);
+    EXPECT_EQ(guard->OverheadTextCount(), 0);
+    EXPECT_EQ(Barks(), 0);
+    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}})) << "the song plays on";
+    // Once the fade has ended, a death is a new one with its song.
+    for (int i = 0; i < 31; ++i) GraphicManager::DrawFrame();
+    ASSERT_EQ(g_deathFadeFrame, 0);
+    Dispatch(qxtest::DeathStatePacket(0));
+    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}, {42, 1, 1}}));
+    delete g_pClientSock;
+    g_pClientSock = nullptr;
+}
+
 TEST_F(Status, TheAttackTargetGetsItsBarItsHueAndBothRedraws) {
     guard->notoriety = 5;
     other->notoriety = 1;

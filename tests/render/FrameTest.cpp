@@ -11,7 +11,10 @@
 #include "core/QXReport.h"
 #include "gumps/GumpManager.h"
 #include "net/ClientSock.h"
+#include "net/DispatchTable.h"
+#include "support/WorldPackets.h"
 #include "platform/headless.h"
+#include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
@@ -227,6 +230,23 @@ TEST_F(Frame, DeathFadeDarkensThirtyOneFramesThenRedrawsAll) {
     ASSERT_EQ(DrawLog().size(), 1u);
     EXPECT_EQ(DrawLog()[0].clip, (ScreenRect{0, 0, 640, 480}));
     EXPECT_EQ(sock.SendCount(), 2);
+}
+
+TEST_F(Frame, TheScreenSeasonChangesClearIsClearedOnceTheNextFrameDraws) {
+    g_pClientSock = &sock;
+    GraphicManager::DrawFrame();
+    std::fill_n(g_backBuffer, 640 * 480, std::uint16_t{0x7FFF});
+    // During a death fade the world is neither redrawn nor cleared by its redraws: what the frame
+    // shows is the screen the packets cleared.
+    g_deathFadeFrame = 1;
+    for (const std::uint8_t season : {1, 2, 3}) {
+        const qxtest::Bytes p = qxtest::AsHandled(qxtest::SeasonPacket(season, 0));
+        GetPacketHandler(p[0])(p);
+    }
+    EXPECT_EQ(std::count(g_backBuffer, g_backBuffer + 640 * 480, 0x7FFF), 640 * 480) << "nothing before the frame";
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(std::count(g_backBuffer, g_backBuffer + 640 * 480, 0), 640 * 480);
+    g_deathFadeFrame = 0;
 }
 
 TEST_F(Frame, DeathFadeFollowsTheRing) {

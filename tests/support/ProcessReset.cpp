@@ -29,6 +29,7 @@
 #include "net/TargetHandlers.h"
 #include "platform/backend.h"
 #include "platform/sysinfo.h"
+#include "render/AnimatedArt.h"
 #include "render/DirtyRect.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
@@ -134,6 +135,7 @@ void keepSettings() {
     keep(CApp::obsceneWords); keep(CApp::ignoreList); keep(CApp::slotSpeechHue); keep(CApp::slotEmoteHue);
     keep(CApp::lastFastStep); keep(CApp::lastSecond); keep(CApp::lastGameStep); keep(CApp::lastKeepAlive);
     keep(g_lastTarget); keep(g_pendingTarget);
+    keep(g_season);
 }
 
 // The window and screen globals: the next test's window starts at its first size.

@@ -8,6 +8,7 @@
 #include "support/ShardCipher.h"
 #include "support/TestEnvironment.h"
 #include "world/MapManager.h"
+#include "world/Walking.h"
 
 #include <algorithm>
 #include <atomic>
@@ -411,6 +412,7 @@ bool PollClientUntil(const std::function<bool()>& condition, int timeoutMs) {
             if (g_pClientSock) g_pClientSock->SelectPoll();
             // As the main loop does after each poll.
             MapManager::ApplyStream();
+            SearchRequestedPath();
             return condition();
         },
         timeoutMs);

@@ -7,6 +7,8 @@
 #include "net/DispatchTable.h"
 #include "render/AnimatedArt.h"
 #include "render/DrawManager.h"
+#include "support/LoginShard.h"
+#include "support/WalkResponder.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
 #include "world/LandTiles.h"
@@ -238,29 +240,71 @@ StreamedState streamedState() {
 // The serial the scene gives the player.
 constexpr std::uint32_t kPlayer = 0x1000;
 
-// Player updates by steps, jumps and teleports, and season changes, from a seed.
-std::vector<qxtest::Bytes> updatesAndSeasons(unsigned seed) {
+qxtest::Bytes mapChange(std::uint8_t map) {
+    qxtest::Bytes b{0x76};
+    for (int i = 0; i < 3; ++i) qxtest::put16(b, 0);
+    qxtest::put8(b, map);
+    for (const std::uint16_t v : {0, 0, 6144, 4096}) qxtest::put16(b, v);
+    return b;
+}
+
+// Places by steps, jumps and teleports (player updates, move rejects and entries into the world),
+// now and then to either side of the band's edge at x 5120, with map changes and season changes
+// between, from a seed.
+std::vector<qxtest::Bytes> placesAndSeasons(unsigned seed) {
     std::mt19937 random(seed);
     std::vector<qxtest::Bytes> packets;
     int x = 120, y = 120;
-    for (int i = 0; i < 60; ++i) {
-        const int kind = static_cast<int>(random() % 10);
+    for (int i = 0; i < 80; ++i) {
+        const int kind = static_cast<int>(random() % 12);
         if (kind < 2) {
             packets.push_back(qxtest::SeasonPacket(static_cast<std::uint8_t>(random() % 4), 0));
             continue;
         }
-        const int reach = kind < 6 ? 2 : kind < 8 ? 20 : 150;
+        if (kind == 2) {
+            packets.push_back(mapChange(0));
+            continue;
+        }
+        const int reach = kind < 7 ? 2 : kind < 9 ? 20 : 150;
         x = std::clamp(x + static_cast<int>(random() % (2 * reach + 1)) - reach, 40, 330);
         y = std::clamp(y + static_cast<int>(random() % (2 * reach + 1)) - reach, 40, 330);
-        if (kind == 9) x = y = 120;
-        packets.push_back(qxtest::PlayerUpdatePacket(
-            {kPlayer, 400, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0, 0, 0, 0}));
+        if (kind == 10) x = y = 120;
+        const auto place = [&](int px) {
+            const auto at = static_cast<std::uint16_t>(px);
+            switch (random() % 6) {
+            case 0: packets.push_back(qxtest::MoveRejectPacket(0, at, static_cast<std::uint16_t>(y), 2, 0)); break;
+            case 1: {
+                qxtest::EnterWorld e;
+                e.serial = kPlayer;
+                e.x = at;
+                e.y = static_cast<std::uint16_t>(y);
+                e.z = 0;
+                packets.push_back(qxtest::EnterWorldPacket(e));
+                break;
+            }
+            default:
+                packets.push_back(qxtest::PlayerUpdatePacket({kPlayer, 400, at, static_cast<std::uint16_t>(y), 0, 0, 0, 0}));
+            }
+        };
+        if (kind != 11) {
+            place(x);
+            continue;
+        }
+        // Across the band's edge and back, a few cells either way, the land of both sides overlapping.
+        const int west = 5114 + static_cast<int>(random() % 6), east = 5120 + static_cast<int>(random() % 6);
+        place(random() % 2 ? west : east);
+        place(random() % 2 ? west : east);
+        place(random() % 2 ? west : east);
     }
+    // The run ends across the edge: the land both sides asked for stays the first side's.
+    for (const int px : {5117, 5122, 5118})
+        packets.push_back(qxtest::PlayerUpdatePacket({kPlayer, 400, static_cast<std::uint16_t>(px), 120, 0, 0, 0, 0}));
     return packets;
 }
 
 // The packets through the dispatch, with a frame after those for which frameAfter says so and one
-// at the end; what the stream left, and whether the statics stood still until the first frame.
+// at the end; what the stream left, and whether no statics were loaded until the first frame (an
+// entry into the world takes them all away at once).
 StreamedState play(const std::vector<qxtest::Bytes>& packets, const std::function<bool(std::size_t)>& frameAfter,
                    bool* stillUntilAFrame) {
     qxtest::WorldScene scene(wood());
@@ -272,7 +316,8 @@ StreamedState play(const std::vector<qxtest::Bytes>& packets, const std::functio
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const qxtest::Bytes p = qxtest::AsHandled(packets[i]);
         GetPacketHandler(p[0])(p);
-        if (!framed && streamedState().statics != before) *stillUntilAFrame = false;
+        const auto now = streamedState().statics;
+        if (!framed && !std::includes(before.begin(), before.end(), now.begin(), now.end())) *stillUntilAFrame = false;
         if (!frameAfter(i)) continue;
         CApp::Update(true);
         framed = true;
@@ -286,7 +331,7 @@ StreamedState play(const std::vector<qxtest::Bytes>& packets, const std::functio
 TEST(MapStreaming, ARunOfPlacesAndSeasonsStreamsOnceAFrameAndLeavesWhatEachPacketWould) {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
-        const auto packets = updatesAndSeasons(seed);
+        const auto packets = placesAndSeasons(seed);
         bool still = false;
         const StreamedState eachPacket = play(packets, [](std::size_t) { return true; }, &still);
         const StreamedState once = play(packets, [](std::size_t) { return false; }, &still);

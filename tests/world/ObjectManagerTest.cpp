@@ -403,6 +403,8 @@ TEST_F(World, FindingBySerialAnswersAsAWalkOfEveryObjectWould) {
     for (std::uint32_t s = 0x100; s < 0x140; ++s) probes.insert(probes.end(), {s, s | 0x80000000u});
 
     for (int step = 0; step < 2000; ++step) {
+        // Now and then the index hashes by another seed: what it finds stays the same.
+        if (step % 500 == 250) g_objects.bySerial.Reseed((std::uint64_t{random()} << 32) | random());
         switch (pick(8)) {
         case 0: {
             const auto graphic = static_cast<std::uint16_t>(pick(2) ? kBackpack : kPlain);
@@ -460,10 +462,18 @@ TEST_F(World, FillingTheWorldLooksAtAFewObjectsForEachWhateverItHolds) {
     EXPECT_EQ(g_objects.bySerial.size(), 4001u); // and the player
     EXPECT_EQ(g_objects.dynamic.count, 4001u);
     EXPECT_LT(g_objects.bySerial.steps() - start, 4000u * 16);
-    const std::uint64_t lookups = g_objects.bySerial.steps();
-    for (std::uint32_t s = kItemSerialBit | 1; s < item; ++s) ASSERT_NE(CObjectManager::FindObject(s), nullptr);
-    for (std::uint32_t s = 0; s < 4000; ++s) ASSERT_EQ(CObjectManager::FindObject(0x5000 + s), nullptr);
-    EXPECT_LT(g_objects.bySerial.steps() - lookups, 8000u * 3);
+    // The serials in a row spread over the chains whatever seed the index drew: each of these
+    // seeds, drawn afresh on every run, keeps the lookups to a few steps each.
+    std::random_device device;
+    std::mt19937_64 seeds((std::uint64_t{device()} << 32) ^ device());
+    for (int round = 0; round < 2000; ++round) {
+        const std::uint64_t seed = seeds();
+        g_objects.bySerial.Reseed(seed);
+        const std::uint64_t lookups = g_objects.bySerial.steps();
+        for (std::uint32_t s = kItemSerialBit | 1; s < item; ++s) ASSERT_NE(CObjectManager::FindObject(s), nullptr);
+        for (std::uint32_t s = 0; s < 4000; ++s) ASSERT_EQ(CObjectManager::FindObject(0x5000 + s), nullptr);
+        ASSERT_LT(g_objects.bySerial.steps() - lookups, 8000u * 3) << "seed " << seed;
+    }
 }
 
 // The death links as a plain table: entries in the order they were made, searched from the front.

@@ -37,7 +37,7 @@ platform::WaveFormat voiceFormat() {
 
 void LockAudio() {
     if (!g_pBusyLock) return;
-    while (!g_pBusyLock->tryTake()) platform::Sleep(1);
+    while (!g_pBusyLock->tryTake()) platform::SleepAwaitingThread(1); // the cursor timer's turn
 }
 
 void UnlockAudio() {

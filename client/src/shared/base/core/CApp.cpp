@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 GameClock g_gameClock;
 CPlayerMobile* pPlayerObject = nullptr;
@@ -151,6 +152,10 @@ CGump* textFocus() {
 
 } // namespace
 
+namespace {
+bool g_clearAsked = false;
+} // namespace
+
 void CApp::startup() {
     if (g_started) return;
     std::set_new_handler(OutOfMemoryHandler);
@@ -192,6 +197,7 @@ void CApp::startup() {
 void CApp::shutdown() {
     QXReport::message("CApp::shutdown: begin.\n");
     FreeSpeechQueue();
+    g_clearAsked = false;
     if (!g_started) return;
     delete g_pBusyLock;
     g_pBusyLock = nullptr;
@@ -203,8 +209,10 @@ void CApp::shutdown() {
 bool CApp::started() { return g_started; }
 
 void CApp::Update(bool skipDraw) {
-    // The places and seasons the last packets asked for, streamed once.
+    // The places and seasons the last packets asked for, streamed once, and the path of the latest
+    // walk-to request searched once.
     MapManager::ApplyStream();
+    SearchRequestedPath();
     const std::uint32_t now = platform::GetTickCount();
     currentTick = now;
     currentTime = platform::CurrentTime();
@@ -382,6 +390,13 @@ const char* CApp::get_CDpath(const char* file) {
 
 void CApp::ClearBackBuffer() {
     if (g_backBuffer) std::memset(g_backBuffer, 0, static_cast<std::size_t>(g_screenWidth) * g_screenHeight * 2);
+}
+
+void CApp::AskToClearBackBuffer() { g_clearAsked = true; }
+
+void CApp::ClearAskedBackBuffer() {
+    if (!std::exchange(g_clearAsked, false)) return;
+    ClearBackBuffer();
 }
 
 void CApp::ClearGameView() {

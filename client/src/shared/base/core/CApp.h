@@ -95,6 +95,9 @@ public:
     static const char* MakeInstallPath(const char* name);
     static const char* get_CDpath(const char* name);
     static void ClearBackBuffer();
+    // A clear a packet asks for: done once, before the next frame draws.
+    static void AskToClearBackBuffer();
+    static void ClearAskedBackBuffer();
     static void ClearGameView();
 
     static char name[32];

@@ -40,6 +40,7 @@
 #include "render/SkipDrawHandler.h"
 #include "render/TextRecorder.h"
 #include "world/MapManager.h"
+#include "world/Walking.h"
 #include "world/Multis.h"
 #include "world/ObjectManager.h"
 #include "world/Mobiles.h"
@@ -253,6 +254,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char* commandLine, in
         if (g_pClientSock) g_pClientSock->SelectPoll();
         // Input after the poll finds the map streamed about the place the packets left.
         MapManager::ApplyStream();
+        SearchRequestedPath();
         if (g_pGMSSock) g_pGMSSock->SelectPoll();
         SoundManager::Update();
         // A reply must not wait for the next window message.

@@ -489,7 +489,8 @@ void HandleEnterWorld(PacketBytes packet) {
     } else {
         CApp::ResetWorld();
     }
-    MapManager::SetPlayerPosition(x, y, z, map);
+    // The map streams once a frame; the player keeps the draw height it entered at.
+    MapManager::AskForPlayerPosition(x, y, z, map, true);
 
     CloseWaitingGump();
     DeleteScreen(g_pLoginGump);
@@ -497,7 +498,7 @@ void HandleEnterWorld(PacketBytes packet) {
     // The slot list's character passwords are not needed once a character plays.
     g_characterSlots.Clear();
     TextManager::AddSystemMessage(0, 3, "Welcome to Quendaro Online!");
-    CApp::ClearBackBuffer();
+    CApp::AskToClearBackBuffer();
     g_bInWorld = true;
     DrawManager::UpdateRoofCutoff();
     sendEntryRequests(serial);

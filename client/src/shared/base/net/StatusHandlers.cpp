@@ -113,8 +113,7 @@ void updatePair(PacketBytes packet, int which, const char* handler) {
 }
 
 void deleteEveryOverheadText() {
-    for (CObj* o = g_objects.world.head; o; o = g_objects.world.Next(o)) o->DeleteOverheadTexts();
-    for (CDynamicObj* o = g_objects.dynamic.head; o; o = g_objects.dynamic.Next(o)) o->DeleteOverheadTexts();
+    CObj::DeleteEveryOverheadText();
     std::vector<CBarkGump*> barks;
     for (CGump* g = CGumpManager::frontGump; g; g = g->nextSibling)
         if (g->IsBarkGump()) barks.push_back(static_cast<CBarkGump*>(g));
@@ -241,9 +240,12 @@ void HandleDeathState(PacketBytes packet) {
     GetWorldWindows().DeleteGump(g_pDragGump);
     g_pDragGump = nullptr;
     CGumpManager::DeleteGump(CGumpManager::modalGump);
+    // A death repeated during its fade starts the fade again; its song was asked for already (and
+    // asking again looks for the song's file each time).
+    const bool repeated = g_deathFadeFrame != 0;
     g_deathFadeFrame = 1;
     deleteEveryOverheadText();
-    GetSongPlayer().PlaySong(kDeathSong, true, true);
+    if (!repeated) GetSongPlayer().PlaySong(kDeathSong, true, true);
     if (pPlayerObject && pPlayerObject->warMode) CApp::ToggleWarMode(0);
 }
 

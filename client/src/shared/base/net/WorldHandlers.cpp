@@ -284,7 +284,8 @@ void HandleMapChange(PacketBytes packet) {
     area.height = r.GetShort();
     if (PacketMalformed(r, "HandleMapChange")) return;
     MapManager::area = area;
-    MapManager::SetPlayerPosition(-1, -1, -1, map);
+    // The place stays; what earlier packets asked to stream still waits for the frame.
+    MapManager::AskForPlayerPosition(-1, -1, -1, map);
     g_bInWorld = true;
 }
 
@@ -427,7 +428,7 @@ void HandleSeasonChange(PacketBytes packet) {
         p->AddToWorld(p->location.x, p->location.y, p->location.z);
         MapManager::AskForPlayerPosition(p->location.x, p->location.y, p->location.z, MapManager::mapNumber);
     }
-    CApp::ClearBackBuffer();
+    CApp::AskToClearBackBuffer();
     DrawManager::UpdateRoofCutoff();
     DirtyRect_All();
     if (g_season == 4 && g_bLoggedIn && p) GetWorldSound().PlaySoundAt(581, p->location, 1.0f, false, 0, false);

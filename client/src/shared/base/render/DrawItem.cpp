@@ -61,6 +61,7 @@ void CDrawItem::InsertWithKey(std::int32_t key) {
 
 void CDrawItem::LinkIntoCell(int x, int y, bool landRule) {
     listedCell_ = cellOf(x, y);
+    DrawManager::NoteOccupied(x, y);
     CDrawItem*& head = cellHead(listedCell_);
     landEntry_ = IsLand();
     const bool land = landRule && landEntry_;

@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 std::int32_t g_viewX = 0, g_viewY = 0;
 CDrawItem* DrawMapThingie::table[64][64] = {};
@@ -28,7 +29,9 @@ CDrawItem* DrawMapThingie::furnitureHead[64][64] = {};
 CDrawItem* DrawMapThingie::furnitureTail[64][64] = {};
 std::int32_t DrawManager::lastWindowX = -128, DrawManager::lastWindowY = -128;
 std::int32_t DrawManager::firstColumn = 0, DrawManager::firstRow = 0;
-std::uint32_t DrawManager::cellCulls[64][64];
+std::uint64_t DrawManager::cullClock = 0, DrawManager::tableCulledAt = 0;
+std::uint64_t DrawManager::cellCulledAt[64][64];
+std::uint64_t DrawManager::occupiedCells[64];
 std::int32_t DrawManager::landZCutoffMode = 0, DrawManager::landCutoffZ = 0;
 
 namespace {
@@ -199,8 +202,8 @@ void DrawManager::ClearTable() {
     std::memset(DrawMapThingie::furnitureTail, 0, sizeof DrawMapThingie::furnitureTail);
     firstColumn = firstRow = 0;
     lastWindowX = lastWindowY = -128;
-    for (auto& row : cellCulls)
-        for (std::uint32_t& culls : row) ++culls;
+    tableCulledAt = ++cullClock;
+    std::fill(std::begin(occupiedCells), std::end(occupiedCells), 0);
 }
 
 void DrawManager::RecenterTable() {
@@ -234,11 +237,14 @@ void DrawManager::RecenterTable() {
 }
 
 void DrawManager::CullAll() {
-    for (int x = 0; x < 64; ++x) cullColumn(x);
+    tableCulledAt = ++cullClock;
+    for (int cy = 0; cy < 64; ++cy)
+        for (std::uint64_t bits = std::exchange(occupiedCells[cy], 0); bits; bits &= bits - 1)
+            CullCell(std::countr_zero(bits), cy);
 }
 
 void DrawManager::CullCell(int cx, int cy) {
-    ++cellCulls[cy & 63][cx & 63];
+    cellCulledAt[cy & 63][cx & 63] = ++cullClock;
     CDrawItem*& head = DrawMapThingie::table[cy & 63][cx & 63];
     CDrawItem* player = nullptr;
     for (CDrawItem* e = head; e;) {
@@ -256,6 +262,7 @@ void DrawManager::CullCell(int cx, int cy) {
         e = following;
     }
     if (player) player->AddToDrawList();
+    if (!head) occupiedCells[cy & 63] &= ~(std::uint64_t{1} << (cx & 63));
 }
 
 void DrawManager::DrawCellsInRect(const ScreenRect& rect) {

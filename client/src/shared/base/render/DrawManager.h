@@ -2,6 +2,7 @@
 // The 64 x 64 cell table of z-sorted draw items, the visible-cell order and the world pass.
 #include "render/DrawItem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -48,9 +49,16 @@ public:
 
     // Window state: the world cell at the corner (-128, -128 when empty) and its table cell.
     static std::int32_t lastWindowX, lastWindowY, firstColumn, firstRow;
-    // How often each cell of the table was culled or cleared: what was asked of a cell before its
-    // count moved was asked of another place.
-    static std::uint32_t cellCulls[64][64];
+    // Culls and clears of the table on one count, which each moves on: when a cell was last culled
+    // (what was asked of it before then was asked of another place), and when the whole table was.
+    static std::uint64_t CullClock() { return cullClock; }
+    static std::uint64_t LastCull(int cx, int cy) { return std::max(cellCulledAt[cy & 63][cx & 63], tableCulledAt); }
+    // Cells something was linked into since they were last found empty (a bit per column of each
+    // row): a cull of the whole table looks at these only.
+    static void NoteOccupied(int cx, int cy) { occupiedCells[cy & 63] |= std::uint64_t{1} << (cx & 63); }
+    static std::uint64_t cullClock, tableCulledAt;
+    static std::uint64_t cellCulledAt[64][64];
+    static std::uint64_t occupiedCells[64];
     // Land z cut-off mode (the player is below the land surface) and its height.
     static std::int32_t landZCutoffMode, landCutoffZ;
 };

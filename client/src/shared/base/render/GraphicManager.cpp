@@ -121,6 +121,7 @@ void GraphicManager::CreateStartupGumps() {
 
 void GraphicManager::DrawFrame() {
     if (!g_pClientSock) return;
+    CApp::ClearAskedBackBuffer();
     if (g_deathFadeFrame == 0) {
         DrawManager::DrawWorld();
     } else {

@@ -85,15 +85,19 @@ bool needsStretching(int graphic, int x, int y, const std::int8_t corners[4]) {
     return false;
 }
 
-// The land tile of cell (x, y) at its unwrapped coordinates, read at the wrapped ones.
-void makeLandTile(int x, int y) {
+// The land tile of cell (x, y) at its unwrapped coordinates, read at the wrapped ones when the
+// player it was made for stood in the wrapping part.
+void makeLandTile(int x, int y, bool wrapping) {
     int mx = x, my = y;
-    MapManager::WrapCell(&mx, &my);
+    if (wrapping) {
+        mx = wrapInto(mx, MapManager::kWrapWidth);
+        my = wrapInto(my, MapManager::kWorldHeight);
+    }
     int graphic = 0;
     std::int8_t corners[4];
     const bool inBand = mx >= MapManager::kWrapWidth && mx < MapManager::kWorldWidth && my >= 0 &&
                         my < MapManager::kWorldHeight;
-    if (MapManager::position.x < MapManager::kWrapWidth || inBand)
+    if (wrapping || inBand)
         graphic = MapManager::GetLandGraphic(mx, my);
     else
         graphic = kOutsideBandGraphic;
@@ -190,31 +194,76 @@ bool playerPlaced() { return pPlayerObject && pPlayerObject->IsPlaced(); }
 bool inWrappingPart(int x) { return x < MapManager::kWrapWidth; }
 
 // What the next stream does, gathered from the places and seasons asked for since the last one:
-// the land cells their ranges covered (a cell culled since was asked for another place), the
-// blocks of statics inside every window since (the others went and come again), and whether a
-// season change drops the statics and the land first.
+// the land cells their ranges covered (a cell culled since was asked for another place), each made
+// as the first place that asked for it would have made it (the wrapping part and the band read the
+// map apart), the blocks of statics inside every window since (the others went and come again),
+// and whether a season change drops the statics and the land first.
 struct PendingStream {
+    // A place asked for, on the table's cull clock.
+    struct Place {
+        int x = 0, y = 0;
+        bool wrapping = false;
+        std::uint64_t at = 0;
+    };
     struct LandCell {
         std::int16_t x = 0, y = 0;
-        std::uint32_t culls = 0;
-        bool wanted = false;
+        std::uint32_t asked = 0; // wanted while it equals the pending stream's generation
+        std::uint64_t at = 0;
+        bool wrapping = false;
     };
     struct Blocks {
         int left = -(1 << 20), top = -(1 << 20), right = 1 << 20, bottom = 1 << 20; // inclusive
         bool Has(int bx, int by) const { return bx >= left && bx <= right && by >= top && by <= bottom; }
     };
-    bool due = false, season = false, wrapping = true;
-    // A handler placed the player before the stream: its draw height, the view and the roof
-    // cut-off are taken again from what was streamed.
-    bool settle = false;
+    bool due = false, season = false;
+    // A handler placed the player before the stream: the view and the roof cut-off are taken again
+    // from what was streamed, and its draw height unless the last place kept the one it was given.
+    bool settle = false, drawZ = false;
     Blocks keep;
+    std::uint32_t generation = 1;
+    // The latest place, not yet written into the cells: while no cell holds anything wanted (the
+    // table was wholly culled or the land forgotten since), a place costs no walk of its range.
+    bool placeHeld = false;
+    Place held;
+    // When a cell was last written.
+    std::uint64_t writtenAt = 0;
     LandCell land[64][64];
 };
 PendingStream g_pending;
 
 void forgetWantedLand() {
-    for (auto& row : g_pending.land)
-        for (PendingStream::LandCell& c : row) c.wanted = false;
+    ++g_pending.generation;
+    g_pending.placeHeld = false;
+    g_pending.writtenAt = 0;
+}
+
+// Nothing is pending; the land cells are left as they are, no longer wanted.
+void forgetPending() {
+    g_pending.due = g_pending.season = g_pending.settle = g_pending.drawZ = false;
+    g_pending.keep = {};
+    forgetWantedLand();
+}
+
+// A cell still holds what a place asked of it: it was not culled after.
+bool stillWanted(const PendingStream::LandCell& c, int x, int y) {
+    return c.asked == g_pending.generation && c.x == x && c.y == y && DrawManager::LastCull(x, y) <= c.at;
+}
+
+// The place's range into the cells; a cell an earlier place asked for, not culled since, stays
+// that place's.
+void writePlace(const PendingStream::Place& p) {
+    for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
+        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x) {
+            PendingStream::LandCell& c = g_pending.land[y & 63][x & 63];
+            if (stillWanted(c, x, y)) continue;
+            c = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), g_pending.generation, p.at, p.wrapping};
+        }
+    g_pending.writtenAt = DrawManager::CullClock();
+}
+
+void writeHeldPlace() {
+    if (!std::exchange(g_pending.placeHeld, false)) return;
+    writePlace(g_pending.held);
 }
 
 // One place of a run: the table follows the player at once (so what arrives next is listed where
@@ -223,21 +272,28 @@ void askForPlace() {
     DrawManager::RecenterTable();
     const WorldLoc& p = MapManager::position;
     const int wx = (p.x - MapManager::kRange) >> 3, wy = (p.y - MapManager::kRange) >> 3;
-    if (!g_pending.due) g_pending.wrapping = inWrappingPart(p.x);
     g_pending.due = true;
     PendingStream::Blocks& keep = g_pending.keep;
     keep = {std::max(keep.left, wx), std::max(keep.top, wy), std::min(keep.right, wx + 5), std::min(keep.bottom, wy + 5)};
-    for (int y = p.y - MapManager::kRange; y <= p.y + MapManager::kRange; ++y)
-        for (int x = p.x - MapManager::kRange; x <= p.x + MapManager::kRange; ++x)
-            g_pending.land[y & 63][x & 63] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                              DrawManager::cellCulls[y & 63][x & 63], true};
+    const PendingStream::Place place{p.x, p.y, inWrappingPart(p.x), DrawManager::CullClock()};
+    // A held place wholly culled since asks for nothing any more.
+    if (g_pending.placeHeld && DrawManager::tableCulledAt > g_pending.held.at) g_pending.placeHeld = false;
+    writeHeldPlace();
+    if (g_pending.writtenAt < DrawManager::tableCulledAt) g_pending.writtenAt = 0;
+    if (g_pending.writtenAt == 0) {
+        g_pending.held = place;
+        g_pending.placeHeld = true;
+        return;
+    }
+    writePlace(place);
 }
 
 void makeWantedLand() {
+    writeHeldPlace();
     for (int cy = 0; cy < 64; ++cy)
         for (int cx = 0; cx < 64; ++cx) {
             const PendingStream::LandCell& c = g_pending.land[cy][cx];
-            if (c.wanted && c.culls == DrawManager::cellCulls[cy][cx] && !hasLandTileAt(c.x, c.y)) makeLandTile(c.x, c.y);
+            if (stillWanted(c, c.x, c.y) && !hasLandTileAt(c.x, c.y)) makeLandTile(c.x, c.y, c.wrapping);
         }
     forgetWantedLand();
 }
@@ -262,12 +318,12 @@ void MapManager::startup() {
     mapNumber = -1;
     loadedBlocks.fill(-1);
     windowBlockX = windowBlockY = -9999;
-    g_pending = {};
+    forgetPending();
 }
 
 void MapManager::Reset() {
     ForgetStatics();
-    g_pending = {};
+    forgetPending();
     mapNumber = -1;
     DrawManager::CullAll();
 }
@@ -282,12 +338,13 @@ void MapManager::SetPlayerPosition(int x, int y, int z, int map) {
     ApplyStream();
 }
 
-void MapManager::AskForPlayerPosition(int x, int y, int z, int map) { askForPosition(x, y, z, map, true); }
+void MapManager::AskForPlayerPosition(int x, int y, int z, int map, bool keepDrawZ) {
+    askForPosition(x, y, z, map, true);
+    if (x != -1 && playerPlaced()) g_pending.drawZ = !keepDrawZ;
+}
 
 void MapManager::askForPosition(int x, int y, int z, int map, bool later) {
     DirtyRect_All();
-    // The land of another part is made another way: what the run asked before goes first.
-    if (x != -1 && g_pending.due && inWrappingPart(x) != g_pending.wrapping) ApplyStream();
     if (x != -1) position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     mapNumber = map;
     if (x == -1 || !playerPlaced()) return;
@@ -299,7 +356,7 @@ void MapManager::askForPosition(int x, int y, int z, int map, bool later) {
 
 void MapManager::AskForSeasonStream() {
     // Whatever the run asked for before goes with the statics and the land.
-    g_pending.season = g_pending.settle = true;
+    g_pending.season = g_pending.settle = g_pending.drawZ = true;
     g_pending.due = false;
     g_pending.keep = {};
     forgetWantedLand();
@@ -316,11 +373,11 @@ void MapManager::ApplyStream() {
         RebuildMarkedRadar();
         updateLandCutoff();
     }
-    const bool settle = g_pending.settle;
-    g_pending.due = g_pending.season = g_pending.settle = false;
+    const bool settle = g_pending.settle, drawZ = g_pending.drawZ;
+    g_pending.due = g_pending.season = g_pending.settle = g_pending.drawZ = false;
     forgetWantedLand();
     if (!settle || !pPlayerObject) return;
-    pPlayerObject->UpdateDrawZ();
+    if (drawZ) pPlayerObject->UpdateDrawZ();
     CenterViewOnPlayer();
     DrawManager::UpdateRoofCutoff();
 }
@@ -364,9 +421,11 @@ void MapManager::StreamStatics() {
             o->Release();
         o = next;
     }
+    // The other part's blocks go with their statics, or coming back would find them loaded.
     for (std::int32_t& entry : loadedBlocks)
         if (entry != -1 && (!insideWindow(entry / kBlocksY, entry % kBlocksY, wx, wy) ||
-                            !keep.Has(entry / kBlocksY, entry % kBlocksY)))
+                            !keep.Has(entry / kBlocksY, entry % kBlocksY) ||
+                            !loadableBlock(entry / kBlocksY, entry % kBlocksY)))
             entry = -1;
     for (int bx = wx; bx < wx + 6; ++bx)
         for (int by = wy; by < wy + 6; ++by) {

@@ -27,8 +27,10 @@ public:
     // and streams about the player when it is placed.
     static void SetPlayerPosition(int x, int y, int z, int mapNumber);
     // The same, with the stream left to the next ApplyStream: a run of places streams once, with
-    // what the run's last place would have left. The view and the draw table follow at once.
-    static void AskForPlayerPosition(int x, int y, int z, int mapNumber);
+    // what the run's last place would have left. The view and the draw table follow at once; after
+    // the stream the view, the roof cut-off and (unless keepDrawZ) the player's draw height are
+    // taken again.
+    static void AskForPlayerPosition(int x, int y, int z, int mapNumber, bool keepDrawZ = false);
     // A season change: the next ApplyStream drops the statics and the land and streams them again.
     static void AskForSeasonStream();
     // Streams what was asked for since the last stream (once a frame, and before any other stream).

@@ -649,8 +649,7 @@ void CObjectManager::RestoreOverheadTexts(CObj* object) {
         t->font = it->font;
         t->startTime = it->startTime;
         t->lifetime = it->lifetime;
-        t->older = object->overheadTexts;
-        object->overheadTexts = t;
+        object->RestoreOverheadText(t);
         t->bark = GetWorldWindows().ShowOverheadText(object, *t, nullptr, false);
         t->startTime = it->startTime;
         t->lifetime = it->lifetime;

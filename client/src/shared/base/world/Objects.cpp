@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 WorldObjectLists g_objects;
 
@@ -269,12 +270,44 @@ OverheadText* CObj::MakeOverheadText(const char* text, std::uint16_t textHue, st
     return ShowNewText(t, inGump);
 }
 
+namespace {
+
+// The objects that hold overhead texts.
+std::unordered_set<CObj*>& speakers() {
+    static auto* s = new std::unordered_set<CObj*>(); // outlives the exit list
+    return *s;
+}
+
+} // namespace
+
+void CObj::NoteOverheadTexts() {
+    if (overheadTexts)
+        speakers().insert(this);
+    else
+        speakers().erase(this);
+}
+
 OverheadText* CObj::ShowNewText(OverheadText* t, CGump* inGump) {
     t->startTime = platform::GetTickCount();
     t->older = overheadTexts;
     overheadTexts = t;
+    NoteOverheadTexts();
     t->bark = GetWorldWindows().ShowOverheadText(this, *t, inGump, true);
     return t;
+}
+
+void CObj::RestoreOverheadText(OverheadText* t) {
+    t->older = overheadTexts;
+    overheadTexts = t;
+    NoteOverheadTexts();
+}
+
+void CObj::DeleteEveryOverheadText() {
+    while (!speakers().empty()) {
+        CObj* o = *speakers().begin();
+        o->DeleteOverheadTexts();
+        speakers().erase(o);
+    }
 }
 
 namespace {
@@ -304,18 +337,18 @@ OverheadText* CObj::SetOverheadTextWide(const char16_t* text, std::uint16_t text
 }
 
 void CObj::DeleteOverheadTextsWhere(bool keptToo, int keepCount) {
-    for (;;) {
-        if (OverheadTextCount() <= keepCount) return;
+    while (OverheadTextCount() > keepCount) {
         // The oldest text that may go.
         OverheadText** victim = nullptr;
         for (OverheadText** p = &overheadTexts; *p; p = &(*p)->older)
             if (keptToo || !(*p)->keep) victim = p;
-        if (!victim) return;
+        if (!victim) break;
         OverheadText* t = *victim;
         *victim = t->older;
         GetWorldWindows().DeleteGump(t->bark);
         delete t;
     }
+    NoteOverheadTexts();
 }
 
 OverheadText* CObj::AddOverheadText(const char* text, std::uint16_t textHue, std::uint16_t font, CGump* inGump,
@@ -339,6 +372,7 @@ void CObj::RemoveOverheadText(CGump* bark) {
         OverheadText* t = *p;
         *p = t->older;
         delete t;
+        NoteOverheadTexts();
         return;
     }
 }

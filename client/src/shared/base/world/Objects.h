@@ -120,6 +120,10 @@ public:
     // A bark that ends by itself takes its text off the object.
     void RemoveOverheadText(CGump* bark);
     int OverheadTextCount() const;
+    // Links a text the object had before (kept while it was away) as its newest.
+    void RestoreOverheadText(OverheadText* text);
+    // Every text of every object, found through the objects that hold any.
+    static void DeleteEveryOverheadText();
     // Every gump that shows the object lets go of it.
     void ForgetGumps();
 
@@ -151,6 +155,8 @@ protected:
     // Links the text as the newest and shows it.
     OverheadText* ShowNewText(OverheadText* text, CGump* inGump);
     void DeleteOverheadTextsWhere(bool keptToo, int keepCount);
+    // Enters the object among those holding texts, or takes it out, after its texts changed.
+    void NoteOverheadTexts();
 };
 
 // A component of the placement preview: drawn translucent at the top of its cell, never in the

@@ -2,21 +2,50 @@
 
 #include "world/Objects.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
 
 constexpr int kFirstBits = 8;
 
-} // namespace
-
-SerialIndex::SerialIndex() : buckets_(std::size_t{1} << kFirstBits, nullptr), bits_(kFirstBits) {
+std::uint64_t drawnSeed() {
     std::random_device seed;
-    multiplier_ = ((std::uint64_t{seed()} << 32) ^ seed()) | 1;
+    return (std::uint64_t{seed()} << 32) ^ seed();
 }
 
+// A finaliser whose every output bit depends on every input bit: serials in a row, or any other
+// pattern, spread evenly over the chains whatever the seed mixed into them.
+std::uint64_t mix(std::uint64_t v) {
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9u;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBu;
+    return v ^ (v >> 31);
+}
+
+} // namespace
+
+SerialIndex::SerialIndex() : buckets_(std::size_t{1} << kFirstBits, nullptr), bits_(kFirstBits), seed_(drawnSeed()) {}
+
 std::size_t SerialIndex::bucketOf(std::uint32_t serial) const {
-    return static_cast<std::size_t>((serial * multiplier_) >> (64 - bits_));
+    return static_cast<std::size_t>(mix(serial ^ seed_) >> (64 - bits_));
+}
+
+void SerialIndex::Reseed(std::uint64_t seed) {
+    // Chains run newest first: the objects go in again oldest first, each in front of its chain.
+    std::vector<CDynamicObj*> all;
+    all.reserve(count_);
+    for (CDynamicObj* head : buckets_)
+        for (CDynamicObj* o = head; o; o = o->serialLinks.next) all.push_back(o);
+    std::sort(all.begin(), all.end(), [](const CDynamicObj* a, const CDynamicObj* b) { return a->age < b->age; });
+    seed_ = seed;
+    std::fill(buckets_.begin(), buckets_.end(), nullptr);
+    for (CDynamicObj* o : all) {
+        CDynamicObj*& into = buckets_[bucketOf(o->indexedSerial)];
+        o->serialLinks.prev = nullptr;
+        o->serialLinks.next = into;
+        if (into) into->serialLinks.prev = o;
+        into = o;
+    }
 }
 
 void SerialIndex::Add(CDynamicObj* o) {
@@ -61,8 +90,9 @@ CDynamicObj* SerialIndex::Older(const CDynamicObj* o) {
 }
 
 void SerialIndex::Grow() {
-    // Doubling splits each chain in two by the next bit of its hash, so taking a chain from its
-    // oldest end and pushing each object in front keeps every new chain newest first.
+    // A chain's hashes share their high bits, so doubling splits each chain in two by the next
+    // bit; taking a chain from its oldest end and pushing each object in front keeps every new
+    // chain newest first.
     std::vector<CDynamicObj*> old(buckets_.size() * 2, nullptr);
     old.swap(buckets_);
     ++bits_;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 WalkState g_walk;
 
@@ -567,9 +568,9 @@ void HandleWalkDeny(int sequence, int x, int y, int z) {
         p->location.x = MapManager::position.x;
         p->location.y = MapManager::position.y;
     } else {
-        // The player stands at the server's place before the view streams about it.
+        // The player stands at the server's place before the view follows it; the map streams once a frame.
         p->location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
-        MapManager::SetPlayerPosition(x, y, z, MapManager::mapNumber);
+        MapManager::AskForPlayerPosition(x, y, z, MapManager::mapNumber);
     }
     MobileCells::Place(p);
     if (!p->IsPlaced()) return;
@@ -598,6 +599,12 @@ namespace {
 // Only one walk-to request in 19 is carried out.
 constexpr int kWalkToCountdown = 20;
 int g_walkToCountdown = kWalkToCountdown;
+// The latest request carried out, waiting for its search.
+struct WalkToRequest {
+    bool waiting = false;
+    int x = 0, y = 0, z = 0;
+};
+WalkToRequest g_walkTo;
 } // namespace
 
 void PathfindTo(int x, int y, int z) {
@@ -608,18 +615,30 @@ void PathfindTo(int x, int y, int z) {
     char text[64];
     std::snprintf(text, sizeof text, "%d %d %d", x, y, z);
     p->AddOverheadText(text, 0, 0, nullptr, false);
+    g_walkTo = {true, x, y, z};
+}
+
+void SearchRequestedPath() {
+    if (!g_walkTo.waiting) return;
+    const WalkToRequest r = std::exchange(g_walkTo, {});
+    CPlayerMobile* p = player();
+    if (!p) return;
     const WorldLoc& from = MapManager::position;
-    PathNode* goal = PathManager::FindPath(from.x, from.y, from.z, x, y, z, 500, 1);
+    PathNode* goal = PathManager::FindPath(from.x, from.y, from.z, r.x, r.y, r.z, 500, 1);
     if (!goal) {
         g_pathWalk.active = false;
         return;
     }
     BeginPathWalk(goal, facingAfterQueue());
-    std::snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", x, y, z);
+    char text[64];
+    std::snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", r.x, r.y, r.z);
     p->AddOverheadText(text, 0, 3, nullptr, false);
 }
 
-void ForgetWalkToRequests() { g_walkToCountdown = kWalkToCountdown; }
+void ForgetWalkToRequests() {
+    g_walkToCountdown = kWalkToCountdown;
+    g_walkTo = {};
+}
 
 void CenterViewOnPlayer() {
     const CPlayerMobile* p = player();

@@ -80,9 +80,13 @@ void HandleWalkAck(int sequence);
 void HandleWalkDeny(int sequence, int x, int y, int z);
 // A step the server makes the player take, acknowledged at once.
 void RequestWalkDirection(int direction);
-// The server's walk-to request.
+// The server's walk-to request: one in 19 is carried out, its path searched for by the next
+// SearchRequestedPath.
 void PathfindTo(int x, int y, int z);
-// The walk-to requests counted from the first again; the path manager's shutdown.
+// The latest walk-to request carried out since the last call: its path searched for and walked.
+// Once a frame, after the map is streamed, so that a stream of requests costs one search.
+void SearchRequestedPath();
+// The walk-to requests counted from the first again, and none waits; the path manager's shutdown.
 void ForgetWalkToRequests();
 // Places the view so that the player stands in the middle of the play window.
 void CenterViewOnPlayer();

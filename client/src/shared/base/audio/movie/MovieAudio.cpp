@@ -319,9 +319,11 @@ int ReleaseDevice(ZfPlayerContext& ctx) {
 
 int StartFeeder(ZfPlayerContext& ctx) {
     platform::InterlockedExchange(ctx.audio.runFlag, 1);
+    ctx.audio.feederPace = std::make_unique<platform::PacedWorker>();
     try {
         ctx.audio.feeder = std::thread(FeederThread, &ctx);
     } catch (const std::system_error&) {
+        ctx.audio.feederPace.reset();
         platform::InterlockedExchange(ctx.audio.runFlag, 0);
         QXReport::error("MovieAudio::StartFeeder: the sound feeder thread cannot be started.\n");
         return 1;
@@ -333,17 +335,24 @@ int StopFeeder(ZfPlayerContext& ctx) {
     ZfAudioState& a = ctx.audio;
     if (!a.feeder.joinable()) return 1;
     platform::InterlockedExchange(a.runFlag, 0);
+    // The feeder answers in its round, which the client's clock lets it take as it runs on.
     while (platform::InterlockedExchange(a.runFlag, 0) == 0) platform::Sleep(10);
     a.feeder.join();
+    a.feederPace.reset();
     return 0;
 }
 
 void FeederThread(ZfPlayerContext* ctx) {
+    platform::PacedWorker* pace = ctx->audio.feederPace.get();
     for (;;) {
-        platform::Sleep(kFeederSleepMs);
-        if (platform::InterlockedExchange(ctx->audio.runFlag, 1) == 0) return;
+        if (pace)
+            pace->Sleep(kFeederSleepMs);
+        else
+            platform::Sleep(kFeederSleepMs);
+        if (platform::InterlockedExchange(ctx->audio.runFlag, 1) == 0) break;
         feedRound(*ctx);
     }
+    if (pace) pace->End();
 }
 
 } // namespace MovieAudio

@@ -310,7 +310,7 @@ ZfPlayerSettings* Open(const std::string& path, platform::WindowHandle window, Z
     for (;;) {
         const std::int32_t state = s.state.load();
         if (state == ZF_STATE_PLAYING || state >= ZF_STATE_ENDED) break;
-        platform::Sleep(kStateSleepMs);
+        platform::SleepAwaitingThread(kStateSleepMs);
     }
     return &s;
 }

@@ -5,6 +5,7 @@
 #include "audio/movie/ZfByteSource.h"
 #include "audio/movie/ZfDecoderState.h"
 #include "audio/movie/ZfFormat.h"
+#include "platform/clock.h"
 #include "platform/sound.h"
 #include "platform/surface.h"
 #include "platform/types.h"
@@ -167,6 +168,8 @@ struct ZfAudioState {
     std::atomic<bool> started{false}; // set last, once the fields above hold the buffer's
     std::atomic<std::int32_t> runFlag{0};
     std::thread feeder;
+    // The feeder's rounds on the client's clock (a scripted run's): made before it starts.
+    std::unique_ptr<platform::PacedWorker> feederPace;
 
     ZfAudioState() = default;
     ZfAudioState(const ZfAudioState&) = delete;
@@ -175,6 +178,7 @@ struct ZfAudioState {
     ~ZfAudioState() {
         if (!feeder.joinable()) return;
         runFlag.store(0);
+        if (feederPace) feederPace->LetGo();
         feeder.join();
     }
 };
