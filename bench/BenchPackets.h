@@ -1,14 +1,20 @@
 // What the benchmarks that stream packets share: a packet handed to its handler as the dispatch
 // would, the count of open top-level windows, and the generated world to stream into.
 #pragma once
+#include "core/CApp.h"
+#include "core/LanguageManager.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpManager.h"
+#include "gumps/TextManager.h"
 #include "net/DispatchTable.h"
+#include "platform/clock.h"
 #include "render/FontManager.h"
+#include "render/UnicodeFont.h"
 #include "support/TestEnvironment.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
+#include "world/ObjectManager.h"
 
 namespace qxbench {
 
@@ -51,5 +57,42 @@ inline qxtest::WorldScene& SharedScene() {
     }();
     return *scene;
 }
+
+// Every server object but the player goes, also those in no list of the world; the count of what
+// was still there is returned.
+inline std::size_t ReleaseAll() {
+    const std::size_t left = g_objects.dynamic.count - 1;
+    CloseAll();
+    CObjectManager::DeleteAll();
+    for (;;) {
+        CDynamicObj* o = g_objects.dynamic.head;
+        if (o == pPlayerObject) o = g_objects.dynamic.Next(o);
+        if (!o) break;
+        o->Release();
+    }
+    pPlayerObject->AddToWorld(qxfix::world::kStartX, qxfix::world::kStartY, qxfix::world::kStartZ);
+    return left;
+}
+
+// The world about the player on a fake clock, with the gump manager, fonts and texts started.
+struct TextWorld {
+    TextWorld() {
+        static const bool prepared = (qxtest::PrepareProcess(), true);
+        (void)prepared;
+        CGumpManager::startup();
+        FontManager::startup();
+        LoadUnicodeFont();
+        LanguageManager::startup();
+        TextManager::startup();
+        player = scene.Enter(qxfix::world::kStartX, qxfix::world::kStartY, qxfix::world::kStartZ);
+    }
+    ~TextWorld() { CGumpManager::shutdown(); }
+    TextWorld(const TextWorld&) = delete;
+    TextWorld& operator=(const TextWorld&) = delete;
+
+    platform::ScopedFakeClock clock{50000};
+    qxtest::WorldScene scene;
+    CPlayerMobile* player = nullptr;
+};
 
 } // namespace qxbench

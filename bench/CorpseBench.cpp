@@ -32,21 +32,7 @@ constexpr std::uint16_t kShirt = 0x1517, kCorpse = 0x2006;
 
 qxtest::WorldScene& Scene() { return qxbench::SharedScene(); }
 
-// Every server object but the player goes, and the count of what was still there is returned.
-std::size_t ReleaseAll() {
-    const std::size_t left = g_objects.dynamic.count - 1;
-    CGumpManager::CloseAllGumps();
-    CGumpManager::DrainDeferredDeletes();
-    CObjectManager::DeleteAll();
-    for (;;) {
-        CDynamicObj* o = g_objects.dynamic.head;
-        if (o == pPlayerObject) o = g_objects.dynamic.Next(o);
-        if (!o) break;
-        o->Release();
-    }
-    pPlayerObject->AddToWorld(kStartX, kStartY, kStartZ);
-    return left;
-}
+using qxbench::ReleaseAll;
 
 Bytes DeathPacket(std::uint32_t mobile, std::uint32_t corpse) {
     Bytes b{0xAF};

@@ -37,31 +37,12 @@ namespace w = qxfix::world;
 
 constexpr std::uint32_t kFirstMobile = 0x2000;
 
-// The world about the player, with the gump manager, fonts and texts started.
-struct Crowd {
-    Crowd() {
-        static const bool prepared = (qxtest::PrepareProcess(), true);
-        (void)prepared;
-        CGumpManager::startup();
-        FontManager::startup();
-        LoadUnicodeFont();
-        LanguageManager::startup();
-        TextManager::startup();
-        player = scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-    }
-    ~Crowd() { CGumpManager::shutdown(); }
-    Crowd(const Crowd&) = delete;
-    Crowd& operator=(const Crowd&) = delete;
-
+struct Crowd : qxbench::TextWorld {
     void AddMobiles(int count) {
         for (int i = 0; i < count; ++i)
             scene.AddMobile(kFirstMobile + static_cast<std::uint32_t>(i), 400, w::kStartX - 8 + i % 16,
                             w::kStartY - 8 + (i / 16) % 16, w::kStartZ, i % 8);
     }
-
-    platform::ScopedFakeClock clock{50000};
-    qxtest::WorldScene scene;
-    CPlayerMobile* player = nullptr;
 };
 
 qxtest::GraphicEffect FixedAt(int dx, int dy, int duration) {

@@ -34,22 +34,7 @@ namespace w = qxfix::world;
 
 constexpr std::int64_t kMegabyte = 1 << 20;
 
-// The world about the player, with the gump manager, fonts and texts started.
-struct Stream {
-    Stream() {
-        static const bool prepared = (qxtest::PrepareProcess(), true);
-        (void)prepared;
-        CGumpManager::startup();
-        FontManager::startup();
-        LoadUnicodeFont();
-        LanguageManager::startup();
-        TextManager::startup();
-        player = scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-    }
-    ~Stream() { CGumpManager::shutdown(); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-
+struct Stream : qxbench::TextWorld {
     // The packets through the dispatch, then a frame.
     static void Play(benchmark::State& state, const std::vector<Bytes>& packets) {
         for (auto _ : state) {
@@ -58,10 +43,6 @@ struct Stream {
         }
         state.counters["packets"] = static_cast<double>(packets.size());
     }
-
-    platform::ScopedFakeClock clock{50000};
-    qxtest::WorldScene scene;
-    CPlayerMobile* player = nullptr;
 };
 
 // The stream's length: a count of packets, or (past kMegabyte - 1) that many bytes of them.

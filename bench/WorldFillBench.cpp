@@ -34,20 +34,7 @@ constexpr std::uint16_t kShirt = 0x1517, kBackpack = qxfix::containers::kBackpac
 
 qxtest::WorldScene& Scene() { return qxbench::SharedScene(); }
 
-// Every server object but the player, also those in no list of the world (a worn item that an
-// item on its layer took off).
-void ReleaseAll() {
-    CGumpManager::CloseAllGumps();
-    CGumpManager::DrainDeferredDeletes();
-    CObjectManager::DeleteAll();
-    for (;;) {
-        CDynamicObj* o = g_objects.dynamic.head;
-        if (o == pPlayerObject) o = g_objects.dynamic.Next(o);
-        if (!o) break;
-        o->Release();
-    }
-    pPlayerObject->AddToWorld(kStartX, kStartY, kStartZ);
-}
+using qxbench::ReleaseAll;
 
 // Dispatches the packets once an iteration, then deletes every object they made.
 void Run(benchmark::State& state, const std::vector<Bytes>& packets, void (*afterwards)() = nullptr) {
