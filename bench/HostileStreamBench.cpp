@@ -152,19 +152,11 @@ void BM_SeasonChangesInTurn(benchmark::State& state) {
 BENCHMARK(BM_SeasonChangesInTurn)->Apply(Lengths);
 BENCHMARK(BM_SeasonChangesInTurn)->Apply(OneMegabyte);
 
-Bytes WalkToPacket(int x, int y, int z) {
-    Bytes b{0x38};
-    qxtest::put16(b, static_cast<std::uint32_t>(x));
-    qxtest::put16(b, static_cast<std::uint32_t>(y));
-    qxtest::put16(b, static_cast<std::uint32_t>(z));
-    return b;
-}
-
 // Walk-to requests for a place too far to be reached within the search's limit.
 void BM_WalkToFarAway(benchmark::State& state) {
     Stream s;
     std::vector<Bytes> packets;
-    for (int i = 0, n = Count(state, 7); i < n; ++i) packets.push_back(WalkToPacket(w::kStartX + 200, w::kStartY, 0));
+    for (int i = 0, n = Count(state, 7); i < n; ++i) packets.push_back(qxtest::WalkToPacket(w::kStartX + 200, w::kStartY, 0));
     Stream::Play(state, packets);
     state.counters["expansions"] = PathManager::Expansions();
 }

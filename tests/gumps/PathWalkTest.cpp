@@ -62,14 +62,6 @@ int countOverhead(const CObj* o, const std::string& text) {
     return n;
 }
 
-Bytes walkTo(int x, int y, int z) {
-    Bytes b{0x38};
-    qxtest::put16(b, static_cast<std::uint32_t>(x));
-    qxtest::put16(b, static_cast<std::uint32_t>(y));
-    qxtest::put16(b, static_cast<std::uint32_t>(z));
-    return b;
-}
-
 class PathWalkOnShard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,8 +160,8 @@ TEST_F(PathWalkOnShard, ASpotThatCannotBeReachedSaysSoAndDoesNotWalk) {
 }
 
 TEST_F(PathWalkOnShard, TheServersWalkToActsOnceInNineteenRequests) {
-    for (int i = 0; i < 18; ++i) shard.SendPacket(walkTo(kBehindWallX, kBehindWallY, 0));
-    shard.SendPacket(walkTo(kBehindWallX, kBehindWallY, 0));
+    for (int i = 0; i < 18; ++i) shard.SendPacket(qxtest::WalkToPacket(kBehindWallX, kBehindWallY, 0));
+    shard.SendPacket(qxtest::WalkToPacket(kBehindWallX, kBehindWallY, 0));
     ASSERT_TRUE(qxtest::PollClientUntil([] { return g_pathWalk.active; }));
     EXPECT_EQ(countOverhead(player, "18 25 0"), 1);
     EXPECT_TRUE(saysOverhead(player, "Pathfinding to 18, 25, 0."));
@@ -185,8 +177,8 @@ TEST_F(PathWalkOnShard, ARunOfWalkToRequestsIsSearchedOnceAfterThePollForTheLate
         const Bytes p = qxtest::AsHandled(b);
         GetPacketHandler(p[0])(p);
     };
-    for (int i = 0; i < 19; ++i) dispatch(walkTo(kStartX + 3, kStartY, 0));
-    for (int i = 0; i < 19; ++i) dispatch(walkTo(kBehindWallX, kBehindWallY, 0));
+    for (int i = 0; i < 19; ++i) dispatch(qxtest::WalkToPacket(kStartX + 3, kStartY, 0));
+    for (int i = 0; i < 19; ++i) dispatch(qxtest::WalkToPacket(kBehindWallX, kBehindWallY, 0));
     EXPECT_EQ(countOverhead(player, "27 24 0"), 1);
     EXPECT_EQ(countOverhead(player, "18 25 0"), 1);
     EXPECT_FALSE(g_pathWalk.active) << "no search before the poll ends";

@@ -176,4 +176,12 @@ Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<st
 
 Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation) { return {0xBC, season, fromDesolation}; }
 
+Bytes WalkToPacket(int x, int y, int z) {
+    Bytes b{0x38};
+    put16(b, static_cast<std::uint32_t>(x));
+    put16(b, static_cast<std::uint32_t>(y));
+    put16(b, static_cast<std::uint32_t>(z));
+    return b;
+}
+
 } // namespace qxtest

@@ -82,6 +82,7 @@ Bytes MobileMovingPacket(const MobileRecord& m);                            // 0
 Bytes MobileIncomingPacket(const MobileRecord& m, const std::vector<WornItem>& worn); // 0x78
 Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<std::uint8_t, std::uint32_t>>& pairs);
 Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation);       // 0xBC
+Bytes WalkToPacket(int x, int y, int z);                                     // 0x38
 // Mode 0 sets the ambient loop; other modes play the sound at the location.
 Bytes SoundEffectPacket(std::uint8_t mode, std::uint16_t sound, std::uint16_t x, std::uint16_t y, std::int16_t z); // 0x54
 // A graphical effect (0x70): its type, ends (serials, 0 for a location, and both locations), art

@@ -52,6 +52,16 @@ void updateUp(OrderNode* n) {
     for (; n; n = n->up) update(n);
 }
 
+// Hangs `to` where `from` hung under parent (the root when parent is null).
+void replaceChild(ContentsIndex& index, OrderNode* parent, const OrderNode* from, OrderNode* to) {
+    if (!parent)
+        index.root = to;
+    else if (parent->left == from)
+        parent->left = to;
+    else
+        parent->right = to;
+}
+
 // Puts child where its parent was, the parent under it; the order stays.
 void rotateUp(ContentsIndex& index, OrderNode* child) {
     OrderNode* parent = child->up;
@@ -67,12 +77,7 @@ void rotateUp(ContentsIndex& index, OrderNode* child) {
     }
     parent->up = child;
     child->up = grand;
-    if (!grand)
-        index.root = child;
-    else if (grand->left == parent)
-        grand->left = child;
-    else
-        grand->right = child;
+    replaceChild(index, grand, parent, child);
     update(parent);
     update(child);
 }
@@ -109,12 +114,7 @@ void remove(ContentsIndex& index, OrderNode* node) {
         rotateUp(index, child);
     }
     OrderNode* parent = node->up;
-    if (!parent)
-        index.root = nullptr;
-    else if (parent->left == node)
-        parent->left = nullptr;
-    else
-        parent->right = nullptr;
+    replaceChild(index, parent, node, nullptr);
     updateUp(parent);
 }
 
