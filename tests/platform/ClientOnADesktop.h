@@ -75,6 +75,25 @@ protected:
         }
     }
 
+    // The window once the window system shows it full screen, on the whole display.
+    qxtest::WindowOnScreen shownFullScreen() {
+        qxtest::WindowOnScreen full;
+        EXPECT_TRUE(waitUntil([&] {
+            full = desktop->Find(kTitle);
+            return full.fullScreen && full.x == 0 && full.y == 0 && full.width == qxtest::TestDesktop::kWidth &&
+                   full.height == qxtest::TestDesktop::kHeight;
+        })) << Describe(full);
+        return full;
+    }
+
+    // The window once it is back as it was.
+    qxtest::WindowOnScreen backAs(const qxtest::WindowOnScreen& window) {
+        qxtest::WindowOnScreen back;
+        EXPECT_TRUE(waitUntil([&] { return (back = desktop->Find(kTitle)) == window; }))
+            << Describe(back) << " for " << Describe(window);
+        return back;
+    }
+
     // Drawn and presented until the screen shows, at the window's place and size, the whole picture
     // the client presented, scaled to it: a grid of points, each read at the middle of its scaled
     // pixel, away from the cursor at the screen's top left. The misses of the last look.

@@ -61,18 +61,10 @@ protected:
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             altEnter();
-            WindowOnScreen full;
-            EXPECT_TRUE(waitUntil([&] {
-                full = desktop->Find(kTitle);
-                return full.fullScreen && full.x == 0 && full.y == 0 && full.width == TestDesktop::kWidth &&
-                       full.height == TestDesktop::kHeight;
-            })) << Describe(full);
-            EXPECT_EQ(presentedMisses(full), "");
+            EXPECT_EQ(presentedMisses(shownFullScreen()), "");
 
             altEnter();
-            WindowOnScreen back;
-            EXPECT_TRUE(waitUntil([&] { return (back = desktop->Find(kTitle)) == window; }))
-                << Describe(back) << " for " << Describe(window);
+            const WindowOnScreen back = backAs(window);
             EXPECT_EQ(desktop->Hints(kTitle), kFixed) << Describe(desktop->Hints(kTitle));
             EXPECT_EQ(presentedMisses(back), "");
         }
