@@ -109,7 +109,7 @@ public:
         window_ = nullptr;
         limits_ = {};
         stopAwaitingAnswer();
-        fullScreen_ = borderless_ = frameDue_ = sdlLimitsDue_ = false;
+        fullScreen_ = borderless_ = frameDue_ = false;
     }
 
     void setTitle(const char* title) override {
@@ -134,14 +134,11 @@ public:
         const std::array<int, 4> limits{std::max(minW, 1), std::max(minH, 1), std::max(maxW, 1), std::max(maxH, 1)};
         if (!window_ || limits == limits_) return;
         limits_ = limits;
-        // SDL sets no limits on a full-screen window: they reach the window system directly, and
-        // SDL once the window is back.
-        if (fullScreen_) {
-            WriteSizeLimits(window_, limits[0], limits[1], limits[2], limits[3]);
-            sdlLimitsDue_ = true;
-            return;
-        }
-        applySdlLimits();
+        // SDL keeps those of a full-screen window to itself; the window system has none then. A
+        // minimum above the old maximum would be refused: the range is opened first.
+        SDL_SetWindowMinimumSize(window_, 1, 1);
+        SDL_SetWindowMaximumSize(window_, limits[2], limits[3]);
+        SDL_SetWindowMinimumSize(window_, limits[0], limits[1]);
     }
     // A window takes the frame of its style at the next pump. The style set just before a switch to
     // full screen is the full-screen window's, which has none anyway: taken off on the way, the frame
@@ -198,7 +195,11 @@ public:
     bool enterFullScreen(int w, int h) override {
         if (!window_ || !FullScreenCanBeCarriedOut(window_)) return false;
         SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        LiftSizeLimits(window_);
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            writeLimits();
+            return false;
+        }
         fullScreen_ = true;
         frameDue_ = false;
         answerPending_ = true;
@@ -258,22 +259,19 @@ private:
     // Leaving full screen, SDL keeps the display's size as the window's; the window had another.
     void backToWindow() {
         stopAwaitingAnswer();
-        // The limits of the rule as it stands, given before the window comes back (the rule may
-        // have changed meanwhile, as on entering the world): its frame is laid out for them.
+        // The rule may have changed meanwhile, as on entering the world.
         refreshSizeLimits();
         fullScreen_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         if (windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
-        if (sdlLimitsDue_) applySdlLimits();
+        // Given once the window manager has been asked for the window back: it lays out the frame
+        // for a window without limits, as for the window it first showed, and then holds the window
+        // to them without laying the frame out again. (SDL's own setters would also move the window
+        // to where SDL last saw it, full screen.)
+        writeLimits();
     }
 
-    void applySdlLimits() {
-        sdlLimitsDue_ = false;
-        // A minimum above the old maximum would be refused: open the range first.
-        SDL_SetWindowMinimumSize(window_, 1, 1);
-        SDL_SetWindowMaximumSize(window_, limits_[2], limits_[3]);
-        SDL_SetWindowMinimumSize(window_, limits_[0], limits_[1]);
-    }
+    void writeLimits() { WriteSizeLimits(window_, limits_[0], limits_[1], limits_[2], limits_[3]); }
 
     void applyFrame() {
         frameDue_ = false;
@@ -385,7 +383,7 @@ private:
     Uint32 texFmt_ = 0;
     int screenW_ = 1024, screenH_ = 768, bpp_ = 16;
     bool fullScreen_ = false, borderless_ = false, frameDue_ = false;
-    bool answerPending_ = false, sdlLimitsDue_ = false;
+    bool answerPending_ = false;
     Uint32 answerDue_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
     std::array<int, 4> limits_{};

@@ -77,6 +77,20 @@ bool holds(const std::vector<unsigned long>& values, unsigned long value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// Rewrites the window's size hints, keeping what else SDL put in them.
+template <typename Change> void changeSizeHints(SDL_Window* window, Change change) {
+    const auto x = xWindowOf(window);
+    if (!x) return;
+    ErrorsIgnored guard(x->display);
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    XGetWMNormalHints(x->display, x->window, hints, &supplied);
+    change(*hints);
+    XSetWMNormalHints(x->display, x->window, hints);
+    XFree(hints);
+}
+
 } // namespace
 
 bool FullScreenCanBeCarriedOut(SDL_Window* window) {
@@ -106,20 +120,17 @@ bool ShownFullScreen(SDL_Window* window) {
 }
 
 void WriteSizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
-    const auto x = xWindowOf(window);
-    if (!x) return;
-    ErrorsIgnored guard(x->display);
-    XSizeHints* hints = XAllocSizeHints();
-    if (!hints) return;
-    long supplied = 0;
-    XGetWMNormalHints(x->display, x->window, hints, &supplied);
-    hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = minWidth;
-    hints->min_height = minHeight;
-    hints->max_width = maxWidth;
-    hints->max_height = maxHeight;
-    XSetWMNormalHints(x->display, x->window, hints);
-    XFree(hints);
+    changeSizeHints(window, [&](XSizeHints& hints) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = minWidth;
+        hints.min_height = minHeight;
+        hints.max_width = maxWidth;
+        hints.max_height = maxHeight;
+    });
+}
+
+void LiftSizeLimits(SDL_Window* window) {
+    changeSizeHints(window, [](XSizeHints& hints) { hints.flags &= ~(PMinSize | PMaxSize); });
 }
 
 bool TellsOfSizeOrState(SDL_Window* window, const SDL_Event& event) {

@@ -12,10 +12,12 @@ bool FullScreenCanBeCarriedOut(SDL_Window* window);
 // Whether the window system shows the window full screen now: in that state and at the size of
 // its display. Where SDL's idea is all there is, it stands.
 bool ShownFullScreen(SDL_Window* window);
-// Gives the window manager the sizes the window may take, ahead of SDL, which keeps those of a
-// full-screen window to itself until the window comes back: the window manager lays out the frame
-// of a window coming back from full screen (resize grips or none) for the limits it has then.
+// Gives the window manager the sizes the window may take, past SDL, which keeps those of a
+// full-screen window to itself and does not give them when the window comes back.
 void WriteSizeLimits(SDL_Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
+// Takes the limits of the window's size off in the window system: a window manager holds even a
+// full-screen window to them, so a window of fixed size would stay at that size on the display.
+void LiftSizeLimits(SDL_Window* window);
 // Whether a window-system event (SDL_SYSWMEVENT) tells of a change to the window's size or state.
 bool TellsOfSizeOrState(SDL_Window* window, const SDL_Event& event);
 

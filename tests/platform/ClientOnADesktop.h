@@ -7,14 +7,18 @@
 #include "net/ClientSock.h"
 #include "platform/backend.h"
 #include "platform/desktop/TestDesktop.h"
+#include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/sysinfo.h"
 #include "platform/window.h"
+#include "render/GraphicManager.h"
+#include "render/Surfaces.h"
 #include "support/GumpTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -71,6 +75,54 @@ protected:
         }
     }
 
+    // The window once the window system shows it full screen, on the whole display.
+    qxtest::WindowOnScreen shownFullScreen() {
+        qxtest::WindowOnScreen full;
+        EXPECT_TRUE(waitUntil([&] {
+            full = desktop->Find(kTitle);
+            return full.fullScreen && full.x == 0 && full.y == 0 && full.width == qxtest::TestDesktop::kWidth &&
+                   full.height == qxtest::TestDesktop::kHeight;
+        })) << Describe(full);
+        return full;
+    }
+
+    // The window once it is back as it was.
+    qxtest::WindowOnScreen backAs(const qxtest::WindowOnScreen& window) {
+        qxtest::WindowOnScreen back;
+        EXPECT_TRUE(waitUntil([&] { return (back = desktop->Find(kTitle)) == window; }))
+            << Describe(back) << " for " << Describe(window);
+        return back;
+    }
+
+    // Drawn and presented until the screen shows, at the window's place and size, the whole picture
+    // the client presented, scaled to it: a grid of points, each read at the middle of its scaled
+    // pixel, away from the cursor at the screen's top left. The misses of the last look.
+    std::string presentedMisses(const qxtest::WindowOnScreen& w) {
+        std::string misses;
+        auto look = [&] {
+            GraphicManager::DrawFrame();
+            misses.clear();
+            const int pw = g_screenWidth, ph = g_screenHeight;
+            std::vector<std::uint16_t> picture(static_cast<std::size_t>(pw) * ph);
+            if (!platform::ReadFromWindow(0, 0, pw, ph, picture.data(), pw, platform::PixelFormat::RGB565)) return false;
+            for (int gy = 1; gy <= 7; ++gy)
+                for (int gx = 1; gx <= 9; ++gx) {
+                    const int px = gx * (pw - 1) / 9, py = gy * (ph - 1) / 7;
+                    const int sx = w.x + (2 * px + 1) * w.width / (2 * pw);
+                    const int sy = w.y + (2 * py + 1) * w.height / (2 * ph);
+                    const std::uint16_t want = picture[static_cast<std::size_t>(py) * pw + px];
+                    const std::uint32_t got = desktop->PixelAt(sx, sy);
+                    if (!sameColour(want, got))
+                        misses += "(" + std::to_string(px) + "," + std::to_string(py) + ") at (" + std::to_string(sx) +
+                                  "," + std::to_string(sy) + "): " + std::to_string(got) + " for " +
+                                  std::to_string(want) + "; ";
+                }
+            return misses.empty();
+        };
+        waitUntil(look);
+        return misses;
+    }
+
     // A key as the keyboard gives it; waits until the client has taken it.
     void key(qxtest::TestDesktop::Key key, int vk, bool down) {
         desktop->Press(kTitle, key, down);
@@ -83,6 +135,15 @@ protected:
         key(Key::Enter, platform::VK_RETURN, true);
         key(Key::Enter, platform::VK_RETURN, false);
         key(Key::Alt, platform::VK_MENU, false);
+    }
+
+    // A 5:6:5 pixel and a screen pixel (0xRRGGBB) of one colour.
+    static bool sameColour(std::uint16_t pixel, std::uint32_t rgb) {
+        auto near = [](int level, int most, std::uint32_t eight) {
+            const int d = level * 255 / most - static_cast<int>(eight & 0xFF);
+            return d < 16 && d > -16;
+        };
+        return near(pixel >> 11, 31, rgb >> 16) && near((pixel >> 5) & 0x3F, 63, rgb >> 8) && near(pixel & 0x1F, 31, rgb);
     }
 
     CClientSock sock;

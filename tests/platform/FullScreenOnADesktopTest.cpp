@@ -102,23 +102,14 @@ TEST_F(FullScreenOnADesktop, WithAWindowManagerEachPressSwitchesAndTheWindowCome
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         altEnter();
-        WindowOnScreen full;
-        EXPECT_TRUE(waitUntil([&] {
-            full = desktop->Find(kTitle);
-            return full.fullScreen && full.x == 0 && full.y == 0 && full.width == TestDesktop::kWidth &&
-                   full.height == TestDesktop::kHeight;
-        })) << Describe(full);
+        const WindowOnScreen full = shownFullScreen();
         EXPECT_TRUE(IsFullScreenActive());
         EXPECT_TRUE(cfg::FullScreen);
         EXPECT_EQ(savedFullScreen(), "on");
         EXPECT_EQ(pictureMisses(full), "");
 
         altEnter();
-        WindowOnScreen back;
-        EXPECT_TRUE(waitUntil([&] {
-            back = desktop->Find(kTitle);
-            return back == window;
-        })) << Describe(back) << " for " << Describe(window);
+        const WindowOnScreen back = backAs(window);
         EXPECT_FALSE(IsFullScreenActive());
         EXPECT_FALSE(cfg::FullScreen);
         EXPECT_EQ(savedFullScreen(), "off");
@@ -154,10 +145,5 @@ TEST_F(FullScreenOnADesktop, ASwitchNoWindowManagerCarriesOutIsRefusedInTheEnd) 
     EXPECT_EQ(desktop->FullScreenRequests(), 1) << "the switch was asked for";
     EXPECT_FALSE(cfg::FullScreen);
     EXPECT_EQ(savedFullScreen(), "off");
-    WindowOnScreen now;
-    EXPECT_TRUE(waitUntil([&] {
-        now = desktop->Find(kTitle);
-        return now == window;
-    })) << Describe(now) << " for " << Describe(window);
-    EXPECT_EQ(pictureMisses(now), "");
+    EXPECT_EQ(pictureMisses(backAs(window)), "");
 }

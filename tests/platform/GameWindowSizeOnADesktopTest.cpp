@@ -2,7 +2,9 @@
 // soon as the world is entered, and with the frame of its kind after each return from full screen.
 #include "ClientOnADesktop.h"
 #include "core/CApp.h"
+#include "login/LogOut.h"
 #include "login/MainMenuGump.h"
+#include "net/GMSSock.h"
 #include "render/GraphicManager.h"
 
 #include <string>
@@ -51,6 +53,23 @@ protected:
         desktop->MovePointer(0, 0);
     }
 
+    // Full screen from the front end, twice: the whole menu fills the screen at once, scaled to it,
+    // and the window comes back as it was, with its fixed size.
+    void menuFullScreenAndBack() {
+        const WindowOnScreen window = settled(false);
+        EXPECT_EQ(presentedMisses(window), "");
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            altEnter();
+            EXPECT_EQ(presentedMisses(shownFullScreen()), "");
+
+            altEnter();
+            const WindowOnScreen back = backAs(window);
+            EXPECT_EQ(desktop->Hints(kTitle), kFixed) << Describe(desktop->Hints(kTitle));
+            EXPECT_EQ(presentedMisses(back), "");
+        }
+    }
+
     void fullScreenAndBack() {
         altEnter();
         EXPECT_TRUE(waitUntil([&] { return desktop->Find(kTitle).fullScreen; }));
@@ -80,6 +99,27 @@ TEST_F(GameWindowSize, FixedInTheFrontEndResizableOnceInTheWorldAndSoAfterEachFu
             << Describe(back) << " for " << Describe(wider);
         EXPECT_EQ(desktop->Hints(kTitle), kResizable) << Describe(desktop->Hints(kTitle));
     }
+}
+
+TEST_F(GameWindowSize, FullScreenOnTheMainMenuShowsTheWholeMenu) {
+    start(TestDesktop::Manager::Openbox);
+    openMainMenu();
+    menuFullScreenAndBack();
+}
+
+// The menu a log-out from the world opens: its window, resizable a moment ago, is fixed again.
+TEST_F(GameWindowSize, FullScreenOnTheMainMenuAfterALogOutShowsTheWholeMenu) {
+    start(TestDesktop::Manager::Openbox);
+    openMainMenu();
+    CApp::ShowEnteringWorld("Hero", "secret", 0);
+    settled(true);
+    g_pClientSock = nullptr; // nothing to tell a shard
+    LogOutToMainMenu();
+    menuFullScreenAndBack();
+    delete g_pClientSock;
+    g_pClientSock = &sock;
+    delete g_pGMSSock;
+    g_pGMSSock = nullptr;
 }
 
 // Full screen from the front end, the world entered there: the window that comes back is the

@@ -203,6 +203,11 @@ TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection
         return;
     }
     Display* d = connection_->display;
+    // A key is down as long as the test holds it, however long a loaded client takes to read it:
+    // the server repeats none, as each repeat would be one more press.
+    XKeyboardControl keyboard{};
+    keyboard.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl(d, KBAutoRepeatMode, &keyboard);
     const Window root = DefaultRootWindow(d);
     // A window's requests to the window manager reach whoever listens on the root.
     XSelectInput(d, root, PropertyChangeMask | SubstructureNotifyMask);
