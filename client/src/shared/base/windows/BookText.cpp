@@ -36,7 +36,7 @@ BookLine BookLine::FromServer(std::string_view sent) {
     return line;
 }
 
-// A page that comes back changed in any line is read by its text.
+// A page its text reads right needs nothing kept.
 void BookLineEnds::Keep(std::uint32_t book, int page, std::span<const BookLine> lines) {
     const auto readRight = [](const BookLine& line) { return BookLine::FromServer(line.text) == line; };
     if (std::ranges::all_of(lines, readRight))
@@ -91,6 +91,7 @@ bool BookText::StorePage(int page, std::span<const std::string> lines, std::span
     record->lines.clear();
     const std::size_t count = std::min<std::size_t>(lines.size(), BookPage::kLines);
     for (std::size_t i = 0; i < count; ++i) record->lines.push_back(BookLine::FromServer(lines[i]));
+    // A page that comes back changed in any line is read by its text.
     const auto sameText = [](const BookLine& a, const BookLine& b) { return a.text == b.text; };
     if (std::ranges::equal(record->lines, known, sameText)) std::ranges::copy(known, record->lines.begin());
     return true;
@@ -166,10 +167,12 @@ void BookText::ShowPlace(BookTurns& turns) {
     ClampCaret();
 }
 
+// The page as it was goes on the undo list before its first change since the last push it took part in.
 BookPage& BookText::Touch(int page) {
-    if (keeping_ && !kept_.contains(page)) {
+    if (keeping_ && !covered_.contains(page)) {
         const auto it = records_.find(page);
-        kept_[page] = it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second);
+        undo_.push_back({page, it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second), std::nullopt});
+        covered_.insert(page);
     }
     BookPage& p = *Edit(page);
     p.changed = true;
@@ -240,6 +243,8 @@ void BookText::WrapFrom(int page, int line) {
     }
 }
 
+// A push only moves a line, so its undo moves it back: a long run of pages full to the end costs no
+// copy of them.
 bool BookText::PushOverflowLine(int page) {
     const int count = LineCountOf(page);
     if (!Overflows(count)) return false;
@@ -247,8 +252,15 @@ bool BookText::PushOverflowLine(int page) {
         lost_ = true; // the last line would leave the book
         return false;
     }
-    BookPage& from = Touch(page);
-    BookPage& next = Touch(page + 1);
+    const bool nextExisted = records_.contains(page + 1);
+    BookPage& from = *Edit(page);
+    BookPage& next = *Edit(page + 1);
+    if (keeping_) {
+        undo_.push_back({page, std::nullopt, Push{from.changed, next.changed, nextExisted}});
+        covered_.erase(page);
+        covered_.erase(page + 1);
+    }
+    from.changed = next.changed = true;
     next.lines.insert(next.lines.begin(), std::move(from.lines.back()));
     from.lines.pop_back();
     if (at_.page == page + 1) ++at_.line;
@@ -270,6 +282,24 @@ bool BookText::RemoveLine(int page, int line) {
     return true;
 }
 
+void BookText::Undo() {
+    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+        if (step->push) {
+            BookPage& from = records_[step->page];
+            BookPage& next = records_[step->page + 1];
+            from.lines.push_back(std::move(next.lines.front()));
+            next.lines.erase(next.lines.begin());
+            from.changed = step->push->fromChanged;
+            next.changed = step->push->nextChanged;
+            if (!step->push->nextExisted) records_.erase(step->page + 1);
+        } else if (step->record) {
+            records_[step->page] = std::move(*step->record);
+        } else {
+            records_.erase(step->page);
+        }
+    }
+}
+
 template <class EditFn>
 bool BookText::Try(EditFn edit, bool apply) {
     const Place before = at_;
@@ -277,16 +307,12 @@ bool BookText::Try(EditFn edit, bool apply) {
     lost_ = false;
     const bool fits = edit() && !lost_;
     if (!fits || !apply) {
-        for (auto& [page, record] : kept_) {
-            if (record)
-                records_[page] = std::move(*record);
-            else
-                records_.erase(page);
-        }
+        Undo();
         at_ = before;
     }
     keeping_ = false;
-    kept_.clear();
+    undo_.clear();
+    covered_.clear();
     return fits;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,7 +150,10 @@ private:
 
     // The text-flow steps of a key's edit (pages 1-based, holding records). Each marks the pages it
     // changes, and the edit's caret follows the text it moves; a step that would put text past the
-    // last page loses it and marks the edit refused.
+    // last page marks the edit refused. A letter runs WrapLine from its line on while it returns
+    // true; Enter, and a wrap that adds a line, run PushOverflowLine from that page on while it
+    // returns true; a join that fits runs RemoveLine on the lower line, then on line 0 of each
+    // following page while it returns true.
     //
     // Cuts a line too wide for the page at its wrap point. The tail goes in front of the next line
     // when the line runs on into it, else onto a line of its own below; from the last line of a
@@ -170,6 +174,8 @@ private:
     int LineCountOf(int page) const;
     // A record about to change: marked changed, and kept while an edit may still be refused.
     BookPage& Touch(int page);
+    // Takes back what an edit did, last first.
+    void Undo();
     void InsertLine(int page, int at, BookLine line);
     void EraseLine(int page, int at);
     // Puts a tail a wrap cut off in front of a line or as a line of its own there; returns where
@@ -205,7 +211,17 @@ private:
     std::map<int, BookPage> records_;
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
     Place at_;
-    // While an edit runs: the pages as they were before it, and whether it would lose text.
+    // While an edit runs: what undoes it, last first, and whether it would lose text. A step is a
+    // page as it was before the changes that followed (none: no record), or a push to move back.
+    struct Push {
+        bool fromChanged, nextChanged, nextExisted;
+    };
+    struct UndoStep {
+        int page;
+        std::optional<BookPage> record;
+        std::optional<Push> push;
+    };
     bool keeping_ = false, lost_ = false;
-    std::map<int, std::optional<BookPage>> kept_; // empty: the record did not exist
+    std::vector<UndoStep> undo_;
+    std::set<int> covered_; // pages whose changes since their last push the list undoes
 };
