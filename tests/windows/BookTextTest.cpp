@@ -484,7 +484,6 @@ public:
     // The text: each line, then a line break after a line of its own.
     std::string Text(int* caretAt = nullptr) const {
         std::string t;
-        t.reserve(2048);
         for (int page = 1; page <= count; ++page) {
             const Page& p = pages[static_cast<std::size_t>(page)];
             for (int line = 0; line < static_cast<int>(p.size()); ++line) {
@@ -1121,7 +1120,12 @@ std::string After(const Book& s, const std::vector<int>& keys, std::size_t count
            std::to_string(run.m.cLine) + ":" + std::to_string(run.m.cColumn) + " of\n" + Layout(run.m.pages);
 }
 
-bool SamePlace(const BookText& a, const BookText& b) {
+// The same lines with the same ends on every page, and the caret at the same place.
+bool SameBook(const BookText& a, const BookText& b) {
+    for (int page = 1; page <= a.PageCount(); ++page) {
+        const BookPage *p = a.Find(page), *q = b.Find(page);
+        if ((p ? p->LineCount() : 0) != (q ? q->LineCount() : 0) || (p && q && p->lines != q->lines)) return false;
+    }
     return a.CurrentPage() == b.CurrentPage() && a.CaretPage() == b.CaretPage() && a.caret.line == b.caret.line &&
            a.caret.column == b.caret.column;
 }
@@ -1157,7 +1161,7 @@ std::string Replay(const Book& s, const std::vector<int>& keys) {
         if (const std::string t = run.m.Text(); t != (run.m.refused && Edits(key) ? textBefore : expected))
             return fault("the text " + Shown(t) + " where the key gives " +
                          Shown(run.m.refused && Edits(key) ? textBefore : expected));
-        if (run.sameSession && (PagesOf(book) != PagesOf(*run.unclosed.text) || !SamePlace(book, *run.unclosed.text)))
+        if (run.sameSession && !SameBook(book, *run.unclosed.text))
             return fault("pages other than those of the book never closed:\n" + Layout(PagesOf(*run.unclosed.text)));
     }
     return {};
