@@ -749,12 +749,13 @@ TEST_F(BookTyping, AJoinAddsNoBlank) {
 
 // What the player does on page 1 of a book of four pages, in the right page's lines.
 struct Step {
-    enum Kind { Type, Enter, Home, End } kind;
+    enum Kind { Type, Enter, Back, Home, End } kind;
     int line = 0;     // Home and End: a press on this line first
     std::string text; // Type
 };
 Step typed(std::string text) { return {Step::Type, 0, std::move(text)}; }
 Step enter() { return {Step::Enter, 0, {}}; }
+Step back() { return {Step::Back, 0, {}}; }
 Step home(int line) { return {Step::Home, line, {}}; }
 Step end(int line) { return {Step::End, line, {}}; }
 
@@ -762,7 +763,8 @@ Step end(int line) { return {Step::End, line, {}}; }
 // ended by Enter after a blank and a blank typed at the end of a server line of its own go to the
 // server as plain lines, come back as they went, and the same keys then lay them out as before the
 // close. In a new session the lines are read by their text: one that ends with a blank runs on, any
-// other is a line of its own.
+// other is a line of its own. Backspace that empties a page's only line keeps it when it is a line
+// of its own, the break between the text before and after it, which the key did not take away.
 struct Reopening {
     const char* name;
     std::vector<std::string> served; // page 1 as the server first sends it
@@ -780,6 +782,7 @@ protected:
         for (const Step& step : steps) switch (step.kind) {
             case Step::Type: Type(step.text); break;
             case Step::Enter: Key(platform::VK_RETURN); break;
+            case Step::Back: Key(platform::VK_BACK); break;
             case Step::Home:
                 EndOfLine(step.line);
                 Key(platform::VK_HOME);
@@ -803,7 +806,7 @@ protected:
     }
 };
 
-TEST_P(BookReopening, TheServersLinesComeBackAsTheyWentWithinTheSession) {
+TEST_P(BookReopening, LineEndsComeBackWithinTheSessionAndANewSessionReadsTheText) {
     const Reopening& r = GetParam();
     const std::vector<std::string> sent = Write(r.served, r.written);
     ASSERT_EQ(sent, r.sent);
@@ -841,7 +844,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {home(0), typed(kWords)},
                   {home(0), typed(kWords)},
                   {kWords, "abc ", "next"},
-                  {kWords, "abc next"}}),
+                  {kWords, "abc next"}},
+        Reopening{"APageEmptiedByBackspaceKeepsItsEmptyLineOfItsOwn",
+                  {"a"},
+                  {end(0), back()},
+                  {""},
+                  {end(0), typed("b")},
+                  {end(0), typed("b")},
+                  {"b"},
+                  {"b"}}),
     [](const ::testing::TestParamInfo<Reopening>& i) { return std::string(i.param.name); });
 
 // A tail that becomes a line of its own on a full page pushes the page's last line on to the next
@@ -865,25 +876,6 @@ TEST_F(BookTyping, ALineAddedToAFullPagePushesItsLastLineOn) {
     over.pop_back();
     EXPECT_EQ(sent.at(2), over) << "twenty lines still";
     EXPECT_EQ(sent.at(3), (std::vector<std::string>{"over", "three"}));
-}
-
-// Backspace that empties a page's only line keeps that line when it is a line of its own: it is the
-// break between the text before and after it, which the key did not take away. The page is sent
-// with its empty line, which reads back as a line of its own.
-TEST_F(BookTyping, APageEmptiedByBackspaceKeepsItsEmptyLineOfItsOwn) {
-    CBookGump* book = Open(4);
-    ASSERT_NE(book, nullptr);
-    Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"a"}}, {2, {"next"}}}));
-    EndOfLine(0);
-    Key(platform::VK_BACK);
-    EXPECT_EQ(book->Text()->Find(1)->LineCount(), 1);
-    const std::vector<std::string> sent = Close(book, 1).at(1);
-    EXPECT_EQ(sent, std::vector<std::string>{""});
-
-    book = Open(4);
-    Dispatch(qxtest::BookPagesPacket(kBook, {{1, sent}, {2, {"next"}}}));
-    ASSERT_EQ(book->Text()->Find(1)->LineCount(), 1);
-    EXPECT_EQ(book->Text()->Find(1)->lines[0].end, BookLine::End::Break);
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player
