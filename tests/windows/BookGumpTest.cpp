@@ -62,6 +62,7 @@ protected:
     }
     void TearDown() override {
         gumptest::CloseWindowsAndWorld();
+        ForgetBookLineEnds();
         delete g_pClientSock;
         g_pClientSock = nullptr;
         SoundManager::shutdown();
@@ -746,33 +747,135 @@ TEST_F(BookTyping, AJoinAddsNoBlank) {
     EXPECT_EQ(Close(book, 1).at(1), (std::vector<std::string>{"alphaXbeta gamma", "deltaWeps zeta"}));
 }
 
-// Lines the wrap cut inside a word and lines ended by Enter are sent bare and come back as lines of
-// their own: after the book opens again a wrap that reaches them puts no blank inside the word and
-// does not run one paragraph into the next.
-TEST_F(BookTyping, AReopenedBookKeepsWhereItsLinesEnded) {
+// What the player does on page 1 of a book of four pages, in the right page's lines.
+struct Step {
+    enum Kind { Type, Enter, Back, Home, End } kind;
+    int line = 0;     // Home and End: a press on this line first
+    std::string text; // Type
+};
+Step typed(std::string text) { return {Step::Type, 0, std::move(text)}; }
+Step enter() { return {Step::Enter, 0, {}}; }
+Step back() { return {Step::Back, 0, {}}; }
+Step home(int line) { return {Step::Home, line, {}}; }
+Step end(int line) { return {Step::End, line, {}}; }
+
+// Where the lines of a page ended, the book keeps for the session: a line cut inside a word, a line
+// ended by Enter after a blank and a blank typed at the end of a server line of its own go to the
+// server as plain lines, come back as they went, and the same keys then lay them out as before the
+// close. In a new session the lines are read by their text: one that ends with a blank runs on, any
+// other is a line of its own. Backspace that empties a page's only line keeps it when it is a line
+// of its own, the break between the text before and after it, which the key did not take away.
+struct Reopening {
+    const char* name;
+    std::vector<std::string> served; // page 1 as the server first sends it
+    std::vector<Step> written;
+    std::vector<std::string> sent;
+    std::vector<Step> sessionKeys, newSessionKeys; // after the reopening
+    std::vector<std::string> sessionSent, newSessionSent;
+};
+
+void PrintTo(const Reopening& r, std::ostream* os) { *os << r.name; }
+
+class BookReopening : public BookTyping, public ::testing::WithParamInterface<Reopening> {
+protected:
+    void Play(const std::vector<Step>& steps) {
+        for (const Step& step : steps) switch (step.kind) {
+            case Step::Type: Type(step.text); break;
+            case Step::Enter: Key(platform::VK_RETURN); break;
+            case Step::Back: Key(platform::VK_BACK); break;
+            case Step::Home:
+                EndOfLine(step.line);
+                Key(platform::VK_HOME);
+                break;
+            case Step::End: EndOfLine(step.line); break;
+            }
+    }
+    // The book opens with page 1 as given, takes the steps and closes: the page the server got.
+    std::vector<std::string> Write(const std::vector<std::string>& page, const std::vector<Step>& steps) {
+        CBookGump* book = Open(4);
+        EXPECT_NE(book, nullptr);
+        if (!page.empty()) Dispatch(qxtest::BookPagesPacket(kBook, {{1, page}}));
+        Play(steps);
+        return Close(book, 1).at(1);
+    }
+    // A new session, as entering the world starts one: the world is built again.
+    void NewSession() {
+        CApp::ResetWorld();
+        pPlayerObject->AddToWorld(100, 100, 0);
+        CObjectManager::HandleMove(kBook, kBookGraphic, 0, 1, 101, 100, 0, 0, 0, 0);
+    }
+};
+
+TEST_P(BookReopening, LineEndsComeBackWithinTheSessionAndANewSessionReadsTheText) {
+    const Reopening& r = GetParam();
+    const std::vector<std::string> sent = Write(r.served, r.written);
+    ASSERT_EQ(sent, r.sent);
+    EXPECT_EQ(Write(sent, r.sessionKeys), r.sessionSent) << "within the session";
+    NewSession();
+    EXPECT_EQ(Write(sent, r.newSessionKeys), r.newSessionSent) << "in a new session";
+}
+
+const std::string kWords = "xyzw qrst uvwx efgh ijkl ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BookReopening,
+    ::testing::Values(
+        Reopening{"AWordCutAtTheEdgeAndLinesEndedByEnter",
+                  {},
+                  {home(0), typed("abcdefghijklmnopqrstuvwxyzABCD"), enter(), typed("first part"), enter(),
+                   typed("second")},
+                  {"abcdefghijklmnopqrstuvwxyz", "ABCD", "first part", "second"},
+                  {home(0), typed("yy"), end(2), typed(" goes on past the edge")},
+                  {home(0), typed("yy"), end(3), typed(" goes on past the edge")},
+                  {"yyabcdefghijklmnopqrstuvwx", "yzABCD", "first part goes on past the ", "edge", "second"},
+                  {"yyabcdefghijklmnopqrstuvwx", "yz", "ABCD", "first part goes on past the ", "edge", "second"}},
+        Reopening{"ALineEndedByEnterAfterABlank",
+                  {},
+                  {home(0), typed("ab cd "), enter(), typed("six")},
+                  {"ab cd ", "six"},
+                  {home(0), typed(kWords)},
+                  {home(0), typed(kWords)},
+                  {kWords + "ab ", "cd ", "six"},
+                  {kWords + "ab ", "cd six"}},
+        Reopening{"ABlankTypedAtTheEndOfAServerLineOfItsOwn",
+                  {"abc", "next"},
+                  {end(0), typed(" ")},
+                  {"abc ", "next"},
+                  {home(0), typed(kWords)},
+                  {home(0), typed(kWords)},
+                  {kWords, "abc ", "next"},
+                  {kWords, "abc next"}},
+        Reopening{"APageEmptiedByBackspaceKeepsItsEmptyLineOfItsOwn",
+                  {"a"},
+                  {end(0), back()},
+                  {""},
+                  {end(0), typed("b")},
+                  {end(0), typed("b")},
+                  {"b"},
+                  {"b"}}),
+    [](const ::testing::TestParamInfo<Reopening>& i) { return std::string(i.param.name); });
+
+// A tail that becomes a line of its own on a full page pushes the page's last line on to the next
+// page, as Enter does; a server page holding more lines than fit keeps as many as it had.
+TEST_F(BookTyping, ALineAddedToAFullPagePushesItsLastLineOn) {
     CBookGump* book = Open(4);
     ASSERT_NE(book, nullptr);
-    PressAt(230, 34);
-    Type("abcdefghijklmnopqrstuvwxyzABCD");
-    Key(platform::VK_RETURN);
-    Type("first part");
-    Key(platform::VK_RETURN);
-    Type("second");
-    const std::vector<std::string> written{"abcdefghijklmnopqrstuvwxyz", "ABCD", "first part", "second"};
-    ASSERT_EQ(Close(book, 1).at(1), written);
-
-    book = Open(4);
-    Dispatch(qxtest::BookPagesPacket(kBook, {{1, written}}));
-    clock->advance(1000);
-    MouseManager::Update();
-    PressAt(225, 34);
-    Type("yy");
-    EndOfLine(3);
-    Type(" goes on past the edge");
-    const auto sent = Close(book, 1).at(1);
-    EXPECT_EQ(sent, (std::vector<std::string>{"yyabcdefghijklmnopqrstuvwx", "yz", "ABCD", "first part goes on past the ",
-                                              "edge", "second"}))
-        << "the word cut at the edge has no blank inside; the paragraph wraps onto a line of its own";
+    std::vector<std::string> full{"abcdefghij klmnopqrst uvwx"};
+    for (int i = 1; i < 19; ++i) full.push_back("line " + std::to_string(i));
+    std::vector<std::string> over(20, "over");
+    Dispatch(qxtest::BookPagesPacket(kBook, {{1, full}, {2, over}, {3, {"three"}}}));
+    EndOfLine(0);
+    Type("y");
+    const auto sent = Close(book, 3);
+    std::vector<std::string> first = full;
+    first[0] = "abcdefghij klmnopqrst ";
+    first.insert(first.begin() + 1, "uvwxy");
+    first.pop_back();
+    EXPECT_EQ(sent.at(1), first);
+    over.insert(over.begin(), "line 18");
+    over.pop_back();
+    EXPECT_EQ(sent.at(2), over) << "twenty lines still";
+    EXPECT_EQ(sent.at(3), (std::vector<std::string>{"over", "three"}));
 }
 
 // The client program: into the world, a double click on the book two tiles south of the player

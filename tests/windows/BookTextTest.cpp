@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -400,17 +401,21 @@ TEST(BookFlowSteps, RandomKeysKeepTheBoundsOnAnyFont) {
 //
 // Random keys, clicks and closings on books of 1 to 40 pages held whole, empty or filled with server
 // pages, on fonts of different sizes. The model keeps its own pages of lines, caret and spread, and
-// lays out its text by the window's rules: the wrap point by the font's widths, the tail of a line
-// that runs on in front of the next line and that of a line of its own on a line below, End at the
-// line's full length, a click by the characters left of x, a join that appends the lower line, an
-// edit refused when text would pass the last page. After every key the book's lines, their ends and
+// lays out its text by the window's rules, written here on their own: the wrap point by the font's
+// widths; the tail of a line that runs on in front of the next line, of a line of its own (or next
+// to a line wider than the page) on a line of its own; a line added past a page's room pushing the
+// page's last line on; a join that appends the lower line; an edit refused when text would pass the
+// last page, and a blank no letter could follow. After every key the book's lines, their ends and
 // the caret are the model's, every page keeps within its room, 20 lines and 79 characters, and the
-// model's text changed as the key says and nowhere else. Closing sends the changed pages to a server
-// that hands them back when the book opens again; the words read back are those sent.
+// model's whole text (letters, blanks and line breaks) changed as the key says and nowhere else.
+// Closing sends the changed pages to a server that hands them back when the book opens again: in
+// the same session the text stays as it was and the book lays it out as one never closed; in a new
+// session the lines are read by their text, in the model as in the book.
 namespace model {
 
 using End = BookLine::End;
-constexpr int kClick = 0x100000, kReopen = 0x200000;
+// Not keys: a click, a close and reopen in the same session, one in a new session.
+constexpr int kClick = 0x100000, kReopen = 0x200000, kNewSession = 0x300000;
 
 struct Line {
     std::string text;
@@ -441,11 +446,11 @@ public:
     int current = 0;
     int cPage = 1, cLine = 0, cColumn = 0;
     bool refused = false; // the last key's edit was refused
+    bool lost = false;    // the edit would put text past the last page
 
     bool Fits(int line) const {
         return line == 0 || (line > 0 && line < 20 && (line + 1) * font.height <= BookText::kPageHeight);
     }
-    int Room() const { return std::clamp(BookText::kPageHeight / font.height, 1, 20); }
     int Lines(int page) const { return static_cast<int>(pages[static_cast<std::size_t>(page)].size()); }
     Line& At(int page, int line) { return pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(line)]; }
     const Line& At(int page, int line) const {
@@ -480,7 +485,6 @@ public:
     // The text: each line, then a line break after a line of its own.
     std::string Text(int* caretAt = nullptr) const {
         std::string t;
-        t.reserve(2048);
         for (int page = 1; page <= count; ++page) {
             const Page& p = pages[static_cast<std::size_t>(page)];
             for (int line = 0; line < static_cast<int>(p.size()); ++line) {
@@ -493,48 +497,76 @@ public:
         return t;
     }
 
-    void Insert(int page, int at, Line line) {
-        auto& p = pages[static_cast<std::size_t>(page)];
-        p.insert(p.begin() + at, std::move(line));
-        if (cPage == page && cLine >= at) ++cLine;
-    }
+    // The room rule: a page of n lines holds them when line n - 1 fits.
+    bool Holds(int page) const { return Lines(page) == 0 || Fits(Lines(page) - 1); }
+
     void Erase(int page, int at) {
         auto& p = pages[static_cast<std::size_t>(page)];
         p.erase(p.begin() + at);
         if (cPage == page && cLine > at) --cLine;
     }
-    // A tail of a line that ran on joins the next line when both fit the width; else a line of its own.
-    void PutInFront(int page, int line, Line tail) {
-        if (line < Lines(page) && !tail.ownLine && FitsWidth(tail.text) && FitsWidth(At(page, line).text)) {
-            At(page, line).text.insert(0, tail.text);
-            if (cPage == page && cLine == line) cColumn += static_cast<int>(tail.text.size());
-            return;
+    // A line added past a page's room sends the page's last line to the front of the next page,
+    // which may pass its room in turn. Past the last page the line would be lost. Returns where
+    // the added line is.
+    std::pair<int, int> Add(const int page, const int at, Line line) {
+        auto& p = pages[static_cast<std::size_t>(page)];
+        p.insert(p.begin() + at, std::move(line));
+        if (cPage == page && cLine >= at) ++cLine;
+        for (int full = page; !Holds(full); ++full) {
+            if (full == count) {
+                lost = true;
+                break;
+            }
+            auto& from = pages[static_cast<std::size_t>(full)];
+            auto& next = pages[static_cast<std::size_t>(full) + 1];
+            next.insert(next.begin(), from.back());
+            from.pop_back();
+            if (cPage == full + 1) {
+                ++cLine;
+            } else if (cPage == full && cLine == Lines(full)) {
+                cPage = full + 1;
+                cLine = 0;
+            }
         }
-        Insert(page, line, std::move(tail));
+        return at < Lines(page) ? std::pair{page, at} : std::pair{page + 1, 0};
     }
-    // One wrap of a line; the place of its tail, or page 0.
+    // The wrap rule: a line wider than the page (or past 79 characters) is cut, and its tail goes on
+    // to the line after it: the next line of the page, or line 0 of the next page when the line is
+    // the last of a page without room for one more. The tail of a line that ran on joins the front
+    // of that line when both fit the width; a tail of a line of its own, or one next to a line wider
+    // than the page, is a line of its own there. The caret past the cut goes with the tail. Returns
+    // where the tail begins, page 0 when the line fits or the tail has no page to go to.
     std::pair<int, int> Wrap(int page, int line) {
         if (line >= Lines(page)) return {0, 0};
         const int cut = Cut(At(page, line).text);
         if (cut >= Length(page, line)) return {0, 0};
+        int toPage = page, toLine = line + 1;
+        if (toLine == Lines(page) && !Fits(toLine)) {
+            if (page == count) {
+                lost = true;
+                return {0, 0};
+            }
+            toPage = page + 1;
+            toLine = 0;
+        }
+        const bool follows = cPage == page && cLine == line && cColumn >= cut;
+        const int column = cColumn - cut;
         Line tail{At(page, line).text.substr(static_cast<std::size_t>(cut)), At(page, line).ownLine};
         At(page, line).text.resize(static_cast<std::size_t>(cut));
         At(page, line).ownLine = false;
-        std::pair<int, int> to{page, line + 1};
-        if (line + 1 < Lines(page)) {
-            PutInFront(page, line + 1, std::move(tail));
-        } else if (Fits(line + 1) || page == count) {
-            Insert(page, line + 1, std::move(tail));
+        std::pair<int, int> at{toPage, toLine};
+        if (!tail.ownLine && toLine < Lines(toPage) && FitsWidth(tail.text) && FitsWidth(At(toPage, toLine).text)) {
+            At(toPage, toLine).text.insert(0, tail.text);
+            if (cPage == toPage && cLine == toLine) cColumn += static_cast<int>(tail.text.size());
         } else {
-            to = {page + 1, 0};
-            PutInFront(page + 1, 0, std::move(tail));
+            at = Add(toPage, toLine, std::move(tail));
         }
-        if (cPage == page && cLine == line && cColumn >= cut) {
-            cPage = to.first;
-            cLine = to.second;
-            cColumn -= cut;
+        if (follows) {
+            cPage = at.first;
+            cLine = at.second;
+            cColumn = column;
         }
-        return to;
+        return at;
     }
     void WrapOn(int page, int line) {
         for (std::pair<int, int> at{page, line}; at.first != 0; at = Wrap(at.first, at.second)) {
@@ -555,25 +587,6 @@ public:
             line = 0;
         }
     }
-    // Each page passes on what it cannot hold; false when text would pass the last page.
-    bool Settle(const std::vector<int>& before) {
-        for (int page = 1; page <= count; ++page) {
-            const int keep = std::max(Room(), before[static_cast<std::size_t>(page)]);
-            if (Lines(page) <= keep) continue;
-            if (page == count) return false;
-            auto& from = pages[static_cast<std::size_t>(page)];
-            auto& next = pages[static_cast<std::size_t>(page) + 1];
-            const int moved = Lines(page) - keep;
-            next.insert(next.begin(), from.begin() + keep, from.end());
-            from.resize(static_cast<std::size_t>(keep));
-            if (cPage == page + 1) cLine += moved;
-            if (cPage == page && cLine >= keep) {
-                cPage = page + 1;
-                cLine -= keep;
-            }
-        }
-        return true;
-    }
 
     void Letter(char c) {
         if (cLine >= Lines(cPage)) pages[static_cast<std::size_t>(cPage)].push_back({});
@@ -585,20 +598,23 @@ public:
         ++cColumn;
         WrapOn(cPage, cLine);
     }
+    // Enter splits the caret's line: the text after the caret goes on a line of its own below, and
+    // the caret with it; on the line after the last it adds an empty line of its own. When the
+    // caret's new line is past the page's room it goes to line 0 of the next page, or stays on the
+    // last page's last line.
     void Enter() {
         const int page = cPage, line = cLine;
-        if (line >= Lines(page)) {
-            pages[static_cast<std::size_t>(page)].push_back({});
-        } else {
-            Line rest{At(page, line).text.substr(static_cast<std::size_t>(cColumn)), At(page, line).ownLine};
-            At(page, line).text.resize(static_cast<std::size_t>(cColumn));
-            At(page, line).ownLine = true;
-            Insert(page, line + 1, std::move(rest));
-        }
-        cPage = page;
-        cLine = line + 1;
+        const auto column = static_cast<std::size_t>(cColumn);
         cColumn = 0;
-        if (!Fits(cLine) && cLine >= Lines(page)) {
+        if (line >= Lines(page)) {
+            Add(page, line, {});
+        } else {
+            Line rest{At(page, line).text.substr(column), At(page, line).ownLine};
+            At(page, line).text.resize(column);
+            At(page, line).ownLine = true;
+            std::tie(cPage, cLine) = Add(page, line + 1, std::move(rest));
+        }
+        if (cPage == page && !Fits(cLine) && cLine >= Lines(page)) {
             if (page < count) {
                 cPage = page + 1;
                 cLine = 0;
@@ -689,9 +705,8 @@ public:
         const auto first = static_cast<std::ptrdiff_t>(std::max(cPage - 1, 1));
         const std::vector<Page> saved(pages.begin() + first, pages.end());
         const int page = cPage, line = cLine, column = cColumn;
-        std::vector<int> before(static_cast<std::size_t>(count) + 1);
-        for (int n = 1; n <= count; ++n) before[static_cast<std::size_t>(n)] = Lines(n);
-        if (edit() && Settle(before)) return true;
+        lost = false;
+        if (edit() && !lost) return true;
         std::copy(saved.begin(), saved.end(), pages.begin() + first);
         cPage = page;
         cLine = line;
@@ -875,6 +890,7 @@ std::string KeyName(int key) {
     case kPageUp: return "<PgUp>";
     case kPageDown: return "<PgDn>";
     case kReopen: return "<reopen>";
+    case kNewSession: return "<new session>";
     default: break;
     }
     if (key >= kClick)
@@ -949,10 +965,10 @@ std::vector<int> Keys(const Book& s) {
             key = kDelete;
         else if (r < 93)
             key = navigation[roll(random) % 8];
-        else if (r < 98)
+        else if (r < 97)
             key = kClick | (roll(random) % 2) << 16 | (roll(random) * 160 / 100) << 8 | roll(random) * 180 / 100;
         else
-            key = kReopen;
+            key = r < 99 ? kReopen : kNewSession;
     }
     return keys;
 }
@@ -983,19 +999,6 @@ std::vector<Page> PagesOf(const BookText& book) {
     return pages;
 }
 
-// The words of the lines, a line's end parting words as it does on the page.
-std::vector<std::string> Words(const std::vector<Page>& pages) {
-    std::vector<std::string> words;
-    for (const Page& p : pages)
-        for (const Line& line : p)
-            for (std::size_t at = 0; at < line.text.size();) {
-                const std::size_t end = std::min(line.text.find(' ', at), line.text.size());
-                if (end > at) words.push_back(line.text.substr(at, end - at));
-                at = end + 1;
-            }
-    return words;
-}
-
 // Every page within its room, 20 lines and 79 characters.
 std::string Bounds(const BookText& book) {
     for (int page = 1; page <= book.PageCount(); ++page) {
@@ -1009,69 +1012,92 @@ std::string Bounds(const BookText& book) {
     return {};
 }
 
-// A book and its model side by side, with the server that keeps what the book sends.
+// A book and its model side by side, with the server that keeps what the book sends and the line
+// ends the session keeps; beside them the same book played without its closings, which the book
+// matches while every reopening stayed in the session.
 struct Run {
     explicit Run(const Book& s)
-        : setup(s), font(s.height, s.width, s.blank), server(ServerPages(s)),
-          book(std::make_unique<BookText>(font, s.pages, true)), turns(std::make_unique<FakeTurns>(*book)),
+        : setup(s), font(s.height, s.width, s.blank), server(ServerPages(s)), book(Make()), unclosed(Make()),
           m({s.height, s.width, s.blank}, s.pages) {
-        Open();
-    }
-    void Open() {
+        Open(*book.text);
+        Open(*unclosed.text);
         for (const auto& [page, lines] : server) {
-            book->StorePage(page, lines);
             Page& p = m.pages[static_cast<std::size_t>(page)];
-            p.clear();
             for (const std::string& line : lines) p.push_back(Served(line));
         }
     }
-    // The book closes and sends its changed pages; it opens again at the same place.
-    void Reopen() {
-        for (auto& [page, record] : book->Records())
-            if (record.changed) server[page] = record.Sent();
-        const BookText::Caret caret = book->caret;
-        const int current = book->CurrentPage();
-        book = std::make_unique<BookText>(font, setup.pages, true);
-        turns = std::make_unique<FakeTurns>(*book);
-        Model reopened({setup.height, setup.width, setup.blank}, setup.pages);
-        reopened.current = m.current;
-        reopened.cPage = m.cPage;
-        reopened.cLine = m.cLine;
-        reopened.cColumn = m.cColumn;
-        for (int page = 1; page <= m.count; ++page)
-            for (const Line& line : m.pages[static_cast<std::size_t>(page)])
-                reopened.pages[static_cast<std::size_t>(page)].push_back(Served(line.text));
-        m = reopened;
-        Open();
-        book->ShowSpread(current);
-        book->caret = caret;
-        book->ClampCaret();
+    struct Played {
+        std::unique_ptr<BookText> text;
+        std::unique_ptr<FakeTurns> turns;
+    };
+    Played Make() {
+        Played p{std::make_unique<BookText>(font, setup.pages, true), nullptr};
+        p.turns = std::make_unique<FakeTurns>(*p.text);
+        return p;
+    }
+    void Open(BookText& text) {
+        for (const auto& [page, lines] : server) {
+            text.StorePage(page, lines, ends.Known(0, page));
+            ends.Keep(0, page, text.Find(page)->lines);
+        }
+    }
+    // The book closes and sends its changed pages; it opens again at the same place. In a new
+    // session the model reads the lines by their text, as the book does.
+    void Reopen(bool newSession) {
+        for (auto& [page, record] : book.text->Records())
+            if (record.changed) {
+                server[page] = record.Sent();
+                ends.Keep(0, page, record.lines);
+            }
+        if (newSession) {
+            ends.Forget();
+            sameSession = false;
+            for (Page& page : m.pages)
+                for (Line& line : page) line = Served(line.text);
+        }
+        const BookText::Caret caret = book.text->caret;
+        const int current = book.text->CurrentPage();
+        book = Make();
+        Open(*book.text);
+        book.text->ShowSpread(current);
+        book.text->caret = caret;
+        book.text->ClampCaret();
         m.Show();
     }
-    void Play(int key) {
-        if (key == kReopen) {
-            Reopen();
-        } else if (key >= kClick) {
+    static void Press(Played& p, int key) {
+        if (key >= kClick) {
             const bool left = key & 0x10000;
-            if (left ? book->CurrentPage() >= 1 : book->CurrentPage() + 1 <= book->PageCount()) {
-                book->PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
-                m.Click(left, (key >> 8) & 0xFF, key & 0xFF);
-            }
+            if (left ? p.text->CurrentPage() >= 1 : p.text->CurrentPage() + 1 <= p.text->PageCount())
+                p.text->PlaceCaret(left, (key >> 8) & 0xFF, key & 0xFF);
         } else {
-            book->OnKey(key, *turns);
+            p.text->OnKey(key, *p.turns);
+        }
+    }
+    void Play(int key) {
+        if (key == kReopen || key == kNewSession) {
+            Reopen(key == kNewSession);
+            return;
+        }
+        Press(book, key);
+        Press(unclosed, key);
+        if (key < kClick) {
             m.Key(key);
+        } else {
+            const bool left = key & 0x10000;
+            if (left ? m.current >= 1 : m.current + 1 <= m.count) m.Click(left, (key >> 8) & 0xFF, key & 0xFF);
         }
     }
     std::string Caret() const {
-        return "the caret on page " + std::to_string(book->CaretPage()) + " at " + std::to_string(book->caret.line) +
-               ":" + std::to_string(book->caret.column);
+        return "the caret on page " + std::to_string(book.text->CaretPage()) + " at " +
+               std::to_string(book.text->caret.line) + ":" + std::to_string(book.text->caret.column);
     }
 
     Book setup;
     FakeFont font;
     Server server;
-    std::unique_ptr<BookText> book;
-    std::unique_ptr<FakeTurns> turns;
+    BookLineEnds ends;
+    Played book, unclosed;
+    bool sameSession = true;
     Model m;
 };
 
@@ -1091,8 +1117,18 @@ bool SameLines(const BookText& book, const Model& m) {
 std::string After(const Book& s, const std::vector<int>& keys, std::size_t count) {
     Run run(s);
     for (std::size_t n = 0; n < count; ++n) run.Play(keys[n]);
-    return run.Caret() + " of\n" + Layout(PagesOf(*run.book)) + "the model's " + std::to_string(run.m.cPage) + " at " +
+    return run.Caret() + " of\n" + Layout(PagesOf(*run.book.text)) + "the model's " + std::to_string(run.m.cPage) + " at " +
            std::to_string(run.m.cLine) + ":" + std::to_string(run.m.cColumn) + " of\n" + Layout(run.m.pages);
+}
+
+// The same lines with the same ends on every page, and the caret at the same place.
+bool SameBook(const BookText& a, const BookText& b) {
+    for (int page = 1; page <= a.PageCount(); ++page) {
+        const BookPage *p = a.Find(page), *q = b.Find(page);
+        if ((p ? p->LineCount() : 0) != (q ? q->LineCount() : 0) || (p && q && p->lines != q->lines)) return false;
+    }
+    return a.CurrentPage() == b.CurrentPage() && a.CaretPage() == b.CaretPage() && a.caret.line == b.caret.line &&
+           a.caret.column == b.caret.column;
 }
 
 // Runs the keys; the first fault found, or nothing.
@@ -1100,27 +1136,34 @@ std::string Replay(const Book& s, const std::vector<int>& keys) {
     Run run(s);
     for (std::size_t n = 0; n < keys.size(); ++n) {
         const int key = keys[n];
-        const std::vector<std::string> wordsSent = key == kReopen ? Words(PagesOf(*run.book)) : std::vector<std::string>{};
-        std::string textBefore, expected;
-        if (Edits(key)) {
-            int at = 0;
-            textBefore = run.m.Text(&at);
-            expected = EditedText(run.m, textBefore, at, key);
+        int at = 0;
+        const std::string textBefore = run.m.Text(&at);
+        // The text a key leaves, from the text before it and the key alone; a reopening keeps it
+        // within the session and reads the lines sent by their text in a new one.
+        std::string expected = textBefore;
+        if (Edits(key)) expected = EditedText(run.m, textBefore, at, key);
+        if (key == kNewSession) {
+            Model read = run.m;
+            for (Page& page : read.pages)
+                for (Line& line : page) line = Served(line.text);
+            expected = read.Text();
         }
         run.Play(key);
         const auto fault = [&](const std::string& what) {
             return "key " + std::to_string(n + 1) + " " + KeyName(key) + " with " + After(s, keys, n) + "gives: " + what +
                    "\n" + After(s, keys, n + 1);
         };
-        if (std::string bounds = Bounds(*run.book); !bounds.empty()) return fault(bounds);
-        if (!SameLines(*run.book, run.m)) return fault("lines other than the model's");
-        if (run.book->CurrentPage() != run.m.current || run.book->CaretPage() != run.m.cPage ||
-            run.book->caret.line != run.m.cLine || run.book->caret.column != run.m.cColumn)
+        const BookText& book = *run.book.text;
+        if (std::string bounds = Bounds(book); !bounds.empty()) return fault(bounds);
+        if (!SameLines(book, run.m)) return fault("lines other than the model's");
+        if (book.CurrentPage() != run.m.current || book.CaretPage() != run.m.cPage || book.caret.line != run.m.cLine ||
+            book.caret.column != run.m.cColumn)
             return fault("the caret or the spread elsewhere than the model's");
-        if (key == kReopen && Words(PagesOf(*run.book)) != wordsSent) return fault("words read back other than those sent");
-        if (!Edits(key)) continue;
-        if (const std::string t = run.m.Text(); t != (run.m.refused ? textBefore : expected))
-            return fault("the text " + Shown(t) + " where the key gives " + Shown(run.m.refused ? textBefore : expected));
+        if (const std::string t = run.m.Text(); t != (run.m.refused && Edits(key) ? textBefore : expected))
+            return fault("the text " + Shown(t) + " where the key gives " +
+                         Shown(run.m.refused && Edits(key) ? textBefore : expected));
+        if (run.sameSession && !SameBook(book, *run.unclosed.text))
+            return fault("pages other than those of the book never closed:\n" + Layout(PagesOf(*run.unclosed.text)));
     }
     return {};
 }

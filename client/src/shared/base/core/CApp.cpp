@@ -26,6 +26,7 @@
 #include "render/AnimatedArt.h"
 #include "render/Lighting.h"
 #include "render/Surfaces.h"
+#include "windows/BookGump.h"
 #include "world/Mobiles.h"
 #include "world/MapManager.h"
 #include "world/ObjectManager.h"
@@ -364,6 +365,7 @@ void CApp::ResetWorld() {
     ResetWalkState();
     ResetCombatState();
     ResetSequencing();
+    ForgetBookLineEnds();
 }
 
 const char* CApp::MakeInstallPath(const char* file) {

@@ -42,6 +42,11 @@ void sendPacket(std::span<std::uint8_t> buffer, int length) {
     if (length > 0) SendWorldPacket(buffer.first(static_cast<std::size_t>(length)));
 }
 
+BookLineEnds& sessionLineEnds() {
+    static BookLineEnds ends;
+    return ends;
+}
+
 } // namespace
 
 // Font 4 as the text flow measures it; h is fixed when the book opens.
@@ -343,6 +348,7 @@ void CBookGump::FlushChanges() {
         const int length = BuildBookPages(packet, serial, static_cast<std::uint16_t>(number), lines);
         if (length <= 0) continue; // kept for the next time rather than lost
         sendPacket(packet, length);
+        sessionLineEnds().Keep(serial, number, page.lines);
         page.changed = false;
     }
 }
@@ -357,7 +363,9 @@ void CBookGump::SetHeader(std::string_view newTitle, std::string_view newAuthor)
 }
 
 void CBookGump::SetPage(int pageNumber, std::span<const std::string> lines) {
-    if (!text_ || !text_->StorePage(pageNumber, lines)) return;
+    const std::uint32_t serial = OwnerSerial();
+    if (!text_ || !text_->StorePage(pageNumber, lines, sessionLineEnds().Known(serial, pageNumber))) return;
+    sessionLineEnds().Keep(serial, pageNumber, text_->Find(pageNumber)->lines);
     if (!holdsAllPages || text_->InView(pageNumber)) DrawPages();
 }
 
@@ -391,6 +399,8 @@ CGump* OpenBookGump(CObj* book, const BookHeader& h) {
     gump->AddToParent(nullptr);
     return gump;
 }
+
+void ForgetBookLineEnds() { sessionLineEnds().Forget(); }
 
 void RegisterBookGump() {
     if (GetWindowOpeners() == &g_bookOpeners) return;

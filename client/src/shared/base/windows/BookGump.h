@@ -86,5 +86,9 @@ struct BookHeader;
 // A book window at (0, 0) from the header packet, linked at top level.
 CGump* OpenBookGump(CObj* book, const BookHeader& header);
 
+// A new session: the books' line ends kept from the pages sent and received are forgotten, and
+// pages are read by their text again.
+void ForgetBookLineEnds();
+
 // Installs the book window's paths in the window openers of the window packets.
 void RegisterBookGump();

@@ -36,6 +36,20 @@ BookLine BookLine::FromServer(std::string_view sent) {
     return line;
 }
 
+// A page its text reads right needs nothing kept.
+void BookLineEnds::Keep(std::uint32_t book, int page, std::span<const BookLine> lines) {
+    const auto readRight = [](const BookLine& line) { return BookLine::FromServer(line.text) == line; };
+    if (std::ranges::all_of(lines, readRight))
+        pages_.erase({book, page});
+    else
+        pages_[{book, page}].assign(lines.begin(), lines.end());
+}
+
+std::span<const BookLine> BookLineEnds::Known(std::uint32_t book, int page) const {
+    const auto it = pages_.find({book, page});
+    return it == pages_.end() ? std::span<const BookLine>{} : std::span<const BookLine>(it->second);
+}
+
 std::vector<std::string> BookPage::Sent() const {
     std::vector<std::string> sent;
     sent.reserve(lines.size());
@@ -71,23 +85,21 @@ void BookText::ShowSpread(int current) {
         for (BookPage& p : spread_) p.lines.clear();
 }
 
-bool BookText::StorePage(int page, std::span<const std::string> lines) {
+bool BookText::StorePage(int page, std::span<const std::string> lines, std::span<const BookLine> known) {
     BookPage* record = Edit(page);
     if (!record) return false;
     record->lines.clear();
     const std::size_t count = std::min<std::size_t>(lines.size(), BookPage::kLines);
     for (std::size_t i = 0; i < count; ++i) record->lines.push_back(BookLine::FromServer(lines[i]));
+    // A page that comes back changed in any line is read by its text.
+    const auto sameText = [](const BookLine& a, const BookLine& b) { return a.text == b.text; };
+    if (std::ranges::equal(record->lines, known, sameText)) std::ranges::copy(known, record->lines.begin());
     return true;
 }
 
 // The first line always fits, so that a font taller than the page still writes one line a page.
 bool BookText::Fits(int line) const {
     return line == 0 || (line > 0 && line < BookPage::kLines && (line + 1) * metrics_.LineHeight() <= kPageHeight);
-}
-
-int BookText::Room() const {
-    const int h = metrics_.LineHeight();
-    return h <= 0 ? BookPage::kLines : std::clamp(kPageHeight / h, 1, static_cast<int>(BookPage::kLines));
 }
 
 int BookText::LineCountOf(int page) const {
@@ -141,36 +153,26 @@ void BookText::ClampCaret() {
     caret.column = std::clamp(caret.column, 0, LineLength(CaretPage(), caret.line));
 }
 
-void BookText::ShowPlace(BookTurns* turns) {
-    for (int was = -1; turns && at_.page > current_ + 1 && current_ != was;) {
+void BookText::ShowPlace(BookTurns& turns) {
+    for (int was = -1; at_.page > current_ + 1 && current_ != was;) {
         was = current_;
-        turns->TurnForward();
+        turns.TurnForward();
     }
-    for (int was = -1; turns && at_.page < current_ && current_ != was;) {
+    for (int was = -1; at_.page < current_ && current_ != was;) {
         was = current_;
-        turns->TurnBack();
+        turns.TurnBack();
     }
     // Set after the turn: drawing the new spread clamps the caret it finds.
     caret = {at_.page == current_, at_.line, at_.column};
     ClampCaret();
 }
 
-int BookText::Capacity(int page, int count) const {
-    const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
-    return std::max(Room(), it != countBefore_.end() && it->first == page ? it->second : count);
-}
-
+// The page as it was goes on the undo list before its first change since the last push it took part in.
 BookPage& BookText::Touch(int page) {
-    // Pages are mostly touched in order: the count goes at the back.
-    if (countBefore_.empty() || countBefore_.back().first < page) {
-        countBefore_.emplace_back(page, LineCountOf(page));
-    } else if (const auto it = std::lower_bound(countBefore_.begin(), countBefore_.end(), std::pair{page, 0});
-               it->first != page) {
-        countBefore_.insert(it, {page, LineCountOf(page)});
-    }
-    if (keeping_ && !kept_.contains(page)) {
+    if (keeping_ && !covered_.contains(page)) {
         const auto it = records_.find(page);
-        kept_[page] = it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second);
+        undo_.push_back({page, it == records_.end() ? std::nullopt : std::optional<BookPage>(it->second), std::nullopt});
+        covered_.insert(page);
     }
     BookPage& p = *Edit(page);
     p.changed = true;
@@ -189,66 +191,48 @@ void BookText::EraseLine(int page, int at) {
     if (at_.page == page && at_.line > at) --at_.line;
 }
 
-// A flow step called from outside a key runs on the caret as a key's edit does, then settles.
-template <class StepFn>
-bool BookText::Step(StepFn step, BookTurns* turns) {
-    if (editing_) return step();
-    countBefore_.clear();
-    at_ = {CaretPage(), caret.line, caret.column};
-    editing_ = true;
-    const bool result = step();
-    if (!countBefore_.empty()) Settle({countBefore_.front().first, countBefore_.back().first});
-    editing_ = false;
-    countBefore_.clear();
-    if (turns || InView(at_.page)) ShowPlace(turns);
-    return result;
+void BookText::PushFrom(int page) {
+    while (PushOverflowLine(page)) ++page;
 }
 
 // A tail whose line ran on goes in front of the next line where both fit the page's width, as a
 // paragraph reflows. A tail from a line of its own stays a line of its own, and so does one next to
-// a line wider than the page (as a server may send), which is never joined to what is carried on.
-void BookText::PutInFront(int page, int line, BookLine tail) {
+// a line wider than the page (as a server may send): put in front of it, the tail would only grow
+// with every line it is carried through. A line added may push the page's last line on.
+BookText::Place BookText::PutInFront(int page, int line, BookLine tail) {
     BookPage& p = Touch(page);
     if (line < p.LineCount() && tail.end == End::Run && FitsWidth(tail) &&
         FitsWidth(p.lines[static_cast<std::size_t>(line)])) {
         p.lines[static_cast<std::size_t>(line)].text.insert(0, tail.text);
         if (at_.page == page && at_.line == line) at_.column += length(tail.text);
-        return;
+        return {page, line, 0};
     }
     InsertLine(page, line, std::move(tail));
+    PushFrom(page);
+    return line < LineCountOf(page) ? Place{page, line, 0} : Place{page + 1, 0, 0};
 }
 
-// From a page's last line the tail becomes a line of its own when the page has room for one more,
-// else it goes in front of the next page. On the last page it becomes a line of its own even
-// without room: what passes the page is settled (or refused) once the key's flow is done.
-bool BookText::WrapLine(int page, int line, bool& movedToNextPage, BookTurns* turns) {
-    return Step(
-        [&] {
-            movedToNextPage = false;
-            const BookPage* p = Find(page);
-            if (!p || line < 0 || line >= p->LineCount()) return false;
-            const int cut = CutPoint(p->lines[static_cast<std::size_t>(line)]);
-            if (cut >= length(p->lines[static_cast<std::size_t>(line)].text)) return false;
-            BookPage& edited = Touch(page);
-            BookLine tail = cutAt(edited.lines[static_cast<std::size_t>(line)], cut);
-            Place to{page, line + 1, 0};
-            if (line + 1 < edited.LineCount()) {
-                PutInFront(page, line + 1, std::move(tail));
-            } else if (Fits(line + 1) || page >= pageCount_) {
-                InsertLine(page, line + 1, std::move(tail));
-            } else {
-                to = {page + 1, 0, 0};
-                movedToNextPage = true;
-                PutInFront(page + 1, 0, std::move(tail));
-            }
-            if (at_.page == page && at_.line == line && at_.column >= cut) at_ = {to.page, to.line, at_.column - cut};
-            return true;
-        },
-        turns);
+bool BookText::WrapLine(int page, int line, bool& movedToNextPage) {
+    movedToNextPage = false;
+    const int count = LineCountOf(page);
+    if (line >= count) return false;
+    const int cut = CutPoint(Find(page)->lines[static_cast<std::size_t>(line)]);
+    if (cut >= LineLength(page, line)) return false;
+    const bool toNextPage = line + 1 == count && !Fits(count);
+    if (toNextPage && page >= pageCount_) {
+        lost_ = true; // the tail has no page to go to
+        return false;
+    }
+    const bool caretFollows = at_.page == page && at_.line == line && at_.column >= cut;
+    const int column = at_.column - cut;
+    BookLine tail = cutAt(Touch(page).lines[static_cast<std::size_t>(line)], cut);
+    const Place to = toNextPage ? PutInFront(page + 1, 0, std::move(tail)) : PutInFront(page, line + 1, std::move(tail));
+    if (caretFollows) at_ = {to.page, to.line, column};
+    movedToNextPage = to.page != page;
+    return true;
 }
 
-int BookText::Reflow(int page, int line) {
-    int last = page;
+void BookText::WrapFrom(int page, int line) {
     for (bool moved = false; WrapLine(page, line, moved);) {
         if (moved) {
             ++page;
@@ -256,97 +240,85 @@ int BookText::Reflow(int page, int line) {
         } else {
             ++line;
         }
-        last = std::max(last, page);
     }
-    return last;
 }
 
+// A push only moves a line, so its undo moves it back: a long run of pages full to the end costs no
+// copy of them.
 bool BookText::PushOverflowLine(int page) {
-    return Step([&] { return PassOn(page) > 0; }, nullptr);
-}
-
-int BookText::PassOn(int page) {
     const int count = LineCountOf(page);
-    const int keep = Capacity(page, count);
-    if (count <= keep) return 0;
-    BookPage& from = Touch(page);
-    const bool caretMoves = at_.page == page && at_.line >= keep;
+    if (!Overflows(count)) return false;
     if (page >= pageCount_) {
-        // Past the last page the lines are lost; a caret on them stays on the page's last line.
-        from.lines.resize(static_cast<std::size_t>(keep));
-        if (caretMoves) at_ = {page, keep - 1, 0};
-        return 0;
+        lost_ = true; // the last line would leave the book
+        return false;
     }
-    BookPage& next = Touch(page + 1);
-    next.lines.insert(next.lines.begin(), std::make_move_iterator(from.lines.begin() + keep),
-                      std::make_move_iterator(from.lines.end()));
-    from.lines.resize(static_cast<std::size_t>(keep));
-    if (at_.page == page + 1) at_.line += count - keep;
-    if (caretMoves) at_ = {page + 1, at_.line - keep, at_.column};
-    return count - keep;
+    const bool nextExisted = records_.contains(page + 1);
+    BookPage& from = *Edit(page);
+    BookPage& next = *Edit(page + 1);
+    if (keeping_) {
+        undo_.push_back({page, std::nullopt, Push{from.changed, next.changed, nextExisted}});
+        covered_.erase(page);
+        covered_.erase(page + 1);
+    }
+    from.changed = next.changed = true;
+    next.lines.insert(next.lines.begin(), std::move(from.lines.back()));
+    from.lines.pop_back();
+    if (at_.page == page + 1) ++at_.line;
+    if (at_.page == page && at_.line == count - 1) at_ = {page + 1, 0, at_.column};
+    return true;
 }
 
 bool BookText::RemoveLine(int page, int line) {
-    return Step(
-        [&] {
-            const BookPage* p = Find(page);
-            if (!p) return false;
-            const bool full = !Fits(p->LineCount());
-            if (line < 0 || line >= p->LineCount()) return full;
-            EraseLine(page, line);
-            const BookPage* next = Find(page + 1);
-            if (!full || page >= pageCount_ || !next || next->LineCount() == 0) return false;
-            // The next page's first line comes up; its place there is removed by the caller.
-            BookPage& from = Touch(page + 1);
-            BookPage& to = Touch(page);
-            to.lines.push_back(std::exchange(from.lines[0], {{}, End::Run}));
-            if (at_.page == page + 1 && at_.line == 0) at_ = {page, to.LineCount() - 1, at_.column};
-            return true;
-        },
-        nullptr);
+    const int count = LineCountOf(page);
+    const bool full = !Fits(count);
+    if (line >= count) return full;
+    EraseLine(page, line);
+    if (!full || page >= pageCount_ || LineCountOf(page + 1) == 0) return false;
+    // The next page's first line comes up; its place there is removed by the caller.
+    BookPage& from = Touch(page + 1);
+    BookPage& to = Touch(page);
+    to.lines.push_back(std::exchange(from.lines[0], {{}, End::Run}));
+    if (at_.page == page + 1 && at_.line == 0) at_ = {page, to.LineCount() - 1, at_.column};
+    return true;
 }
 
-void BookText::Settle(Range pages) {
-    for (int page = pages.first, carried = 0; page <= pageCount_ && (page <= pages.last || carried > 0); ++page)
-        carried = PassOn(page);
-}
-
-int BookText::LinesPastTheEnd(Range pages) const {
-    int carried = 0;
-    for (int page = pages.first; page <= pageCount_ && (page <= pages.last || carried > 0); ++page) {
-        const int count = LineCountOf(page);
-        carried = std::max(count + carried - Capacity(page, count), 0);
+void BookText::Undo() {
+    for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+        if (step->push) {
+            BookPage& from = records_[step->page];
+            BookPage& next = records_[step->page + 1];
+            from.lines.push_back(std::move(next.lines.front()));
+            next.lines.erase(next.lines.begin());
+            from.changed = step->push->fromChanged;
+            next.changed = step->push->nextChanged;
+            if (!step->push->nextExisted) records_.erase(step->page + 1);
+        } else if (step->record) {
+            records_[step->page] = std::move(*step->record);
+        } else {
+            records_.erase(step->page);
+        }
     }
-    return carried;
 }
 
 template <class EditFn>
 bool BookText::Try(EditFn edit, bool apply) {
     const Place before = at_;
-    countBefore_.clear();
-    keeping_ = editing_ = true;
-    const Range pages = edit();
-    const bool fits = pages.first != 0 && LinesPastTheEnd(pages) == 0;
+    keeping_ = true;
+    lost_ = false;
+    const bool fits = edit() && !lost_;
     if (!fits || !apply) {
-        for (auto& [page, record] : kept_) {
-            if (record)
-                records_[page] = std::move(*record);
-            else
-                records_.erase(page);
-        }
+        Undo();
         at_ = before;
     }
     keeping_ = false;
-    kept_.clear();
-    if (fits && apply) Settle(pages);
-    editing_ = false;
-    countBefore_.clear();
+    undo_.clear();
+    covered_.clear();
     return fits;
 }
 
 // A letter on the line after the last begins a line of its own. What is typed after the blank that
 // ends a line that ran on stays apart from the next line's first word: the line becomes one of its own.
-BookText::Range BookText::TypeLetter(char c) {
+void BookText::TypeLetter(char c) {
     BookPage& p = Touch(at_.page);
     if (at_.line >= p.LineCount()) p.lines.push_back({{}, End::Break});
     BookLine& line = p.lines[static_cast<std::size_t>(at_.line)];
@@ -354,7 +326,7 @@ BookText::Range BookText::TypeLetter(char c) {
         line.end = End::Break;
     line.text.insert(static_cast<std::size_t>(at_.column), 1, c);
     ++at_.column;
-    return {at_.page, Reflow(at_.page, at_.line)};
+    WrapFrom(at_.page, at_.line);
 }
 
 // The narrowest letter after the blank must still be taken, else the blank would show nothing.
@@ -364,38 +336,37 @@ bool BookText::BlankLeavesRoom() {
         if (metrics_.Width(std::string_view(&c, 1)) < metrics_.Width(std::string_view(&narrowest, 1))) narrowest = c;
     return Try(
         [this, narrowest] {
-            const Range blank = TypeLetter(' ');
-            const Range letter = TypeLetter(narrowest);
-            return Range{std::min(blank.first, letter.first), std::max(blank.last, letter.last)};
+            TypeLetter(' ');
+            TypeLetter(narrowest);
+            return true;
         },
         false);
 }
 
-BookText::Range BookText::Enter() {
+void BookText::Enter() {
     const Place at = at_;
-    BookPage& p = Touch(at.page);
-    if (at.line >= p.LineCount()) {
-        p.lines.push_back({{}, End::Break});
+    if (at.line >= LineCountOf(at.page)) {
+        Touch(at.page).lines.push_back({{}, End::Break});
     } else {
-        BookLine& line = p.lines[static_cast<std::size_t>(at.line)];
+        BookLine& line = Touch(at.page).lines[static_cast<std::size_t>(at.line)];
         BookLine rest{line.text.substr(static_cast<std::size_t>(at.column)), std::exchange(line.end, End::Break)};
         line.text.resize(static_cast<std::size_t>(at.column));
         InsertLine(at.page, at.line + 1, std::move(rest));
     }
+    // The caret goes with its line; the line after the last, when it does not fit, is line 0 of the
+    // next page.
     at_ = {at.page, at.line + 1, 0};
-    // Past the room the caret goes with its line; the line after the last, when it does not fit,
-    // is line 0 of the next page.
-    if (!Fits(at_.line) && at_.line >= LineCountOf(at.page)) {
+    PushFrom(at.page);
+    if (at_.page == at.page && !Fits(at_.line) && at_.line >= LineCountOf(at.page)) {
         if (at.page < pageCount_)
             at_ = {at.page + 1, 0, 0};
         else
             at_.line = at.line;
     }
-    return {at.page, at.page};
 }
 
 // The join takes away the line break and nothing else: a line that ran on gives back nothing.
-BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
+void BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     const bool lowerExists = lowerLine < LineCountOf(lowerPage);
     const auto removeLower = [&] {
         bool more = RemoveLine(lowerPage, lowerLine);
@@ -404,15 +375,15 @@ BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     if (upperPage != lowerPage && LineCountOf(upperPage) == 0) {
         // Nothing to join: the line moves up onto the empty page before.
         at_ = {upperPage, 0, 0};
-        if (!lowerExists) return {upperPage, upperPage};
+        if (!lowerExists) return;
         Touch(upperPage).lines.push_back(Touch(lowerPage).lines[0]);
         removeLower();
-        return {upperPage, lowerPage};
+        return;
     }
     const int upperLine = upperPage == lowerPage ? lowerLine - 1 : LineCountOf(upperPage) - 1;
     const int former = LineLength(upperPage, upperLine);
     at_ = {upperPage, upperLine, former};
-    if (!lowerExists) return {upperPage, upperPage};
+    if (!lowerExists) return;
     BookLine lower = Touch(lowerPage).lines[static_cast<std::size_t>(lowerLine)];
     BookLine& upper = Touch(upperPage).lines[static_cast<std::size_t>(upperLine)];
     upper.text += lower.text;
@@ -420,16 +391,16 @@ BookText::Range BookText::Join(int upperPage, int lowerPage, int lowerLine) {
     const int cut = CutPoint(upper);
     if (cut >= length(upper.text)) {
         removeLower();
-        return {upperPage, lowerPage};
+        return;
     }
     // It no longer fits: the part after the cut stays below, and flows on when it is too long.
     Touch(lowerPage).lines[static_cast<std::size_t>(lowerLine)] = cutAt(upper, cut);
     if (former > length(upper.text)) at_ = {lowerPage, lowerLine, former - cut};
-    return {upperPage, Reflow(lowerPage, lowerLine)};
+    WrapFrom(lowerPage, lowerLine);
 }
 
 // An emptied page sends no lines, unless its one empty line is a line of its own: a line break
-// between the text before it and after it.
+// between the text before it and after it, which the key did not take away.
 void BookText::EmptyPageKeepsNoLine(int page) {
     const BookPage* p = Find(page);
     if (p && p->LineCount() == 1 && p->lines[0].text.empty() && p->lines[0].end == End::Run) {
@@ -440,9 +411,8 @@ void BookText::EmptyPageKeepsNoLine(int page) {
 
 // Deleting the blank a line that ran on ended with leaves a line of its own, as the server will
 // read it: the words either side stay apart.
-BookText::Range BookText::Backspace() {
+bool BookText::Backspace() {
     const int page = at_.page;
-    Range changed{page, page};
     if (at_.column > 0) {
         BookLine& line = Touch(page).lines[static_cast<std::size_t>(at_.line)];
         const bool endedWithBlank = line.EndsWithBlank();
@@ -450,15 +420,15 @@ BookText::Range BookText::Backspace() {
         if (line.end == End::Run && endedWithBlank && !line.EndsWithBlank()) line.end = End::Break;
         --at_.column;
     } else if (at_.line > 0) {
-        changed = Join(page, page, at_.line);
+        Join(page, page, at_.line);
     } else if (page > 1) {
-        changed = Join(page - 1, page, 0);
+        Join(page - 1, page, 0);
         EmptyPageKeepsNoLine(page - 1);
     } else {
-        return {};
+        return false;
     }
     EmptyPageKeepsNoLine(page);
-    return changed;
+    return true;
 }
 
 bool BookText::MoveRight() {
@@ -484,7 +454,12 @@ bool BookText::OnKey(int key, BookTurns& turns) {
     const auto clampColumn = [this] { at_.column = std::min(at_.column, LineLength(at_.page, at_.line)); };
     bool changed = true;
     switch (key) {
-    case kEnter: changed = Try([this] { return Enter(); }); break;
+    case kEnter:
+        changed = Try([this] {
+            Enter();
+            return true;
+        });
+        break;
     case kBackspace: changed = Try([this] { return Backspace(); }); break;
     case kDelete: {
         // Deletes the character after the caret: nothing at the end of the text.
@@ -551,10 +526,13 @@ bool BookText::OnKey(int key, BookTurns& turns) {
         if (key < 32 || key > 255 || !metrics_.CanType(key)) return false;
         const bool atLineEnd = at_.column == LineLength(page, at_.line);
         changed = (key != ' ' || !atLineEnd || BlankLeavesRoom()) &&
-                  Try([this, key] { return TypeLetter(static_cast<char>(key)); });
+                  Try([this, key] {
+                      TypeLetter(static_cast<char>(key));
+                      return true;
+                  });
         break;
     }
     }
-    ShowPlace(&turns);
+    ShowPlace(turns);
     return changed || key > 0xE000;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,10 +27,12 @@ struct BookLine {
     std::string text; // as sent, its last blank included
     End end = End::Break;
 
-    // A line as the server sends it: one that ends with a blank runs on into the next, any other
-    // is a line of its own (a line cut inside a word reads back so too).
+    // A line as the server sends it, read by its text: one that ends with a blank runs on into the
+    // next, any other is a line of its own. The text cannot tell a line cut inside a word from the
+    // same letters ended by Enter, nor a line of its own that ends with a blank from one that runs on.
     static BookLine FromServer(std::string_view sent);
     bool EndsWithBlank() const { return !text.empty() && text.back() == ' '; }
+    bool operator==(const BookLine&) const = default;
 };
 
 // One page: its lines (the line count is their number) and whether it was edited since it was sent.
@@ -73,6 +76,19 @@ inline constexpr int kPageUp = 0xE021, kPageDown = 0xE022, kEnd = 0xE023, kHome 
                      kUp = 0xE026, kRight = 0xE027, kDown = 0xE028, kDelete = 0xE02E;
 } // namespace bookkeys
 
+// The line ends of the pages the books of a session sent and received, by book and page: what the
+// lines the server keeps cannot say. Only pages whose ends their text would misread are kept.
+class BookLineEnds {
+public:
+    void Keep(std::uint32_t book, int page, std::span<const BookLine> lines);
+    // The page as kept; empty when its text reads it right.
+    std::span<const BookLine> Known(std::uint32_t book, int page) const;
+    void Forget() { pages_.clear(); }
+
+private:
+    std::map<std::pair<std::uint32_t, int>, std::vector<BookLine>> pages_;
+};
+
 class BookText {
 public:
     static constexpr int kLineWidth = 156, kPageHeight = 178;
@@ -105,9 +121,10 @@ public:
     // Shows the spread whose left page is current (0 for the title spread). A book loaded by page
     // empties its two records for the pages to come.
     void ShowSpread(int current);
-    // Stores a page the server sent: at most 20 lines of at most 79 characters. False for a page
-    // the book does not hold.
-    bool StorePage(int page, std::span<const std::string> lines);
+    // Stores a page the server sent: at most 20 lines of at most 79 characters. The lines keep the
+    // ends of `known` (the page as this session last sent or stored it) when they are its lines;
+    // else they are read by their text. False for a page the book does not hold.
+    bool StorePage(int page, std::span<const std::string> lines, std::span<const BookLine> known = {});
     bool InView(int page) const { return page >= 1 && (page == current_ || page == current_ + 1); }
 
     Caret caret;
@@ -125,78 +142,67 @@ public:
     // A page of n lines is past the page height or the 20 lines.
     bool Overflows(int count) const { return count > 0 && !Fits(count - 1); }
 
-    // The text-flow steps the keys run; pages are 1-based and must hold records, and the caret
-    // follows the text they move. Called outside a key, each leaves the pages settled and turns to
-    // the caret's spread when `turns` is given.
-    //
-    // Cuts a line that does not fit the page width: the tail goes in front of the next line when
-    // the line runs on into it, else onto a line of its own below; from a full page's last line it
-    // goes to the next page (movedToNextPage). False when the line fits.
-    bool WrapLine(int page, int line, bool& movedToNextPage, BookTurns* turns = nullptr);
-    // Moves the lines past a page's room in front of the next page (lost past the last page, which
-    // a key never lets happen); true when any went on.
-    bool PushOverflowLine(int page);
-    // Removes a line; a page that was full takes up the next page's first line, and the result
-    // says that the caller removes line 0 of the next page in turn.
-    bool RemoveLine(int page, int line);
-
 private:
     // The caret while an edit runs: on any page, so that the turn it asks for waits for the end.
     struct Place {
         int page = 0, line = 0, column = 0;
     };
 
-    // The pages an edit changed: from `first` to `last` they may hold more than their room.
-    struct Range {
-        int first = 0, last = 0;
-    };
+    // The text-flow steps of a key's edit (pages 1-based, holding records). Each marks the pages it
+    // changes, and the edit's caret follows the text it moves; a step that would put text past the
+    // last page marks the edit refused. A letter runs WrapLine from its line on while it returns
+    // true; Enter, and a wrap that adds a line, run PushOverflowLine from that page on while it
+    // returns true; a join that fits runs RemoveLine on the lower line, then on line 0 of each
+    // following page while it returns true.
+    //
+    // Cuts a line too wide for the page at its wrap point. The tail goes in front of the next line
+    // when the line runs on into it, else onto a line of its own below; from the last line of a
+    // page without room for one more it goes to line 0 of the next page (movedToNextPage). False
+    // when the line fits, and on the book's last page when the tail has nowhere to go.
+    bool WrapLine(int page, int line, bool& movedToNextPage);
+    // A page past its room passes its last line to line 0 of the next page: true when it did, and
+    // the caller repeats on the next page.
+    bool PushOverflowLine(int page);
+    // Removes a line; a page that was full takes up the next page's first line, and the result
+    // says that the caller removes line 0 of the next page in turn.
+    bool RemoveLine(int page, int line);
 
     // Where a line too long for the page width (or past 79 characters) is cut, as sent; its length
     // when it fits.
     int CutPoint(const BookLine& line) const;
     bool FitsWidth(const BookLine& line) const;
-    // The lines a page holds within its height and the 20 lines.
-    int Room() const;
-    // The lines a page may keep after an edit: its room, or as many as it held before (a server may
-    // send more than fit, which stay as they came).
-    int Capacity(int page, int count) const;
     int LineCountOf(int page) const;
     // A record about to change: marked changed, and kept while an edit may still be refused.
     BookPage& Touch(int page);
+    // Takes back what an edit did, last first.
+    void Undo();
     void InsertLine(int page, int at, BookLine line);
     void EraseLine(int page, int at);
-    // Puts the tail a wrap cut off in front of a line, or as a line of its own there.
-    void PutInFront(int page, int line, BookLine tail);
-    // Wraps from a line on up to the first line that fits; returns the last page it changed.
-    int Reflow(int page, int line);
-    // What PushOverflowLine moves: the lines past the page's capacity; how many went on.
-    int PassOn(int page);
-    // Runs a flow step called from outside a key on the caret, then settles the pages it changed.
-    template <class StepFn>
-    bool Step(StepFn step, BookTurns* turns);
-    // From `first` on, each page passes on what it cannot hold, up to the first page past `last`
-    // that takes all it is given.
-    void Settle(Range pages);
-    // The lines Settle would move past the last page.
-    int LinesPastTheEnd(Range pages) const;
-    // Runs an edit and settles it; one that would push text past the last page is undone.
-    // With `apply` false it is always undone: a trial of whether an edit fits.
+    // Puts a tail a wrap cut off in front of a line or as a line of its own there; returns where
+    // the tail begins.
+    Place PutInFront(int page, int line, BookLine tail);
+    // Pushes the lines past their pages' room on from a page to the first page that holds them.
+    void PushFrom(int page);
+    // Wraps from a line on up to the first line that fits.
+    void WrapFrom(int page, int line);
+    // Runs an edit; one that would push text past the last page is undone, and so is any with
+    // `apply` false: a trial of whether an edit fits. False when refused or there was nothing to do.
     template <class EditFn>
     bool Try(EditFn edit, bool apply = true);
-    Range TypeLetter(char c);
+    void TypeLetter(char c);
     // A blank typed at a line's end that no letter could follow is refused like those letters.
     bool BlankLeavesRoom();
-    Range Enter();
-    Range Backspace();
+    void Enter();
+    bool Backspace();
     // Joins line `lowerLine` of `lowerPage` to the line above it (the last line of the page before
     // at line 0); the caret goes to the join point.
-    Range Join(int upperPage, int lowerPage, int lowerLine);
+    void Join(int upperPage, int lowerPage, int lowerLine);
     bool MoveRight();
     void EmptyPageKeepsNoLine(int page);
     int LineLength(int page, int line) const;
     int LastLine(int page) const;
-    // Shows the caret at its place, after turning to its spread when `turns` is given.
-    void ShowPlace(BookTurns* turns);
+    // Shows the caret at its place, after turning to its spread.
+    void ShowPlace(BookTurns& turns);
 
     const BookMetrics& metrics_;
     int pageCount_;
@@ -205,9 +211,17 @@ private:
     std::map<int, BookPage> records_;
     BookPage spread_[2]; // a book loaded by page: the left and the right page in view
     Place at_;
-    bool editing_ = false; // a key's edit runs: the steps work on at_ and leave the settling to it
-    // While an edit runs: the pages as they were before it.
-    bool keeping_ = false;
-    std::map<int, std::optional<BookPage>> kept_; // empty: the record did not exist
-    std::vector<std::pair<int, int>> countBefore_; // each page the edit changed, with its line count before
+    // While an edit runs: what undoes it, last first, and whether it would lose text. A step is a
+    // page as it was before the changes that followed (none: no record), or a push to move back.
+    struct Push {
+        bool fromChanged, nextChanged, nextExisted;
+    };
+    struct UndoStep {
+        int page;
+        std::optional<BookPage> record;
+        std::optional<Push> push;
+    };
+    bool keeping_ = false, lost_ = false;
+    std::vector<UndoStep> undo_;
+    std::set<int> covered_; // pages whose changes since their last push the list undoes
 };
