@@ -14,6 +14,7 @@
 #include "render/FontManager.h"
 #include "render/HueManager.h"
 #include "support/ShardCourse.h"
+#include "support/ShardGumps.h"
 #include "support/TestShard.h"
 #include "support/WorldPackets.h"
 #include "support/WorldScene.h"
@@ -24,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <filesystem>
 #include <span>
 #include <utility>
@@ -57,12 +60,7 @@ protected:
         FontManager::startup();
         TextManager::startup();
         scene.Enter(w::kStartX, w::kStartY, w::kStartZ);
-        qxtest::WorldItem item;
-        item.serial = kMap;
-        item.graphic = static_cast<std::uint16_t>(c::kMapGraphic);
-        item.x = static_cast<std::uint16_t>(w::kStartX + 1);
-        item.y = static_cast<std::uint16_t>(w::kStartY + 1);
-        Dispatch(qxtest::WorldItemPacket(item));
+        PlaceItem();
         SetWorldPacketSink(&capture);
         g_sent.clear();
     }
@@ -74,6 +72,14 @@ protected:
     static void Dispatch(const Bytes& packet) {
         const Bytes p = qxtest::AsHandled(packet);
         GetPacketHandler(p[0])(p);
+    }
+    static void PlaceItem() {
+        qxtest::WorldItem item;
+        item.serial = kMap;
+        item.graphic = static_cast<std::uint16_t>(c::kMapGraphic);
+        item.x = static_cast<std::uint16_t>(w::kStartX + 1);
+        item.y = static_cast<std::uint16_t>(w::kStartY + 1);
+        Dispatch(qxtest::WorldItemPacket(item));
     }
     static CGumpItemObj* Item() {
         CDynamicObj* o = CObjectManager::FindObject(kMap);
@@ -513,6 +519,52 @@ TEST_F(CourseMap, ServerEditsShowAtTheNextFrameOnThePictureMadeOnce) {
     const HueRecord* ramp = HueManager::Find(CCourseGump::kDensityHue);
     EXPECT_EQ(g->Frame(0)->Pixels()[(31 + 16) * g->width + 24 + 16], ramp->colors[0]) << "the densest blob";
     EXPECT_EQ(platform::headless::MessageBoxes().size(), boxes) << "the file is not asked for";
+}
+
+// The frames of a closed window are kept for the next windows: those start cleared all the same.
+// A map's three frames of over a megabyte are all drawn on (the backup by a lifted pin) before its
+// item goes; a server gump and another map then open on them.
+TEST_F(CourseMap, WindowsOpenedOnTheFramesOfAClosedMapStartCleared) {
+    constexpr int kWidth = 1000, kHeight = 600;
+    // No pixel drawn outside the rectangles given.
+    const auto blank = [](const FrameBitmap* f, std::initializer_list<ScreenRect> drawn) {
+        for (int y = 0; y < f->height; ++y)
+            for (int x = 0; x < f->width; ++x) {
+                const bool inside = std::any_of(drawn.begin(), drawn.end(), [x, y](const ScreenRect& r) {
+                    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                });
+                if (f->Pixels()[y * f->width + x] && !inside) return false;
+            }
+        return true;
+    };
+    CCourseGump* g = Open(c::kEmblemArt, kWidth, kHeight);
+    ASSERT_NE(g, nullptr);
+    SetPins({{100, 100}, {900, 500}});
+    Edit(7, 1, 0, 0);
+    g->OnLButtonDown(100, 100);
+    clock->advance(600);
+    g->HandleMouseTick();
+    ASSERT_TRUE(g->pinLifted);
+    ASSERT_FALSE(blank(g->backup, {}));
+    Dispatch(qxtest::DeletePacket(kMap));
+    CGumpManager::DrainDeferredDeletes();
+    ASSERT_EQ(CCourseGump::Of(g), nullptr) << "the map goes with its item";
+
+    // Two pins' art at corners of a frame of 909 x 609: nothing else in it is drawn.
+    Dispatch(qxtest::GenericGumpPacket(1, 2, 0, 0, "{gumppic 0 0 5020}{gumppic 900 600 5020}", {}));
+    const CGump* gump = CGumpManager::frontGump;
+    while (gump && !gump->IsGenericGump()) gump = gump->nextSibling;
+    ASSERT_NE(gump, nullptr);
+    const FrameBitmap* frame = gump->Frame(0);
+    ASSERT_EQ(frame->width, 900 + c::kPinSize);
+    ASSERT_EQ(frame->height, 600 + c::kPinSize);
+    EXPECT_TRUE(blank(frame, {{0, 0, c::kPinSize, c::kPinSize}, {900, 600, 900 + c::kPinSize, 600 + c::kPinSize}}))
+        << "no pixel of the closed map shows";
+
+    PlaceItem();
+    g = Open(c::kEmblemArt, kWidth, kHeight);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(blank(g->backup, {})) << "the backup frame starts cleared";
 }
 
 TEST_F(CourseMap, AMapFileThatCannotBeOpenedShowsItsBoxOnce) {

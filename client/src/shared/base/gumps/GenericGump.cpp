@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -77,13 +78,13 @@ public:
           cellPainted_(paintStore().cellPainted) {
         const int cellsDown = (frame.height + kCell - 1) / kCell;
         const bool whole = area.left == 0 && area.top == 0 && area.right == frame.width && area.bottom == frame.height;
-        painted_.assign((pixelCount_ + 63) / 64, whole ? 0 : ~std::uint64_t{0});
+        painted_.assign(static_cast<std::size_t>(cellsAcross_) * frame.height, whole ? 0 : ~std::uint64_t{0});
         cellPainted_.assign(static_cast<std::size_t>(cellsAcross_) * cellsDown, 0);
         if (whole) return;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * frame.width;
-            ClearBits(row + area.left, row + area.right);
-        }
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int word = area.left / kCell; word * kCell < area.right; ++word)
+                painted_[static_cast<std::size_t>(y) * cellsAcross_ + word] &=
+                    ~bitsBetween(area.left - word * kCell, area.right - word * kCell);
         for (int cy = 0; cy < cellsDown; ++cy)
             for (int cx = 0; cx < cellsAcross_; ++cx) {
                 const ScreenRect cell{cx * kCell, cy * kCell, std::min((cx + 1) * kCell, int{frame.width}),
@@ -122,16 +123,12 @@ public:
         Color16* pixels = frame_.Pixels();
         for (int row = top; row < bottom; ++row) {
             const int fy = y + row;
-            for (int column = left; column < right; ++column) {
-                const Color16 p = source[static_cast<std::ptrdiff_t>(row) * sourceWidth + column];
-                const int fx = x + column;
-                const std::size_t at = static_cast<std::size_t>(fy) * frame_.width + fx;
-                const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-                if (!p || (painted_[at / 64] & bit)) continue;
-                painted_[at / 64] |= bit;
-                pixels[at] = widen ? Widen555To565(p) : p;
-                ++cellPainted_[static_cast<std::size_t>(fy / kCell) * cellsAcross_ + fx / kCell];
-                ++paintedCount_;
+            const Color16* from = source + static_cast<std::ptrdiff_t>(row) * sourceWidth;
+            Color16* to = pixels + static_cast<std::ptrdiff_t>(fy) * frame_.width;
+            for (int fx = x + left; fx < x + right;) {
+                const int end = std::min(x + right, (fx / kCell + 1) * kCell);
+                CopyRun(from + (fx - x), to + fx, fx, fy, end - fx, widen);
+                fx = end;
             }
         }
         if (TextRecorder::g_on && right > left && bottom > top)
@@ -143,12 +140,40 @@ public:
     bool Refused() const { return refused_; }
 
 private:
+    // A cell is as wide as a word of painted bits.
     static constexpr int kCell = 64;
 
-    void ClearBits(std::size_t from, std::size_t to) {
-        for (; from < to && from % 64; ++from) painted_[from / 64] &= ~(std::uint64_t{1} << (from % 64));
-        for (; from + 64 <= to; from += 64) painted_[from / 64] = 0;
-        for (; from < to; ++from) painted_[from / 64] &= ~(std::uint64_t{1} << (from % 64));
+    // Bits from to to (exclusive) of one word, each taken within 0 .. 64.
+    static std::uint64_t bitsBetween(int from, int to) {
+        from = std::clamp(from, 0, kCell);
+        to = std::clamp(to, 0, kCell);
+        if (to <= from) return 0;
+        const std::uint64_t below = to == kCell ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+        return below & ~((std::uint64_t{1} << from) - 1);
+    }
+
+    // n pixels from (fx, fy) within one cell, whose painted bits are one word: the non-zero ones
+    // not painted yet are copied and marked.
+    void CopyRun(const Color16* from, Color16* to, int fx, int fy, int n, bool widen) {
+        std::uint64_t keyed = 0;
+        for (int i = 0; i < n; ++i) keyed |= std::uint64_t{from[i] != 0} << i;
+        const int shift = fx % kCell;
+        const std::size_t cell = static_cast<std::size_t>(fy / kCell) * cellsAcross_ + fx / kCell;
+        std::uint64_t& word = painted_[static_cast<std::size_t>(fy) * cellsAcross_ + fx / kCell];
+        const std::uint64_t fresh = keyed & ~(word >> shift);
+        if (!fresh) return;
+        word |= fresh << shift;
+        const int count = std::popcount(fresh);
+        cellPainted_[cell] += count;
+        paintedCount_ += static_cast<std::size_t>(count);
+        if (fresh == bitsBetween(0, n) && !widen) {
+            std::memcpy(to, from, sizeof(Color16) * static_cast<std::size_t>(n));
+            return;
+        }
+        for (std::uint64_t m = fresh; m; m &= m - 1) {
+            const int i = std::countr_zero(m);
+            to[i] = widen ? Widen555To565(from[i]) : from[i];
+        }
     }
 
     bool Covered(const ScreenRect& v) const {
@@ -165,7 +190,7 @@ private:
     ScreenRect area_;
     int cellsAcross_;
     std::size_t pixelCount_;
-    std::vector<std::uint64_t>& painted_; // a bit for each pixel
+    std::vector<std::uint64_t>& painted_; // a bit for each pixel, a word for each cell of a row
     std::vector<int>& cellPainted_; // painted pixels of each cell of kCell x kCell
     std::size_t paintedCount_ = 0;
     std::size_t work_ = 0;

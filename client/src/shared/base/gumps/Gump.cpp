@@ -3,6 +3,7 @@
 #include "core/QXReport.h"
 #include "core/Utilities.h"
 #include "gumps/ButtonGump.h"
+#include "gumps/FrameMemory.h"
 #include "gumps/GumpManager.h"
 #include "gumps/LiveGump.h"
 #include "gumps/MouseManager.h"
@@ -57,21 +58,38 @@ bool IsLiveGump(const CGump* g) {
     return g && MemoryManager::isLive(g) && g->validationCode == MemoryManager::VALID_OBJECT_BIT_PATTERN;
 }
 
-FrameBitmap* AllocFrameBitmap(int width, int height) {
-    width = std::clamp(width, 0, 0xFFFF);
-    height = std::clamp(height, 0, 0xFFFF);
-    const long bytes = static_cast<long>(sizeof(FrameBitmap)) + 2L * width * height;
-    auto* bitmap = static_cast<FrameBitmap*>(MemoryManager::GetMem(bytes));
-    std::memset(static_cast<void*>(bitmap), 0, static_cast<std::size_t>(bytes));
+namespace {
+
+std::size_t bitmapBytes(int width, int height) {
+    return sizeof(FrameBitmap) + sizeof(Color16) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// Memory for a bitmap of width x height (each within 0 .. 0xFFFF), its size set, its pixels as
+// they are.
+FrameBitmap* takeFrameBitmap(int width, int height) {
+    auto* bitmap = static_cast<FrameBitmap*>(FrameMemory::Take(bitmapBytes(width, height)));
     bitmap->width = static_cast<std::uint16_t>(width);
     bitmap->height = static_cast<std::uint16_t>(height);
     return bitmap;
 }
 
+} // namespace
+
+FrameBitmap* AllocFrameBitmap(int width, int height) {
+    FrameBitmap* bitmap = takeFrameBitmap(std::clamp(width, 0, 0xFFFF), std::clamp(height, 0, 0xFFFF));
+    std::fill_n(bitmap->Pixels(), static_cast<std::size_t>(bitmap->width) * bitmap->height, Color16{0});
+    return bitmap;
+}
+
+FrameBitmap* CopyFrameBitmap(const FrameBitmap& source) {
+    FrameBitmap* bitmap = takeFrameBitmap(source.width, source.height);
+    std::memcpy(bitmap->Pixels(), source.Pixels(), bitmapBytes(source.width, source.height) - sizeof(FrameBitmap));
+    return bitmap;
+}
+
 void FreeFrameBitmap(FrameBitmap* bitmap, const char* label) {
-    if (TextRecorder::g_on && bitmap)
-        TextRecorder::Freed(bitmap, sizeof(FrameBitmap) + 2 * static_cast<std::size_t>(bitmap->width) * bitmap->height);
-    MemoryManager::FreeMem(bitmap, label);
+    if (TextRecorder::g_on && bitmap) TextRecorder::Freed(bitmap, bitmapBytes(bitmap->width, bitmap->height));
+    FrameMemory::Give(bitmap, label);
 }
 
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b) {

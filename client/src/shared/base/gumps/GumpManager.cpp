@@ -12,6 +12,7 @@
 #include "core/WinApp.h"
 #include "gumps/BarkGump.h"
 #include "gumps/Desktop.h"
+#include "gumps/FrameMemory.h"
 #include "gumps/GenericGump.h"
 #include "gumps/Gump.h"
 #include "gumps/GumpOwner.h"
@@ -477,6 +478,7 @@ void CGumpManager::shutdown() {
     SetWindowOpeners(nullptr);
     UnregisterGenericGumps();
     UnregisterSkillGump();
+    FrameMemory::Release();
 }
 
 void CGumpManager::RebuildDC() {

@@ -8,6 +8,7 @@
 #include "core/Utilities.h"
 #include "gumps/BackgroundPainters.h"
 #include "gumps/ButtonGump.h"
+#include "gumps/FrameMemory.h"
 #include "gumps/GumpManager.h"
 #include "gumps/MouseManager.h"
 #include "gumps/WindowClicks.h"
@@ -21,6 +22,7 @@
 #include "world/WorldSeams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,57 +123,82 @@ DensityMap DecodeDensityMap(std::span<const std::uint8_t> file, int x1, int y1, 
     map.width = std::max(mapWidth, 0);
     map.height = std::max(mapHeight, 0);
     map.counts.assign(static_cast<std::size_t>(map.width) * map.height, 0);
-    if (file.size() < 8) return map;
-    const std::int64_t cols = readLE32(file.data()), rows = readLE32(file.data() + 4);
-    if (cols <= 0 || rows <= 0 || cols > kLargestGrid || rows > kLargestGrid) return map;
-    const std::int64_t firstCol = cols * x1 / CCourseGump::kWorldWidth, endCol = cols * x2 / CCourseGump::kWorldWidth;
-    const std::int64_t firstRow = rows * y1 / CCourseGump::kWorldHeight, endRow = rows * y2 / CCourseGump::kWorldHeight;
-    if (endCol < firstCol || endRow < firstRow) return map;
-    const std::int64_t scaleX = std::int64_t{map.width} * 256 / std::max<std::int64_t>(endCol - firstCol, 1);
-    const std::int64_t scaleY = std::int64_t{map.height} * 256 / std::max<std::int64_t>(endRow - firstRow, 1);
-    const std::int64_t cells = cols * rows;
-    std::int64_t cell = 0;
-    for (std::size_t i = 8; i < file.size() && cell < cells; ++i) {
-        const std::int64_t length = std::min<std::int64_t>(file[i] & 0x7F, cells - cell);
-        if (!(file[i] & 0x80)) {
-            cell += length;
-            continue;
-        }
-        std::int64_t row = cell / cols, col = cell % cols;
-        for (std::int64_t k = 0; k < length; ++k, ++col) {
-            if (col == cols) {
-                col = 0;
-                ++row;
-            }
-            if (row < firstRow || row >= endRow || col < firstCol || col >= endCol) continue;
-            const std::int64_t px = ((col - firstCol) * scaleX) >> 8, py = ((row - firstRow) * scaleY) >> 8;
-            if (px >= map.width || py >= map.height) continue;
-            std::uint8_t& count = map.counts[static_cast<std::size_t>(py * map.width + px)];
-            if (count < 255) ++count;
-            map.highest = std::max<int>(map.highest, count);
-        }
-        cell += length;
-    }
+    map.highest = CountDensity(file, x1, y1, x2, y2, map.width, map.height, map.counts);
     return map;
 }
 
-void PaintDensityMap(const DensityMap& map, std::span<const Color16, 32> ramp, bool use565, FrameBitmap* frame) {
-    if (!frame) return;
-    const int m = std::max(map.highest, 1);
-    std::vector<Color16> colours(static_cast<std::size_t>(m) + 1, 0);
+int CountDensity(std::span<const std::uint8_t> file, int x1, int y1, int x2, int y2, int width, int height,
+                 std::span<std::uint8_t> counts) {
+    if (file.size() < 8 || counts.size() < static_cast<std::size_t>(width) * height) return 1;
+    const std::int64_t cols = readLE32(file.data()), rows = readLE32(file.data() + 4);
+    if (cols <= 0 || rows <= 0 || cols > kLargestGrid || rows > kLargestGrid) return 1;
+    const std::int64_t firstCol = cols * x1 / CCourseGump::kWorldWidth, endCol = cols * x2 / CCourseGump::kWorldWidth;
+    const std::int64_t firstRow = rows * y1 / CCourseGump::kWorldHeight, endRow = rows * y2 / CCourseGump::kWorldHeight;
+    if (endCol < firstCol || endRow < firstRow) return 1;
+    const std::int64_t scaleX = std::int64_t{width} * 256 / std::max<std::int64_t>(endCol - firstCol, 1);
+    const std::int64_t scaleY = std::int64_t{height} * 256 / std::max<std::int64_t>(endRow - firstRow, 1);
+    // The counts of the map row that a row of cells falls on; null when it shows none.
+    const auto lineOf = [&](std::int64_t row) -> std::uint8_t* {
+        if (row < firstRow || row >= endRow) return nullptr;
+        const std::int64_t py = ((row - firstRow) * scaleY) >> 8;
+        return py < height ? counts.data() + py * width : nullptr;
+    };
+    // Columns from this one on fall past the map's width.
+    const std::int64_t pastWidth = scaleX ? firstCol + (std::int64_t{width} * 256 + scaleX - 1) / scaleX : firstCol;
+    const std::int64_t lastCol = std::min(endCol, pastWidth);
+    // Marked cells of one row, columns from to to (exclusive). Taken by value: every store of a
+    // count may alias what is reached by reference.
+    const auto countCells = [firstCol, lastCol, scaleX](std::uint8_t* line, std::int64_t from, std::int64_t to) {
+        from = std::max(from, firstCol);
+        to = std::min(to, lastCol);
+        for (std::int64_t at = (from - firstCol) * scaleX; from < to; ++from, at += scaleX) {
+            std::uint8_t& count = line[at >> 8];
+            count = static_cast<std::uint8_t>(count + (count != 255));
+        }
+    };
+    std::int64_t row = 0, col = 0;
+    std::uint8_t* line = lineOf(0);
+    for (std::size_t i = 8; i < file.size() && row < rows; ++i) {
+        const bool marked = file[i] & 0x80;
+        std::int64_t length = file[i] & 0x7F;
+        if (col + length < cols) { // the common run, within its row
+            if (marked && line) countCells(line, col, col + length);
+            col += length;
+            continue;
+        }
+        while (length > 0 && row < rows) {
+            const std::int64_t n = std::min(length, cols - col);
+            if (marked && line) countCells(line, col, col + n);
+            col += n;
+            length -= n;
+            if (col == cols) {
+                col = 0;
+                line = lineOf(++row);
+            }
+        }
+    }
+    // The highest count in one pass after the runs, not along them.
+    std::uint8_t top = 1;
+    for (const std::uint8_t count : counts.first(static_cast<std::size_t>(width) * height)) top = std::max(top, count);
+    return top;
+}
+
+void PaintDensityMap(const DensityCounts& map, std::span<const Color16, 32> ramp, bool use565, FrameBitmap* frame) {
+    if (!frame || map.counts.size() < static_cast<std::size_t>(map.width) * map.height) return;
+    const int m = std::clamp(map.highest, 1, 255);
+    std::array<Color16, 256> colours{};
     for (int c = 1; c <= m; ++c) {
         const Color16 v = ramp[static_cast<std::size_t>(31 * (m - c) / m)];
         colours[static_cast<std::size_t>(c)] = use565 ? Widen555To565(v) : v;
     }
-    for (int py = 0; py < map.height; ++py) {
-        const int fy = CCourseGump::kMapTop + py;
-        if (fy >= frame->height) break;
-        for (int px = 0; px < map.width; ++px) {
-            const int fx = CCourseGump::kMapLeft + px;
-            if (fx >= frame->width) break;
-            const std::uint8_t count = map.counts[static_cast<std::size_t>(py) * map.width + px];
-            if (count) frame->Pixels()[static_cast<std::size_t>(fy) * frame->width + fx] = colours[count];
-        }
+    const int rows = std::min(map.height, frame->height - CCourseGump::kMapTop);
+    const int columns = std::min(map.width, frame->width - CCourseGump::kMapLeft);
+    for (int py = 0; py < rows; ++py) {
+        const std::uint8_t* from = map.counts.data() + static_cast<std::size_t>(py) * map.width;
+        Color16* to = frame->Pixels() + static_cast<std::size_t>(CCourseGump::kMapTop + py) * frame->width +
+                      CCourseGump::kMapLeft;
+        // Without a branch: which pixels are counted follows no pattern.
+        for (int px = 0; px < columns; ++px) to[px] = from[px] ? colours[from[px]] : to[px];
     }
 }
 
@@ -249,14 +276,10 @@ void CCourseGump::DrawMap() {
     const bool bands = bandsDrawn;
     bandsDrawn = false;
     redrawMarked_ = false;
-    if (!picture_) {
-        picture_ = AllocFrameBitmap(f->width, f->height);
-        if (picture_) DrawPicture(picture_);
-    }
-    if (picture_ && picture_->width == f->width && picture_->height == f->height)
+    if (picture_)
         BlitSpanCopyWords(f->Pixels(), picture_->Pixels(), f->width * f->height);
     else
-        DrawPicture(f);
+        MakePicture(f);
     const CGumpItemObj* item = Item();
     const PinArt art = pinArt();
     int index = 0;
@@ -280,14 +303,14 @@ void CCourseGump::DrawMap() {
     if (bands) DrawBands(bandEndX, bandEndY);
 }
 
-void CCourseGump::DrawPicture(FrameBitmap* f) const {
-    std::fill_n(f->Pixels(), static_cast<std::size_t>(f->width) * f->height, Color16{0});
+void CCourseGump::MakePicture(FrameBitmap* f) {
     if (mapArt_ == kGeneratedArt) {
         FillBitmapWithFrame(kFrameArt, f, true);
         DrawGeneratedMap(f);
     } else {
         DrawGumpArt(BlitSpanCopy, mapArt_, 0, 0, f->Pixels(), f->width, f->height);
     }
+    picture_ = CopyFrameBitmap(*f);
 }
 
 void CCourseGump::MarkRedraw() { redrawMarked_ = true; }
@@ -304,11 +327,14 @@ void CCourseGump::DrawGeneratedMap(FrameBitmap* f) const {
         mapFileFailed = true;
         return;
     }
-    const DensityMap map = DecodeDensityMap({view, static_cast<std::size_t>(file.size())}, worldLeft, worldTop,
-                                            worldRight, worldBottom, mapWidth, mapHeight);
+    const int w = std::max(mapWidth, 0), h = std::max(mapHeight, 0);
+    const FrameMemory::Block counts(static_cast<std::size_t>(w) * h);
+    const int highest = CountDensity({view, static_cast<std::size_t>(file.size())}, worldLeft, worldTop, worldRight,
+                                     worldBottom, w, h, counts.Bytes());
     file.Close();
     const HueRecord* ramp = HueManager::Find(kDensityHue);
-    if (ramp) PaintDensityMap(map, std::span<const Color16, 32>(ramp->colors), cfg::use565, f);
+    if (ramp)
+        PaintDensityMap({w, h, counts.Bytes(), highest}, std::span<const Color16, 32>(ramp->colors), cfg::use565, f);
 }
 
 int CCourseGump::PinUnder(int px, int py, bool last) const {

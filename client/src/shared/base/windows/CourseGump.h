@@ -88,8 +88,9 @@ public:
     int mapWidth = 0, mapHeight = 0;
 
 private:
-    // The map without the course: cleared, then the generated map in its frame, or the art.
-    void DrawPicture(FrameBitmap* frame) const;
+    // The first drawing, into frame 0 as it was made (cleared): the generated map in its frame, or
+    // the art, kept as the picture that the course is drawn over from then on.
+    void MakePicture(FrameBitmap* frame);
     void DrawGeneratedMap(FrameBitmap* frame) const;
     void DrawMarked();
     int PinUnder(int x, int y, bool last) const;
@@ -105,15 +106,26 @@ private:
 
 // The density map of a world rectangle onto a map area: each map pixel's count of marked cells of
 // an "mzedurap.rle" image (at most 255). Bad headers give no counts; the decoder stops at the end.
+// The counts of a map area of width x height pixels, row by row, and the highest (at least 1).
+struct DensityCounts {
+    int width = 0, height = 0;
+    std::span<const std::uint8_t> counts;
+    int highest = 1;
+};
 struct DensityMap {
     int width = 0, height = 0;
     std::vector<std::uint8_t> counts;
     int highest = 1;
+
+    operator DensityCounts() const { return {width, height, counts, highest}; }
 };
 DensityMap DecodeDensityMap(std::span<const std::uint8_t> file, int x1, int y1, int x2, int y2, int mapWidth,
                             int mapHeight);
+// The same into counts of width x height, all 0 at the start; returns the highest count.
+int CountDensity(std::span<const std::uint8_t> file, int x1, int y1, int x2, int y2, int width, int height,
+                 std::span<std::uint8_t> counts);
 // Writes the counted pixels into a frame at the map area's corner in the ramp's colours.
-void PaintDensityMap(const DensityMap& map, std::span<const Color16, 32> ramp, bool use565, FrameBitmap* frame);
+void PaintDensityMap(const DensityCounts& map, std::span<const Color16, 32> ramp, bool use565, FrameBitmap* frame);
 
 // The button actions, with the window.
 void OnCourseEditToggle(CGump* window);
