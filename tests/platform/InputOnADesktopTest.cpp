@@ -94,14 +94,15 @@ TEST_F(InputOnADesktop, TheKeyThatSkipsTheMovieTypesNothing) {
 // keys are those of each key's own press.
 using Key = TestDesktop::Key;
 
+// Each way: a Return held while the client switches would repeat.
 TEST_F(InputOnADesktop, AltEnterSwitchesWhenAltIsReleasedBeforeTheClientTakesTheReturn) {
     start(TestDesktop::Manager::Openbox);
-    for (auto [key, down] : {std::pair{Key::Alt, true}, std::pair{Key::Enter, true}, std::pair{Key::Alt, false},
-                             std::pair{Key::Enter, false}})
-        desktop->Press(kTitle, key, down);
-    EXPECT_TRUE(waitUntil([] { return IsFullScreenActive(); }));
-    altEnter();
-    EXPECT_TRUE(waitUntil([] { return !IsFullScreenActive(); }));
+    for (const bool full : {true, false}) {
+        for (auto [key, down] : {std::pair{Key::Alt, true}, std::pair{Key::Enter, true}, std::pair{Key::Alt, false},
+                                 std::pair{Key::Enter, false}})
+            desktop->Press(kTitle, key, down);
+        EXPECT_TRUE(waitUntil([&] { return IsFullScreenActive() == full; })) << full;
+    }
 }
 
 TEST_F(InputOnADesktop, AMacroKeyMatchesWhenAltIsReleasedBeforeTheClientTakesTheKey) {

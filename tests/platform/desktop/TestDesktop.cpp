@@ -300,6 +300,17 @@ std::uint32_t TestDesktop::PixelAt(int x, int y) {
 }
 
 void TestDesktop::Press(const std::string& title, Key key, bool down) {
+    const KeySym sym = key == Key::Alt ? XK_Alt_L : key == Key::Enter ? XK_Return : key == Key::Space ? XK_space : XK_x;
+    fakeKey(title, sym, down);
+}
+
+void TestDesktop::Stroke(const std::string& title, const std::string& keyName) {
+    const KeySym sym = XStringToKeysym(keyName.c_str());
+    fakeKey(title, sym, true);
+    fakeKey(title, sym, false);
+}
+
+void TestDesktop::fakeKey(const std::string& title, unsigned long keysym, bool down) {
     if (!problem_.empty()) return;
     Display* d = connection_->display;
     // Xlib ends the process on a focus given to a window not shown.
@@ -307,21 +318,7 @@ void TestDesktop::Press(const std::string& title, Key key, bool down) {
     const Window window = connection_->find(title);
     if (window && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable)
         XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    const KeySym sym = key == Key::Alt ? XK_Alt_L : key == Key::Enter ? XK_Return : key == Key::Space ? XK_space : XK_x;
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
-    XSync(d, False);
-}
-
-void TestDesktop::Stroke(const std::string& title, const std::string& keyName) {
-    if (!problem_.empty()) return;
-    Display* d = connection_->display;
-    XWindowAttributes a;
-    const Window window = connection_->find(title);
-    if (window && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable)
-        XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keyName.c_str()));
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);
     XSync(d, False);
 }
 

@@ -92,6 +92,8 @@ private:
     long serverPid_ = -1, managerPid_ = -1;
     std::vector<long> programs_;
     int fullScreenRequests_ = 0;
+    // One key's press or release (by its X key symbol), given to the window with this title.
+    void fakeKey(const std::string& title, unsigned long keysym, bool down);
     void takeEvents();
     void takeEvent();
     std::unique_ptr<Connection> connection_;
