@@ -22,7 +22,8 @@ constexpr const char* kTitle = "Quendaro Online";
 
 class BusyClientOnADesktop : public ::testing::Test {
 protected:
-    // The client on a desktop without a window manager, once its main loop takes input.
+    // The client on a desktop without a window manager, with the keyboard's focus, once it has
+    // taken input: the pointer resting on the login button brings up its tooltip.
     void startClient() {
         desktop = std::make_unique<TestDesktop>(TestDesktop::Manager::None);
         ASSERT_EQ(desktop->Problem(), "");
@@ -36,11 +37,16 @@ protected:
                                         {"SDL_RENDER_DRIVER", "software"},
                                         {"SDL_AUDIODRIVER", "dummy"}});
         ASSERT_GT(client, 0);
-        ASSERT_TRUE(waitUntil([&] {
-            return desktop->Find(kTitle).found &&
-                   qxtest::ReadFile(stateDir + "/quendaro/QXReport0.log").find("just before main program loop") !=
-                       std::string::npos;
-        })) << "the client's main loop did not start";
+        ASSERT_TRUE(waitUntil([&] { return logHas("just before main program loop") && desktop->Find(kTitle).found; }))
+            << "the client's main loop did not start";
+        desktop->Stroke(kTitle, "Shift_L");
+        const qxtest::WindowOnScreen w = desktop->Find(kTitle);
+        desktop->MovePointer(w.x + 620, w.y + 455);
+        ASSERT_TRUE(waitUntil([&] { return logHas("section 'tooltips'"); })) << "no tooltip";
+    }
+
+    bool logHas(const std::string& text) const {
+        return qxtest::ReadFile(stateDir + "/quendaro/QXReport0.log").find(text) != std::string::npos;
     }
 
     // Tab to the account field, the account, Tab back to the password, the password, a click on
