@@ -29,6 +29,9 @@ struct RecordedMessageBox {
 void PushKeyDown(int virtualKey, bool autoRepeat = false);
 void PushKeyUp(int virtualKey);
 void PushSysKeyDown(int virtualKey);
+// Text the key pushed last types, as a keyboard gives it with its key-down: it becomes characters
+// once that key-down is translated.
+void PushKeyText(const std::u16string& text);
 void PushChar(char16_t unit);
 void PushText(const std::u16string& text);
 void PushMouseMove(int x, int y);

@@ -66,14 +66,19 @@ ShotHook shotHook();
 bool onMainThread();
 void noteMainThread();
 
-// Queue helpers for backends.
+// Queue helpers for backends. Every message queued carries the keys as the backend has set them
+// so far; GetKeyState answers those of the message taken last.
 void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam);
+// A key message: the key is down or up from this message on, the message itself included.
+void postKey(std::uint32_t message, int vk, LPARAM lParam);
 void postChar(char16_t unit);
-// Text the key of the key-down queued last types: it is queued as characters when that key-down
-// is translated, as keyboard text is; text with no key-down before it is queued at once.
+// Text the key of the key-down queued last types: it becomes characters when that key-down is
+// translated, as keyboard text does; text with no key-down before it is queued at once.
 void postKeyText(char16_t unit);
 bool inputQueueEmpty();
+// A key or button went down or up with no message of its own; the next message queued carries it.
 void setKeyDown(int vk, bool down);
+// As the backend has read the keys so far (not as of the message being handled).
 bool keyDown(int vk);
 // Window size as the backend changed it (sends nothing; the backend posts WM_SIZE).
 void noteClientSize(int w, int h);

@@ -5,7 +5,7 @@
 #include "platform/markers.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bitset>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,9 +20,14 @@ struct WindowClass {
     bool unicode = false;
 };
 
-// A key-down carries the text its key types, as the keyboard gave it.
+// Which keys are down, as of one moment of the input.
+using KeyStates = std::bitset<256>;
+
+// Each message carries the keys as they were when it was queued; a key-down also carries the text
+// its key types, as the keyboard gave it.
 struct QueuedMsg {
     Msg msg;
+    KeyStates keys;
     std::u16string text;
 };
 
@@ -40,15 +45,19 @@ struct WindowState {
     bool captured = false;
     bool systemCursorShown = true;
     std::unique_ptr<NamedMarker> classMarker;
+    // Guards the queue and both key tables: the order of the messages and the state each carries
+    // are decided together.
     std::mutex queueMutex;
     std::deque<QueuedMsg> queue;
-    // The text of the key-down taken last: its characters follow only once it is translated.
-    Msg takenKey{};
+    // The keys as the backend has read them so far.
+    KeyStates liveKeys;
+    // The message taken last: its keys are those GetKeyState answers, and its text becomes
+    // characters only once it is translated.
+    Msg takenMsg{};
+    KeyStates takenKeys;
     std::u16string takenText;
     bool quitPosted = false;
     int quitCode = 0;
-    std::mutex keyMutex;
-    bool keys[256] = {};
 };
 
 // Never destroyed, so exit-list entries can still reach the window.
@@ -71,6 +80,32 @@ bool inFilter(std::uint32_t m, std::uint32_t lo, std::uint32_t hi) {
     return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
 }
 
+bool isKeyDown(std::uint32_t m) { return m == WM_KEYDOWN || m == WM_SYSKEYDOWN; }
+
+// Called with the queue locked.
+void queueLocked(WindowState& s, const Msg& msg) { s.queue.push_back({msg, s.liveKeys, {}}); }
+
+void queueMessage(const Msg& msg) {
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    queueLocked(s, msg);
+}
+
+// The characters a key-down makes of itself; 0 for none.
+char16_t keyChar(const Msg& msg, const KeyStates& keys) {
+    if (msg.message != WM_KEYDOWN) return 0;
+    const int vk = static_cast<int>(msg.wParam);
+    switch (vk) {
+    case VK_RETURN: return 13;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_ESCAPE: return 27;
+    default:
+        if (vk >= 'A' && vk <= 'Z' && keys.test(VK_CONTROL) && !keys.test(VK_MENU)) return static_cast<char16_t>(vk - 'A' + 1);
+        return 0;
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -79,27 +114,27 @@ bool onMainThread() { return std::this_thread::get_id() == mainThreadId(); }
 void noteMainThread() { mainThreadId() = std::this_thread::get_id(); }
 
 void postInput(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    queueMessage(Msg{state().main, message, wParam, lParam});
+}
+
+void postKey(std::uint32_t message, int vk, LPARAM lParam) {
     auto& s = state();
     std::lock_guard lock(s.queueMutex);
-    s.queue.push_back({Msg{s.main, message, wParam, lParam}, {}});
+    if (vk >= 0 && vk < 256) s.liveKeys[static_cast<std::size_t>(vk)] = isKeyDown(message);
+    queueLocked(s, Msg{s.main, message, static_cast<WPARAM>(vk), lParam});
 }
 
 void postChar(char16_t unit) { postInput(WM_CHAR, unit, 1); }
 
 void postKeyText(char16_t unit) {
     auto& s = state();
-    {
-        std::lock_guard lock(s.queueMutex);
-        if (!s.queue.empty()) {
-            QueuedMsg& last = s.queue.back();
-            if (last.msg.message == WM_KEYDOWN || last.msg.message == WM_SYSKEYDOWN) {
-                last.text += unit;
-                return;
-            }
-        }
+    std::lock_guard lock(s.queueMutex);
+    if (!s.queue.empty() && isKeyDown(s.queue.back().msg.message)) {
+        s.queue.back().text += unit;
+        return;
     }
     // Text with no key of its own (an input method's): typed as it comes.
-    postChar(unit);
+    queueLocked(s, Msg{s.main, WM_CHAR, unit, 1});
 }
 
 bool inputQueueEmpty() {
@@ -110,14 +145,14 @@ bool inputQueueEmpty() {
 
 void setKeyDown(int vk, bool down) {
     auto& s = state();
-    std::lock_guard lock(s.keyMutex);
-    if (vk >= 0 && vk < 256) s.keys[vk] = down;
+    std::lock_guard lock(s.queueMutex);
+    if (vk >= 0 && vk < 256) s.liveKeys[static_cast<std::size_t>(vk)] = down;
 }
 
 bool keyDown(int vk) {
     auto& s = state();
-    std::lock_guard lock(s.keyMutex);
-    return vk >= 0 && vk < 256 && s.keys[vk];
+    std::lock_guard lock(s.queueMutex);
+    return vk >= 0 && vk < 256 && s.liveKeys[static_cast<std::size_t>(vk)];
 }
 
 void noteClientSize(int w, int h) {
@@ -176,6 +211,9 @@ void resetWindowState() {
     {
         std::lock_guard lock(s.queueMutex);
         s.queue.clear();
+        s.liveKeys.reset();
+        s.takenMsg = {};
+        s.takenKeys.reset();
         s.takenText.clear();
     }
     s.classes.clear();
@@ -190,8 +228,6 @@ void resetWindowState() {
     s.classMarker.reset();
     s.quitPosted = false;
     s.quitCode = 0;
-    std::lock_guard lock(s.keyMutex);
-    std::memset(s.keys, 0, sizeof s.keys);
 }
 
 } // namespace detail
@@ -353,7 +389,10 @@ void SetFocus(WindowHandle) {}
 bool HasFocus(WindowHandle hwnd) { return hwnd != 0 && hwnd == state().main && detail::backend().hasFocus(); }
 
 std::int16_t GetKeyState(int virtualKey) {
-    return detail::keyDown(virtualKey) ? static_cast<std::int16_t>(0x8000) : 0;
+    auto& s = state();
+    std::lock_guard lock(s.queueMutex);
+    const bool down = virtualKey >= 0 && virtualKey < 256 && s.takenKeys[static_cast<std::size_t>(virtualKey)];
+    return down ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
 std::uint32_t GetDoubleClickTime() { return 500; }
@@ -374,7 +413,8 @@ bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin, std::uint32_t f
         if (!inFilter(it->msg.message, filterMin, filterMax)) continue;
         if (msg) *msg = it->msg;
         if (remove) {
-            s.takenKey = it->msg;
+            s.takenMsg = it->msg;
+            s.takenKeys = it->keys;
             s.takenText = std::move(it->text);
             s.queue.erase(it);
         }
@@ -389,9 +429,7 @@ bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin, std::uint32_t f
 }
 
 void PostMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
-    auto& s = state();
-    std::lock_guard lock(s.queueMutex);
-    s.queue.push_back({Msg{hwnd, message, wParam, lParam}, {}});
+    queueMessage(Msg{hwnd, message, wParam, lParam});
 }
 
 void PostQuitMessage(int exitCode) {
@@ -409,29 +447,20 @@ LRESULT SendMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPA
 
 LRESULT DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd ? msg.hwnd : state().main, msg.message, msg.wParam, msg.lParam); }
 
+// The key's characters are the next messages taken, before any input that came after the key, and
+// carry its keys. Only the key-down taken last has text: one taken and not translated (the key that
+// skips a movie) types none.
 void TranslateMessage(const Msg& msg) {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
-    // The text the key typed; a key-down taken and not translated (one that skips a movie) types none.
+    if (!isKeyDown(msg.message)) return;
     auto& s = state();
-    std::u16string text;
-    {
-        std::lock_guard lock(s.queueMutex);
-        const Msg& k = s.takenKey;
-        if (k.message == msg.message && k.wParam == msg.wParam && k.lParam == msg.lParam) text.swap(s.takenText);
-    }
-    for (char16_t u : text) detail::postChar(u);
-    const int vk = static_cast<int>(msg.wParam);
-    char16_t ch = 0;
-    switch (vk) {
-    case VK_RETURN: ch = 13; break;
-    case VK_BACK: ch = 8; break;
-    case VK_TAB: ch = 9; break;
-    case VK_ESCAPE: ch = 27; break;
-    default:
-        if (vk >= 'A' && vk <= 'Z' && detail::keyDown(VK_CONTROL) && !detail::keyDown(VK_MENU))
-            ch = static_cast<char16_t>(vk - 'A' + 1);
-    }
-    if (ch != 0 && msg.message == WM_KEYDOWN) detail::postChar(ch);
+    std::lock_guard lock(s.queueMutex);
+    const Msg& k = s.takenMsg;
+    const bool taken = k.message == msg.message && k.wParam == msg.wParam && k.lParam == msg.lParam;
+    std::u16string units;
+    if (taken) units.swap(s.takenText);
+    if (const char16_t ch = keyChar(msg, s.takenKeys)) units += ch;
+    auto at = s.queue.begin();
+    for (char16_t u : units) at = std::next(s.queue.insert(at, {Msg{s.main, WM_CHAR, u, 1}, s.takenKeys, {}}));
 }
 
 LRESULT DefWindowProc(WindowHandle hwnd, std::uint32_t message, WPARAM, LPARAM) {
@@ -440,9 +469,9 @@ LRESULT DefWindowProc(WindowHandle hwnd, std::uint32_t message, WPARAM, LPARAM) 
 }
 
 bool TranslateAccelerator(WindowHandle hwnd, const Accelerator* table, int count, const Msg& msg) {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    if (!isKeyDown(msg.message)) return false;
     const int vk = static_cast<int>(msg.wParam);
-    const bool ctrl = detail::keyDown(VK_CONTROL), shift = detail::keyDown(VK_SHIFT), alt = detail::keyDown(VK_MENU);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
     for (int i = 0; i < count; ++i) {
         const Accelerator& a = table[i];
         if (a.virtualKey == vk && a.ctrl == ctrl && a.shift == shift && a.alt == alt) {

@@ -51,11 +51,13 @@ void ReleaseCapture();
 WindowHandle GetCapture();
 void SetFocus(WindowHandle hwnd);
 bool HasFocus(WindowHandle hwnd);
-// High bit set (negative) while the key is down.
+// High bit set (negative) when the key was down as of the message taken last: the one being
+// handled, or at a tick the last one handled.
 std::int16_t GetKeyState(int virtualKey);
 std::uint32_t GetDoubleClickTime();
 
-// The queue. PeekMessage also pumps the backend's events.
+// The queue. PeekMessage also pumps the backend's events. Each message carries the keys as they
+// were when it was made; TranslateMessage puts a key-down's characters first in the queue.
 bool PeekMessage(Msg* msg, bool remove, std::uint32_t filterMin = 0, std::uint32_t filterMax = 0);
 void PostMessage(WindowHandle hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

@@ -381,21 +381,20 @@ public:
 } // namespace
 
 void PushKeyDown(int vk, bool autoRepeat) {
-    detail::setKeyDown(vk, true);
-    const bool alt = detail::keyDown(VK_MENU);
-    detail::postInput(alt || vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
-                      keyLParam(vk, autoRepeat, false));
+    const bool alt = vk == VK_MENU || detail::keyDown(VK_MENU);
+    detail::postKey(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyLParam(vk, autoRepeat, false) | (alt ? KF_ALTDOWN : 0));
 }
 
 void PushKeyUp(int vk) {
-    detail::postInput(detail::keyDown(VK_MENU) && vk != VK_MENU ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk),
-                      keyLParam(vk, false, true));
-    detail::setKeyDown(vk, false);
+    detail::postKey(detail::keyDown(VK_MENU) && vk != VK_MENU ? WM_SYSKEYUP : WM_KEYUP, vk, keyLParam(vk, false, true));
 }
 
 void PushSysKeyDown(int vk) {
-    detail::setKeyDown(vk, true);
-    detail::postInput(WM_SYSKEYDOWN, static_cast<WPARAM>(vk), keyLParam(vk, false, false) | KF_ALTDOWN);
+    detail::postKey(WM_SYSKEYDOWN, vk, keyLParam(vk, false, false) | KF_ALTDOWN);
+}
+
+void PushKeyText(const std::u16string& text) {
+    for (char16_t c : text) detail::postKeyText(c);
 }
 
 void PushChar(char16_t unit) { detail::postChar(unit); }

@@ -295,8 +295,9 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: handleKey(e.key); break;
         case SDL_TEXTINPUT:
-            // Left Alt with a key is a system key (a macro), never typed; AltGr still types.
-            if (SDL_GetModState() & KMOD_LALT) break;
+            // Left Alt with a key is a system key (a macro), never typed; AltGr still types. The
+            // keys are as of the last key event read: the key-down that typed this text.
+            if (keyDown(VK_LMENU)) break;
             for (char16_t u : Utf8ToUtf16(e.text.text)) postKeyText(u);
             break;
         case SDL_MOUSEMOTION:
@@ -368,11 +369,10 @@ private:
         if (vk == 0) return;
         const bool down = k.type == SDL_KEYDOWN;
         const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
-        setKeyDown(vk, down);
+        if (k.keysym.sym == SDLK_LALT) setKeyDown(VK_LMENU, down);
         const std::uint32_t l = KeyMessageLParam(vk, down, k.repeat != 0, alt);
         const bool sys = alt || vk == VK_MENU;
-        postInput(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
-                  static_cast<WPARAM>(vk), static_cast<LPARAM>(l));
+        postKey(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, static_cast<LPARAM>(l));
     }
 
     bool videoUp_ = false;

@@ -51,10 +51,16 @@ HTMLBox* Box(BoxWindow* window, const char16_t* text, int flags = 0) {
 
 std::u16string Text(const HTMLBox& box) { return box.document->runs.empty() ? u"" : box.document->runs[0].text; }
 
+// A modifier as the main loop takes it, before the keys that follow.
+void Hold(int vk, bool down) {
+    down ? hl::PushKeyDown(vk) : hl::PushKeyUp(vk);
+    gumptest::DispatchWaitingMessages();
+}
+
 void Keys(HTMLBox* box, std::initializer_list<int> keys, bool shift = false) {
-    if (shift) hl::PushKeyDown(platform::VK_SHIFT);
+    if (shift) Hold(platform::VK_SHIFT, true);
     for (int k : keys) box->OnKey(k);
-    if (shift) hl::PushKeyUp(platform::VK_SHIFT);
+    if (shift) Hold(platform::VK_SHIFT, false);
 }
 
 struct Sel {
@@ -84,9 +90,9 @@ TEST(HTMLBox, ShiftKeysMoveTheEndAndUpOrDownPastTheTextCollapseTheSelection) {
     Keys(box, {kDown});
     EXPECT_EQ(Selection(*box), (Sel{3, 3})) << "down on the last line collapses to the anchor";
     // Ctrl with Shift is not Shift: the caret moves.
-    hl::PushKeyDown(platform::VK_CONTROL);
+    Hold(platform::VK_CONTROL, true);
     Keys(box, {kHome}, true);
-    hl::PushKeyUp(platform::VK_CONTROL);
+    Hold(platform::VK_CONTROL, false);
     EXPECT_EQ(Selection(*box), (Sel{0, 0}));
 
     box->SetHTML(u"abc\ndef", 0x7FFF);
@@ -96,6 +102,20 @@ TEST(HTMLBox, ShiftKeysMoveTheEndAndUpOrDownPastTheTextCollapseTheSelection) {
     EXPECT_GE(box->end, 4) << "the end moves to the next line";
     Keys(box, {kUp}, true);
     EXPECT_EQ(box->end, 1);
+}
+
+// Through the window, with Shift released before the client takes the arrows.
+TEST(HTMLBox, ShiftArrowsExtendTheSelectionWhenShiftIsUpBeforeTheyAreTaken) {
+    commtest::Start();
+    HTMLBox* box = Box(new BoxWindow(), u"abcdef");
+    hl::PushKeyDown(platform::VK_SHIFT);
+    for (int i = 0; i < 2; ++i) {
+        hl::PushKeyDown(platform::VK_RIGHT);
+        hl::PushKeyUp(platform::VK_RIGHT);
+    }
+    hl::PushKeyUp(platform::VK_SHIFT);
+    gumptest::DispatchWaitingMessages();
+    EXPECT_EQ(Selection(*box), (Sel{0, 2}));
 }
 
 TEST(HTMLBox, BackspaceAndDeleteWithAndWithoutASelection) {

@@ -75,10 +75,21 @@ std::u16string FromOnly(int number, std::u16string_view sender, std::u16string_v
            u"\" (card)\r\nDate: " + std::u16string(kDate) + u"\r\nSubject: " + std::u16string(subject) + u"\r\n";
 }
 
+// A click on a row. With Shift, through the window: Shift goes down before the click and up again
+// before the client takes the click.
 void Click(CGump* row, bool shift = false) {
-    if (shift) hl::PushKeyDown(platform::VK_SHIFT);
-    row->OnLButtonDown(20, 5);
-    if (shift) hl::PushKeyUp(platform::VK_SHIFT);
+    if (!shift) {
+        row->OnLButtonDown(20, 5);
+        return;
+    }
+    int x = 20, y = 5;
+    CGump::GumpToScreenCoords(row, x, y);
+    hl::PushKeyDown(platform::VK_SHIFT);
+    hl::PushMouseMove(x, y);
+    hl::PushLButton(true, x, y);
+    hl::PushLButton(false, x, y);
+    hl::PushKeyUp(platform::VK_SHIFT);
+    gumptest::DispatchWaitingMessages();
 }
 
 // The fixed-advance fonts, the install's frame and scroll bar art, and an open service socket on

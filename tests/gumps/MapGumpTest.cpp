@@ -18,6 +18,7 @@
 #include "fixtures/WorldWriter.h"
 #include "platform/headless.h"
 #include "platform/messages.h"
+#include "support/GumpTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WorldScene.h"
 #include "world/MapManager.h"
@@ -354,7 +355,9 @@ protected:
 
 TEST_F(GameViewOverMobiles, AltClickFollowsAMobileAndStopsOnThePlayer) {
     using namespace qxfix::world;
+    // Taken by the main loop: the single click of the tick reads the keys of the last message.
     platform::headless::PushKeyDown(platform::VK_MENU);
+    gumptest::DispatchWaitingMessages();
     click(bodyX(kStartX, kStartY), bodyY(kStartX, kStartY));
     EXPECT_EQ(newestText(), "Not following.");
     click(otherX, otherY);
@@ -368,6 +371,7 @@ TEST_F(GameViewOverMobiles, AltClickFollowsAMobileAndStopsOnThePlayer) {
     EXPECT_EQ(player->following, 0);
     EXPECT_TRUE(g_sent.empty()) << "following asks the server nothing";
     platform::headless::PushKeyUp(platform::VK_MENU);
+    gumptest::DispatchWaitingMessages();
     click(otherX, otherY);
     ASSERT_EQ(sentIds(), (std::vector<int>{0x09})) << "a plain click asks for the name";
 }

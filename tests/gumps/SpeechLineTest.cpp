@@ -31,8 +31,6 @@ namespace hl = platform::headless;
 
 namespace {
 
-constexpr int kCtrlQ = 17;
-
 class SpeechLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,22 +151,28 @@ TEST_F(SpeechLine, SlashAndDotNeedNoGlyphButKeepTheLimits) {
     EXPECT_EQ(line->length, 60) << "past 600 pixels";
 }
 
+// Through the window, with Ctrl released before the client takes the Q: the Q's own keys count,
+// and the character Ctrl+Q makes, right behind it, is dropped.
 TEST_F(SpeechLine, CtrlQRecallsTheLastLineOnlyWhenEmpty) {
+    const auto press = [](bool ctrl) {
+        if (ctrl) hl::PushKeyDown(platform::VK_CONTROL);
+        hl::PushKeyDown('Q');
+        if (ctrl) hl::PushKeyUp(platform::VK_CONTROL);
+        hl::PushKeyUp('Q');
+        DispatchWaitingMessages();
+    };
     Type(u": waves\r");
     EXPECT_EQ(line->length, 0);
-    hl::PushKeyDown(platform::VK_CONTROL);
-    EXPECT_TRUE(line->OnKeyDown('Q', 0));
-    line->OnChar(kCtrlQ); // the character Ctrl+Q makes is dropped
+    press(true);
     EXPECT_EQ(Text(), u"waves");
     EXPECT_EQ(line->mode, CInputWindow::Emote);
     EXPECT_EQ(line->shown, u"Emote: waves_");
     Type(u"!");
-    EXPECT_TRUE(line->OnKeyDown('Q', 0));
+    press(true);
     EXPECT_EQ(Text(), u"waves!") << "a line holding text keeps it";
-    hl::PushKeyUp(platform::VK_CONTROL);
     line->ClearPendingInput();
-    EXPECT_TRUE(line->OnKeyDown('Q', 0)) << "Q alone is used and does nothing";
-    EXPECT_EQ(line->length, 0);
+    press(false);
+    EXPECT_EQ(line->length, 0) << "Q alone is used and does nothing";
 }
 
 TEST_F(SpeechLine, WalkingKeysAreRefusedWhileTheLineHoldsTextOrAModalGumpIsOpen) {

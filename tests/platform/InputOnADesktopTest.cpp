@@ -1,11 +1,15 @@
 // Input as the window system delivers it: a tap whose press and release reach the client together,
-// and the key that skips the intro's movie.
+// the key that skips the intro's movie, and keys whose modifier is released before the client
+// takes them.
 #include "ClientOnADesktop.h"
 #include "audio/movie/Intro.h"
+#include "core/CApp.h"
 #include "core/CharacterFolder.h"
+#include "core/Config.h"
 #include "core/FileManager.h"
 #include "fixtures/IntroMovies.h"
 #include "gumps/InputControlGump.h"
+#include "gumps/Macros.h"
 #include "gumps/ScrollChoiceGump.h"
 #include "login/FrontEnd.h"
 #include "login/MainMenuGump.h"
@@ -14,11 +18,14 @@
 #include "platform/media_stream.h"
 #include "platform/paths.h"
 #include "render/FontManager.h"
+#include "render/Surfaces.h"
 #include "support/LoginShard.h"
 #include "support/WorldPackets.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 using qxtest::TestDesktop;
 using qxtest::WindowOnScreen;
@@ -81,4 +88,39 @@ TEST_F(InputOnADesktop, TheKeyThatSkipsTheMovieTypesNothing) {
         for (int i = 0; i < 3; ++i) waitUntil([] { return true; });
         EXPECT_STREQ(panel->passwordField->text, "");
     }
+}
+
+// Each press and release is made before the client reads any of them, as on a busy machine: the
+// keys are those of each key's own press.
+using Key = TestDesktop::Key;
+
+// Each way: a Return held while the client switches would repeat.
+TEST_F(InputOnADesktop, AltEnterSwitchesWhenAltIsReleasedBeforeTheClientTakesTheReturn) {
+    start(TestDesktop::Manager::Openbox);
+    for (const bool full : {true, false}) {
+        for (auto [key, down] : {std::pair{Key::Alt, true}, std::pair{Key::Enter, true}, std::pair{Key::Alt, false},
+                                 std::pair{Key::Enter, false}})
+            desktop->Press(kTitle, key, down);
+        EXPECT_TRUE(waitUntil([&] { return IsFullScreenActive() == full; })) << full;
+    }
+}
+
+TEST_F(InputOnADesktop, AMacroKeyMatchesWhenAltIsReleasedBeforeTheClientTakesTheKey) {
+    start(TestDesktop::Manager::None);
+    auto macro = std::make_unique<MacroRecord>();
+    macro->virtualKey = 'X';
+    macro->alt = 1;
+    macro->actionCount = 1;
+    macro->actions[0].type = MacroAlwaysRun;
+    ReplaceMacros(std::move(macro));
+    const bool before = cfg::AlwaysRun;
+    for (auto [key, down] : {std::pair{Key::Alt, true}, std::pair{Key::X, true}, std::pair{Key::Alt, false},
+                             std::pair{Key::X, false}})
+        desktop->Press(kTitle, key, down);
+    EXPECT_TRUE(waitUntil([&] {
+        CApp::UpdateMacros();
+        return cfg::AlwaysRun != before;
+    }));
+    cfg::AlwaysRun = before;
+    ReplaceMacros(nullptr);
 }

@@ -72,24 +72,28 @@ WindowHandle makeWindow() {
 
 } // namespace
 
+// Alt is released before the Return is taken: the accelerator sees the keys of the Return's press.
 TEST(Window, AcceleratorSendsItsCommandAndTheKeyStillArrives) {
     WindowHandle h = makeWindow();
     const Accelerator table[] = {{VK_RETURN, false, false, true, 40089}};
     headless::PushKeyDown(VK_MENU);
     headless::PushKeyDown(VK_RETURN);
+    headless::PushKeyUp(VK_MENU);
+    headless::PushKeyUp(VK_RETURN);
     Msg msg;
-    std::vector<std::uint32_t> commands;
+    g_seen.clear();
     while (PeekMessage(&msg, true)) {
-        g_seen.clear();
         TranslateAccelerator(h, table, 1, msg);
-        for (const auto& m : g_seen)
-            if (m.message == WM_COMMAND) commands.push_back(static_cast<std::uint32_t>(m.wParam));
         TranslateMessage(msg);
         DispatchMessage(msg);
     }
-    EXPECT_EQ(commands, std::vector<std::uint32_t>{40089});
-    ASSERT_FALSE(g_seen.empty());
-    EXPECT_EQ(g_seen.back().message, static_cast<std::uint32_t>(WM_SYSKEYDOWN)); // the key itself
+    std::vector<std::pair<std::uint32_t, WPARAM>> seen;
+    for (const auto& m : g_seen)
+        if (m.message == WM_COMMAND || m.message == WM_SYSKEYDOWN) seen.emplace_back(m.message, m.wParam);
+    // The key-down of an accelerator also reaches the window procedure.
+    const std::vector<std::pair<std::uint32_t, WPARAM>> want = {
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_COMMAND, 40089}, {WM_SYSKEYDOWN, VK_RETURN}};
+    EXPECT_EQ(seen, want);
 }
 
 TEST(Window, EnterKeyAlsoTypesACarriageReturn) {

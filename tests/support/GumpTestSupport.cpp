@@ -3,10 +3,12 @@
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "core/WinApp.h"
+#include "core/WinMain.h"
 #include "core/LanguageManager.h"
 #include "fixtures/GumpArtFixtures.h"
 #include "fixtures/InstallWriter.h"
 #include "gumps/GumpManager.h"
+#include "platform/window.h"
 #include "render/FontManager.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
@@ -31,6 +33,11 @@ void Start(const std::vector<Art>& arts, const std::vector<std::string>& configL
     FontManager::startup();
     LanguageManager::startup();
     StartScreen();
+}
+
+void DispatchWaitingMessages() {
+    platform::Msg msg;
+    while (platform::PeekMessage(&msg, true) && msg.message != platform::WM_QUIT) DispatchQueuedMessage(msg);
 }
 
 void StartScreen() {

@@ -30,6 +30,9 @@ void StartScreen();
 // teardown of tests that open windows over world objects.
 void CloseWindowsAndWorld();
 
+// The main loop's take, translate and dispatch of every message waiting.
+void DispatchWaitingMessages();
+
 // Names of gumps in the order they were destroyed.
 std::vector<std::string>& Destroyed();
 

@@ -20,9 +20,13 @@ qxfix::Font8 BlockFont() {
     return font;
 }
 
-void StartText() {
+void StartFonts() {
     const std::vector<std::optional<qxfix::Font8>> slots(10, BlockFont());
     FontManager::LoadFontImage(qxfix::MakeFontsFile(slots));
+}
+
+void StartText() {
+    StartFonts();
     LoadUnicodeFont();
     TextManager::startup();
 }

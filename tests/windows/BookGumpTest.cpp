@@ -908,3 +908,30 @@ TEST(ClientBook, TheShardsBookOpensAndAWrittenPageReachesTheShardAtTheTurn) {
 }
 
 } // namespace
+
+// End, x, y, Home, z, Down and q on "abc" / "def" with the caret at the start give "zabcxy" /
+// "dqef", whether each key is taken before the next is made or all wait at one pump, as for a
+// client held still: each key's character comes right after it.
+TEST_F(BookTyping, KeysAndLettersEditInTheOrderMadeHoweverManyWaitAtOnce) {
+    namespace hl = platform::headless;
+    const std::pair<int, const char16_t*> keys[] = {{platform::VK_END, u""}, {'X', u"x"},
+                                                    {'Y', u"y"},             {platform::VK_HOME, u""},
+                                                    {'Z', u"z"},             {platform::VK_DOWN, u""},
+                                                    {'Q', u"q"}};
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "at once" : "one by one");
+        CBookGump* book = Open(4);
+        ASSERT_NE(book, nullptr);
+        Dispatch(qxtest::BookPagesPacket(kBook, {{1, {"abc", "def"}}}));
+        EndOfLine(0);
+        Key(platform::VK_HOME);
+        for (const auto& [vk, text] : keys) {
+            hl::PushKeyDown(vk);
+            hl::PushKeyText(text);
+            hl::PushKeyUp(vk);
+            if (!atOnce) Pump();
+        }
+        Pump();
+        EXPECT_EQ(Close(book, 1).at(1), (std::vector<std::string>{"zabcxy", "dqef"}));
+    }
+}

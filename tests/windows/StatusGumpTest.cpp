@@ -127,13 +127,22 @@ protected:
         MouseManager::OnMouseMove(x, y);
         MouseManager::OnLButtonUp(x, y);
     }
-    // Drags a bar by its middle so that its top-left lands at (x, y), then releases it.
-    void DragTo(CStatusGump* g, int x, int y) {
+    // Drags a bar by its middle so that its top-left lands at (x, y), then releases it. With Alt,
+    // Alt goes down before the release and up again before the client takes the release.
+    void DragTo(CStatusGump* g, int x, int y, bool alt = false) {
         const int gx = g->x + g->BarWidth() / 2, gy = g->y + g->BarHeight() / 2;
+        const int rx = x + g->BarWidth() / 2, ry = y + g->BarHeight() / 2;
         Press(gx, gy);
         MoveTo(gx + 6, gy);
-        MoveTo(x + g->BarWidth() / 2, y + g->BarHeight() / 2);
-        Release(x + g->BarWidth() / 2, y + g->BarHeight() / 2);
+        MoveTo(rx, ry);
+        if (alt) {
+            platform::headless::PushKeyDown(platform::VK_MENU);
+            platform::headless::PushLButton(false, rx, ry);
+            platform::headless::PushKeyUp(platform::VK_MENU);
+            gumptest::DispatchWaitingMessages();
+        } else {
+            Release(rx, ry);
+        }
         clock->advance(1000);
         MouseManager::Update();
     }
@@ -314,9 +323,7 @@ TEST_F(Status, BarsDraggedTogetherSnapMoveTogetherLeaveWithAltAndCloseTogether) 
     EXPECT_EQ(b->x, bx - 30) << "the group moves as one";
     EXPECT_EQ(b->y, a->y);
 
-    platform::headless::PushKeyDown(platform::VK_MENU);
-    DragTo(b, b->x + 100, b->y + 100);
-    platform::headless::PushKeyUp(platform::VK_MENU);
+    DragTo(b, b->x + 100, b->y + 100, true);
     EXPECT_FALSE(a->Grouped());
     EXPECT_FALSE(b->Grouped());
     EXPECT_EQ(a->rightNeighbour, nullptr);

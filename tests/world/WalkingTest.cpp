@@ -3,11 +3,15 @@
 #include "world/WalkFixture.h"
 
 #include "core/WinApp.h"
+#include "core/WinMain.h"
 #include "gumps/InputWindow.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "render/DirtyRect.h"
 #include "render/Surfaces.h"
+#include "support/TextFixture.h"
+
+#include <string>
 
 namespace {
 
@@ -369,13 +373,46 @@ TEST_F(Walk, WalkingKeysThroughTheWindowWalkOnceInTheWorldAndRunWithCtrl) {
     SendMessage(g_hMainWnd, WM_KEYDOWN, VK_PRIOR, 1); // screen up-right: north
     SendMessage(g_hMainWnd, WM_KEYDOWN, VK_PRIOR, 0x40000001); // repeated before the step is shown
     SendMessage(g_hMainWnd, WM_KEYDOWN, 'A', 1);
+    // Ctrl is released before the client takes the arrow (screen right: north-east).
     headless::PushKeyDown(VK_CONTROL);
+    headless::PushKeyDown(VK_RIGHT);
+    headless::PushKeyUp(VK_CONTROL);
+    headless::PushKeyUp(VK_RIGHT);
     Msg msg;
-    while (PeekMessage(&msg, true)) DispatchMessage(msg);
-    SendMessage(g_hMainWnd, WM_KEYDOWN, VK_RIGHT, 1); // screen right: north-east
+    while (PeekMessage(&msg, true)) DispatchQueuedMessage(msg);
     ASSERT_EQ(g_sent.size(), 2u);
     EXPECT_EQ(g_sent[0][1], 0x00);
     EXPECT_EQ(g_sent[1][1], 0x81) << "running while Ctrl is held";
+    delete g_pInputWindow;
+    g_pInputWindow = nullptr;
+}
+
+// Letters, two Lefts, more letters and Return, all made before the client takes any: each key's
+// characters come before the next key, so the Lefts meet a line holding text and walk nowhere.
+TEST_F(Walk, LettersAndArrowsTypedAtOnceGoIntoTheSpeechLineAndWalkNowhere) {
+    using namespace platform;
+    texttest::StartFonts(); // the line's
+    ASSERT_TRUE(CWinApp::CreateMainWindow(0, 0, "", SW_SHOW));
+    g_pInputWindow = new CInputWindow;
+    g_bInWorld = true;
+    const auto stroke = [](int vk, const char16_t* text) {
+        headless::PushKeyDown(vk);
+        headless::PushKeyText(text);
+        headless::PushKeyUp(vk);
+    };
+    for (char16_t c : std::u16string(u"abcd")) stroke(c - u'a' + 'A', std::u16string(1, c).c_str());
+    stroke(VK_LEFT, u"");
+    stroke(VK_LEFT, u"");
+    headless::PushKeyDown(VK_SHIFT);
+    stroke('X', u"X");
+    stroke('Y', u"Y");
+    headless::PushKeyUp(VK_SHIFT);
+    stroke(VK_RETURN, u"");
+    Msg msg;
+    while (PeekMessage(&msg, true)) DispatchQueuedMessage(msg);
+    EXPECT_TRUE(g_sent.empty()) << "no step requested";
+    EXPECT_EQ(std::string(g_pInputWindow->last8, static_cast<std::size_t>(g_pInputWindow->lastLength)), "abcdXY");
+    EXPECT_EQ(g_pInputWindow->length, 0) << "sent";
     delete g_pInputWindow;
     g_pInputWindow = nullptr;
 }

@@ -44,15 +44,23 @@ std::string onPath(const std::string& program) {
 
 // Started with its output dropped; it ends with the test program should that die first.
 long start(const std::string& program, const std::vector<std::string>& arguments, const std::string& display,
-           int keepOpen = -1) {
+           int keepOpen = -1, const std::string& folder = "",
+           const std::vector<std::pair<std::string, std::string>>& added = {}) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables;
+    auto replaced = [&](const char* entry) {
+        if (std::strncmp(entry, "DISPLAY=", 8) == 0) return true;
+        for (const auto& [name, value] : added)
+            if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) variables.emplace_back(*e);
+        if (!replaced(*e)) variables.emplace_back(*e);
+    for (const auto& [name, value] : added) variables.push_back(name + "=" + value);
     if (!display.empty()) variables.push_back("DISPLAY=" + display);
     std::vector<char*> envp;
     for (auto& v : variables) envp.push_back(v.data());
@@ -66,6 +74,7 @@ long start(const std::string& program, const std::vector<std::string>& arguments
     const int null = open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2})
         if (fd != keepOpen) dup2(null, fd);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
@@ -236,6 +245,10 @@ TestDesktop::TestDesktop(Manager kind) : connection_(std::make_unique<Connection
 }
 
 TestDesktop::~TestDesktop() {
+    for (long& pid : programs_) {
+        Hold(pid, false);
+        end(pid);
+    }
     end(managerPid_);
     connection_.reset();
     end(serverPid_);
@@ -292,6 +305,17 @@ std::uint32_t TestDesktop::PixelAt(int x, int y) {
 }
 
 void TestDesktop::Press(const std::string& title, Key key, bool down) {
+    const KeySym sym = key == Key::Alt ? XK_Alt_L : key == Key::Enter ? XK_Return : key == Key::Space ? XK_space : XK_x;
+    fakeKey(title, sym, down);
+}
+
+void TestDesktop::Stroke(const std::string& title, const std::string& keyName) {
+    const KeySym sym = XStringToKeysym(keyName.c_str());
+    fakeKey(title, sym, true);
+    fakeKey(title, sym, false);
+}
+
+void TestDesktop::fakeKey(const std::string& title, unsigned long keysym, bool down) {
     if (!problem_.empty()) return;
     Display* d = connection_->display;
     // Xlib ends the process on a focus given to a window not shown.
@@ -299,9 +323,20 @@ void TestDesktop::Press(const std::string& title, Key key, bool down) {
     const Window window = connection_->find(title);
     if (window && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable)
         XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    const KeySym sym = key == Key::Alt ? XK_Alt_L : key == Key::Enter ? XK_Return : key == Key::Space ? XK_space : XK_x;
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);
     XSync(d, False);
+}
+
+long TestDesktop::StartProgram(const std::vector<std::string>& argv, const std::string& folder,
+                               const std::vector<std::pair<std::string, std::string>>& variables) {
+    if (!problem_.empty() || argv.empty()) return -1;
+    const long pid = start(argv[0], {argv.begin() + 1, argv.end()}, name_, -1, folder, variables);
+    if (pid > 0) programs_.push_back(pid);
+    return pid;
+}
+
+void TestDesktop::Hold(long pid, bool still) {
+    if (pid > 0) kill(static_cast<pid_t>(pid), still ? SIGSTOP : SIGCONT);
 }
 
 void TestDesktop::MovePointer(int x, int y) {

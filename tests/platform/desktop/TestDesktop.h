@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qxtest {
 
@@ -60,6 +62,14 @@ public:
     std::uint32_t PixelAt(int x, int y);
     // A key as the keyboard gives it, to the window with this title.
     void Press(const std::string& title, Key key, bool down);
+    // A key by its X name ("a", "Tab", "Left"), pressed and released, to the window with this title.
+    void Stroke(const std::string& title, const std::string& keyName);
+    // A program on this desktop, started in the folder with these variables added to ours; it ends
+    // with the desktop at the latest. Its process id, or -1.
+    long StartProgram(const std::vector<std::string>& argv, const std::string& folder,
+                      const std::vector<std::pair<std::string, std::string>>& variables);
+    // Holds a program started here still, as a busy machine does, or lets it run on.
+    void Hold(long pid, bool still);
     // The pointer moved to a point of the screen.
     void MovePointer(int x, int y);
     // The left button pressed and released at one point with nothing between, as a tap on a touchpad
@@ -80,7 +90,10 @@ private:
     struct Connection;
     std::string problem_, name_;
     long serverPid_ = -1, managerPid_ = -1;
+    std::vector<long> programs_;
     int fullScreenRequests_ = 0;
+    // One key's press or release (by its X key symbol), given to the window with this title.
+    void fakeKey(const std::string& title, unsigned long keysym, bool down);
     void takeEvents();
     void takeEvent();
     std::unique_ptr<Connection> connection_;
