@@ -184,6 +184,9 @@ void BM_DeathsOfOneSerialNamedByACorpse(benchmark::State& state) {
     state.counters["left"] = static_cast<double>(left);
 }
 BENCHMARK(BM_DeathsOfOneSerialNamedByACorpse)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeathsOfOneSerialNamedByACorpse)->Arg(static_cast<std::int64_t>(kMegabyte))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeathsOfOneSerialNamedByACorpse)
+    ->Arg(static_cast<std::int64_t>(kMegabyte))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
