@@ -1,11 +1,12 @@
 // Deaths and corpses that a busy or hostile server sends, through the dispatch and the frame:
 // mobiles killed (or one killed over and over) and their death actions played to the end, items
-// put into a corpse that names what it wore, and items replacing one another on a mobile's layers
-// until the mobile goes.
+// put into a corpse that names what it wore, items replacing one another on a mobile's layers
+// until the mobile goes, and many dying mobiles of one serial taking what they wear from a corpse.
 // Each should grow about linearly with the stream; "left" counts the server objects a run left.
 #include "core/CApp.h"
 #include "fixtures/WorldWriter.h"
 #include "gumps/GumpManager.h"
+#include "platform/clock.h"
 #include "render/DrawManager.h"
 #include "render/FontManager.h"
 #include "support/TestEnvironment.h"
@@ -26,21 +27,15 @@ using qxbench::Dispatch;
 
 using namespace qxfix::world;
 using qxtest::Bytes;
+using qxtest::DeathPacket;
 
 constexpr std::uint32_t kFirstMobile = 0x2000, kFirstCorpse = 0x40100000, kFirstItem = 0x40010000;
+constexpr std::size_t kMegabyte = 1 << 20;
 constexpr std::uint16_t kShirt = 0x1517, kCorpse = 0x2006;
 
 qxtest::WorldScene& Scene() { return qxbench::SharedScene(); }
 
 using qxbench::ReleaseAll;
-
-Bytes DeathPacket(std::uint32_t mobile, std::uint32_t corpse) {
-    Bytes b{0xAF};
-    qxtest::put32(b, mobile);
-    qxtest::put32(b, corpse);
-    qxtest::put32(b, 0);
-    return b;
-}
 
 Bytes CorpsePacket(std::uint32_t serial, int x, int y) {
     return qxtest::WorldItemPacket({serial, kCorpse, 0, static_cast<std::uint16_t>(kHumanBody),
@@ -144,6 +139,54 @@ BENCHMARK(BM_WornItemsReplacedUntilTheMobileGoes)
     ->Arg(4000)
     ->Arg(16000)
     ->Arg(70000)
+    ->Unit(benchmark::kMillisecond);
+
+// A corpse beside the player naming one mobile's dying serial on 24 layers, then that mobile made
+// and killed into the corpse n times over, so that n dying mobiles share the serial and take their
+// worn items from the corpse; the stream in five parts, a tick and a frame after each. The last
+// argument is one megabyte of the stream, run once: run it alone under /usr/bin/time -v for the
+// whole process's CPU time and peak memory.
+void BM_DeathsOfOneSerialNamedByACorpse(benchmark::State& state) {
+    Scene();
+    platform::ScopedFakeClock clock{50000};
+    constexpr std::uint32_t kDying = kFirstMobile | 0x80000000u;
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> named;
+    for (std::uint8_t layer = 1; layer <= 24; ++layer) named.emplace_back(layer, kDying);
+    const std::vector<Bytes> opening{CorpsePacket(kFirstCorpse, kStartX + 1, kStartY),
+                                     qxtest::CorpseEquipmentPacket(kFirstCorpse, named)};
+    const Bytes mobile = qxtest::MobileIncomingPacket(
+        {kFirstMobile, static_cast<std::uint16_t>(kHumanBody), static_cast<std::uint16_t>(kStartX + 1),
+         static_cast<std::uint16_t>(kStartY), static_cast<std::int8_t>(kStartZ)},
+        {});
+    const Bytes death = DeathPacket(kFirstMobile, kFirstCorpse);
+    const std::size_t deathBytes = mobile.size() + death.size();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::size_t deaths = n < kMegabyte ? n : (n - opening[0].size() - opening[1].size()) / deathBytes;
+    std::size_t left = 0;
+    for (auto _ : state) {
+        for (const Bytes& p : opening) Dispatch(p);
+        for (std::size_t part = 0; part < 5; ++part) {
+            for (std::size_t i = deaths * part / 5; i < deaths * (part + 1) / 5; ++i) {
+                Dispatch(mobile);
+                Dispatch(death);
+            }
+            clock->advance(100);
+            CApp::Update(true);
+            DrawManager::UpdateAnimations();
+            Scene().Draw();
+        }
+        state.PauseTiming();
+        left = ReleaseAll();
+        state.ResumeTiming();
+    }
+    state.counters["deaths"] = static_cast<double>(deaths);
+    state.counters["bytes"] = static_cast<double>(deaths * deathBytes);
+    state.counters["left"] = static_cast<double>(left);
+}
+BENCHMARK(BM_DeathsOfOneSerialNamedByACorpse)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeathsOfOneSerialNamedByACorpse)
+    ->Arg(static_cast<std::int64_t>(kMegabyte))
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -240,11 +240,11 @@ TEST_F(Handlers, CorpseEquipmentTakesLayersOneToTwentySix) {
     auto* corpse = static_cast<CCorpse*>(CObjectManager::FindObject(I | 9));
     ASSERT_TRUE(corpse && corpse->IsCorpse());
     handle(&HandleCorpseEquipment, qxtest::CorpseEquipmentPacket(I | 9, {{1, I | 40}, {27, I | 41}, {26, I | 42}}));
-    EXPECT_EQ(corpse->wornSerials[0], I | 40);
-    EXPECT_EQ(corpse->wornSerials[25], I | 42);
+    EXPECT_EQ(corpse->WornSerial(1), I | 40);
+    EXPECT_EQ(corpse->WornSerial(26), I | 42);
     // For no corpse the pairs are read and nothing is set.
     handle(&HandleCorpseEquipment, qxtest::CorpseEquipmentPacket(I | 8, {{2, I | 43}}));
-    EXPECT_EQ(corpse->wornSerials[1], 0u);
+    EXPECT_EQ(corpse->WornSerial(2), 0u);
 }
 
 TEST_F(Handlers, ASeasonChangeDropsTheStaticsAndLandButKeepsServerObjects) {

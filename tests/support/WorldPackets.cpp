@@ -174,6 +174,14 @@ Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<st
     return Variable(0x89, b);
 }
 
+Bytes DeathPacket(std::uint32_t mobile, std::uint32_t corpse, std::uint32_t value) {
+    Bytes b{0xAF};
+    put32(b, mobile);
+    put32(b, corpse);
+    put32(b, value);
+    return b;
+}
+
 Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation) { return {0xBC, season, fromDesolation}; }
 
 Bytes WalkToPacket(int x, int y, int z) {

@@ -81,6 +81,7 @@ Bytes ContentsPacket(const std::vector<ContainedItem>& items);              // 0
 Bytes MobileMovingPacket(const MobileRecord& m);                            // 0x77
 Bytes MobileIncomingPacket(const MobileRecord& m, const std::vector<WornItem>& worn); // 0x78
 Bytes CorpseEquipmentPacket(std::uint32_t corpse, const std::vector<std::pair<std::uint8_t, std::uint32_t>>& pairs);
+Bytes DeathPacket(std::uint32_t mobile, std::uint32_t corpse, std::uint32_t value = 0); // 0xAF
 Bytes SeasonPacket(std::uint8_t season, std::uint8_t fromDesolation);       // 0xBC
 Bytes WalkToPacket(int x, int y, int z);                                     // 0x38
 // Mode 0 sets the ambient loop; other modes play the sound at the location.

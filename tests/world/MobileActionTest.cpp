@@ -134,6 +134,24 @@ TEST_F(World, ADeathHandsOverToTheCorpseAndReleasesTheMobile) {
     }
 }
 
+TEST_F(World, DyingMobilesOfOneSerialEndInOneFrameWhicheverOfThemTheEndReleases) {
+    // One serial killed twice into one corpse: the first death's end releases the newest mobile of
+    // the serial, the one after it among the actions of that frame.
+    CDynamicObj* corpse = Corpse(0x93, kHumanBody, 0);
+    CMobile* first = Mobile(0x84);
+    first->PlayDeath(corpse->serial, true);
+    CMobile* second = Mobile(0x84);
+    ASSERT_NE(second, first);
+    second->PlayDeath(corpse->serial, true);
+    for (int i = 0; i < 12; ++i) DrawManager::UpdateAnimations();
+    EXPECT_TRUE(MemoryManager::isLive(first));
+    EXPECT_FALSE(MemoryManager::isLive(second));
+    EXPECT_FALSE(CObjectManager::IsDeathLinked(corpse->serial, 0));
+    EXPECT_EQ(ActionAnimCount(), 0);
+    first->Release();
+    corpse->Release();
+}
+
 TEST_F(World, ADyingMobileThatStepsIsReleasedAndTheMovementGoesOn) {
     CMobile* dying = Mobile(0x82);
     CMobile* walker = Mobile(0x83, 103, 102);

@@ -4,7 +4,6 @@
 
 #include "net/DispatchTable.h"
 #include "platform/headless.h"
-#include "render/ObjectPlacement.h"
 #include "support/WorldPackets.h"
 #include "world/WorldFixture.h"
 
@@ -425,14 +424,9 @@ TEST_F(World, FindingBySerialAnswersAsAWalkOfEveryObjectWould) {
             break;
         case 4: dispatch(qxtest::DeletePacket(pick(2) ? anItem() : aMobile()));
             break;
-        case 5: {
-            Bytes death{0xAF};
-            qxtest::put32(death, aMobile());
-            qxtest::put32(death, kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300)));
-            qxtest::put32(death, 0);
-            dispatch(death);
+        case 5:
+            dispatch(qxtest::DeathPacket(aMobile(), kItemSerialBit | static_cast<std::uint32_t>(1 + pick(300))));
             break;
-        }
         default:
             // Deaths end, and what walked out of range goes.
             clock->advance(400);
@@ -592,35 +586,43 @@ TEST_F(World, DeathLinksAnswerAsAPlainTableSearchedFromTheFrontWould) {
     }
 }
 
-// The worn item of a corpse layer as a walk of its contents finds it.
+// The worn item of a corpse layer as a plain walk of its contents finds it: the newest object of
+// the layer's serial.
 const CDynamicObj* walkCorpseWornItem(const CCorpse& corpse, int layer) {
-    const std::uint32_t serial = corpse.wornSerials[layer - 1];
-    if (!serial) return nullptr;
-    for (const CObj* o = corpse.contents.head; o; o = corpse.contents.Next(o))
-        if (o->IsServerObject() && static_cast<const CDynamicObj*>(o)->serial == serial)
-            return static_cast<const CDynamicObj*>(o);
-    return nullptr;
+    const std::uint32_t serial = corpse.WornSerial(layer);
+    const CDynamicObj* newest = nullptr;
+    for (const CObj* o = corpse.contents.head; o && serial; o = corpse.contents.Next(o)) {
+        if (!o->IsServerObject()) continue;
+        const auto* d = static_cast<const CDynamicObj*>(o);
+        if (d->serial == serial && (!newest || d->age > newest->age)) newest = d;
+    }
+    return newest;
 }
 
 TEST_F(World, ACorpseFindsItsWornItemsAsAWalkOfItsContentsWould) {
     // Corpses naming their worn items, items put into them, into a backpack, worn, laid on the
-    // ground and deleted, in a long random run through the dispatch.
+    // ground and deleted; mobiles of two serials killed over and over, so that many dying mobiles
+    // share a serial that corpses name, some of them put into corpses and dying there; deaths
+    // ending between. A long random run through the dispatch.
     std::mt19937 random(1225);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const auto anItem = [&] { return kItemSerialBit | static_cast<std::uint32_t>(100 + pick(120)); };
     const auto aCorpse = [&] { return kItemSerialBit | static_cast<std::uint32_t>(1 + pick(6)); };
+    const auto aMobile = [&] { return 0x300u + static_cast<std::uint32_t>(pick(2)); };
+    const auto aDyingOrLiving = [&] { return aMobile() | (pick(2) ? 0x80000000u : 0); };
     const auto near = [&] { return static_cast<std::uint16_t>(97 + pick(7)); };
     const std::uint32_t backpack = kItemSerialBit | 50;
     dispatch(qxtest::WorldItemPacket({backpack, static_cast<std::uint16_t>(kBackpack), 0, 0, 101, 101}));
     dispatch(qxtest::MobileIncomingPacket({0x300, kHumanBody, 102, 102, 0, 2, 0, 0, 1}, {}));
-    for (int step = 0; step < 2000; ++step) {
-        switch (pick(8)) {
+    for (int step = 0; step < 3000; ++step) {
+        switch (pick(12)) {
         case 0:
             dispatch(qxtest::WorldItemPacket({aCorpse(), kCorpseGraphic, 0, kHumanBody, near(), near()}));
             break;
         case 1: {
             std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
-            for (int i = pick(6); i > 0; --i) pairs.emplace_back(static_cast<std::uint8_t>(1 + pick(26)), anItem());
+            for (int i = pick(6); i > 0; --i)
+                pairs.emplace_back(static_cast<std::uint8_t>(1 + pick(26)), pick(3) ? anItem() : aDyingOrLiving());
             dispatch(qxtest::CorpseEquipmentPacket(aCorpse(), pairs));
             break;
         }
@@ -635,7 +637,19 @@ TEST_F(World, ACorpseFindsItsWornItemsAsAWalkOfItsContentsWould) {
             break;
         case 6: dispatch(qxtest::GroundItemPacket(anItem(), kPlain, near(), near()));
             break;
-        default: dispatch(qxtest::DeletePacket(pick(4) ? anItem() : aCorpse()));
+        case 7: dispatch(qxtest::DeletePacket(pick(4) ? anItem() : pick(2) ? aCorpse() : aDyingOrLiving()));
+            break;
+        case 8: dispatch(qxtest::MobileIncomingPacket({aMobile(), kHumanBody, near(), near(), 0, 2, 0, 0, 1}, {}));
+            break;
+        case 9: dispatch(qxtest::DeathPacket(aDyingOrLiving(), aCorpse()));
+            break;
+        case 10:
+            dispatch(qxtest::ContainerAddPacket({aDyingOrLiving(), kHumanBody, 0, 1, 10, 10, aCorpse()}));
+            break;
+        default:
+            clock->advance(400);
+            CObjectManager::UpdateMovement();
+            DrawManager::UpdateAnimations();
             break;
         }
         for (std::uint32_t c = 1; c <= 6; ++c) {
@@ -643,7 +657,7 @@ TEST_F(World, ACorpseFindsItsWornItemsAsAWalkOfItsContentsWould) {
             if (!o || !o->IsCorpse()) continue;
             const auto& corpse = *static_cast<const CCorpse*>(o);
             for (int layer = 1; layer <= 26; ++layer)
-                ASSERT_EQ(CorpseWornItem(corpse, layer), walkCorpseWornItem(corpse, layer))
+                ASSERT_EQ(corpse.WornItem(layer), walkCorpseWornItem(corpse, layer))
                     << "step " << step << " corpse " << c << " layer " << layer;
         }
     }

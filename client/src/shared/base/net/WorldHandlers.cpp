@@ -378,7 +378,7 @@ void HandleCorpseEquipment(PacketBytes packet) {
         if (layer == 0 || r.Malformed()) break;
         const std::uint32_t item = r.GetLong();
         if (r.Malformed()) break;
-        if (corpse && layer >= 1 && layer <= 26) corpse->wornSerials[layer - 1] = item;
+        if (corpse) corpse->NameWornItem(layer, item);
     }
 }
 

@@ -7,6 +7,9 @@ namespace {
 
 ActionAnimNode g_sentinel{&g_sentinel, &g_sentinel, nullptr};
 int g_count = 0;
+// The node the running update steps to next. A step may release other mobiles than its own (the
+// newest dying mobile of a shared serial when a death link ends), so a node leaving moves it on.
+ActionAnimNode* g_nextNode = nullptr;
 
 } // namespace
 
@@ -29,6 +32,7 @@ bool CMobile::StopActionAnim(bool keep) {
         if (wasListed) RemoveFromDrawList();
         animating = 0;
         if (wasListed) AddToDrawList();
+        if (g_nextNode == &actionNode) g_nextNode = actionNode.next;
         actionNode.prev->next = actionNode.next;
         actionNode.next->prev = actionNode.prev;
         actionNode = {};
@@ -86,10 +90,11 @@ bool CMobile::AdvanceActionAnim() {
 }
 
 void DrawManager::UpdateAnimations() {
-    for (ActionAnimNode* node = g_sentinel.next; node != &g_sentinel;) {
+    for (ActionAnimNode* node = g_sentinel.next; node != &g_sentinel; node = g_nextNode) {
         CMobile* m = node->mobile;
-        // Taken first: the step may end the action or release the mobile.
-        node = node->next;
+        // Taken first: the step may end the action or release the mobile, or others.
+        g_nextNode = node->next;
         if (m->actionSubCounter++ > m->actionDelay) m->AdvanceActionAnim();
     }
+    g_nextNode = nullptr;
 }

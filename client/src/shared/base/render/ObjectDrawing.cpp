@@ -139,7 +139,7 @@ void CCorpse::DrawClip(const ScreenRect& clip) {
     if (body < 400) return;
     for (const std::uint8_t layer : WornLayerOrder(direction)) {
         if (layer == 21 || layer == 25) continue;
-        const CDynamicObj* item = CorpseWornItem(*this, layer);
+        const CDynamicObj* item = WornItem(layer);
         if (!item) continue;
         const int animation = ItemAnimationBody(item->EffectiveGraphic());
         if (animation < 400 || animation > 999) continue;

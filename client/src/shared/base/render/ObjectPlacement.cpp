@@ -251,16 +251,6 @@ void MobileAnchor(const CMobile& m, int* x, int* y) {
     }
 }
 
-const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer) {
-    if (layer < 1 || layer > 26) return nullptr;
-    const std::uint32_t serial = corpse.wornSerials[layer - 1];
-    if (!serial) return nullptr;
-    // Found by serial, not by a walk of the contents: the newest object of the serial in it.
-    for (const CDynamicObj* o = g_objects.bySerial.Newest(serial); o; o = SerialIndex::Older(o))
-        if (o->parent == &corpse && corpse.contents.Contains(o)) return o;
-    return nullptr;
-}
-
 WornItems::WornItems(const CMobile& m) : mobile_(m) {
     if (!(m.serial & 0x80000000u)) return;
     const CDynamicObj* corpse = CObjectManager::FindDeathLinkedObject(m.serial);
@@ -270,7 +260,7 @@ WornItems::WornItems(const CMobile& m) : mobile_(m) {
 const CDynamicObj* WornItems::At(int layer) const {
     if (layer < 0 || layer >= kLayerCount) return nullptr;
     if (mobile_.layers[layer] || !corpse_) return mobile_.layers[layer];
-    return CorpseWornItem(*corpse_, layer);
+    return corpse_->WornItem(layer);
 }
 
 bool HasShadow(int body) {
@@ -377,7 +367,7 @@ void CCorpse::UpdateRect() {
     if (body < 400) return;
     for (int layer = 1; layer <= 24; ++layer) {
         if (layer == 21) continue;
-        const CDynamicObj* item = CorpseWornItem(*this, layer);
+        const CDynamicObj* item = WornItem(layer);
         if (!item) continue;
         const int animation = ItemAnimationBody(item->EffectiveGraphic());
         if (!isAnimationBody(animation)) continue;

@@ -41,8 +41,6 @@ private:
     const CMobile& mobile_;
     const CCorpse* corpse_ = nullptr;
 };
-// The item a corpse remembers for a layer (1 .. 26), found among its contents.
-const CDynamicObj* CorpseWornItem(const CCorpse& corpse, int layer);
 // The hue the game view marks a mobile with (its notoriety hue while it is highlighted in war mode
 // or while targeting, and while it is the attack target), 0 when unmarked.
 int GameViewMarkHue(const CMobile& mobile);

@@ -418,9 +418,13 @@ void CDynamicObj::LeaveTakenOff() {
 }
 
 void CDynamicObj::SetSerial(std::uint32_t newSerial) {
+    // In a corpse it is found by its serial: it leaves under the old one and comes back under the new.
+    CCorpse* corpse = parent && parent->IsCorpse() ? static_cast<CCorpse*>(parent) : nullptr;
+    if (corpse) corpse->ContentLeft(*this);
     g_objects.bySerial.Remove(this);
     serial = newSerial;
     g_objects.bySerial.Add(this);
+    if (corpse) corpse->ContentEntered(*this);
 }
 
 void CDynamicObj::Release() { dynamicPool().Give(this); }
@@ -466,6 +470,7 @@ void CDynamicObj::RemoveFromWorld() {
             }
             UnlinkFromOrder(*holder, *this);
             holder->contents.Remove(this);
+            if (holder->IsCorpse()) static_cast<CCorpse*>(holder)->ContentLeft(*this);
         }
         parent = nullptr;
         if (holder->graphic == 11000) GetWorldWindows().VendorStockChanged(holder, this);
@@ -499,9 +504,13 @@ void CDynamicObj::PutInContainer(CContainerObj* container, int x, int y, int z) 
     parent = container;
     location = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
     notPlaced = 0;
+    if (container->IsCorpse()) {
+        auto* corpse = static_cast<CCorpse*>(container);
+        corpse->ContentEntered(*this);
+        corpse->MarkForRelist();
+    }
     GetWorldWindows().ItemEnteredContainer(container, this);
     if (container->graphic == 11000) GetWorldWindows().VendorStockChanged(container, this);
-    if (container->IsCorpse()) static_cast<CCorpse*>(container)->MarkForRelist();
     LeaveTakenOff();
 }
 
@@ -647,6 +656,42 @@ CCorpse::CCorpse(std::uint32_t objectSerial, int objectGraphic) : CContainerObj(
 CCorpse::~CCorpse() { g_objects.corpsesToRelist.Remove(this); }
 
 void CCorpse::MarkForRelist() { g_objects.corpsesToRelist.PushBack(this); }
+
+std::uint32_t CCorpse::WornSerial(int wornLayer) const {
+    return wornLayer >= 1 && wornLayer <= 26 ? wornSerials_[wornLayer - 1] : 0;
+}
+
+const CDynamicObj* CCorpse::WornItem(int wornLayer) const {
+    return wornLayer >= 1 && wornLayer <= 26 ? wornItems_[wornLayer - 1] : nullptr;
+}
+
+void CCorpse::NameWornItem(int wornLayer, std::uint32_t itemSerial) {
+    if (wornLayer < 1 || wornLayer > 26) return;
+    wornSerials_[wornLayer - 1] = itemSerial;
+    wornItems_[wornLayer - 1] = itemSerial ? newestOf(itemSerial) : nullptr;
+}
+
+void CCorpse::ContentEntered(CDynamicObj& item) {
+    contentsBySerial_.emplace(std::pair{item.serial, ~item.age}, &item);
+    resolveWorn(item.serial);
+}
+
+void CCorpse::ContentLeft(CDynamicObj& item) {
+    contentsBySerial_.erase({item.serial, ~item.age});
+    resolveWorn(item.serial);
+}
+
+const CDynamicObj* CCorpse::newestOf(std::uint32_t itemSerial) const {
+    const auto it = contentsBySerial_.lower_bound({itemSerial, 0});
+    return it != contentsBySerial_.end() && it->first.first == itemSerial ? it->second : nullptr;
+}
+
+void CCorpse::resolveWorn(std::uint32_t itemSerial) {
+    if (!itemSerial) return;
+    const CDynamicObj* newest = newestOf(itemSerial);
+    for (int i = 0; i < 26; ++i)
+        if (wornSerials_[i] == itemSerial) wornItems_[i] = newest;
+}
 
 void RelistMarkedCorpses() {
     while (CCorpse* c = g_objects.corpsesToRelist.head) {

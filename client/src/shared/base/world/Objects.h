@@ -5,6 +5,7 @@
 #include "world/ObjectLists.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -319,8 +320,29 @@ public:
     // next frame draws it.
     void MarkForRelist();
 
-    std::uint32_t wornSerials[26] = {}; // layers 1 .. 26
+    // The serial named for a layer (1 .. 26), 0 for none.
+    std::uint32_t WornSerial(int layer) const;
+    // The item worn on a layer (1 .. 26): the newest object of the layer's serial among the
+    // contents, or null.
+    const CDynamicObj* WornItem(int layer) const;
+    // Names the serial worn on a layer; layers outside 1 .. 26 are skipped.
+    void NameWornItem(int layer, std::uint32_t serial);
+    // An object came into the contents, or left them (also when it is deleted).
+    void ContentEntered(CDynamicObj& item);
+    void ContentLeft(CDynamicObj& item);
+
     ObjLinks<CCorpse> relistLinks;
+
+private:
+    const CDynamicObj* newestOf(std::uint32_t serial) const;
+    // Every layer naming the serial takes its newest object among the contents again.
+    void resolveWorn(std::uint32_t serial);
+
+    std::uint32_t wornSerials_[26] = {};
+    // Kept resolved, so no lookup walks the objects that share a serial.
+    const CDynamicObj* wornItems_[26] = {};
+    // The contents by {serial, ~age}: within a serial the newest comes first.
+    std::map<std::pair<std::uint32_t, std::uint64_t>, CDynamicObj*> contentsBySerial_;
 };
 
 // Lists every marked corpse again.
