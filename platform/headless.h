@@ -76,5 +76,7 @@ const std::vector<std::vector<std::string>>& StartedPrograms();
 
 // Runs every live timer's callback once on the calling thread.
 void FireTimers();
+// Kills of a timer (timeKillEvent) now waiting for a callback of it that FireTimers runs.
+int TimerKillsWaiting();
 
 } // namespace platform::headless

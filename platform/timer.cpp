@@ -36,6 +36,8 @@ struct Timers {
     std::mutex mutex;
     std::map<std::uint32_t, std::shared_ptr<Timer>> live;
     std::uint32_t nextId = 1;
+    // Kills waiting for a callback that FireTimers runs.
+    std::atomic<int> killsWaiting{0};
 };
 
 // Never destroyed: the exit list stops timers after static objects may already be gone.
@@ -96,10 +98,15 @@ void timeKillEvent(std::uint32_t timerId) {
         // A callback that FireTimers is running must end first, unless it is the caller itself.
         std::unique_lock lock(t->m);
         const auto self = std::this_thread::get_id();
-        t->cv.wait(lock, [&] {
+        const auto ended = [&] {
             return t->firing == 0 ||
                    std::find(t->firingThreads.begin(), t->firingThreads.end(), self) != t->firingThreads.end();
-        });
+        };
+        if (!ended()) {
+            ++timers().killsWaiting;
+            t->cv.wait(lock, ended);
+            --timers().killsWaiting;
+        }
     }
     if (t->thread.joinable()) {
         if (t->thread.get_id() == std::this_thread::get_id())
@@ -135,6 +142,8 @@ void FireTimers() {
         t->cv.notify_all();
     }
 }
+
+int TimerKillsWaiting() { return timers().killsWaiting.load(); }
 
 } // namespace headless
 

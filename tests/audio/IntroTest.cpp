@@ -22,6 +22,7 @@
 #include "platform/media_stream.h"
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "render/Surfaces.h"
 #include "support/TestEnvironment.h"
@@ -235,12 +236,14 @@ TEST_F(Intro, PaintAndTheSecondFrameFillTheSurfaceBlack) {
     EXPECT_EQ(g_seen[0].message, platform::WM_PAINT);
 }
 
-// Every core busy beside the test for as long as the object lives.
+// A load the test keeps to itself for as long as the object lives: the test's thread, and the threads
+// it starts (the sound feeder), kept to two of its processors with a few spinning threads beside
+// them, so the feeder runs late while the rest of the machine goes on as before.
 class Load {
 public:
-    Load() {
-        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
-        for (unsigned i = 0; i < n; ++i)
+    Load() : saved_(platform::GetCurrentThreadAffinity()) {
+        platform::SetCurrentThreadAffinity(firstTwo(saved_)); // the spinners start pinned the same
+        for (int i = 0; i < kSpinners; ++i)
             threads_.emplace_back([this] {
                 while (!stop_.load()) {
                 }
@@ -249,11 +252,19 @@ public:
     ~Load() {
         stop_ = true;
         for (std::thread& t : threads_) t.join();
+        platform::SetCurrentThreadAffinity(saved_);
     }
     Load(const Load&) = delete;
     Load& operator=(const Load&) = delete;
 
 private:
+    static constexpr int kSpinners = 4;
+    static std::uint64_t firstTwo(std::uint64_t mask) {
+        const std::uint64_t first = mask & (~mask + 1);
+        const std::uint64_t rest = mask & ~first;
+        return first | (rest & (~rest + 1));
+    }
+    const std::uint64_t saved_;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };

@@ -38,10 +38,11 @@ namespace {
 
 constexpr int kSide = 16;
 
-// Ends the process when a test hangs.
+// Ends the process when a test hangs: only a hang lasts this long, also under the sanitizers on a
+// loaded machine.
 class Watchdog {
 public:
-    explicit Watchdog(int ms = 20000)
+    explicit Watchdog(int ms = 120000)
         : thread_([this, ms] {
               std::unique_lock lock(m_);
               if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) {

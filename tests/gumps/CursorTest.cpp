@@ -388,6 +388,19 @@ TEST_F(SoftwareCursor, TheFacetOfTheExtendedCommandSwitchesToTheMapTintedSet) {
     EXPECT_EQ(hl::Frames().back().at(100 + 18, 50 + 12), hue->colors[Red5(crossPixel(18, 12))]);
 }
 
+// Waits for a state of the other threads; one that never comes ends the program, which cannot
+// unwind threads stuck on each other.
+template <class State> void awaitOrQuit(State state, const char* failure) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << failure;
+            std::_Exit(1);
+        }
+        std::this_thread::yield();
+    }
+}
+
 // Quitting kills the cursor timer outside the surface lock: a timer call on its way to that lock
 // (here held up on the position section) finishes, and then the quit path goes on.
 TEST(CursorTimer, QuittingWhileATimerCallWaitsToDrawDoesNotDeadlock) {
@@ -408,14 +421,19 @@ TEST(CursorTimer, QuittingWhileATimerCallWaitsToDrawDoesNotDeadlock) {
     });
     while (!held) std::this_thread::yield();
     std::thread timer([] { hl::FireTimers(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the call is now waiting
+    // Once the call has taken the busy flag it is firing: the timer's stop waits for it.
+    const auto busy = [] {
+        platform::CriticalSectionLock lock(g_pBusyLock->section);
+        return g_pBusyLock->busy;
+    };
+    awaitOrQuit(busy, "the timer call never took the busy flag");
 
     std::promise<void> stopped;
     std::thread quitting([&] {
         CWinApp::StopCursorTimer();
         stopped.set_value();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    awaitOrQuit([] { return hl::TimerKillsWaiting() > 0; }, "the quit path never came to wait for the call");
     release = true;
     if (stopped.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "the quit path is stuck behind the timer call";

@@ -344,13 +344,21 @@ TEST(DemoWindowTexts, EveryTextOfTheReadmesRunReadsInItsWindow) {
     s.click(40, 200, 200, "rclick");
     say("sell");
     shot("sell.png", "shop gump");
+    // A signed bill goes once its signature is written out on the client's clock (at most 21 steps
+    // of 33 ms); then the clock stands still until the shopkeeper's answer is in, so his words, which
+    // live 4 s of that clock, are in the shot however slowly the machine runs.
+    const auto signBill = [&](int x, const std::string& answered) {
+        s.click(40, x, 425).at(800, "await " + answered).at(80, "frame");
+    };
     // One bottle on the bill, signed: the shopkeeper answers over the wall behind it.
-    s.doubleClick(40, 220, 73).at(80, "frame").click(40, 313, 425).at(0, "await-running got-9f").at(80, "frame");
+    s.doubleClick(40, 220, 73).at(80, "frame");
+    signBill(313, "got-9f");
     shot("sold.png", "bark gump");
     s.doubleClick(40, 209, 234).at(0, "await sent-24-2").at(80, "frame");
     shot("shop.png", "shop gump");
     // The red cloak bought.
-    s.doubleClick(40, 280, 207).at(80, "frame").click(40, 363, 425).at(0, "await-running got-3b").at(80, "frame");
+    s.doubleClick(40, 280, 207).at(80, "frame");
+    signBill(363, "got-3b");
     shot("bought.png", "bark gump");
     say("menu");
     shot("menu.png", "objpicker gump");

@@ -1,11 +1,14 @@
 // Status, skill and combat packets: the statistic messages, the status record reaching the target
 // bars, party and shop, follow and group replies, the skill tables at their edges, death, the attack
 // target, and the test shard's words for them.
+#include "fixtures/MidiWriter.h"
 #include "support/ShardSpeech.h"
 #include "support/StatusPackets.h"
+#include "support/TestEnvironment.h"
 #include "support/TestShard.h"
 #include "support/WorldScene.h"
 
+#include "audio/MusicManager.h"
 #include "core/CApp.h"
 #include "core/Config.h"
 #include "gumps/BarkGump.h"
@@ -21,6 +24,7 @@
 #include "net/NetInfo.h"
 #include "net/StatusHandlers.h"
 #include "platform/clock.h"
+#include "platform/headless_sequencer.h"
 #include "render/DirtyRect.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
@@ -32,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -448,7 +453,7 @@ TEST_F(Status, DeathStateOneKeepsTextsWhileDeathTakesThemAllAndTheClosableWindow
     g_pClientSock = nullptr;
 }
 
-TEST_F(Status, ADeathAgainDuringItsFadeStartsItOverAndTakesTheTextsSinceButAsksForTheSongOnce) {
+TEST_F(Status, ADeathAgainDuringItsFadeStartsItOverTakesTheTextsSinceAndAsksForItsSongAgain) {
     g_pClientSock = new CClientSock;
     guard->AddOverheadText("HALT", 0, 3, nullptr, false);
     Dispatch(qxtest::DeathStatePacket(0));
@@ -463,14 +468,81 @@ TEST_F(Status, ADeathAgainDuringItsFadeStartsItOverAndTakesTheTextsSinceButAsksF
     EXPECT_EQ(player->OverheadTextCount(), 0);
     EXPECT_EQ(guard->OverheadTextCount(), 0);
     EXPECT_EQ(Barks(), 0);
-    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}})) << "the song plays on";
+    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}, {42, 1, 1}}));
     // Once the fade has ended, a death is a new one with its song.
     for (int i = 0; i < 31; ++i) GraphicManager::DrawFrame();
     ASSERT_EQ(g_deathFadeFrame, 0);
     Dispatch(qxtest::DeathStatePacket(0));
-    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}, {42, 1, 1}}));
+    EXPECT_EQ(songs.songs, (std::vector<std::vector<int>>{{42, 1, 1}, {42, 1, 1}, {42, 1, 1}}));
     delete g_pClientSock;
     g_pClientSock = nullptr;
+}
+
+// The death song through the music module on the fake sequencer, with the war songs and the death
+// song in the install.
+class DeathSong : public Status {
+protected:
+    void SetUp() override {
+        Status::SetUp();
+        SetSongPlayer(nullptr);
+        const std::string music = scene.folder + "music/";
+        std::filesystem::create_directories(music);
+        for (int song : {38, 39, 40, MusicManager::kDeathSong}) {
+            const Bytes midi = qxfix::SongMidi(song);
+            ASSERT_TRUE(qxtest::WriteFile(music + qxfix::SongFileName(song), std::string(midi.begin(), midi.end())));
+        }
+        platform::SetSequencer(&sequencer);
+        cfg::Music = true;
+        cfg::MusicVol = 255;
+        MusicManager::CMusicManager();
+    }
+    void TearDown() override {
+        MusicManager::Stop();
+        platform::SetSequencer(nullptr);
+        cfg::Music = savedMusic;
+        cfg::MusicVol = savedVolume;
+        MusicManager::CMusicManager();
+        Status::TearDown();
+    }
+    bool DeathSongPlays() const {
+        const std::string& path = sequencer.openPath();
+        return sequencer.playing() && path.ends_with("/" + qxfix::SongFileName(MusicManager::kDeathSong));
+    }
+    // The music module's updates until a fade has ended.
+    static void FadeOut() {
+        for (int i = 0; i < 30 && MusicManager::CurrentState().fading; ++i) MusicManager::Update();
+    }
+
+    const bool savedMusic = cfg::Music;
+    const int savedVolume = cfg::MusicVol;
+    platform::headless::FakeSequencer sequencer;
+};
+
+TEST_F(DeathSong, ADeathAgainPlaysTheSongTheFirstCouldNotWithTheMusicSwitchedOnBetween) {
+    MusicManager::Enable(false);
+    Dispatch(qxtest::DeathStatePacket(0));
+    EXPECT_FALSE(sequencer.playing());
+    MusicManager::Enable(true);
+    ASSERT_NE(g_deathFadeFrame, 0);
+    Dispatch(qxtest::DeathStatePacket(2));
+    EXPECT_TRUE(DeathSongPlays());
+}
+
+TEST_F(DeathSong, ADeathAgainTakesOverFromASongForcedBetween) {
+    Dispatch(qxtest::DeathStatePacket(0));
+    ASSERT_TRUE(DeathSongPlays());
+    // War mode: the module's next choice forces a war song, which fades the death song out.
+    Dispatch(Bytes{0x72, 1, 0, 0x32, 0});
+    ASSERT_EQ(player->warMode, 1u);
+    MusicManager::Update();
+    const int war = MusicManager::CurrentState().currentSong;
+    ASSERT_GE(war, MusicManager::kFirstWar);
+    ASSERT_LE(war, MusicManager::kLastWar);
+    ASSERT_NE(g_deathFadeFrame, 0);
+    Dispatch(qxtest::DeathStatePacket(0));
+    EXPECT_EQ(MusicManager::CurrentState().currentSong, MusicManager::kDeathSong);
+    FadeOut();
+    EXPECT_TRUE(DeathSongPlays());
 }
 
 TEST_F(Status, TheAttackTargetGetsItsBarItsHueAndBothRedraws) {

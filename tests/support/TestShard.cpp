@@ -247,7 +247,9 @@ struct TestShard::State {
     }
 
     void run(TestShard& shard) {
-        const auto deadline = Clock::now() + lifetime;
+        // The lifetime runs from the client's last word, so a run goes on however slowly the
+        // machine takes it, and a client that says nothing more leaves the shard stopping.
+        auto deadline = Clock::now() + lifetime;
         while (!stop && Clock::now() < deadline) {
             platform::SocketSet readSet;
             platform::FdSet(listener, &readSet);
@@ -259,8 +261,11 @@ struct TestShard::State {
             }
             if (client != platform::INVALID_SOCKET) platform::FdSet(client, &readSet);
             if (platform::select(&readSet, nullptr, nullptr, 1) == platform::SOCKET_ERROR) break;
-            if (platform::FdIsSet(listener, &readSet)) accept();
-            if (client != platform::INVALID_SOCKET && platform::FdIsSet(client, &readSet)) read(shard);
+            const bool accepting = platform::FdIsSet(listener, &readSet);
+            const bool reading = client != platform::INVALID_SOCKET && platform::FdIsSet(client, &readSet);
+            if (accepting) accept();
+            if (reading) read(shard);
+            if (accepting || reading) deadline = Clock::now() + lifetime;
             releaseDue(shard);
             write();
             std::lock_guard lock(mutex);

@@ -136,7 +136,8 @@ bool MusicManager::PlaySong(int song, bool replaceOpen, bool force) {
     if (isPlaying() && !force && now - g.lastStart < kKeepMs) return true;
     if (song < 0 || song >= kSongs) return false;
     if (!g.on) return true;
-    // Only an open song is kept: after a stop the same song is played again, not reported as playing.
+    // Only an open song is kept: once its device is closed (a stop, the music switched off) the
+    // current song plays again when asked for, rather than the request passing for one that plays.
     if (song == g.currentSong && g.device) return true;
     LockAudio();
     const bool result = OpenAndPlay(kSongNames[song], replaceOpen);

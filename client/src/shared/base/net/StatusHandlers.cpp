@@ -240,12 +240,11 @@ void HandleDeathState(PacketBytes packet) {
     GetWorldWindows().DeleteGump(g_pDragGump);
     g_pDragGump = nullptr;
     CGumpManager::DeleteGump(CGumpManager::modalGump);
-    // A death repeated during its fade starts the fade again; its song was asked for already (and
-    // asking again looks for the song's file each time).
-    const bool repeated = g_deathFadeFrame != 0;
+    // A death repeated during its fade starts the fade again and asks for its song again: the
+    // music may have been switched on, or another song forced, since the first.
     g_deathFadeFrame = 1;
     deleteEveryOverheadText();
-    if (!repeated) GetSongPlayer().PlaySong(kDeathSong, true, true);
+    GetSongPlayer().PlaySong(kDeathSong, true, true);
     if (pPlayerObject && pPlayerObject->warMode) CApp::ToggleWarMode(0);
 }
 

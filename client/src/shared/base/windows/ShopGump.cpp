@@ -331,16 +331,8 @@ bool CShopGump::NextRow(Row& row) const {
 
 std::vector<CShopGump::Row> CShopGump::Rows() const {
     std::vector<Row> rows;
-    if (sellMode) {
-        for (std::size_t i = 0; i < entries.size(); ++i) rows.push_back({0, nullptr, static_cast<int>(i)});
-        return rows;
-    }
-    for (int layer : {26, 27}) {
-        CContainerObj* stock = Stock(layer);
-        if (!stock) continue;
-        for (CObj* o = stock->contents.head; o; o = decltype(stock->contents)::Next(o))
-            if (o->IsServerObject()) rows.push_back({layer, static_cast<CDynamicObj*>(o), 0});
-    }
+    Row row;
+    for (bool more = FirstRow(row); more; more = NextRow(row)) rows.push_back(row);
     return rows;
 }
 

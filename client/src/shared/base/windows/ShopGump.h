@@ -98,14 +98,17 @@ public:
         CDynamicObj* item = nullptr;
         int index = 0;           // sell mode
     };
+    // Every row from the first, in the order the list draws them (for the scrolling and the thumb).
     std::vector<Row> Rows() const;
     int TopRow(const std::vector<Row>& rows) const;
 
 private:
-    // The top row and the rows after it, one at a time, however long the list: false past the last.
+    // The rows one at a time, however long the list: the first row or the top row, then the rows
+    // after it (sell mode every entry; buy mode every item of the layer-26 stock, then of the
+    // layer-27 one); false past the last.
+    bool FirstRow(Row& row) const;
     bool TopRowFirst(Row& row) const;
     bool NextRow(Row& row) const;
-    bool FirstRow(Row& row) const;
     void ComposeChanged();
     void Build(int x, int y, CMobile* vendor);
     void SetTopRow(const Row& row);

@@ -1,7 +1,8 @@
 #pragma once
 // Dying mobiles tied to their corpses until the death action ends, found by either serial in a
-// step or two however many there are. The hash is seeded at start-up, so no choice of serials
-// lines the entries up in one run of cells.
+// step or two however many there are.
+#include "world/SerialMap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,33 +14,6 @@ struct DeathLink {
     std::uint32_t mobileSerial = 0; // with bit 0x80000000
     std::uint8_t direction = 0;
     std::uint8_t flag = 0;
-};
-
-// Values by serial in one array of cells (open addressing, linear probing): a lookup reads a cell
-// or two side by side. At most half the cells are used.
-template <class V>
-class SerialMap {
-public:
-    V* Find(std::uint32_t serial);
-    const V* Find(std::uint32_t serial) const { return const_cast<SerialMap*>(this)->Find(serial); }
-    // The value of the serial, made with V{} when it had none.
-    V& operator[](std::uint32_t serial);
-    void Erase(std::uint32_t serial);
-    void Clear();
-    std::size_t size() const { return count_; }
-
-private:
-    struct Cell {
-        std::uint32_t serial = 0;
-        bool used = false;
-        V value{};
-    };
-    std::size_t home(std::uint32_t serial) const;
-    std::size_t cellOf(std::uint32_t serial) const; // the serial's cell, or the free cell its probe ends on
-    void Grow();
-
-    std::vector<Cell> cells_;
-    std::size_t count_ = 0;
 };
 
 class DeathLinkTable {

@@ -1,33 +1,20 @@
 #include "world/SerialIndex.h"
 
 #include "world/Objects.h"
+#include "world/SerialHash.h"
 
 #include <algorithm>
-#include <random>
 
 namespace {
 
 constexpr int kFirstBits = 8;
 
-std::uint64_t drawnSeed() {
-    std::random_device seed;
-    return (std::uint64_t{seed()} << 32) ^ seed();
-}
-
-// A finaliser whose every output bit depends on every input bit: serials in a row, or any other
-// pattern, spread evenly over the chains whatever the seed mixed into them.
-std::uint64_t mix(std::uint64_t v) {
-    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9u;
-    v = (v ^ (v >> 27)) * 0x94D049BB133111EBu;
-    return v ^ (v >> 31);
-}
-
 } // namespace
 
-SerialIndex::SerialIndex() : buckets_(std::size_t{1} << kFirstBits, nullptr), bits_(kFirstBits), seed_(drawnSeed()) {}
+SerialIndex::SerialIndex() : buckets_(std::size_t{1} << kFirstBits, nullptr), bits_(kFirstBits), seed_(DrawSerialSeed()) {}
 
 std::size_t SerialIndex::bucketOf(std::uint32_t serial) const {
-    return static_cast<std::size_t>(mix(serial ^ seed_) >> (64 - bits_));
+    return static_cast<std::size_t>(SeededSerialHash(serial, seed_) >> (64 - bits_));
 }
 
 void SerialIndex::Reseed(std::uint64_t seed) {
