@@ -1,7 +1,8 @@
 #pragma once
 // The loopback test shard: a scripted server for the client's connection. It listens on a loopback
 // address (127.0.0.1 unless given) on an ephemeral port (or the one given) and serves on its own
-// thread until it is destroyed (or, at the latest, after its lifetime: two minutes unless given).
+// thread until it is destroyed (or, at the latest, once its client has sent nothing and made no
+// connection for its lifetime: two minutes unless given).
 // Script it with a queue of bytes or packets to send; it records every connection's seed and the
 // bytes that followed (deciphered as a login or a game server would), and can answer each client
 // packet through a hook.
