@@ -310,9 +310,12 @@ void TestDesktop::Press(const std::string& title, Key key, bool down) {
 }
 
 void TestDesktop::Stroke(const std::string& title, const std::string& keyName) {
-    const KeySym sym = XStringToKeysym(keyName.c_str());
-    fakeKey(title, sym, true);
-    fakeKey(title, sym, false);
+    Press(title, keyName, true);
+    Press(title, keyName, false);
+}
+
+void TestDesktop::Press(const std::string& title, const std::string& keyName, bool down) {
+    fakeKey(title, XStringToKeysym(keyName.c_str()), down);
 }
 
 void TestDesktop::fakeKey(const std::string& title, unsigned long keysym, bool down) {
@@ -345,12 +348,12 @@ void TestDesktop::MovePointer(int x, int y) {
     XSync(connection_->display, False);
 }
 
-void TestDesktop::Tap(int x, int y) {
+void TestDesktop::Tap(int x, int y, int button) {
     if (!problem_.empty()) return;
     Display* d = connection_->display;
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(d, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
     XSync(d, False);
 }
 

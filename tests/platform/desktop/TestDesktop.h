@@ -64,6 +64,8 @@ public:
     void Press(const std::string& title, Key key, bool down);
     // A key by its X name ("a", "Tab", "Left"), pressed and released, to the window with this title.
     void Stroke(const std::string& title, const std::string& keyName);
+    // The same key pressed or released.
+    void Press(const std::string& title, const std::string& keyName, bool down);
     // A program on this desktop, started in the folder with these variables added to ours; it ends
     // with the desktop at the latest. Its process id, or -1.
     long StartProgram(const std::vector<std::string>& argv, const std::string& folder,
@@ -72,9 +74,9 @@ public:
     void Hold(long pid, bool still);
     // The pointer moved to a point of the screen.
     void MovePointer(int x, int y);
-    // The left button pressed and released at one point with nothing between, as a tap on a touchpad
-    // reaches a window.
-    void Tap(int x, int y);
+    // A button (1 the left, 3 the right) pressed and released at one point with nothing between, as
+    // a tap on a touchpad reaches a window.
+    void Tap(int x, int y, int button = 1);
     // Asks the window manager, as a tool acting for the user would, to give the window with this
     // title a new size; the window manager holds it to the window's size hints.
     void AskResize(const std::string& title, int width, int height);
